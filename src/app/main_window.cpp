@@ -1,0 +1,354 @@
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <qcustomplot.h>
+
+#include "app/apply_language.h"
+#include "app/windows.h"
+#include "frame_dialogs/disclaimer.h"
+#include "frame_dialogs/setup.h"
+#include "model/conv.h"
+#include "model/global.h"
+#include "model/reference_files.h"
+#include "model/text_file.h"
+#include "param/param_dialogs.h"
+#include "platform/desktop.h"
+#include "platform/paths.h"
+#include "platform/skins.h"
+#include "platform/widgets.h"
+
+namespace vesk {
+
+namespace {
+constexpr const char* kNoLanguageMessage = "No Language-Files!!\rProgram could not start!";
+
+QColor fromColourRef(int32_t ref) { return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); }
+
+void paintSwatch(QLabel* l, int32_t ref) {
+  if (!l) return;
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::Window, fromColourRef(ref));
+  l->setPalette(pal);
+  l->setAutoFillBackground(true);
+}
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+  BuildUi();
+  connect(w<QToolButton>("SB_Ende"), &QToolButton::clicked, this, &TForm1::SB_EndeClick);
+  connect(w<QToolButton>("SP_Logo"), &QToolButton::clicked, this, &TForm1::SP_LogoClick);
+  connect(w<QToolButton>("SB_New"), &QToolButton::clicked, this, &TForm1::SB_NewClick);
+  connect(w<QToolButton>("SB_Setup"), &QToolButton::clicked, this, &TForm1::SB_SetupClick);
+  connect(w<QPushButton>("BB_RX_PNV"), &QPushButton::clicked, this, &TForm1::BB_RX_PNVClick);
+}
+
+TForm1::~TForm1() = default;
+
+QWidget* TForm1::page(const char* name) const { return w<QWidget>(name); }
+
+void TForm1::setPageTabVisible(const char* name, bool visible) {
+  auto* tabs = w<QTabWidget>("Aktuell");
+  const int i = tabs->indexOf(page(name));
+  if (i >= 0) tabs->setTabVisible(i, visible);
+}
+
+bool TForm1::pageTabVisible(const char* name) const {
+  auto* tabs = w<QTabWidget>("Aktuell");
+  const int i = tabs->indexOf(page(name));
+  return i >= 0 && tabs->isTabVisible(i);
+}
+
+void TForm1::FormCreate(const QStringList& args) {
+  auto* tabs = w<QTabWidget>("Aktuell");
+  tabs->setCurrentWidget(page("TS_Para"));
+  Frame.BaseTitle = kBaseTitle;
+  setWindowTitle(QString::fromStdString(Frame.BaseTitle));
+  Frame.WorkFolder = CurrentFolder();
+  Frame.SettingsFolder = GetSettingsFolder();
+  Frame.LastFolder = Frame.WorkFolder;
+
+  LoadSettings(Frame.SettingsFolder);
+  ApplyDefaultChannelColours(CfgRec);
+  PaintChannelColours();
+  ApplySkin(CfgRec.Face);
+  SetHintsEnabled(CfgRec.Hilfen);
+
+  FirstActivate = true;
+  Descriptions.clear();
+  Frame.DumpOn = false;
+  for (int k = 1; k <= 3 && k < args.size(); ++k)
+    if (args[k].toUpper() == "D") Frame.DumpOn = true;
+  if (Frame.DumpOn) Frame.DumpFile = std::fopen(JoinPath(Frame.WorkFolder, "Dump.txt").c_str(), "wb");
+
+  auto* logo = w<QToolButton>("SP_Logo");
+  if (ExistsNoCase(Frame.WorkFolder, "Logo.txt") && ExistsNoCase(Frame.WorkFolder, "logo.bmp")) {
+    const QPixmap pic(QString::fromStdString(ResolveNoCase(Frame.WorkFolder, "logo.bmp")));
+    logo->setIcon(pic);
+    if (!pic.isNull()) logo->setIconSize(pic.size().boundedTo(QSize(500, 48)));
+    logo->setEnabled(true);
+    std::vector<std::string> lines;
+    ReadTextLines(ResolveNoCase(Frame.WorkFolder, "Logo.txt"), lines);
+    LogoTarget = lines.empty() ? std::string() : lines.front();
+    Frame.CustomLogo = true;
+  }
+
+  auto* panel = w<QWidget>("P_Balken");
+  panel->move(qMax(0, (width() - panel->width()) / 2), 328);
+  panel->raise();
+  Recorder.DatenVorhanden = false;
+  setPageTabVisible("TS_SBU", false);
+  setPageTabVisible("TS_Hydr", false);
+
+  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+}
+
+void TForm1::PaintChannelColours() {
+  static const char* const swatches[9][2] = {{"", ""},
+                                             {"Lab_da1", "lab_ma1"}, {"Lab_da2", "lab_ma2"},
+                                             {"Lab_da3", "lab_ma3"}, {"Lab_da4", "lab_ma4"},
+                                             {"Lab_dd1", "Lab_Md1"}, {"Lab_dd2", "lab_md2"},
+                                             {"Lab_dd3", "lab_md3"}, {"Lab_dd4", "Lab_md4"}};
+  for (int k = 1; k <= 8; ++k)
+    for (const char* name : swatches[k]) paintSwatch(w<QLabel>(name), CfgRec.CH[k].Farbe);
+  for (int k = 1; k <= 4; ++k) {
+    QCPAxis* y = LayerY[k];
+    const QColor c = fromColourRef(CfgRec.CH[k].Farbe);
+    y->setBasePen(QPen(c));
+    y->setTickPen(QPen(c));
+    y->setSubTickPen(QPen(c));
+    y->setTickLabelColor(c);
+    y->setLabelColor(c);
+  }
+}
+
+void TForm1::BuildTables() {
+  LedOff = LedImage(0);
+  LedOn = LedImage(1);
+  auto led = [this](const QString& n) { return findChild<TLed*>(n); };
+  static const char* const statusNames[32] = {
+      "Led0",  "Led1",  "led2",  "led3",  "led4",  "led5",  "led6",  "led7",  "led8",  "led9",  "led10",
+      "led11", "led12", "led13", "led14", "led15", "led16", "led17", "led18", "led19", "led20", "led21",
+      "led22", "led23", "led24", "led25", "led26", "led27", "LEd28", "LEd29", "LED30", "LED31"};
+  for (int k = 0; k < 32; ++k) StatusBitLeds[k] = led(statusNames[k]);
+  static const char* const stateNames[7] = {"LED_S1", "LED_S2", "LED_s3", "LED_S4", "LED_S5", "LED_S6", "LED_S7"};
+  for (int k = 0; k < 7; ++k) StateLeds[k] = led(stateNames[k]);
+  for (int k = 0; k < 10; ++k) {
+    InputLeds[k] = led(QString("LED_I%1").arg(k + 1));
+    OutputLeds[k] = led(QString("LED_O%1").arg(k + 1));
+  }
+  for (int k = 0; k < 8; ++k) {
+    DcpCmdLeds[k] = led(QString("LED_DCP_C0%1").arg(k));
+    DcpCmdLeds[8 + k] = led(QString("LED_DCP_C3%1").arg(k));
+    DcpStatLeds[k] = led(QString("LED_DCP_S1%1").arg(k));
+    DcpStatLeds[8 + k] = led(QString("LED_DCP_S2%1").arg(k));
+    DcpStatLeds[16 + k] = led(QString("LED_DCP_S3%1").arg(k));
+  }
+  for (int k = 0; k < 4; ++k) {
+    AnaSignalCombos[k] = findChild<QComboBox*>(QString("CB_A%1").arg(k + 1));
+    DigSignalCombos[k] = findChild<QComboBox*>(QString("CB_D%1").arg(k + 1));
+    AnaChannelChecks[k] = findChild<QCheckBox*>(QString("CBA%1").arg(k + 1));
+    DigChannelChecks[k] = findChild<QCheckBox*>(QString("CBD%1").arg(k + 1));
+    LiveValueLabels[k] = findChild<QLabel*>(QString("LA%1").arg(k + 1));
+    LiveValueLabels[4 + k] = findChild<QLabel*>(QString("LD%1").arg(k + 1));
+    FileValueLabels[k] = findChild<QLabel*>(QString("LAA%1").arg(k + 1));
+    FileValueLabels[4 + k] = findChild<QLabel*>(QString("LAD%1").arg(k + 1));
+    DigTrackLabels[k] = findChild<QLabel*>(QString("L_D%1").arg(k + 1));
+  }
+  static const char* const grid[5] = {"RB_No_Raster", "RB_Raster1", "RB_Raster2", "RB_Raster3", "RB_Raster4"};
+  for (int k = 0; k < 5; ++k) GridRadios[k] = findChild<QRadioButton*>(grid[k]);
+  for (int k = 0; k < 8; ++k) {
+    FileChannelChecks[k] = findChild<QCheckBox*>(QString("CBAA%1").arg(k + 1));
+    FileChannelNames[k] = findChild<QLineEdit*>(QString("E_%1").arg(k + 1));
+  }
+  for (auto* table : {InputLeds.data(), OutputLeds.data()})
+    for (int k = 0; k < 10; ++k) table[k]->setPicture(LedOff);
+  for (TLed* l : DcpCmdLeds) l->setPicture(LedOff);
+  for (TLed* l : DcpStatLeds) l->setPicture(LedOff);
+  for (TLed* l : StatusBitLeds) l->setPicture(LedOff);
+  for (TLed* l : StateLeds) l->setPicture(LedOff);
+  for (int k = 1; k <= 8; ++k) ValueLabels[k] = LiveValueLabels[k - 1];
+}
+
+void TForm1::FormActivate() {
+  if (FirstActivate) {
+    if (!ExistsNoCase(Frame.SettingsFolder, kSettingsFileName)) {
+      Frame.DisclaimerAccepted = false;
+      ShowModal(*Windows.Form3);
+      SetReadOnly(ResolveNoCase(Frame.WorkFolder, kLanguageFileName), true);
+    } else {
+      Frame.DisclaimerAccepted = true;
+    }
+  }
+  if (!Frame.DisclaimerAccepted) {
+    close();
+    return;
+  }
+  if (!FirstActivate) return;
+
+  BuildTables();
+  setPageTabVisible("TS_Graf", LoadMeasurementSignals(Frame.WorkFolder) > 0);
+  setPageTabVisible("TS_Single", CfgRec.Einzel);
+  w<QWidget>("GB_Status")->setVisible(CfgRec.Status);
+
+  Lang.LanguageCount = ReadLanguageNames(Frame.WorkFolder);
+  // A language that is no longer in the file would leave every caption empty.
+  if (Lang.LanguageCount > 0 && CfgRec.Sprache >= Lang.LanguageCount) CfgRec.Sprache = 0;
+  ApplyLanguage();
+  if (Lang.LanguageCount == 0) {
+    MessageDialog(kNoLanguageMessage, mtError, mbOKOnly);
+    // Without texts the program cannot work: end now, without the dialogs of the
+    // remaining start-up steps.
+    FirstActivate = false;
+    close();
+    return;
+  }
+
+  if (!CfgRec.Master.empty()) LoadMasterIntoList();
+  else SB_NewClick();
+
+  if (LoadMotorData(Frame.WorkFolder) < 1) {
+    MessageDialog(Texts(114), mtConfirmation, mbOKOnly);
+    w<QWidget>("Butt_motor")->setVisible(false);
+  } else {
+    w<QWidget>("Butt_motor")->setVisible(true);
+  }
+  LoadHintPictures(Frame.WorkFolder);
+  Recorder.HydModus = true;
+  BB_RX_PNVClick();
+  ApplyIoLabels(ParamSet.HydMaster);
+  for (int k = 2; k <= 10; ++k) LayerX[k]->setVisible(false);
+  FirstActivate = false;
+  w<QWidget>("Aktuell")->setVisible(true);
+}
+
+void TForm1::FormClose() {
+  if (!Frame.DisclaimerAccepted) return;
+  // Stop every running loop before the settings and the trace are closed under it.
+  if (Link.Polling) B_AbfrageClick();
+  Link.DcpPolling = false;
+  Recorder.MessungAktiv = false;
+  while (Link.Polling) ProcessMessages();
+  std::string error;
+  if (!SaveSettings(&error)) {
+    const std::string text = (CfgRec.Sprache == 0 ? "Die Einstellungen konnten nicht gespeichert werden:\r"
+                                                   : "The settings could not be saved:\r") +
+                             (SettingsIni ? SettingsIni->path() : std::string()) + "\r" + error;
+    MessageDialog(text, mtError, mbOKOnly);
+  }
+  if (Frame.DumpOn && Frame.DumpFile) {
+    std::fclose(Frame.DumpFile);
+    Frame.DumpFile = nullptr;
+  }
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+  if (!closed_) {
+    closed_ = true;
+    FormClose();
+    SetPromptsClosing(true);
+  }
+  e->accept();
+}
+
+void TForm1::changeEvent(QEvent* e) {
+  QMainWindow::changeEvent(e);
+  // Later activations only repeat the disclaimer test; the first one is started by the
+  // program entry once the window is shown.
+  if (e->type() == QEvent::ActivationChange && isActiveWindow() && !FirstActivate && !closed_) FormActivate();
+}
+
+void TForm1::SB_EndeClick() { close(); }
+
+void TForm1::SP_LogoClick() {
+  if (Frame.CustomLogo) OpenTarget(LogoTarget, Frame.WorkFolder);
+}
+
+int TForm1::MessageDialog(const std::string& text, TMsgDlgType type, unsigned buttons) {
+  return ShowMessage(text, type, buttons);
+}
+
+void TForm1::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void TForm1::SetUiEnabled(bool enable) {
+  w<QWidget>("Aktuell")->setEnabled(enable);
+  w<QProgressBar>("PB")->setValue(0);
+  w<QWidget>("P_Balken")->setVisible(!enable);
+  Link.TelegramCounter = 0;
+  w<QWidget>("SB_Load")->setEnabled(enable);
+  w<QWidget>("SB_Save")->setEnabled(enable && ParamSet.ParamSetValid);
+  w<QWidget>("SB_Print")->setEnabled(enable && ParamSet.ParamSetValid);
+  w<QWidget>("SB_Setup")->setEnabled(enable);
+  w<QWidget>("SB_Ende")->setEnabled(enable);
+  ProcessMessages();
+}
+
+void TForm1::UpdateToolbar() {
+  w<QWidget>("GB_Liste")->setVisible(!ParamSet.ValueListMode);
+  for (const char* name : {"SB_New", "SB_Load", "SB_Setup", "SB_Ende"}) w<QWidget>(name)->setEnabled(true);
+  w<QWidget>("SB_Save")->setEnabled(ParamSet.ParamSetValid || ParamSet.ValueListMode);
+  w<QWidget>("SB_Print")->setEnabled(ParamSet.ParamSetValid);
+  w<QWidget>("Butt_Info")->setEnabled(ParamSet.ParamSetValid);
+  w<QWidget>("SP_Logo")->setEnabled(Frame.CustomLogo);
+  w<QProgressBar>("PB")->setValue(0);
+  w<QWidget>("P_Balken")->setVisible(false);
+  Link.TelegramCounter = 0;
+  w<QWidget>("Aktuell")->setEnabled(true);
+  ProcessMessages();
+}
+
+// --- Entry points that the parameter, monitor and settings features fill. ---
+
+void TForm1::LoadMasterIntoList() {}
+
+void TForm1::SB_NewClick() { ShowModal(*Windows.Form2); }
+
+void TForm1::SB_SetupClick() {
+  const int before = CfgRec.Sprache;
+  ShowModal(*Windows.Frm_Setup);
+  if (CfgRec.Sprache != before) ApplyLanguage();
+}
+
+void TForm1::BB_RX_PNVClick() {
+  Recorder.HydModus = !Recorder.HydModus;
+  w<QPushButton>("BB_RX_PNV")->setText(
+      QString::fromStdString(Recorder.HydModus ? Lang.ModelTextHyd : Lang.ModelTextStd));
+  FillSignalCombos();
+}
+
+void TForm1::ApplyIoLabels(bool hyd) {
+  const int base = hyd ? 59 : 0;
+  auto setLabel = [this](const QString& name, const std::string& text, TLed* led) {
+    auto* l = findChild<QLabel*>(name);
+    if (!l) return;
+    const bool shown = QString::fromStdString(text).size() > 1;
+    l->setText(QString::fromStdString(text));
+    l->setVisible(shown);
+    if (led) led->setVisible(shown);
+  };
+  for (int n = 1; n <= 10; ++n) setLabel(QString("LI%1").arg(n), Lang.IoLabelTexts[base + n - 1], InputLeds[n - 1]);
+  for (int n = 1; n <= 9; ++n) setLabel(QString("Lo%1").arg(n), Lang.IoLabelTexts[base + 9 + n], nullptr);
+  for (int b = 0; b < 32; ++b)
+    setLabel(b <= 3 ? QString("Sm%1").arg(b) : QString("sm%1").arg(b), Lang.IoLabelTexts[base + 51 - b], StatusBitLeds[b]);
+  for (int s = 1; s <= 7; ++s) setLabel(QString("ss%1").arg(s), Lang.IoLabelTexts[base + 59 - s], nullptr);
+}
+
+void TForm1::B_AbfrageClick() { Link.Polling = false; }
+
+void TForm1::FillSignalCombos() {}
+
+void TForm1::ShowMotorSpeed() {}
+
+}  // namespace vesk

@@ -1,0 +1,105 @@
+// The main window: tool bar, pages and the frame's start-up and shutdown. Handlers stay
+// thin and call the logic in the model, link, param and monitor folders.
+#pragma once
+
+#include <QMainWindow>
+#include <QPixmap>
+#include <array>
+#include <string>
+
+#include "frame_dialogs/prompts.h"
+
+class QCheckBox;
+class QComboBox;
+class QCustomPlot;
+class QCPAxis;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTabWidget;
+class QToolButton;
+
+namespace vesk {
+
+class TLed;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Life cycle.
+  void FormCreate(const QStringList& args);
+  void FormActivate();
+  void FormClose();
+
+  // Tool bar.
+  void SB_EndeClick();
+  void SP_LogoClick();
+  void SB_NewClick();
+  void SB_SetupClick();
+
+  // Helpers every feature uses.
+  int MessageDialog(const std::string& text, TMsgDlgType type, unsigned buttons);
+  void SetUiEnabled(bool enable);
+  void UpdateToolbar();
+  // Pumps pending window messages once.
+  void ProcessMessages();
+
+  // Entry points of features that fill the pages.
+  void LoadMasterIntoList();
+  void BB_RX_PNVClick();
+  void ApplyIoLabels(bool hyd);
+  void B_AbfrageClick();
+  void FillSignalCombos();
+  void ShowMotorSpeed();
+
+  // Component lookup by name.
+  template <class T>
+  T* w(const char* name) const { return findChild<T*>(QString::fromLatin1(name)); }
+  QWidget* page(const char* name) const;
+  void setPageTabVisible(const char* name, bool visible);
+  bool pageTabVisible(const char* name) const;
+
+  // Component tables, filled at the first activation.
+  QPixmap LedOff, LedOn;
+  std::array<TLed*, 32> StatusBitLeds{};
+  std::array<TLed*, 7> StateLeds{};
+  std::array<TLed*, 10> InputLeds{};
+  std::array<TLed*, 10> OutputLeds{};
+  std::array<TLed*, 16> DcpCmdLeds{};
+  std::array<TLed*, 24> DcpStatLeds{};
+  std::array<QComboBox*, 4> AnaSignalCombos{};
+  std::array<QComboBox*, 4> DigSignalCombos{};
+  std::array<QCheckBox*, 4> AnaChannelChecks{};
+  std::array<QCheckBox*, 4> DigChannelChecks{};
+  std::array<QLabel*, 8> LiveValueLabels{};
+  std::array<QLabel*, 8> FileValueLabels{};
+  std::array<QLabel*, 9> ValueLabels{};  // 1..8
+  std::array<QLabel*, 4> DigTrackLabels{};
+  std::array<QRadioButton*, 5> GridRadios{};
+  std::array<QCheckBox*, 8> FileChannelChecks{};
+  std::array<QLineEdit*, 8> FileChannelNames{};
+
+  // The chart and its layers' scales (index 1..10).
+  QCustomPlot* c1 = nullptr;
+  std::array<QCPAxis*, 11> LayerX{};
+  std::array<QCPAxis*, 11> LayerY{};
+
+  bool FirstActivate = true;
+  std::string LogoTarget;
+  int LanguageCountAtStart = 0;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void BuildUi();
+  void BuildTables();
+  void PaintChannelColours();
+  bool closed_ = false;
+};
+
+}  // namespace vesk

@@ -1,0 +1,564 @@
+// Builds the main window's components. Every component carries its given name as its
+// object name, so captions, tables and tests find it by that name.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <qcustomplot.h>
+
+#include "app/main_window.h"
+#include "platform/widgets.h"
+
+namespace vesk {
+
+namespace {
+
+template <class T>
+T* named(T* w, const QString& name) {
+  w->setObjectName(name);
+  return w;
+}
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text = {}) {
+  return named(new QLabel(text, parent), name);
+}
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& text) {
+  return named(new QPushButton(text, parent), name);
+}
+
+QGroupBox* group(QWidget* parent, const QString& name, const QString& title) {
+  return named(new QGroupBox(title, parent), name);
+}
+
+TLed* led(QWidget* parent, const QString& name) { return named(new TLed(parent), name); }
+
+QTreeWidget* listView(QWidget* parent, const QString& name, const QStringList& columns,
+                      const QList<int>& widths) {
+  auto* lv = named(new QTreeWidget(parent), name);
+  lv->setRootIsDecorated(false);
+  lv->setUniformRowHeights(true);
+  lv->setAllColumnsShowFocus(true);
+  lv->setSelectionMode(QAbstractItemView::SingleSelection);
+  lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lv->setHeaderLabels(columns);
+  lv->header()->setSectionsClickable(false);
+  for (int i = 0; i < widths.size(); ++i) lv->setColumnWidth(i, widths[i]);
+  return lv;
+}
+
+// An edit field with its bound label in front of it.
+template <class T>
+T* withBoundLabel(QGridLayout* grid, int row, int col, T* field, const QString& caption) {
+  auto* l = named(new QLabel(caption, field->parentWidget()), field->objectName() + "_Label");
+  l->setBuddy(field);
+  grid->addWidget(l, row, col);
+  grid->addWidget(field, row, col + 1);
+  return field;
+}
+
+QLabel* swatch(QWidget* parent, const QString& name) {
+  auto* l = label(parent, name);
+  l->setFixedSize(18, 14);
+  l->setAutoFillBackground(true);
+  l->setFrameShape(QFrame::Box);
+  l->setCursor(Qt::PointingHandCursor);
+  return l;
+}
+
+// Status-bit LED k and label k keep the spellings the status tables use.
+QString statusLedName(int k) {
+  if (k <= 1) return QString("Led%1").arg(k);
+  if (k <= 27) return QString("led%1").arg(k);
+  if (k <= 29) return QString("LEd%1").arg(k);
+  return QString("LED%1").arg(k);
+}
+QString statusLabelName(int k) { return k <= 3 ? QString("Sm%1").arg(k) : QString("sm%1").arg(k); }
+
+}  // namespace
+
+void TForm1::BuildUi() {
+  setObjectName("Form1");
+  resize(1040, 770);
+
+  // Tool bar.
+  auto* tb = named(new QToolBar(this), "sToolBar1");
+  tb->setMovable(false);
+  tb->setFloatable(false);
+  tb->setIconSize(QSize(24, 24));
+  addToolBar(Qt::TopToolBarArea, tb);
+  auto toolButton = [&](const char* name, const QString& text, QStyle::StandardPixmap icon) {
+    auto* b = named(new QToolButton(tb), name);
+    b->setText(text);
+    b->setIcon(style()->standardIcon(icon));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setFixedWidth(110);
+    tb->addWidget(b);
+    return b;
+  };
+  toolButton("SB_New", "Neu", QStyle::SP_FileIcon);
+  toolButton("SB_Load", "Laden", QStyle::SP_DialogOpenButton);
+  toolButton("SB_Save", "Speichern", QStyle::SP_DialogSaveButton)->setEnabled(false);
+  toolButton("SB_Print", "Drucken", QStyle::SP_FileDialogDetailedView)->setEnabled(false);
+  toolButton("SB_Setup", "Einstellungen", QStyle::SP_FileDialogInfoView);
+  auto* usb = label(tb, "FX_USB", "USB");
+  usb->setFixedWidth(110);
+  usb->setAlignment(Qt::AlignCenter);
+  usb->setEnabled(false);
+  tb->addWidget(usb);
+  auto* logo = named(new QToolButton(tb), "SP_Logo");
+  logo->setAutoRaise(true);
+  logo->setEnabled(false);
+  logo->setIconSize(QSize(200, 40));
+  // The logo takes whatever room the buttons leave, so "Beenden" stays at the right end.
+  logo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  logo->setMinimumWidth(0);
+  tb->addWidget(logo);
+  toolButton("SB_Ende", "Beenden", QStyle::SP_DialogCloseButton);
+
+  auto* central = new QWidget(this);
+  central->setObjectName("Central");
+  setCentralWidget(central);
+  auto* cv = new QVBoxLayout(central);
+  cv->setContentsMargins(4, 4, 4, 4);
+  auto* tabs = named(new QTabWidget(central), "Aktuell");
+  cv->addWidget(tabs);
+  auto addPage = [&](const char* name, const QString& caption) {
+    auto* p = named(new QWidget(tabs), name);
+    tabs->addTab(p, caption);
+    return p;
+  };
+
+  // Live status page.
+  {
+    QWidget* p = addPage("TS_Anzeige", "  Anzeige  ");
+    auto* grid = new QGridLayout(p);
+    auto ioGroup = [&](const char* name, const QString& title, const char* ledPrefix,
+                       const char* labelPrefix) {
+      auto* g = group(p, name, title);
+      auto* gl = new QGridLayout(g);
+      for (int k = 1; k <= 10; ++k) {
+        gl->addWidget(led(g, QString("%1%2").arg(ledPrefix).arg(k)), k - 1, 0);
+        gl->addWidget(label(g, QString("%1%2").arg(labelPrefix).arg(k), QString("%1").arg(k)), k - 1, 1);
+      }
+      gl->setColumnStretch(1, 1);
+      return g;
+    };
+    grid->addWidget(ioGroup("GB_IN", "Eingänge", "LED_I", "LI"), 0, 0, 2, 1);
+    grid->addWidget(ioGroup("GB_Out", "Ausgänge", "LED_O", "Lo"), 0, 1, 2, 1);
+    findChild<QWidget*>("LED_O10")->setVisible(false);
+    findChild<QWidget*>("Lo10")->setVisible(false);
+
+    auto* st = group(p, "GB_Status", "Status");
+    auto* sl = new QGridLayout(st);
+    for (int k = 0; k < 32; ++k) {
+      const int row = k % 16, col = (k / 16) * 2;
+      sl->addWidget(led(st, statusLedName(k)), row, col);
+      sl->addWidget(label(st, statusLabelName(k), QString("Bit %1").arg(k)), row, col + 1);
+    }
+    static const char* const stateLeds[7] = {"LED_S1", "LED_S2", "LED_s3", "LED_S4", "LED_S5", "LED_S6", "LED_S7"};
+    for (int s = 0; s < 7; ++s) {
+      sl->addWidget(led(st, stateLeds[s]), s, 4);
+      sl->addWidget(label(st, QString("ss%1").arg(s + 1), QString("S%1").arg(s + 1)), s, 5);
+    }
+    sl->setColumnStretch(1, 1);
+    sl->setColumnStretch(3, 1);
+    sl->setColumnStretch(5, 1);
+    st->setVisible(false);
+    grid->addWidget(st, 0, 2, 2, 1);
+
+    auto* meters = new QVBoxLayout;
+    meters->addWidget(label(p, "L_Strom", "Motorstrom [A]"));
+    auto* ma = named(new TMeter(p), "Meter_A");
+    ma->Caption = "A";
+    ma->MeterMaxValue = 10;
+    ma->ThresholdHigh = 10;
+    meters->addWidget(ma);
+    meters->addWidget(label(p, "L_Spann", "Geschwindigkeit [mm/s]"));
+    auto* m2 = named(new TMeter(p), "Meter_2");
+    m2->Caption = "mm/s";
+    m2->MeterMinValue = -1100;
+    m2->MeterMaxValue = 1100;
+    m2->ThresholdLow = -1000;
+    m2->ThresholdHigh = 1000;
+    meters->addWidget(m2);
+    meters->addWidget(button(p, "B_Abfrage", "Start"));
+    auto* pbm = named(new QProgressBar(p), "PB_M");
+    pbm->setRange(0, 26);
+    pbm->setTextVisible(false);
+    pbm->setVisible(false);
+    meters->addWidget(pbm);
+    meters->addStretch(1);
+    grid->addLayout(meters, 0, 3, 2, 1);
+    grid->setColumnStretch(2, 1);
+  }
+
+  // Parameter list page.
+  auto editGroup = [&](QWidget* p, const char* groupName, const char* editName,
+                       const char* readName, const char* writeName) {
+    auto* box = new QVBoxLayout;
+    auto* g = group(p, groupName, "  Parameterliste  ");
+    auto* gl = new QVBoxLayout(g);
+    gl->addWidget(button(g, editName, "Editieren"));
+    box->addWidget(g);
+    auto* on = group(p, std::string(groupName) == "GB_Liste" ? "GB_Online" : QString(groupName) + "_Online", "  Umrichter  ");
+    auto* ol = new QVBoxLayout(on);
+    ol->addWidget(button(on, readName, "Alle lesen"));
+    ol->addWidget(button(on, writeName, "Alle schreiben"));
+    box->addWidget(on);
+    box->addStretch(1);
+    return std::pair<QVBoxLayout*, QGroupBox*>{box, g};
+  };
+  {
+    QWidget* p = addPage("TS_Para", "  Parameter  ");
+    auto* h = new QHBoxLayout(p);
+    h->addWidget(listView(p, "LV", {"PNum", "Parameter", "Wert"}, {65, 340, 440}), 1);
+    auto [box, g] = editGroup(p, "GB_Liste", "Butt_EditPara", "BB_Readall", "BB_Writeall");
+    auto* gl = static_cast<QVBoxLayout*>(g->layout());
+    gl->insertWidget(0, button(g, "Butt_Alle", "Alle"));
+    auto* speed = named(new QLineEdit(g), "E_MSpeed");
+    speed->setReadOnly(true);
+    speed->setVisible(false);
+    gl->addWidget(speed);
+    auto* motName = label(g, "L_Mot_Name");
+    motName->setStyleSheet("color: grey;");
+    motName->setVisible(false);
+    gl->addWidget(motName);
+    gl->addWidget(button(g, "Butt_Info", "Datensatz Info"));
+    auto* motor = button(g, "Butt_motor", "Motordaten importieren");
+    motor->setVisible(false);
+    gl->addWidget(motor);
+    h->addLayout(box);
+  }
+  for (const auto& [pageName, caption, lvName, groupName, editName, readName, writeName] :
+       {std::tuple{"TS_SBU", "Index", "LV_SBU", "GB_SBU", "Butt_EditSBU", "BB_Readall_sbu", "BB_Writeall_Sbu"},
+        std::tuple{"TS_Hydr", "Hydraulik", "LV_Hydr", "GB_Hydr", "Butt_EditHydr", "BB_Readall_hydr", "BB_Writeall_Hydr"}}) {
+    QWidget* p = addPage(pageName, caption);
+    auto* h = new QHBoxLayout(p);
+    h->addWidget(listView(p, lvName, {"PNum", "Idx", "Parameter", "Wert"}, {65, 36, 323, 440}), 1);
+    h->addLayout(editGroup(p, groupName, editName, readName, writeName).first);
+  }
+
+  // Drive information page.
+  {
+    QWidget* p = addPage("TS_Betrieb", " Betriebsdaten und Fehlerspeicher");
+    auto* grid = new QGridLayout(p);
+    auto* gb = group(p, "GB_Betr", " Betriebsdaten");
+    auto* bl = new QGridLayout(gb);
+    bl->addWidget(button(gb, "B_Betrieb", "Betriebsdaten auslesen"), 0, 0, 1, 3);
+    static const char* const edits[6] = {"E_Betr", "E_Motor", "E_Energie", "E_Netz", "E_Temp", "E_Spann"};
+    static const char* const units[6] = {"h", "h", "kWh", "", "", ""};
+    for (int k = 0; k < 6; ++k) {
+      bl->addWidget(label(gb, QString("L2%1").arg(k + 1)), k + 1, 0);
+      auto* e = named(new QLineEdit(gb), edits[k]);
+      e->setReadOnly(true);
+      e->setAlignment(Qt::AlignRight);
+      bl->addWidget(e, k + 1, 1);
+      bl->addWidget(new QLabel(units[k], gb), k + 1, 2);
+    }
+    bl->setRowStretch(7, 1);
+    grid->addWidget(gb, 0, 0);
+
+    auto* gf = group(p, "GB_Fehler", " Fehlerspeicher");
+    auto* fl = new QGridLayout(gf);
+    fl->addWidget(button(gf, "B_Fehler", "Fehlerspeicher auslesen"), 0, 0, 1, 4);
+    fl->addWidget(label(gf, "L11"), 1, 0, 1, 4);
+    const char* h1[4] = {"LF0", "LF11", "LF12", "LF13"};
+    for (int k = 0; k < 4; ++k) fl->addWidget(label(gf, h1[k]), 2, k);
+    auto* e1 = listView(gf, "LV_ERR1", {"", "", "", ""}, {40, 90, 90, 90});
+    e1->setHeaderHidden(true);
+    fl->addWidget(e1, 3, 0, 1, 4);
+    fl->addWidget(label(gf, "L12"), 4, 0, 1, 4);
+    const char* h2[3] = {"LF1", "LF21", "LF22"};
+    for (int k = 0; k < 3; ++k) fl->addWidget(label(gf, h2[k]), 5, k);
+    auto* e2 = listView(gf, "LV_Err2", {"", "", ""}, {40, 90, 90});
+    e2->setHeaderHidden(true);
+    fl->addWidget(e2, 6, 0, 1, 4);
+    grid->addWidget(gf, 0, 1, 2, 1);
+
+    auto* gt = group(p, "GB_Typ", "Typdaten");
+    auto* tl = new QVBoxLayout(gt);
+    tl->addWidget(button(gt, "BB_Typ", "Typdaten auslesen"));
+    tl->addWidget(listView(gt, "LV1", {"PNum", "Parameter", "Wert"}, {55, 180, 160}));
+    grid->addWidget(gt, 0, 2, 2, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
+  }
+
+  // Single-telegram page.
+  {
+    QWidget* p = addPage("TS_Single", "Einzelparameter");
+    auto* h = new QHBoxLayout(p);
+    auto* gs = group(p, "GB_senden", "Senden");
+    auto* sl = new QGridLayout(gs);
+    auto* pkw = named(new QComboBox(gs), "CB_PKW");
+    pkw->addItems({"Parameter lesen", "Parameter schreiben OHNE speichern",
+                   "Parameter schreiben MIT speichern", "Text lesen/schreiben"});
+    sl->addWidget(pkw, 0, 0, 1, 2);
+    auto numField = [](QWidget* parent, const char* name, double lo, double hi, double init) {
+      auto* n = named(new TNumIO(parent), name);
+      n->RangeLow = lo;
+      n->RangeHigh = hi;
+      n->setValue(init);
+      return n;
+    };
+    sl->addWidget(label(gs, "L1", "Parameter"), 1, 0);
+    sl->addWidget(numField(gs, "NIO_Para", 1, 4095, 1), 1, 1);
+    sl->addWidget(label(gs, "L2", "Index"), 2, 0);
+    sl->addWidget(numField(gs, "NIO_Index", -2147483648.0, 255, 0), 2, 1);
+    auto* l3 = label(gs, "L3", "Wert");
+    auto* wert = numField(gs, "NIO_Wert", -2147483648.0, 2147483647.0, 0);
+    l3->setVisible(false);
+    wert->setVisible(false);
+    sl->addWidget(l3, 3, 0);
+    sl->addWidget(wert, 3, 1);
+    sl->addWidget(button(gs, "BB_Send", "Senden"), 4, 0, 1, 2);
+    sl->addWidget(label(gs, "L42", "-"), 5, 0, 1, 2);
+    sl->setRowStretch(6, 1);
+    h->addWidget(gs);
+    auto* ge = group(p, "GB_Empfang", "Empfangen");
+    auto* el = new QGridLayout(ge);
+    el->addWidget(label(ge, "L1_1", "Parameter"), 0, 0);
+    el->addWidget(numField(ge, "NIO_PE", -2147483648.0, 2147483647.0, 0), 0, 1);
+    el->addWidget(label(ge, "L2_1", "Index"), 1, 0);
+    el->addWidget(numField(ge, "NIO_IE", -2147483648.0, 2147483647.0, 0), 1, 1);
+    el->addWidget(label(ge, "L3_1", "Wert"), 2, 0);
+    el->addWidget(numField(ge, "NIO_WE", -2147483648.0, 2147483647.0, 0), 2, 1);
+    el->addWidget(label(ge, "Lab_text"), 3, 1);
+    el->addWidget(label(ge, "Lab_res", "--"), 4, 0, 1, 2);
+    el->setRowStretch(5, 1);
+    h->addWidget(ge);
+    h->addStretch(1);
+  }
+
+  // Measurement page.
+  {
+    QWidget* p = addPage("TS_Graf", "Messung");
+    auto* v = new QVBoxLayout(p);
+    auto* top = named(new QFrame(p), "sPanel3");
+    top->setFixedHeight(145);
+    auto* th = new QHBoxLayout(top);
+    th->setContentsMargins(0, 0, 0, 0);
+
+    auto* host = new QWidget(top);
+    auto* hg = new QGridLayout(host);
+    hg->setContentsMargins(0, 0, 0, 0);
+    auto channelGroup = [&](const char* name, const QString& title, const char* check, const char* combo,
+                            const char* value, const QStringList& swatches, const char* skal,
+                            const char* active) {
+      auto* g = group(host, name, title);
+      auto* gl = new QGridLayout(g);
+      gl->setVerticalSpacing(1);
+      gl->addWidget(label(g, active, "aktiv"), 0, 0);
+      for (int k = 1; k <= 4; ++k) {
+        gl->addWidget(named(new QCheckBox(g), QString("%1%2").arg(check).arg(k)), k, 0);
+        auto* cb = named(new QComboBox(g), QString("%1%2").arg(combo).arg(k));
+        cb->setMinimumWidth(220);
+        gl->addWidget(cb, k, 1);
+        auto* val = label(g, QString("%1%2").arg(value).arg(k));
+        val->setMinimumWidth(70);
+        val->setVisible(false);
+        gl->addWidget(val, k, 2);
+        gl->addWidget(swatch(g, swatches[k - 1]), k, 3);
+      }
+      if (skal) gl->addWidget(button(g, skal, "Skalierung"), 0, 1, 1, 3, Qt::AlignRight);
+      return g;
+    };
+    hg->addWidget(channelGroup("GB_Ana", "Analogkanäle", "CBA", "CB_A", "LA",
+                               {"lab_ma1", "lab_ma2", "lab_ma3", "lab_ma4"}, "BB_Skal", "L_activ"), 0, 0);
+    hg->addWidget(channelGroup("GB_Dig", "Digitalkanäle", "CBD", "CB_D", "LD",
+                               {"Lab_Md1", "lab_md2", "lab_md3", "Lab_md4"}, nullptr, "L_activD"), 0, 1);
+    auto* gf = group(host, "GB_File", "Datei-Information");
+    gf->setAutoFillBackground(true);
+    auto* fl = new QGridLayout(gf);
+    fl->setVerticalSpacing(1);
+    static const char* const fileSwatches[8] = {"Lab_da1", "Lab_da2", "Lab_da3", "Lab_da4",
+                                                "Lab_dd1", "Lab_dd2", "Lab_dd3", "Lab_dd4"};
+    for (int k = 0; k < 8; ++k) {
+      const int row = k % 4, col = (k / 4) * 4;
+      fl->addWidget(named(new QCheckBox(gf), QString("CBAA%1").arg(k + 1)), row, col);
+      auto* e = named(new QLineEdit(gf), QString("E_%1").arg(k + 1));
+      e->setReadOnly(true);
+      fl->addWidget(e, row, col + 1);
+      auto* val = label(gf, k < 4 ? QString("LAA%1").arg(k + 1) : QString("LAD%1").arg(k - 3));
+      val->setMinimumWidth(70);
+      val->setVisible(false);
+      fl->addWidget(val, row, col + 2);
+      fl->addWidget(swatch(gf, fileSwatches[k]), row, col + 3);
+    }
+    auto* fb = new QVBoxLayout;
+    fb->addWidget(button(gf, "BB_SkalD", "Skalierung"));
+    fb->addWidget(button(gf, "BB_New", "Neue Messung"));
+    fl->addLayout(fb, 0, 8, 4, 1);
+    gf->setVisible(false);
+    hg->addWidget(gf, 0, 0, 1, 2);
+    gf->raise();
+    th->addWidget(host);
+
+    auto* btns = new QVBoxLayout;
+    btns->addWidget(button(top, "BB_Load", "Laden"));
+    btns->addWidget(button(top, "BB_Save", "Speichern"));
+    findChild<QWidget*>("BB_Save")->setEnabled(false);
+    auto* mess = button(top, "BB_Mess", "Messung starten");
+    mess->setCheckable(true);
+    mess->setEnabled(false);
+    btns->addWidget(mess);
+    btns->addWidget(button(top, "BB_RX_PNV", "RX745"));
+    th->addLayout(btns);
+
+    auto* gm = group(top, "GB_Maus", "Maus");
+    auto* ml = new QGridLayout(gm);
+    ml->setVerticalSpacing(1);
+    const char* radios[5][2] = {{"RBPAN", "Schieben"}, {"RBMessung", "Messung"}, {"RBZoomWindPos", "Zoom Fenster"},
+                                {"RBZoom", "Zoom"}, {"RBZoomPanOff", "Standard"}};
+    for (int k = 0; k < 5; ++k) ml->addWidget(named(new QRadioButton(radios[k][1], gm), radios[k][0]), k, 0);
+    findChild<QRadioButton*>("RBZoomPanOff")->setChecked(true);
+    auto* dt1 = label(gm, "L_dt1", "dt:");
+    auto* dt = label(gm, "L_dt");
+    dt1->setVisible(false);
+    dt->setVisible(false);
+    ml->addWidget(dt1, 0, 1);
+    ml->addWidget(dt, 1, 1);
+    ml->addWidget(button(gm, "BB_Norm", "Zoom all"), 4, 1);
+    th->addWidget(gm);
+
+    auto* gr = group(top, "GB_Raster", "Raster");
+    auto* rl = new QVBoxLayout(gr);
+    rl->setSpacing(1);
+    auto* none = named(new QRadioButton("Kein", gr), "RB_No_Raster");
+    none->setChecked(true);
+    rl->addWidget(none);
+    for (int k = 1; k <= 4; ++k) {
+      auto* r = named(new QRadioButton(QString("Y%1").arg(k), gr), QString("RB_Raster%1").arg(k));
+      r->setEnabled(false);
+      rl->addWidget(r);
+    }
+    th->addWidget(gr);
+    th->addStretch(1);
+    v->addWidget(top);
+
+    auto* split = named(new QSplitter(Qt::Horizontal, p), "sSplitter1");
+    c1 = named(new QCustomPlot(split), "c1");
+    c1->setMinimumHeight(200);
+    auto* tracks = named(new QFrame(split), "sPanel4");
+    tracks->setFixedWidth(18);
+    for (int k = 1; k <= 4; ++k) {
+      auto* l = label(tracks, QString("L_D%1").arg(k), QString("D%1").arg(k));
+      l->setVisible(false);
+    }
+    split->setCollapsible(0, false);
+    v->addWidget(split, 1);
+
+    // Layer 1 uses the chart's own scales; layers 2 to 10 get scales of their own.
+    LayerX[1] = c1->xAxis;
+    LayerY[1] = c1->yAxis;
+    c1->xAxis->setLabel("t[s]");
+    c1->xAxis->setRange(0, 10);
+    c1->yAxis->setRange(0, 1000);
+    QCPAxisRect* rect = c1->axisRect();
+    for (int k = 2; k <= 10; ++k) {
+      LayerX[k] = rect->addAxis(QCPAxis::atBottom);
+      LayerX[k]->setRange(0, 10);
+      // Layers 1 and 2 scale on the left, 3 and 4 on the right; the rest stay hidden.
+      if (k == 3) LayerY[k] = c1->yAxis2;
+      else LayerY[k] = rect->addAxis(k == 4 ? QCPAxis::atRight : QCPAxis::atLeft);
+      LayerY[k]->setRange(0, 1000);
+      LayerY[k]->setVisible(k <= 4);
+    }
+    c1->yAxis2->setVisible(true);
+  }
+
+  // DCP page.
+  {
+    QWidget* p = addPage("TS_DCP", "DCP");
+    auto* grid = new QGridLayout(p);
+    auto* top = new QHBoxLayout;
+    top->addWidget(button(p, "B_DCP_Abfrage", "Start"));
+    auto* pb = named(new QProgressBar(p), "PB_DCP");
+    pb->setRange(0, 26);
+    pb->setTextVisible(false);
+    pb->setVisible(false);
+    top->addWidget(pb);
+    top->addStretch(1);
+    grid->addLayout(top, 0, 0, 1, 2);
+
+    auto bitColumn = [](QGroupBox* g, QGridLayout* gl, int col, const char* ledPrefix, const char* labelPrefix,
+                        int block) {
+      for (int b = 7; b >= 0; --b) {
+        const int row = 7 - b;
+        gl->addWidget(led(g, QString("%1%2%3").arg(ledPrefix).arg(block).arg(b)), row, col);
+        gl->addWidget(label(g, QString("%1%2%3").arg(labelPrefix).arg(block).arg(b)), row, col + 1);
+      }
+    };
+    auto* gc = group(p, "GB_DCP_Command", "DCP-Command [P19-73]");
+    auto* cl = new QGridLayout(gc);
+    bitColumn(gc, cl, 0, "LED_DCP_C", "L_DI", 3);
+    bitColumn(gc, cl, 2, "LED_DCP_C", "L_DI", 0);
+    auto* db = new QGridLayout;
+    for (const char* name : {"DCP_DB1", "DCP_DB2"}) {
+      auto* e = named(new QLineEdit("0", gc), name);
+      e->setReadOnly(true);
+      e->setMaximumWidth(60);
+    }
+    withBoundLabel(db, 0, 0, findChild<QLineEdit*>("DCP_DB1"), "Datenbyte 1");
+    withBoundLabel(db, 1, 0, findChild<QLineEdit*>("DCP_DB2"), "Datenbyte 2");
+    db->addWidget(label(gc, "L_DCP_Weg", "Weg"), 2, 0);
+    db->addWidget(named(new TRasterLab(gc), "RL_Weg"), 2, 1);
+    findChild<QLabel*>("RL_Weg")->setText("-----");
+    db->setRowStretch(3, 1);
+    cl->addLayout(db, 0, 4, 8, 1);
+    grid->addWidget(gc, 1, 0);
+
+    auto* gs = group(p, "GB_DCP_Stat", "DCP-Status [P19-74]");
+    auto* sl = new QGridLayout(gs);
+    bitColumn(gs, sl, 0, "LED_DCP_S", "L_DS", 3);
+    bitColumn(gs, sl, 2, "LED_DCP_S", "L_DS", 2);
+    bitColumn(gs, sl, 4, "LED_DCP_S", "L_DS", 1);
+    auto* bl = new QGridLayout;
+    auto* b0 = named(new QLineEdit("0", gs), "DCP_Stat_B0");
+    b0->setReadOnly(true);
+    b0->setMaximumWidth(60);
+    withBoundLabel(bl, 0, 0, b0, "Statusbyte 0");
+    bl->setRowStretch(1, 1);
+    sl->addLayout(bl, 0, 6, 8, 1);
+    grid->addWidget(gs, 1, 1);
+    grid->setRowStretch(2, 1);
+  }
+
+  // Progress panel, shown over the pages while a transfer runs.
+  auto* panel = named(new QFrame(central), "P_Balken");
+  panel->setFrameShape(QFrame::Panel);
+  panel->setAutoFillBackground(true);
+  auto* pl = new QVBoxLayout(panel);
+  pl->addWidget(label(panel, "L30"));
+  auto* pbar = named(new QProgressBar(panel), "PB");
+  pbar->setRange(0, 100);
+  pl->addWidget(pbar);
+  panel->resize(500, 70);
+  panel->setVisible(false);
+
+  auto* devList = named(new QListWidget(central), "DevListBox");
+  devList->setVisible(false);
+
+  auto* timer = new QTimer(this);
+  timer->setObjectName("Timer1");
+  timer->setSingleShot(true);
+}
+
+}  // namespace vesk

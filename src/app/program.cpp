@@ -1,0 +1,49 @@
+#include <QApplication>
+#include <QTimer>
+
+#include "app/main_window.h"
+#include "app/windows.h"
+#include "frame_dialogs/disclaimer.h"
+#include "frame_dialogs/prompts.h"
+#include "frame_dialogs/setup.h"
+#include "model/global.h"
+#include "monitor/skal.h"
+#include "param/param_dialogs.h"
+
+namespace vesk {
+
+AppWindows Windows;
+
+void CreateWindows(const QStringList& args) {
+  Windows.Form1 = new TForm1;
+  Windows.Form1->FormCreate(args);
+  QWidget* owner = Windows.Form1;
+  Windows.Frm_Setup = new TFrm_Setup(owner);
+  Windows.Form_Edit = new TForm_Edit(owner);
+  Windows.Form2 = new TForm2(owner);
+  Windows.F_motDat = new TF_motDat(owner);
+  Windows.F_Info = new TF_Info(owner);
+  Windows.Frm_Mot = new TFrm_Mot(owner);
+  Windows.Frm_skal = new TFrm_skal(owner);
+  Windows.Frm_Hint = new TFrm_Hint(owner);
+  Windows.Form3 = new TForm3(owner);
+}
+
+void DestroyWindows() {
+  delete Windows.Form1;  // owns the dialogs
+  Windows = {};
+  SetPromptsClosing(false);
+}
+
+int ProgramMain(int argc, char** argv) {
+  QApplication app(argc, argv);
+  app.setApplicationName("Orvanta Kembarune");
+  CreateWindows(QCoreApplication::arguments());
+  Windows.Form1->show();
+  QTimer::singleShot(0, Windows.Form1, [] { Windows.Form1->FormActivate(); });
+  const int rc = app.exec();
+  DestroyWindows();
+  return rc;
+}
+
+}  // namespace vesk

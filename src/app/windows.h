@@ -1,0 +1,41 @@
+// The program's ten windows, created once at start in this order and kept for the run.
+#pragma once
+
+#include <QStringList>
+
+namespace vesk {
+
+class TForm1;
+class TFrm_Setup;
+class TForm_Edit;
+class TForm2;
+class TF_motDat;
+class TF_Info;
+class TFrm_Mot;
+class TFrm_skal;
+class TFrm_Hint;
+class TForm3;
+
+struct AppWindows {
+  TForm1* Form1 = nullptr;
+  TFrm_Setup* Frm_Setup = nullptr;
+  TForm_Edit* Form_Edit = nullptr;
+  TForm2* Form2 = nullptr;
+  TF_motDat* F_motDat = nullptr;
+  TF_Info* F_Info = nullptr;
+  TFrm_Mot* Frm_Mot = nullptr;
+  TFrm_skal* Frm_skal = nullptr;
+  TFrm_Hint* Frm_Hint = nullptr;
+  TForm3* Form3 = nullptr;
+};
+extern AppWindows Windows;
+
+// Creates the ten windows in order (the main window's creation step runs with ARGS).
+void CreateWindows(const QStringList& args);
+// Frees them in reverse order.
+void DestroyWindows();
+
+// The program entry: creates the windows and runs the message loop.
+int ProgramMain(int argc, char** argv);
+
+}  // namespace vesk

@@ -1,0 +1,34 @@
+#include "frame_dialogs/dialog_base.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+VeskDialog::VeskDialog(const QString& objectName, const QString& caption, const QString& okName,
+                       QWidget* parent)
+    : QDialog(parent) {
+  setObjectName(objectName);
+  setWindowTitle(caption);
+  auto* v = new QVBoxLayout(this);
+  body_ = new QWidget(this);
+  v->addWidget(body_, 1);
+  auto* h = new QHBoxLayout;
+  h->addStretch(1);
+  ok_ = Named(new QPushButton("&Ok", this), okName);
+  close_ = Named(new QPushButton("B&eenden", this), "B_Ende");
+  h->addWidget(ok_);
+  h->addWidget(close_);
+  v->addLayout(h);
+  connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QLabel* VeskDialog::bindLabel(QGridLayout* grid, int row, QWidget* field, const QString& caption, int col) {
+  auto* l = Named(new QLabel(caption, field->parentWidget()), field->objectName() + "_Label");
+  l->setBuddy(field);
+  grid->addWidget(l, row, col);
+  grid->addWidget(field, row, col + 1);
+  return l;
+}
+
+}  // namespace vesk

@@ -1,0 +1,171 @@
+#include "frame_dialogs/prompts.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "model/conv.h"
+#include "model/settings.h"
+
+namespace vesk {
+
+namespace {
+
+// Closing the box by its close box answers Cancel whatever buttons it has.
+class VeskMessageBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+  bool closedByBox = false;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    if (!clickedButton()) closedByBox = true;
+    QMessageBox::closeEvent(e);
+  }
+};
+
+class RealResponder : public PromptResponder {
+ public:
+  int message(const std::string& text, TMsgDlgType type, unsigned buttons) override {
+    std::unique_ptr<QMessageBox> box(BuildMessageBox(text, type, buttons, CfgRec.Sprache));
+    box->exec();
+    return MessageBoxResult(*box);
+  }
+
+  bool fileDialog(QWidget* owner, FileDialogRequest& r) override {
+    QFileDialog dlg(owner, QString::fromStdString(r.title), QString::fromStdString(r.initialDir));
+    dlg.setOption(QFileDialog::DontConfirmOverwrite);  // the callers ask their own question
+    dlg.setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dlg.setFileMode(r.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!r.filter.empty()) dlg.setNameFilters(QString::fromStdString(FileDialogFilterToQt(r.filter)).split(";;"));
+    if (!r.defExt.empty()) dlg.setDefaultSuffix(QString::fromStdString(r.defExt));
+    if (!r.fileName.empty()) dlg.selectFile(QString::fromStdString(r.fileName));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+    r.fileName = dlg.selectedFiles().front().toStdString();
+    return true;
+  }
+
+  int modal(QDialog& dialog) override { return dialog.exec(); }
+};
+
+RealResponder realResponder;
+PromptResponder* current = &realResponder;
+bool closing = false;
+
+}  // namespace
+
+PromptResponder* InstallPromptResponder(PromptResponder* responder) {
+  PromptResponder* before = current == &realResponder ? nullptr : current;
+  current = responder ? responder : &realResponder;
+  return before;
+}
+
+void SetPromptsClosing(bool c) { closing = c; }
+bool PromptsClosing() { return closing; }
+
+int ShowMessage(const std::string& text, TMsgDlgType type, unsigned buttons) {
+  if (closing) return mrCancel;
+  return current->message(text, type, buttons);
+}
+
+bool ShowFileDialog(QWidget* owner, const std::string& defExt, const std::string& filter,
+                    const std::string& initialDir, const std::string& title,
+                    std::string& fileName, bool open) {
+  if (closing) return false;
+  FileDialogRequest r{defExt, filter, initialDir, title, fileName, open};
+  if (!current->fileDialog(owner, r)) return false;
+  fileName = r.fileName;
+  return true;
+}
+
+int ShowModal(QDialog& dialog) {
+  if (closing) return QDialog::Rejected;
+  return current->modal(dialog);
+}
+
+QMessageBox* BuildMessageBox(const std::string& text, TMsgDlgType type, unsigned buttons,
+                             int sprache, QWidget* parent) {
+  auto* box = new VeskMessageBox(parent);
+  QString t = QString::fromStdString(text);
+  t.replace("\r\n", "\n").replace('\r', '\n');
+  box->setText(t);
+  const bool de = sprache == 0;
+  switch (type) {
+    case mtWarning: box->setIcon(QMessageBox::Warning); box->setWindowTitle("Warnung"); break;
+    case mtError: box->setIcon(QMessageBox::Critical); box->setWindowTitle(de ? "Fehler" : "Error"); break;
+    case mtInformation: box->setIcon(QMessageBox::Information); box->setWindowTitle("Information"); break;
+    case mtConfirmation:
+      box->setIcon(QMessageBox::Question);
+      box->setWindowTitle(de ? QString::fromUtf8("Bestätigung") : "Confirmation");
+      break;
+  }
+  struct Def { unsigned flag; QMessageBox::StandardButton std; const char* de; const char* en; };
+  static const Def defs[] = {
+      {mbYes, QMessageBox::Yes, "&Ja", "&Yes"},
+      {mbNo, QMessageBox::No, "&Nein", "&No"},
+      {mbOK, QMessageBox::Ok, "OK", "OK"},
+      {mbCancel, QMessageBox::Cancel, "A&bbruch", "&Cancel"},
+      {mbRetry, QMessageBox::Retry, "&Wiederholen", "&Retry"},
+      {mbIgnore, QMessageBox::Ignore, "&Ignorieren", "&Ignore"},
+  };
+  for (const Def& d : defs) {
+    if (!(buttons & d.flag)) continue;
+    QPushButton* b = box->addButton(d.std);
+    b->setText(de ? d.de : d.en);
+  }
+  // Enter presses OK, else Yes, else Retry; Esc presses Cancel, else No, else OK.
+  for (auto std : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Retry})
+    if (auto* b = box->button(std)) { box->setDefaultButton(static_cast<QPushButton*>(b)); break; }
+  for (auto std : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Ok})
+    if (auto* b = box->button(std)) { box->setEscapeButton(b); break; }
+  return box;
+}
+
+int MessageBoxResult(const QMessageBox& box) {
+  if (auto* v = dynamic_cast<const VeskMessageBox*>(&box); v && v->closedByBox) return mrCancel;
+  QAbstractButton* clicked = box.clickedButton();
+  if (!clicked) return mrCancel;
+  switch (box.standardButton(clicked)) {
+    case QMessageBox::Ok: return mrOk;
+    case QMessageBox::Cancel: return mrCancel;
+    case QMessageBox::Retry: return mrRetry;
+    case QMessageBox::Ignore: return mrIgnore;
+    case QMessageBox::Yes: return mrYes;
+    case QMessageBox::No: return mrNo;
+    default: return mrCancel;
+  }
+}
+
+std::string FileDialogFilterToQt(const std::string& filter) {
+  std::string out;
+  std::string rest = filter;
+  while (!rest.empty()) {
+    size_t p = rest.find('|');
+    const std::string desc = rest.substr(0, p);
+    rest = p == std::string::npos ? std::string() : rest.substr(p + 1);
+    p = rest.find('|');
+    std::string pattern = rest.substr(0, p);
+    rest = p == std::string::npos ? std::string() : rest.substr(p + 1);
+    // File names on this platform are case-sensitive; offer both spellings of the pattern.
+    std::string patterns;
+    size_t s = 0;
+    while (s <= pattern.size()) {
+      size_t e = pattern.find(';', s);
+      const std::string one = pattern.substr(s, e == std::string::npos ? std::string::npos : e - s);
+      if (!one.empty()) {
+        const std::string lower = [&] { std::string l = one; for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c))); return l; }();
+        for (const std::string& v : {one, UpperCase(one), lower})
+          if ((" " + patterns + " ").find(" " + v + " ") == std::string::npos) patterns += (patterns.empty() ? "" : " ") + v;
+      }
+      if (e == std::string::npos) break;
+      s = e + 1;
+    }
+    if (!out.empty()) out += ";;";
+    out += desc + " (" + (patterns.empty() ? "*" : patterns) + ")";
+  }
+  return out;
+}
+
+}  // namespace vesk

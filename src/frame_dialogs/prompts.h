@@ -1,0 +1,74 @@
+// Every modal question, message, file dialog and modal window goes through here, so that
+// tests can answer them by script and no test ever waits on a real modal dialog.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class QDialog;
+class QMessageBox;
+class QWidget;
+
+namespace vesk {
+
+enum TMsgDlgType { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3 };
+
+enum TMsgDlgBtn : unsigned {
+  mbYes = 1u << 0,
+  mbNo = 1u << 1,
+  mbOK = 1u << 2,
+  mbCancel = 1u << 3,
+  mbRetry = 1u << 5,
+  mbIgnore = 1u << 6,
+};
+constexpr unsigned mbOKOnly = mbOK;
+constexpr unsigned mbYesNo = mbYes | mbNo;
+constexpr unsigned mbCancelRetryIgnore = mbCancel | mbRetry | mbIgnore;
+
+// Modal results.
+constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
+              mrYes = 6, mrNo = 7;
+
+struct FileDialogRequest {
+  std::string defExt;
+  std::string filter;      // pairs of description and pattern, separated by "|"
+  std::string initialDir;
+  std::string title;
+  std::string fileName;    // in: proposed name; out: chosen name
+  bool open = true;
+};
+
+// Answers the prompts; the program's own one shows real dialogs, tests install a script.
+class PromptResponder {
+ public:
+  virtual ~PromptResponder() = default;
+  virtual int message(const std::string& text, TMsgDlgType type, unsigned buttons) = 0;
+  virtual bool fileDialog(QWidget* owner, FileDialogRequest& request) = 0;
+  // Shows a modal window and returns its result (QDialog::Accepted or Rejected).
+  virtual int modal(QDialog& dialog) = 0;
+};
+
+// Installs a responder (nullptr: the real dialogs). Returns the one installed before.
+PromptResponder* InstallPromptResponder(PromptResponder* responder);
+
+// While the application is ending, every prompt closes at once as cancelled.
+void SetPromptsClosing(bool closing);
+bool PromptsClosing();
+
+int ShowMessage(const std::string& text, TMsgDlgType type, unsigned buttons);
+bool ShowFileDialog(QWidget* owner, const std::string& defExt, const std::string& filter,
+                    const std::string& initialDir, const std::string& title,
+                    std::string& fileName, bool open);
+int ShowModal(QDialog& dialog);
+
+// Builds the real message box: captions in German (language 0) or English, buttons, the
+// default button (Enter) and the escape button (Esc). The box's result maps to a modal
+// result through MessageBoxResult.
+QMessageBox* BuildMessageBox(const std::string& text, TMsgDlgType type, unsigned buttons,
+                             int sprache, QWidget* parent = nullptr);
+int MessageBoxResult(const QMessageBox& box);
+
+// Filter text "desc|pattern|desc|pattern" in the form the Qt file dialog takes.
+std::string FileDialogFilterToQt(const std::string& filter);
+
+}  // namespace vesk

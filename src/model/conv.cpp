@@ -1,0 +1,166 @@
+#include "model/conv.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace vesk {
+
+std::string PadString(const std::string& s, int width, bool left, const std::string& pad) {
+  std::string r = s;
+  if (pad.empty()) return r;  // an empty pad could never reach the width
+  while (static_cast<int>(r.size()) < width) r = left ? pad + r : r + pad;
+  return r;
+}
+
+std::string FloatToStr43(double x) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.3f", x);
+  return PadString(buf, 4, true, " ");
+}
+
+std::string IntToText(int32_t n) { return std::to_string(n); }
+
+namespace {
+int digitValue(char c, int base) {
+  int v;
+  if (c >= '0' && c <= '9') v = c - '0';
+  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  else return -1;
+  return v < base ? v : -1;
+}
+}  // namespace
+
+int32_t StrToIntLoose(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool neg = false, signSeen = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    neg = s[i] == '-';
+    signSeen = true;
+    ++i;
+  }
+  int base = 10;
+  if (!signSeen && i < s.size()) {
+    if (s[i] == '$' || s[i] == 'x' || s[i] == 'X') {
+      base = 16;
+      ++i;
+    } else if (s[i] == '0' && i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+      base = 16;
+      i += 2;
+    }
+  }
+  uint32_t value = 0;
+  size_t digits = 0;
+  for (; i < s.size(); ++i) {
+    const int d = digitValue(s[i], base);
+    if (d < 0) break;
+    const uint64_t next = static_cast<uint64_t>(value) * base + d;
+    // Overflow before the last digit: keep what was read so far.
+    if (next > 0xFFFFFFFFull && i + 1 < s.size()) return static_cast<int32_t>(value);
+    value = static_cast<uint32_t>(next);
+    ++digits;
+  }
+  if (digits == 0) return 0;
+  // A number followed by other text keeps its sign: "-12 mm" is -12.
+  return neg ? static_cast<int32_t>(0u - value) : static_cast<int32_t>(value);
+}
+
+bool StrToIntStrict(const std::string& text, int64_t& value) {
+  size_t b = text.find_first_not_of(" \t");
+  if (b == std::string::npos) return false;
+  size_t e = text.find_last_not_of(" \t");
+  const std::string s = text.substr(b, e - b + 1);
+  size_t i = 0;
+  bool neg = false;
+  if (s[i] == '+' || s[i] == '-') neg = s[i++] == '-';
+  int base = 10;
+  if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  } else if (i < s.size() && s[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i >= s.size()) return false;
+  uint64_t v = 0;
+  for (; i < s.size(); ++i) {
+    const int d = digitValue(s[i], base);
+    if (d < 0) return false;
+    v = v * base + d;
+    if (v > 0xFFFFFFFFull * 2) return false;  // far beyond anything a 32-bit field can take
+  }
+  value = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+  return true;
+}
+
+double StrToFloatComma(const std::string& text) {
+  const std::string s = ReplaceChar(text, ',', '.');
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  const size_t start = i;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+  }
+  if (digits == 0) return 0.0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    size_t expDigits = 0;
+    while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j, ++expDigits;
+    if (expDigits > 0) i = j;
+  }
+  // Trailing characters are ignored: users type "1,5 A" and mean 1.5, so the number's own
+  // value counts, with its sign and decimal point.
+  return std::strtod(s.substr(start, i - start).c_str(), nullptr);
+}
+
+void TrimNumberText(std::string& s) {
+  while (s.size() >= 2 && s[0] == ' ') s.erase(0, 1);
+  if (s.find('.') != std::string::npos || s.find(',') != std::string::npos) {
+    while (!s.empty() && s.back() == '0') s.pop_back();
+  }
+  if (!s.empty() && (s.back() == '.' || s.back() == ',')) s.pop_back();
+}
+
+void SplitMax6(std::string s, char sep, int n, std::array<std::string, 6>& parts) {
+  for (int k = 1; k <= n && k <= 5; ++k) parts[k].clear();
+  int k = 1;
+  size_t p;
+  while ((p = s.find(sep)) != std::string::npos && k <= 5) {
+    parts[k] = s.substr(0, p);
+    s = s.substr(p + 1);
+    ++k;
+  }
+  if (k <= 5) parts[k] = s;
+}
+
+std::string ReplaceChar(std::string s, char oldChar, char newChar) {
+  std::replace(s.begin(), s.end(), oldChar, newChar);
+  return s;
+}
+
+bool IsParameterUsable(int32_t number, bool motor110, bool hydMaster) {
+  auto in = [number](std::initializer_list<int32_t> l) {
+    return std::find(l.begin(), l.end(), number) != l.end();
+  };
+  if (motor110 && in({120, 122, 123, 129, 131, 133, 134, 135, 136})) return false;
+  if (!motor110 && in({126, 137, 140, 141})) return false;
+  if (hydMaster && in({1986, 1987})) return false;
+  if (!hydMaster && in({1977, 1978})) return false;
+  return true;
+}
+
+std::string UpperCase(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace vesk

@@ -1,0 +1,47 @@
+// Text and number conversions with the program's own leniency rules.
+// All texts are byte strings; positions count from 1 where the callers expect it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace vesk {
+
+// Fills S up to Width by putting Pad in front (Left) or behind it; never shortens.
+std::string PadString(const std::string& s, int width, bool left, const std::string& pad);
+
+// Fixed point with three decimals, "." as point, padded left with blanks to 4 characters.
+std::string FloatToStr43(double x);
+
+// Plain decimal text of N.
+std::string IntToText(int32_t n);
+
+// The integer at the start of S: leading blanks skipped, optional sign, "$", "x" or "0x"
+// introduce hexadecimal digits; reading stops at the first other character. Never fails.
+int32_t StrToIntLoose(const std::string& s);
+
+// Strict integer: the whole trimmed text must be one number (optional sign, decimal
+// digits or "0x" hex). Returns false when it is not. Used for file fields that must be exact.
+bool StrToIntStrict(const std::string& s, int64_t& value);
+
+// Real number with "," accepted as decimal point. Never fails.
+double StrToFloatComma(const std::string& s);
+
+// Cleans a formatted number text in place: leading blanks, trailing zeros, trailing point.
+void TrimNumberText(std::string& s);
+
+// Splits a file line at Sep into Parts[1..5]; Parts[1..N] are emptied first.
+void SplitMax6(std::string s, char sep, int n, std::array<std::string, 6>& parts);
+
+// Copy of S with every OldChar replaced by NewChar.
+std::string ReplaceChar(std::string s, char oldChar, char newChar);
+
+// Whether a parameter is offered for the motor type (parameter 110 = 1) and the model of
+// the loaded set (hydraulic or standard).
+bool IsParameterUsable(int32_t number, bool motor110, bool hydMaster);
+
+// ASCII upper case of a byte string (the program's texts compare without case this way).
+std::string UpperCase(std::string s);
+
+}  // namespace vesk

@@ -1,0 +1,73 @@
+#include "model/cp1252.h"
+
+#include <cstdint>
+
+namespace vesk {
+namespace {
+// 0x80..0x9F; 0 marks the five undefined positions, which are kept as the C1 control.
+const char32_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                            0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+}  // namespace
+
+std::string Cp1252ToUtf8(const std::string& in) {
+  std::string out;
+  out.reserve(in.size() + in.size() / 8);
+  for (unsigned char b : in) {
+    char32_t c = b;
+    if (b >= 0x80 && b <= 0x9F && kHigh[b - 0x80] != 0) c = kHigh[b - 0x80];
+    appendUtf8(out, c);
+  }
+  return out;
+}
+
+std::string Utf8ToCp1252(const std::string& in) {
+  std::string out;
+  out.reserve(in.size());
+  for (size_t i = 0; i < in.size();) {
+    const unsigned char b = in[i];
+    char32_t c;
+    int len;
+    if (b < 0x80) c = b, len = 1;
+    else if ((b & 0xE0) == 0xC0) c = b & 0x1F, len = 2;
+    else if ((b & 0xF0) == 0xE0) c = b & 0x0F, len = 3;
+    else if ((b & 0xF8) == 0xF0) c = b & 0x07, len = 4;
+    else { out += '?'; ++i; continue; }
+    if (i + len > in.size()) { out += '?'; break; }
+    bool ok = true;
+    for (int k = 1; k < len; ++k) {
+      const unsigned char cb = in[i + k];
+      if ((cb & 0xC0) != 0x80) { ok = false; break; }
+      c = (c << 6) | (cb & 0x3F);
+    }
+    if (!ok) { out += '?'; ++i; continue; }
+    i += len;
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) { out += static_cast<char>(c); continue; }
+    char mapped = '?';
+    for (int k = 0; k < 32; ++k)
+      if (kHigh[k] == c || (kHigh[k] == 0 && c == char32_t(0x80 + k))) mapped = static_cast<char>(0x80 + k);
+    out += mapped;
+  }
+  return out;
+}
+
+}  // namespace vesk

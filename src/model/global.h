@@ -1,0 +1,107 @@
+// The program's shared state, kept in a few plain structs that every subsystem reads and
+// that tests reset with ResetGlobals().
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "model/cursor_list.h"
+#include "model/language.h"
+#include "model/settings.h"
+
+namespace vesk {
+
+constexpr const char* kBaseTitle = "Orvanta Kembarune RX745  4.2.138";
+
+// Frame: folders, title, first-run and trace switches.
+struct FrameState {
+  std::string BaseTitle;
+  std::string WorkFolder;      // folder of the data files; never changes during a run
+  std::string SettingsFolder;  // per-user folder of the settings file, ending in '/'
+  std::string LastFolder;      // initial folder of the file dialogs
+  bool DisclaimerAccepted = false;
+  bool CustomLogo = false;
+  bool DumpOn = false;
+  std::FILE* DumpFile = nullptr;
+};
+extern FrameState Frame;
+
+// One choice text of a parameter description.
+struct TChoiceText {
+  std::string Text;
+};
+
+// One parameter description of the loaded master.
+struct TParamDesc {
+  uint16_t Number = 0;
+  uint16_t Index = 0;
+  std::string Name;
+  std::vector<TChoiceText> Choices;  // choice k stands for the raw value Min + k
+  int32_t Value1 = 0, Value2 = 0, Value3 = 0, Value4 = 0;
+  int32_t FactoryValue = 0;
+  int64_t Min = 0;
+  int64_t Max = 0;
+  uint32_t Divisor = 1;
+  uint8_t Flags = 0;
+};
+
+// The description list; its cursor is the program's ParamCursor.
+extern CursorList<TParamDesc> Descriptions;
+void FirstDescription();
+
+// One sample of a recording or a loaded measurement file.
+struct TMessPunkt {
+  double Time = 0;
+  double Value = 0;
+  uint8_t Kanal = 0;
+};
+// The sample list; its cursor is the program's MessCursor.
+extern CursorList<TMessPunkt> Samples;
+void FirstSample();
+void FreeSamples();
+
+// The parameter set in memory.
+struct ParamSetState {
+  bool HydMaster = false;
+  bool ParamSetValid = false;
+  bool ValueListMode = false;
+  bool ParamSetModified = false;
+  bool ListHasRows = false;
+  bool MasterLoaded = false;
+  bool MotorTypeFlag = false;
+};
+extern ParamSetState ParamSet;
+
+// Link and run flags of the long operations.
+struct LinkState {
+  int32_t TelegramCounter = 0;
+  bool Polling = false;      // status monitor
+  bool DcpPolling = false;   // DCP query
+  bool BusyFlag = false;
+  int32_t CommStatus = 0;
+};
+extern LinkState Link;
+
+// Recorder and chart flags.
+struct RecorderState {
+  bool MessungAktiv = false;
+  bool HydModus = false;
+  bool DatenVorhanden = false;
+};
+extern RecorderState Recorder;
+
+// One type-data row of the drive information.
+struct TTyp {
+  int32_t Nummer = 0;
+  std::string Caption;
+  std::string Value;
+};
+extern std::array<TTyp, 26> TypeData;
+
+// Resets every shared struct to its start-up state (closing an open trace file).
+void ResetGlobals();
+
+}  // namespace vesk

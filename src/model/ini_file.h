@@ -1,0 +1,56 @@
+// A profile (INI) file with the semantics of the Windows profile functions: section and key
+// names compare without regard to case, values are kept as text, sections, keys and lines
+// the program does not know survive a write, and the order in the file is kept.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vesk {
+
+class IniFile {
+ public:
+  explicit IniFile(std::string path = {});
+
+  const std::string& path() const { return path_; }
+
+  // Reads the file again; a missing or unreadable file reads as empty.
+  void reload();
+
+  bool hasSection(const std::string& section) const;
+  bool hasKey(const std::string& section, const std::string& key) const;
+
+  std::string readString(const std::string& section, const std::string& key,
+                         const std::string& def) const;
+  // Whole value must be a number (decimal, or hexadecimal after "0x"); else the default.
+  int32_t readInteger(const std::string& section, const std::string& key, int32_t def) const;
+  bool readBool(const std::string& section, const std::string& key, bool def) const;
+
+  void writeString(const std::string& section, const std::string& key, const std::string& value);
+  void writeInteger(const std::string& section, const std::string& key, int64_t value);
+  void writeBool(const std::string& section, const std::string& key, bool value);
+
+  // Writes the file. False (with a reason) when the platform refuses; the file is then unchanged.
+  bool save(std::string* error = nullptr) const;
+
+  std::vector<std::string> lines() const;
+
+ private:
+  struct Line {
+    std::string key;    // empty for comments and blank lines
+    std::string value;
+    std::string raw;    // the line as read, for lines that are not key=value
+  };
+  struct Section {
+    std::string name;   // empty for lines before the first header
+    std::string header; // header line as read
+    std::vector<Line> lines;
+  };
+  const Line* find(const std::string& section, const std::string& key) const;
+
+  std::string path_;
+  std::vector<Section> sections_;
+};
+
+}  // namespace vesk

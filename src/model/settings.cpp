@@ -1,0 +1,116 @@
+#include "model/settings.h"
+
+#include <algorithm>
+
+#include "platform/paths.h"
+
+namespace vesk {
+
+TCfgRec CfgRec;
+std::unique_ptr<IniFile> SettingsIni;
+
+namespace {
+constexpr int kLanguageSlots = 21;
+constexpr int kBaudIndexMax = 8;
+
+std::string channelSection(int k) { return "CH" + std::to_string(k); }
+
+template <class T>
+T clampTo(T v, T lo, T hi) { return std::min(std::max(v, lo), hi); }
+}  // namespace
+
+std::string SettingsFilePath(const std::string& folder) {
+  return ResolveNoCase(folder, kSettingsFileName);
+}
+
+namespace {
+// Every key of the file in its order, bound to its field (and the field's default). Reading
+// and writing walk the same list, so a new file lists sections and keys in this order.
+template <class F>
+void forEachKey(TCfgRec& c, const TCfgRec& d, F&& f) {
+  f("GLOBAL", "Sprache", c.Sprache, d.Sprache);
+  f("GLOBAL", "Master", c.Master, d.Master);
+  f("GLOBAL", "Hilfen", c.Hilfen, d.Hilfen);
+  f("GLOBAL", "Seite", c.Seite, d.Seite);
+  f("GLOBAL", "Face", c.Face, d.Face);
+  f("GLOBAL", "Status", c.Status, d.Status);
+  f("GLOBAL", "Einzel", c.Einzel, d.Einzel);
+  f("COM", "USB", c.USB, d.USB);
+  f("COM", "Port", c.Port, d.Port);
+  f("COM", "Baudrate", c.Baudrate, d.Baudrate);
+  f("COM", "Min_Delay", c.Min_Delay, d.Min_Delay);
+  f("COM", "Timeout", c.Timeout, d.Timeout);
+  for (int k = 1; k <= 8; ++k) {
+    const std::string s = channelSection(k);
+    TKanal& ch = c.CH[k];
+    const TKanal& dk = d.CH[k];
+    f(s, "Aktiv", ch.Aktiv, dk.Aktiv);
+    f(s, "Adresse", ch.Adresse, dk.Adresse);
+    f(s, "PNum", ch.PNum, dk.PNum);
+    f(s, "Idx", ch.Idx, dk.Idx);
+    f(s, "Typ", ch.Typ, dk.Typ);
+    f(s, "Flag", ch.Flag, dk.Flag);
+    f(s, "Bit", ch.Bit, dk.Bit);
+    f(s, "Farbe", ch.Farbe, dk.Farbe);
+  }
+}
+
+struct Reader {
+  const IniFile& f;
+  void operator()(const std::string& s, const char* k, int32_t& v, int32_t d) const { v = f.readInteger(s, k, d); }
+  void operator()(const std::string& s, const char* k, bool& v, bool d) const { v = f.readBool(s, k, d); }
+  void operator()(const std::string& s, const char* k, std::string& v, const std::string& d) const { v = f.readString(s, k, d); }
+  // Byte fields keep the low 8 bits of what the file says.
+  void operator()(const std::string& s, const char* k, uint8_t& v, uint8_t d) const {
+    v = static_cast<uint8_t>(f.readInteger(s, k, d));
+  }
+};
+
+struct Writer {
+  IniFile& f;
+  void operator()(const std::string& s, const char* k, int32_t v, int32_t) const { f.writeInteger(s, k, v); }
+  void operator()(const std::string& s, const char* k, bool v, bool) const { f.writeBool(s, k, v); }
+  void operator()(const std::string& s, const char* k, const std::string& v, const std::string&) const { f.writeString(s, k, v); }
+  void operator()(const std::string& s, const char* k, uint8_t v, uint8_t) const { f.writeInteger(s, k, v); }
+};
+}  // namespace
+
+void LoadSettings(const std::string& folder) {
+  SettingsIni = std::make_unique<IniFile>(folder.empty() ? std::string() : SettingsFilePath(folder));
+  const TCfgRec defaults;
+  TCfgRec& c = CfgRec;
+  c = defaults;
+  forEachKey(c, defaults, Reader{*SettingsIni});
+
+  // A hand-edited file must not index tables out of range or stall the link.
+  c.Baudrate = clampTo(c.Baudrate, 0, kBaudIndexMax);
+  c.Sprache = clampTo(c.Sprache, 0, kLanguageSlots - 1);
+  c.Port = clampTo(c.Port, 0, 99);
+  c.Face = std::max(c.Face, 0);
+  c.Min_Delay = clampTo(c.Min_Delay, 0, 1000);
+  c.Timeout = clampTo(c.Timeout, 10, 60000);
+  for (int k = 1; k <= 8; ++k) {
+    c.CH[k].Bit = std::min<uint8_t>(c.CH[k].Bit, 8);
+    c.CH[k].Idx = std::max(c.CH[k].Idx, 0);
+  }
+}
+
+bool SaveSettings(std::string* error) {
+  if (!SettingsIni) {
+    if (error) *error = "settings not loaded";
+    return false;
+  }
+  SettingsIni->reload();  // keep what others wrote to the file since it was read
+  forEachKey(CfgRec, CfgRec, Writer{*SettingsIni});
+  return SettingsIni->save(error);
+}
+
+bool ApplyDefaultChannelColours(TCfgRec& cfg) {
+  for (int k = 1; k <= 8; ++k)
+    if (cfg.CH[k].Farbe != kNoColour) return false;
+  static const int32_t defaults[9] = {0, 0x0000FF, 0xFF0000, 0x808000, 0x800080, 0, 0, 0, 0};
+  for (int k = 1; k <= 8; ++k) cfg.CH[k].Farbe = defaults[k];
+  return true;
+}
+
+}  // namespace vesk

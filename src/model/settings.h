@@ -1,0 +1,66 @@
+// The user settings record and its file "Vesk.INI" in the per-user settings folder.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "model/ini_file.h"
+
+namespace vesk {
+
+constexpr int32_t kNoColour = 0x1000009;  // TKanal.Farbe when no colour is set
+
+// One measurement channel (1 to 4 analog, 5 to 8 digital).
+struct TKanal {
+  bool Aktiv = false;
+  int32_t PNum = 0;
+  uint8_t Adresse = 1;
+  std::string Typ = "RX745";
+  std::string Einheit;
+  int32_t Idx = 0;
+  int32_t Divisor = 0;
+  uint8_t Flag = 0;
+  uint8_t Bit = 0;
+  uint8_t Slot = 0;
+  int32_t Farbe = kNoColour;
+};
+
+struct TCfgRec {
+  int32_t Port = 1;
+  int32_t Baudrate = 8;
+  int32_t USB = 64560;
+  int32_t Min_Delay = 4;
+  int32_t Timeout = 1200;
+  bool Hilfen = true;
+  int32_t Sprache = 0;
+  std::string Master;
+  int32_t Seite = 1;
+  int32_t Face = 0;
+  bool Status = false;
+  bool Einzel = false;
+  std::array<TKanal, 9> CH{};  // 1..8 used; index 0 unused so channel k is CH[k]
+};
+
+extern TCfgRec CfgRec;
+extern std::unique_ptr<IniFile> SettingsIni;
+
+constexpr const char* kSettingsFileName = "Vesk.INI";
+
+// The settings file's path in FOLDER (an existing file is matched without letter case).
+std::string SettingsFilePath(const std::string& folder);
+
+// Reads the settings file in FOLDER into CfgRec. A missing file gives the defaults; values
+// outside what the program can use are brought back into range.
+void LoadSettings(const std::string& folder);
+
+// Writes CfgRec through the settings-file object; keys and sections of others survive.
+// False (with the platform's reason) when the file cannot be written.
+bool SaveSettings(std::string* error = nullptr);
+
+// Gives the eight channels their default colours when none of them has a colour.
+// Returns true when it did.
+bool ApplyDefaultChannelColours(TCfgRec& cfg);
+
+}  // namespace vesk

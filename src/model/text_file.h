@@ -1,0 +1,25 @@
+// Line-oriented reading and writing of the program's Windows-1252 text files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vesk {
+
+struct TextReadOptions {
+  bool stopAtCtrlZ = true;   // an old DOS end-of-file mark ends the text
+  bool decode = true;        // Windows-1252 -> UTF-8
+};
+
+// Reads a whole file as lines (CR LF, LF or a lone CR end a line). False when it cannot be read.
+bool ReadTextLines(const std::string& path, std::vector<std::string>& lines,
+                   const TextReadOptions& opt = {});
+
+// Writes lines with CR LF, encoded as Windows-1252, through a temporary file that replaces
+// the target only when everything was written, so a failed write never leaves half a file.
+bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines,
+                    std::string* error = nullptr);
+
+bool FileExists(const std::string& path);
+
+}  // namespace vesk

@@ -1,0 +1,26 @@
+// The scaling dialog: minimum and maximum of the four analog chart scales.
+#pragma once
+
+#include <array>
+
+#include "frame_dialogs/dialog_base.h"
+
+class QGroupBox;
+
+namespace vesk {
+
+class TNumIO;
+
+class TFrm_skal : public VeskDialog {
+  Q_OBJECT
+ public:
+  explicit TFrm_skal(QWidget* parent = nullptr);
+  QGroupBox* GB1;
+  std::array<QLabel*, 5> ChannelTitles{};   // l1..l4 (index 1..4)
+  std::array<TNumIO*, 5> SkalMinFields{};   // N1, N3, N5, N7
+  std::array<TNumIO*, 5> SkalMaxFields{};   // N2, N4, N6, N8
+  std::array<QLabel*, 5> UnitMin{};         // L1n, L2n, L3n, l4n
+  std::array<QLabel*, 5> UnitMax{};         // L1x, L2x, l3x, l4x
+};
+
+}  // namespace vesk

@@ -1,0 +1,79 @@
+// The parameterisation dialogs: edit dialog, master selection, motor data, info text,
+// motor database and the help-picture window.
+#pragma once
+
+#include <array>
+
+#include "frame_dialogs/dialog_base.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+
+namespace vesk {
+
+class TForm_Edit : public VeskDialog {
+  Q_OBJECT
+ public:
+  explicit TForm_Edit(QWidget* parent = nullptr);
+  QWidget* P1;
+  QGroupBox* GB1;
+  QLabel *Label2, *Label4, *Label5, *Label6;
+  QComboBox* Combo_Satz1;
+  QLineEdit* N_Satz1;
+  QLabel *L_min, *L_Max, *L_fac;
+  QFrame *BL1, *BL2, *BL3;
+};
+
+class TForm2 : public VeskDialog {
+  Q_OBJECT
+ public:
+  explicit TForm2(QWidget* parent = nullptr);
+  QWidget* Panel1;
+  QGroupBox* GB;
+  QComboBox* CB_Master;
+};
+
+class TF_motDat : public VeskDialog {
+  Q_OBJECT
+ public:
+  explicit TF_motDat(QWidget* parent = nullptr);
+  static constexpr std::array<int, 6> kNumbers{130, 131, 133, 134, 135, 136};
+  QGroupBox* gb1;
+  std::array<QLineEdit*, 6> E{};     // E_130 ...: "n -- Name"
+  std::array<QLineEdit*, 6> EW{};    // EW_130 ...: values
+  std::array<QLabel*, 6> Lmin{};
+  std::array<QLabel*, 6> Lmax{};
+  QLineEdit* E_cosphi;
+  QCheckBox* CB_RS;
+  QPushButton* B_rechne;
+};
+
+class TF_Info : public VeskDialog {
+  Q_OBJECT
+ public:
+  explicit TF_Info(QWidget* parent = nullptr);
+  QPlainTextEdit* Memo;
+};
+
+class TFrm_Mot : public VeskDialog {
+  Q_OBJECT
+ public:
+  explicit TFrm_Mot(QWidget* parent = nullptr);
+  QListWidget* LB_Motor;
+  QLabel *Lab1, *Lab2;
+};
+
+// Shown modeless; no buttons, closed by its close box.
+class TFrm_Hint : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFrm_Hint(QWidget* parent = nullptr);
+  QLabel* HintImage;
+};
+
+}  // namespace vesk

@@ -1,0 +1,93 @@
+#include "platform/paths.h"
+
+#include <cstdlib>
+#include <dirent.h>
+#include <pwd.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+namespace vesk {
+
+namespace {
+constexpr const char* kAppFolder = "orvanta-kembarune";
+
+bool makeDirs(const std::string& path) {
+  std::string cur;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      if (!cur.empty()) {
+        struct stat st;
+        if (::stat(cur.c_str(), &st) != 0 && ::mkdir(cur.c_str(), 0700) != 0) return false;
+      }
+    }
+    if (i < path.size()) cur += path[i];
+  }
+  return true;
+}
+}  // namespace
+
+std::string GetSettingsFolder() {
+  std::string base;
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+      const passwd* pw = ::getpwuid(::getuid());
+      home = pw ? pw->pw_dir : nullptr;
+    }
+    if (!home || !*home) return {};
+    base = JoinPath(home, ".config");
+  }
+  const std::string folder = JoinPath(base, kAppFolder);
+  if (!makeDirs(folder)) return {};
+  return folder + "/";
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+std::string ResolveNoCase(const std::string& folder, const std::string& name) {
+  const std::string exact = JoinPath(folder, name);
+  struct stat st;
+  if (::stat(exact.c_str(), &st) == 0) return exact;
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return exact;
+  std::string found;
+  while (dirent* e = ::readdir(d)) {
+    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+      found = JoinPath(folder, e->d_name);
+      break;
+    }
+  }
+  ::closedir(d);
+  return found.empty() ? exact : found;
+}
+
+bool ExistsNoCase(const std::string& folder, const std::string& name) {
+  struct stat st;
+  const std::string p = ResolveNoCase(folder, name);
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string CurrentFolder() {
+  char buf[PATH_MAX];
+  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+bool SetReadOnly(const std::string& path, bool readOnly) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  mode_t m = st.st_mode & 07777;
+  m = readOnly ? (m & ~0222) : (m | 0200);
+  return ::chmod(path.c_str(), m) == 0;
+}
+
+}  // namespace vesk

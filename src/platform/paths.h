@@ -1,0 +1,29 @@
+// File-system lookups the way the program's Windows-born files expect them.
+#pragma once
+
+#include <string>
+
+namespace vesk {
+
+// The per-user settings folder ($XDG_CONFIG_HOME or ~/.config, plus the program's own
+// folder), created when missing, with a trailing '/'. Empty when no home can be found.
+std::string GetSettingsFolder();
+
+// Joins folder and name with exactly one '/'.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+// The path of NAME in FOLDER, matched without regard to letter case, as file names on the
+// drive maker's platform are. Returns the existing entry's real path, or folder/name when
+// no entry matches.
+std::string ResolveNoCase(const std::string& folder, const std::string& name);
+
+// Whether a regular file named NAME (any letter case) exists in FOLDER.
+bool ExistsNoCase(const std::string& folder, const std::string& name);
+
+// The process's current folder at the time of the call.
+std::string CurrentFolder();
+
+// Sets or clears the write bits of a file (the "read-only" attribute). False on failure.
+bool SetReadOnly(const std::string& path, bool readOnly);
+
+}  // namespace vesk

@@ -1,0 +1,96 @@
+#include "platform/skins.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QObject>
+
+namespace vesk {
+
+namespace {
+struct Skin {
+  const char* name;
+  const char* sheet;
+};
+
+// Kept short on purpose: colours for the frame, pages, group boxes and buttons; every other
+// control takes the platform's look.
+const Skin kSkins[] = {
+    {"Steel",
+     "QMainWindow, QDialog { background: #dfe3e8; }"
+     "QTabWidget::pane { border: 1px solid #8a96a3; background: #eef1f4; }"
+     "QTabBar::tab { background: #c9d0d8; padding: 4px 10px; border: 1px solid #8a96a3; }"
+     "QTabBar::tab:selected { background: #eef1f4; }"
+     "QGroupBox { border: 1px solid #8a96a3; border-radius: 3px; margin-top: 8px; }"
+     "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 3px; }"
+     "QPushButton, QToolButton { background: #c9d0d8; border: 1px solid #7b8794; border-radius: 3px; padding: 3px 8px; }"
+     "QPushButton:hover, QToolButton:hover { background: #d8dee5; }"
+     "QPushButton:disabled, QToolButton:disabled { color: #8a8a8a; }"},
+    {"Night",
+     "QWidget { background: #2b2f35; color: #e3e6ea; }"
+     "QTabBar::tab { background: #383d45; padding: 4px 10px; border: 1px solid #50565f; }"
+     "QTabBar::tab:selected { background: #454b55; }"
+     "QGroupBox { border: 1px solid #50565f; border-radius: 3px; margin-top: 8px; }"
+     "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 3px; }"
+     "QLineEdit, QComboBox, QTreeWidget, QPlainTextEdit { background: #1f2227; border: 1px solid #50565f; }"
+     "QPushButton, QToolButton { background: #3c424b; border: 1px solid #5d646e; border-radius: 3px; padding: 3px 8px; }"
+     "QPushButton:hover, QToolButton:hover { background: #4a515b; }"
+     "QPushButton:disabled, QToolButton:disabled { color: #777; }"},
+    {"Sand",
+     "QMainWindow, QDialog { background: #efe8da; }"
+     "QTabWidget::pane { border: 1px solid #a89a7e; background: #f7f2e8; }"
+     "QTabBar::tab { background: #e2d8c3; padding: 4px 10px; border: 1px solid #a89a7e; }"
+     "QTabBar::tab:selected { background: #f7f2e8; }"
+     "QGroupBox { border: 1px solid #a89a7e; border-radius: 3px; margin-top: 8px; }"
+     "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 3px; }"
+     "QPushButton, QToolButton { background: #e2d8c3; border: 1px solid #9a8b6d; border-radius: 3px; padding: 3px 8px; }"
+     "QPushButton:hover, QToolButton:hover { background: #ece4d3; }"},
+    {"Ocean",
+     "QMainWindow, QDialog { background: #dbe8f3; }"
+     "QTabWidget::pane { border: 1px solid #6f93b5; background: #edf4fa; }"
+     "QTabBar::tab { background: #c2d7ea; padding: 4px 10px; border: 1px solid #6f93b5; }"
+     "QTabBar::tab:selected { background: #edf4fa; }"
+     "QGroupBox { border: 1px solid #6f93b5; border-radius: 3px; margin-top: 8px; }"
+     "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 3px; }"
+     "QPushButton, QToolButton { background: #c2d7ea; border: 1px solid #5a7fa2; border-radius: 3px; padding: 3px 8px; }"
+     "QPushButton:hover, QToolButton:hover { background: #d4e3f1; }"},
+};
+constexpr int kCount = static_cast<int>(sizeof kSkins / sizeof kSkins[0]);
+
+class HintFilter : public QObject {
+ public:
+  bool on = true;
+  bool eventFilter(QObject*, QEvent* e) override { return !on && e->type() == QEvent::ToolTip; }
+};
+HintFilter* hintFilter = nullptr;
+}  // namespace
+
+QStringList SkinNames() {
+  QStringList l;
+  for (const Skin& s : kSkins) l << s.name;
+  return l;
+}
+
+int SkinCount() { return kCount; }
+
+QString SkinStyleSheet(int index) {
+  return index >= 0 && index < kCount ? QString::fromLatin1(kSkins[index].sheet) : QString();
+}
+
+bool ApplySkin(int index) {
+  const QString sheet = SkinStyleSheet(index);
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) app->setStyleSheet(sheet);
+  return !sheet.isEmpty();
+}
+
+void SetHintsEnabled(bool on) {
+  if (!hintFilter && QCoreApplication::instance()) {
+    hintFilter = new HintFilter;
+    hintFilter->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(hintFilter);
+  }
+  if (hintFilter) hintFilter->on = on;
+}
+
+bool HintsEnabled() { return !hintFilter || hintFilter->on; }
+
+}  // namespace vesk

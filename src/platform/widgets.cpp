@@ -1,0 +1,101 @@
+#include "platform/widgets.h"
+
+#include <QPainter>
+#include <QtMath>
+
+#include "model/conv.h"
+
+namespace vesk {
+
+QPixmap LedImage(int index) {
+  QPixmap p(9, 9);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.setPen(QColor(40, 40, 40));
+  g.setBrush(index == 1 ? QColor(0, 220, 0) : QColor(40, 70, 40));
+  g.drawEllipse(QRectF(0.5, 0.5, 8, 8));
+  return p;
+}
+
+TLed::TLed(QWidget* parent) : QLabel(parent) {
+  setFixedSize(11, 11);
+  setAlignment(Qt::AlignCenter);
+  setPixmap(LedImage(0));
+}
+
+void TLed::setPicture(const QPixmap& p) {
+  setPixmap(p);
+  lit_ = p.toImage() == LedImage(1).toImage();
+}
+
+void TLed::setLit(bool on) {
+  lit_ = on;
+  setPixmap(LedImage(on ? 1 : 0));
+}
+
+TMeter::TMeter(QWidget* parent) : QWidget(parent) { setMinimumSize(180, 130); }
+
+void TMeter::setValue(double v) {
+  value_ = v;
+  update();
+}
+
+void TMeter::paintEvent(QPaintEvent*) {
+  QPainter g(this);
+  g.setRenderHint(QPainter::Antialiasing);
+  const double span = MeterMaxValue - MeterMinValue;
+  const QRectF r(10, 10, width() - 20, (height() - 20) * 2 - 20);
+  const double startDeg = 180, sweepDeg = -180;
+  auto angleOf = [&](double v) {
+    const double f = span > 0 ? qBound(0.0, (v - MeterMinValue) / span, 1.0) : 0.0;
+    return startDeg + sweepDeg * f;
+  };
+  g.setPen(QPen(QColor(180, 180, 180), 10, Qt::SolidLine, Qt::FlatCap));
+  g.drawArc(r.adjusted(5, 5, -5, -5), int(startDeg * 16), int(sweepDeg * 16));
+  const double a0 = angleOf(ThresholdLow), a1 = angleOf(ThresholdHigh);
+  g.setPen(QPen(QColor(0, 160, 0), 10, Qt::SolidLine, Qt::FlatCap));
+  g.drawArc(r.adjusted(5, 5, -5, -5), int(a0 * 16), int((a1 - a0) * 16));
+  const QPointF c = r.center();
+  const double a = qDegreesToRadians(angleOf(value_));
+  const double len = r.width() / 2 - 12;
+  g.setPen(QPen(Qt::black, 2));
+  g.drawLine(c, c + QPointF(len * qCos(a), -len * qSin(a)));
+  g.setFont(QFont(font().family(), 9));
+  g.drawText(QRectF(0, c.y() - 40, width(), 18), Qt::AlignCenter,
+             QString::number(value_, 'f', MeterDecPlaces) + " " + Caption);
+  g.drawText(QRectF(4, c.y() + 2, 60, 16), Qt::AlignLeft, QString::number(MeterMinValue));
+  g.drawText(QRectF(width() - 64, c.y() + 2, 60, 16), Qt::AlignRight, QString::number(MeterMaxValue));
+}
+
+TNumIO::TNumIO(QWidget* parent) : QLineEdit(parent) {
+  setAlignment(Qt::AlignRight);
+  setText("0");
+}
+
+double TNumIO::value() const {
+  const double v = FloatMode ? StrToFloatComma(text().toStdString()) : StrToIntLoose(text().toStdString());
+  return qBound(RangeLow, v, RangeHigh);
+}
+
+void TNumIO::setValue(double v) {
+  v = qBound(RangeLow, v, RangeHigh);
+  setText(FloatMode ? QString::number(v, 'f', Decimals) : QString::number(qint64(v)));
+}
+
+TRasterLab::TRasterLab(QWidget* parent) : QLabel(parent) {
+  setAlignment(Qt::AlignCenter);
+  setMinimumSize(120, 34);
+  setStyleSheet("background:#101010; color:#ff3030; font: bold 20px monospace; letter-spacing: 3px;");
+}
+
+}  // namespace vesk
+
+namespace vesk {
+QLabel* BoundLabel(QWidget* w) {
+  if (!w || !w->parentWidget()) return nullptr;
+  for (QLabel* l : w->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    if (l->buddy() == w) return l;
+  return nullptr;
+}
+}  // namespace vesk

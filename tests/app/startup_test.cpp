@@ -1,0 +1,295 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/apply_language.h"
+#include "app/main_window.h"
+#include "app/windows.h"
+#include "fixtures/scripted_prompts.h"
+#include "fixtures/temp_dir.h"
+#include "frame_dialogs/disclaimer.h"
+#include "frame_dialogs/setup.h"
+#include "model/global.h"
+#include "platform/paths.h"
+#include "platform/skins.h"
+
+namespace vesk {
+namespace {
+
+using test::ScriptedPrompts;
+using test::TempDir;
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetGlobals();
+    oldCwd_ = CurrentFolder();
+    ASSERT_EQ(::chdir(work.path().c_str()), 0);
+    oldXdg_ = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path()));
+    std::filesystem::copy_file(test::DataFolder() + "/Sprachen.LNG", work.file("Sprachen.LNG"));
+    prompts = std::make_unique<ScriptedPrompts>();
+  }
+
+  void TearDown() override {
+    DestroyWindows();
+    ResetGlobals();
+    prompts.reset();
+    qputenv("XDG_CONFIG_HOME", oldXdg_);
+    ASSERT_EQ(::chdir(oldCwd_.c_str()), 0);
+    qApp->setStyleSheet({});
+  }
+
+  TForm1& start(const QStringList& args = {"prog"}) {
+    CreateWindows(args);
+    Windows.Form1->show();
+    Windows.Form1->FormActivate();
+    return *Windows.Form1;
+  }
+
+  // Ends one run of the program and forgets its state, as a new process would.
+  void finish() {
+    if (Windows.Form1) Windows.Form1->close();
+    DestroyWindows();
+    ResetGlobals();
+  }
+
+  void acceptDisclaimer() {
+    prompts->modals["Form3"].push_back([](QDialog& d) {
+      static_cast<TForm3&>(d).Button2->click();
+      return d.result();
+    });
+  }
+
+  std::string settingsFile() const { return config.path() + "/orvanta-kembarune/Vesk.INI"; }
+  bool settingsWritten() const { return std::filesystem::exists(settingsFile()); }
+  void writeSettings(const std::string& text) const {
+    std::filesystem::create_directories(config.path() + "/orvanta-kembarune");
+    TempDir::writeFile(settingsFile(), text);
+  }
+  bool isClosed() const { return !Windows.Form1->isVisible(); }
+
+  TempDir work, config;
+  std::unique_ptr<ScriptedPrompts> prompts;
+
+ private:
+  std::string oldCwd_;
+  QByteArray oldXdg_;
+};
+
+TEST_F(StartupTest, FirstStartShowsDisclaimerThenRunsAndWritesSettings) {
+  acceptDisclaimer();
+  TForm1& f = start();
+  EXPECT_EQ(prompts->modalsShown.front(), "Form3");
+  EXPECT_FALSE(isClosed());
+  EXPECT_EQ(f.windowTitle(), "Orvanta Kembarune RX745  4.2.138");
+  EXPECT_EQ(f.w<QTabWidget>("Aktuell")->currentWidget(), f.page("TS_Para"));
+  struct stat st;
+  ASSERT_EQ(::stat(work.file("Sprachen.LNG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);  // the language file is now read-only
+
+  // No master configured: the master selection opens; no motor database: its message.
+  EXPECT_NE(std::find(prompts->modalsShown.begin(), prompts->modalsShown.end(), "Form2"), prompts->modalsShown.end());
+  ASSERT_FALSE(prompts->messages.empty());
+  EXPECT_EQ(prompts->messages.back().text, Texts(114));
+  EXPECT_FALSE(f.w<QWidget>("Butt_motor")->isVisibleTo(&f));
+  EXPECT_FALSE(settingsWritten());
+
+  finish();
+  EXPECT_TRUE(settingsWritten());
+
+  prompts->modalsShown.clear();
+  start();
+  EXPECT_TRUE(Frame.DisclaimerAccepted);
+  EXPECT_EQ(std::count(prompts->modalsShown.begin(), prompts->modalsShown.end(), "Form3"), 0);
+}
+
+TEST_F(StartupTest, DeclinedDisclaimerClosesWithoutSettings) {
+  prompts->modals["Form3"].push_back([](QDialog& d) {
+    static_cast<TForm3&>(d).Button1->click();
+    return d.result();
+  });
+  start();
+  EXPECT_TRUE(isClosed());
+  EXPECT_FALSE(Frame.DisclaimerAccepted);
+  EXPECT_EQ(prompts->modalsShown, std::vector<std::string>{"Form3"});
+  finish();
+  EXPECT_FALSE(settingsWritten());
+  start();  // the next start asks again (closing it without a choice declines too)
+  EXPECT_EQ(prompts->modalsShown, (std::vector<std::string>{"Form3", "Form3"}));
+  EXPECT_TRUE(isClosed());
+}
+
+TEST_F(StartupTest, NoLanguageEndsRightAfterTheMessage) {
+  std::filesystem::remove(work.file("Sprachen.LNG"));
+  writeSettings("[GLOBAL]\r\nSprache=0\r\n");
+  start();
+  ASSERT_EQ(prompts->messages.size(), 1u);
+  EXPECT_EQ(prompts->messages[0].text, "No Language-Files!!\rProgram could not start!");
+  EXPECT_EQ(prompts->messages[0].type, mtError);
+  EXPECT_EQ(prompts->messages[0].buttons, unsigned(mbOK));
+  EXPECT_TRUE(prompts->modalsShown.empty());  // no master selection after the message
+  EXPECT_TRUE(isClosed());
+  EXPECT_NE(TempDir::readFile(settingsFile()).find("[CH8]"), std::string::npos);  // written on the way out
+}
+
+TEST_F(StartupTest, TraceSwitchInTheFirstThreeArguments) {
+  writeSettings("[GLOBAL]\r\nSprache=1\r\n");
+  const struct { QStringList args; bool on; } cases[] = {
+      {{"prog", "D"}, true},           {{"prog", "x", "d"}, true},  {{"prog", "a", "b", "D"}, true},
+      {{"prog", "a", "b", "c", "D"}, false}, {{"prog", "-D"}, false}, {{"prog", "DD"}, false},
+      {{"prog"}, false},
+  };
+  for (const auto& c : cases) {
+    work.write("Dump.txt", "old trace");
+    start(c.args);
+    EXPECT_EQ(Frame.DumpOn, c.on) << c.args.join(' ').toStdString();
+    EXPECT_EQ(work.read("Dump.txt").empty(), c.on) << "emptied only when the trace is on";
+    finish();
+  }
+}
+
+TEST_F(StartupTest, CustomLogoNeedsBothFiles) {
+  writeSettings("[GLOBAL]\r\nSprache=1\r\n");
+  QPixmap pic(40, 20);
+  pic.fill(Qt::blue);
+  const struct { bool txt, bmp, enabled; } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+  for (const auto& c : cases) {
+    std::filesystem::remove(work.file("Logo.txt"));
+    std::filesystem::remove(work.file("logo.bmp"));
+    if (c.txt) work.write("LOGO.TXT", "https://service.example.com/rx745\r\nsecond line\r\n");
+    if (c.bmp) {
+      ASSERT_TRUE(pic.save(QString::fromStdString(work.file("logo.bmp")), "BMP"));
+    }
+    TForm1& f = start();
+    EXPECT_EQ(f.w<QToolButton>("SP_Logo")->isEnabled(), c.enabled);
+    EXPECT_EQ(Frame.CustomLogo, c.enabled);
+    EXPECT_EQ(f.LogoTarget, c.enabled ? "https://service.example.com/rx745" : "");
+    finish();
+    std::filesystem::remove(work.file("LOGO.TXT"));
+  }
+}
+
+TEST_F(StartupTest, ChannelColoursSkinAndSwitchesFromSettings) {
+  writeSettings("[GLOBAL]\r\nSprache=1\r\nFace=99\r\nEinzel=1\r\nStatus=1\r\n");
+  TForm1& f = start();
+  EXPECT_EQ(CfgRec.CH[1].Farbe, 0x0000FF);
+  EXPECT_EQ(CfgRec.CH[8].Farbe, 0);
+  EXPECT_EQ(f.w<QLabel>("Lab_da1")->palette().color(QPalette::Window), QColor(255, 0, 0));
+  EXPECT_EQ(f.w<QLabel>("lab_ma2")->palette().color(QPalette::Window), QColor(0, 0, 255));
+  EXPECT_EQ(f.w<QLabel>("lab_md2")->palette().color(QPalette::Window), QColor(0, 0, 0));
+  EXPECT_TRUE(qApp->styleSheet().isEmpty());  // beyond the stored skins: no skin
+  EXPECT_TRUE(f.pageTabVisible("TS_Single"));
+  EXPECT_FALSE(f.w<QWidget>("GB_Status")->isHidden());
+  EXPECT_FALSE(f.pageTabVisible("TS_SBU"));
+  EXPECT_FALSE(f.pageTabVisible("TS_Hydr"));
+  EXPECT_FALSE(f.pageTabVisible("TS_Graf"));  // no measurement signals
+  EXPECT_FALSE(Recorder.HydModus);            // standard signal list selected
+  for (TLed* led : f.StatusBitLeds) ASSERT_NE(led, nullptr);
+  ASSERT_NE(f.ValueLabels[8], nullptr);
+  EXPECT_EQ(f.ValueLabels[8]->objectName(), "LD4");
+  finish();
+
+  writeSettings("[GLOBAL]\r\nSprache=1\r\nFace=1\r\n[CH2]\r\nFarbe=65280\r\n");
+  start();
+  EXPECT_EQ(qApp->styleSheet(), SkinStyleSheet(1));
+  EXPECT_EQ(CfgRec.CH[1].Farbe, kNoColour);  // one colour set: the rest stay unset
+}
+
+TEST_F(StartupTest, LanguageCaptionsAndSwitching) {
+  writeSettings("[GLOBAL]\r\nSprache=0\r\n");
+  TForm1& f = start();
+  const QString german = f.w<QToolButton>("SB_New")->text();
+  EXPECT_FALSE(german.isEmpty());
+  EXPECT_EQ(german, QString::fromStdString(Texts(0)));
+  auto* tabs = f.w<QTabWidget>("Aktuell");
+  EXPECT_EQ(tabs->tabText(tabs->indexOf(f.page("TS_Para"))), "  " + QString::fromStdString(Texts(11)) + "  ");
+  EXPECT_EQ(f.w<QTreeWidget>("LV")->headerItem()->text(2), QString::fromStdString(Texts(16)));
+  EXPECT_EQ(Windows.Frm_Setup->windowTitle(), QString::fromStdString(Texts(81)));
+  EXPECT_EQ(Windows.Frm_Setup->okButton()->text(), QString::fromStdString(Texts(88)));
+  EXPECT_EQ(f.w<QLabel>("LI1")->text(), QString::fromStdString(Texts(101)));
+  EXPECT_EQ(f.w<QWidget>("SB_Ende")->toolTip(), QString::fromStdString(Texts(9)));
+
+  auto* pkw = f.w<QComboBox>("CB_PKW");
+  pkw->setCurrentIndex(-1);
+  CfgRec.Sprache = 1;
+  ApplyLanguage();
+  EXPECT_NE(f.w<QToolButton>("SB_New")->text(), german);
+  EXPECT_EQ(f.w<QToolButton>("SB_New")->text(), QString::fromStdString(Texts(0)));
+  EXPECT_EQ(pkw->currentIndex(), 0);
+  EXPECT_EQ(pkw->itemText(3), QString::fromStdString(Texts(294)));
+  EXPECT_EQ(TypeData[25].Caption, Texts(251));
+}
+
+TEST_F(StartupTest, UnknownLanguageIndexFallsBackToTheFirst) {
+  writeSettings("[GLOBAL]\r\nSprache=7\r\n");
+  TForm1& f = start();
+  EXPECT_EQ(CfgRec.Sprache, 0);
+  EXPECT_FALSE(f.w<QToolButton>("SB_New")->text().isEmpty());
+}
+
+TEST_F(StartupTest, BusySwitchAndIdleToolbar) {
+  writeSettings("[GLOBAL]\r\nSprache=1\r\n");
+  TForm1& f = start();
+  const bool logoBefore = f.w<QWidget>("SP_Logo")->isEnabled();
+  ParamSet.ParamSetValid = true;
+  f.SetUiEnabled(false);
+  EXPECT_FALSE(f.w<QWidget>("Aktuell")->isEnabled());
+  EXPECT_TRUE(f.w<QWidget>("P_Balken")->isVisibleTo(&f));
+  for (const char* name : {"SB_Load", "SB_Save", "SB_Print", "SB_Setup", "SB_Ende"})
+    EXPECT_FALSE(f.w<QWidget>(name)->isEnabled()) << name;
+  EXPECT_TRUE(f.w<QWidget>("SB_New")->isEnabled());
+  EXPECT_EQ(f.w<QWidget>("SP_Logo")->isEnabled(), logoBefore);
+
+  ParamSet.ParamSetValid = false;
+  ParamSet.ValueListMode = true;
+  f.SetUiEnabled(true);
+  EXPECT_FALSE(f.w<QWidget>("SB_Save")->isEnabled());  // the busy switch ignores value lists
+  f.UpdateToolbar();
+  EXPECT_TRUE(f.w<QWidget>("SB_Save")->isEnabled());
+  EXPECT_FALSE(f.w<QWidget>("SB_Print")->isEnabled());
+  EXPECT_FALSE(f.w<QWidget>("GB_Liste")->isVisibleTo(&f));
+  EXPECT_FALSE(f.w<QWidget>("P_Balken")->isVisibleTo(&f));
+}
+
+TEST_F(StartupTest, ClosingStopsRunningLoopsAndWritesSettings) {
+  writeSettings("[GLOBAL]\r\nSprache=1\r\n[Service]\r\nNote=keep\r\n");
+  TForm1& f = start();
+  Link.Polling = true;
+  Link.DcpPolling = true;
+  Recorder.MessungAktiv = true;
+  CfgRec.Port = 5;
+  f.SB_EndeClick();
+  EXPECT_TRUE(isClosed());
+  EXPECT_FALSE(Link.Polling);
+  EXPECT_FALSE(Link.DcpPolling);
+  EXPECT_FALSE(Recorder.MessungAktiv);
+  const std::string text = TempDir::readFile(settingsFile());
+  EXPECT_NE(text.find("Port=5"), std::string::npos);
+  EXPECT_NE(text.find("[Service]\r\nNote=keep"), std::string::npos);
+}
+
+TEST_F(StartupTest, FailedSettingsWriteIsReported) {
+  writeSettings("[GLOBAL]\r\nSprache=1\r\n");
+  start();
+  ::chmod(settingsFile().c_str(), 0444);
+  CfgRec.Port = 9;
+  Windows.Form1->close();
+  ASSERT_FALSE(prompts->messages.empty());
+  EXPECT_EQ(prompts->messages.back().type, mtError);
+  EXPECT_NE(prompts->messages.back().text.find("Vesk.INI"), std::string::npos);
+  EXPECT_EQ(TempDir::readFile(settingsFile()), "[GLOBAL]\r\nSprache=1\r\n");
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "fixtures/temp_dir.h"
+#include "model/global.h"
+#include "model/ini_file.h"
+#include "model/settings.h"
+
+namespace vesk {
+namespace {
+
+using test::TempDir;
+
+TEST(IniFile, ReadsValuesWithProfileRules) {
+  TempDir d;
+  d.writeLines("a.ini", {"; a comment", "[Global]", "sprache = 1", "Port=0x10", "Hex=0X1f",
+                         "Timeout=12ab", "Letters=abc", "Hilfen=2", "Empty=", "Neg=-3",
+                         "Quoted=\"x y\"", "[com]", "Port=7"});
+  IniFile f(d.file("a.ini"));
+  EXPECT_EQ(f.readInteger("GLOBAL", "Sprache", 0), 1);  // names without case, blanks trimmed
+  EXPECT_EQ(f.readInteger("global", "port", 1), 16);
+  EXPECT_EQ(f.readInteger("GLOBAL", "Hex", 0), 31);
+  EXPECT_EQ(f.readInteger("GLOBAL", "Timeout", 1200), 1200);  // not wholly a number
+  EXPECT_EQ(f.readInteger("GLOBAL", "Letters", 1200), 1200);
+  EXPECT_EQ(f.readInteger("GLOBAL", "Empty", 5), 5);
+  EXPECT_EQ(f.readInteger("GLOBAL", "Neg", 0), -3);
+  EXPECT_TRUE(f.readBool("GLOBAL", "Hilfen", false));
+  EXPECT_EQ(f.readString("GLOBAL", "Quoted", ""), "x y");
+  EXPECT_EQ(f.readString("GLOBAL", "Missing", "def"), "def");
+  EXPECT_EQ(f.readInteger("COM", "Port", 1), 7);
+  EXPECT_EQ(f.readInteger("NOSECTION", "Port", 9), 9);
+}
+
+TEST(IniFile, WritingKeepsForeignLinesAndOrder) {
+  TempDir d;
+  d.writeLines("a.ini", {"[Other]", "Keep=me", "", "[GLOBAL]", "; note", "Sprache=0", "Extra=1", ""});
+  IniFile f(d.file("a.ini"));
+  f.writeInteger("global", "SPRACHE", 1);  // existing key: changed in place, its spelling kept
+  f.writeString("GLOBAL", "Master", "x.RXV");
+  f.writeBool("COM", "Flag", true);
+  ASSERT_TRUE(f.save());
+  EXPECT_EQ(d.read("a.ini"),
+            "[Other]\r\nKeep=me\r\n\r\n[GLOBAL]\r\n; note\r\nSprache=1\r\nExtra=1\r\nMaster=x.RXV\r\n\r\n"
+            "[COM]\r\nFlag=1\r\n");
+}
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetGlobals(); }
+  void TearDown() override { ResetGlobals(); }
+  TempDir dir;
+};
+
+TEST_F(SettingsTest, MissingFileGivesDefaultsAndFirstWriteOrder) {
+  LoadSettings(dir.path() + "/");
+  EXPECT_EQ(CfgRec.Port, 1);
+  EXPECT_EQ(CfgRec.Baudrate, 8);
+  EXPECT_EQ(CfgRec.USB, 64560);
+  EXPECT_EQ(CfgRec.Timeout, 1200);
+  EXPECT_TRUE(CfgRec.Hilfen);
+  EXPECT_EQ(CfgRec.CH[3].Typ, "RX745");
+  EXPECT_EQ(CfgRec.CH[8].Farbe, kNoColour);
+  ASSERT_TRUE(ApplyDefaultChannelColours(CfgRec));
+  ASSERT_TRUE(SaveSettings());
+
+  const std::string text = dir.read("Vesk.INI");
+  std::vector<std::string> sections;
+  for (size_t p = 0; (p = text.find('[', p)) != std::string::npos; ++p)
+    sections.push_back(text.substr(p + 1, text.find(']', p) - p - 1));
+  EXPECT_EQ(sections, (std::vector<std::string>{"GLOBAL", "COM", "CH1", "CH2", "CH3", "CH4", "CH5",
+                                                "CH6", "CH7", "CH8"}));
+  EXPECT_NE(text.find("[GLOBAL]\r\nSprache=0\r\nMaster=\r\nHilfen=1\r\nSeite=1\r\nFace=0\r\nStatus=0\r\n"
+                      "Einzel=0\r\n[COM]\r\nUSB=64560\r\nPort=1\r\nBaudrate=8\r\nMin_Delay=4\r\n"
+                      "Timeout=1200\r\n[CH1]\r\nAktiv=0\r\nAdresse=1\r\nPNum=0\r\nIdx=0\r\nTyp=RX745\r\n"
+                      "Flag=0\r\nBit=0\r\nFarbe=255\r\n[CH2]"),
+            std::string::npos)
+      << text;
+  for (const char* colour : {"Farbe=16711680", "Farbe=8421376", "Farbe=8388736"})
+    EXPECT_NE(text.find(colour), std::string::npos) << colour;
+  EXPECT_NE(text.find("[CH8]\r\nAktiv=0\r\nAdresse=1\r\nPNum=0\r\nIdx=0\r\nTyp=RX745\r\nFlag=0\r\nBit=0\r\nFarbe=0\r\n"),
+            std::string::npos);
+}
+
+TEST_F(SettingsTest, HandEditedValuesAndForeignKeysSurvive) {
+  dir.writeLines("vesk.ini", {"[GLOBAL]", "Hilfen=2", "Face=-4", "Sprache=99", "Master=Anlage S\xFC" "d.RXV",
+                              "Custom=keep", "[COM]", "Port=0x10", "Timeout=12ab", "Baudrate=12",
+                              "[CH2]", "Adresse=257", "Bit=200", "Farbe=16711680", "[CH3]", "Aktiv=1",
+                              "[Vendor]", "Key=value"});
+  LoadSettings(dir.path() + "/");
+  EXPECT_TRUE(CfgRec.Hilfen);
+  EXPECT_EQ(CfgRec.Port, 16);
+  EXPECT_EQ(CfgRec.Timeout, 1200);
+  EXPECT_EQ(CfgRec.Baudrate, 8);   // clamped into the baud table
+  EXPECT_EQ(CfgRec.Sprache, 20);   // clamped into the language table
+  EXPECT_EQ(CfgRec.Face, 0);
+  EXPECT_EQ(CfgRec.Master, "Anlage Süd.RXV");
+  EXPECT_EQ(CfgRec.CH[2].Adresse, 1);  // low 8 bits of 257
+  EXPECT_EQ(CfgRec.CH[2].Bit, 8);
+  EXPECT_EQ(CfgRec.CH[3].Typ, "RX745");  // missing key in one section only
+  EXPECT_TRUE(CfgRec.CH[3].Aktiv);
+  EXPECT_FALSE(ApplyDefaultChannelColours(CfgRec));  // one colour set: all kept as read
+  EXPECT_EQ(CfgRec.CH[1].Farbe, kNoColour);
+
+  CfgRec.Port = 3;
+  ASSERT_TRUE(SaveSettings());
+  const std::string text = dir.read("vesk.ini");  // the existing file, whatever its case
+  EXPECT_FALSE(dir.exists("Vesk.INI"));
+  EXPECT_NE(text.find("Custom=keep"), std::string::npos);
+  EXPECT_NE(text.find("[Vendor]\r\nKey=value"), std::string::npos);
+  EXPECT_NE(text.find("Port=3"), std::string::npos);
+  EXPECT_NE(text.find("Master=Anlage S\xFC" "d.RXV"), std::string::npos);  // Windows-1252 on disk
+}
+
+TEST_F(SettingsTest, RefusedWriteReportsAndKeepsFile) {
+  dir.writeLines("Vesk.INI", {"[GLOBAL]", "Sprache=1"});
+  ::chmod(dir.file("Vesk.INI").c_str(), 0444);
+  LoadSettings(dir.path() + "/");
+  CfgRec.Sprache = 0;
+  std::string err;
+  EXPECT_FALSE(SaveSettings(&err));
+  EXPECT_FALSE(err.empty());
+  EXPECT_EQ(dir.read("Vesk.INI"), "[GLOBAL]\r\nSprache=1\r\n");
+}
+
+}  // namespace
+}  // namespace vesk
