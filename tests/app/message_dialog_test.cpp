@@ -97,3 +97,33 @@ TEST(Prompts, FilterPairsBecomeQtFilters) {
 
 }  // namespace
 }  // namespace vesk
+
+#include "frame_dialogs/disclaimer.h"
+#include "model/global.h"
+
+namespace vesk {
+namespace {
+
+TEST(Disclaimer, EnterPressesCancelAndOnlyAcceptAgrees) {
+  ResetGlobals();
+  {
+    TForm3 d;
+    d.show();
+    QTest::keyClick(&d, Qt::Key_Return);
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_FALSE(Frame.DisclaimerAccepted);
+  }
+  {
+    TForm3 d;
+    d.show();
+    d.close();  // the close box leaves the choice as it was
+    EXPECT_FALSE(Frame.DisclaimerAccepted);
+    d.Button2->click();
+    EXPECT_TRUE(Frame.DisclaimerAccepted);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+  }
+  ResetGlobals();
+}
+
+}  // namespace
+}  // namespace vesk
