@@ -53,6 +53,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   connect(w<QToolButton>("SB_New"), &QToolButton::clicked, this, &TForm1::SB_NewClick);
   connect(w<QToolButton>("SB_Setup"), &QToolButton::clicked, this, &TForm1::SB_SetupClick);
   connect(w<QPushButton>("BB_RX_PNV"), &QPushButton::clicked, this, &TForm1::BB_RX_PNVClick);
+  ConnectParamPage();
 }
 
 TForm1::~TForm1() = default;
@@ -255,6 +256,11 @@ void TForm1::FormClose() {
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
+  // A changed set is not dropped without the question a new set would ask.
+  if (!closed_ && Frame.DisclaimerAccepted && !PromptsClosing() && AskSaveIfModified()) {
+    e->ignore();
+    return;
+  }
   if (!closed_) {
     closed_ = true;
     FormClose();
@@ -309,11 +315,7 @@ void TForm1::UpdateToolbar() {
   ProcessMessages();
 }
 
-// --- Entry points that the parameter, monitor and settings features fill. ---
-
-void TForm1::LoadMasterIntoList() {}
-
-void TForm1::SB_NewClick() { ShowModal(*Windows.Form2); }
+// --- Entry points that the monitor and settings features fill. ---
 
 void TForm1::SB_SetupClick() {
   const int before = CfgRec.Sprache;
@@ -349,6 +351,5 @@ void TForm1::B_AbfrageClick() { Link.Polling = false; }
 
 void TForm1::FillSignalCombos() {}
 
-void TForm1::ShowMotorSpeed() {}
 
 }  // namespace vesk

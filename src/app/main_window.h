@@ -47,8 +47,24 @@ class TForm1 : public QMainWindow {
   // Pumps pending window messages once.
   void ProcessMessages();
 
-  // Entry points of features that fill the pages.
+  // The parameter set and its lists.
+  bool AskSaveIfModified();
   void LoadMasterIntoList();
+  void ClearDriveData(bool freeDescriptions);
+  void FillParamList(bool selectFirst);
+  void ShowListMode();
+  void Butt_AlleClick();
+  void LVDblClick();
+  void LV_SBUDblClick();
+  void LV_HydrDblClick();
+  void FindParamOfSelectedItem();
+  void ClampSpeedParams();
+  void SB_SaveClick();
+  void ShowFaultLogs();
+  void ShowOperatingData();
+  void ShowTypeData();
+
+  // Entry points of features that fill the pages.
   void BB_RX_PNVClick();
   void ApplyIoLabels(bool hyd);
   void B_AbfrageClick();
@@ -97,6 +113,9 @@ class TForm1 : public QMainWindow {
 
  private:
   void BuildUi();
+  void ConnectParamPage();
+  void EditIndexedRow(const char* listName);
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void BuildTables();
   void PaintChannelColours();
   bool closed_ = false;

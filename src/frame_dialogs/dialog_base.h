@@ -20,6 +20,9 @@ class VeskDialog : public QDialog {
  public:
   VeskDialog(const QString& objectName, const QString& caption, const QString& okName,
              QWidget* parent);
+  // Sets the dialog up for one showing; runs each time the dialog is shown.
+  virtual void FormActivate() {}
+
   QPushButton* okButton() const { return ok_; }
   QPushButton* closeButton() const { return close_; }
 

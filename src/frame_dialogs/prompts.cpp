@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "frame_dialogs/dialog_base.h"
 #include "model/conv.h"
 #include "model/settings.h"
 
@@ -82,6 +83,8 @@ bool ShowFileDialog(QWidget* owner, const std::string& defExt, const std::string
 
 int ShowModal(QDialog& dialog) {
   if (closing) return QDialog::Rejected;
+  dialog.setResult(QDialog::Rejected);
+  if (auto* v = dynamic_cast<VeskDialog*>(&dialog)) v->FormActivate();
   return current->modal(dialog);
 }
 

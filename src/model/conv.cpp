@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <charconv>
 #include <cstdlib>
 
 namespace vesk {
@@ -15,11 +16,13 @@ std::string PadString(const std::string& s, int width, bool left, const std::str
   return r;
 }
 
-std::string FloatToStr43(double x) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.3f", x);
-  return PadString(buf, 4, true, " ");
+std::string FormatFixed(double x, int decimals, int width) {
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
+  return PadString(std::string(buf, r.ptr), width, true, " ");
 }
+
+std::string FloatToStr43(double x) { return FormatFixed(x, 3, 4); }
 
 std::string IntToText(int32_t n) { return std::to_string(n); }
 
@@ -70,10 +73,12 @@ int32_t StrToIntLoose(const std::string& s) {
 }
 
 bool StrToIntStrict(const std::string& text, int64_t& value) {
-  size_t b = text.find_first_not_of(" \t");
-  if (b == std::string::npos) return false;
-  size_t e = text.find_last_not_of(" \t");
-  const std::string s = text.substr(b, e - b + 1);
+  // Blanks and control characters around the number do not count.
+  size_t b = 0, e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+  const std::string s = text.substr(b, e - b);
+  if (s.empty()) return false;
   size_t i = 0;
   bool neg = false;
   if (s[i] == '+' || s[i] == '-') neg = s[i++] == '-';
@@ -86,14 +91,15 @@ bool StrToIntStrict(const std::string& text, int64_t& value) {
     ++i;
   }
   if (i >= s.size()) return false;
+  const uint64_t limit = neg ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
   uint64_t v = 0;
   for (; i < s.size(); ++i) {
     const int d = digitValue(s[i], base);
     if (d < 0) return false;
+    if (v > (limit - d) / base) return false;  // beyond 64 bits
     v = v * base + d;
-    if (v > 0xFFFFFFFFull * 2) return false;  // far beyond anything a 32-bit field can take
   }
-  value = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+  value = neg ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
   return true;
 }
 
@@ -119,7 +125,11 @@ double StrToFloatComma(const std::string& text) {
   }
   // Trailing characters are ignored: users type "1,5 A" and mean 1.5, so the number's own
   // value counts, with its sign and decimal point.
-  return std::strtod(s.substr(start, i - start).c_str(), nullptr);
+  std::string number = s.substr(start, i - start);
+  if (!number.empty() && number[0] == '+') number.erase(0, 1);
+  double v = 0;
+  std::from_chars(number.data(), number.data() + number.size(), v);
+  return v;
 }
 
 void TrimNumberText(std::string& s) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,10 @@ std::string PadString(const std::string& s, int width, bool left, const std::str
 // Fixed point with three decimals, "." as point, padded left with blanks to 4 characters.
 std::string FloatToStr43(double x);
 
+// X in fixed-point notation with DECIMALS decimals and "." as the point, whatever the
+// locale, right-aligned in WIDTH characters.
+std::string FormatFixed(double x, int decimals, int width = 0);
+
 // Plain decimal text of N.
 std::string IntToText(int32_t n);
 
@@ -21,8 +26,9 @@ std::string IntToText(int32_t n);
 // introduce hexadecimal digits; reading stops at the first other character. Never fails.
 int32_t StrToIntLoose(const std::string& s);
 
-// Strict integer: the whole trimmed text must be one number (optional sign, decimal
-// digits or "0x" hex). Returns false when it is not. Used for file fields that must be exact.
+// Strict integer: the whole text, less blanks and control characters around it, must be one
+// signed 64-bit number (optional sign, decimal digits, or hexadecimal after "$" or "0x").
+// Returns false when it is not. Used for file fields that must be exact.
 bool StrToIntStrict(const std::string& s, int64_t& value);
 
 // Real number with "," accepted as decimal point. Never fails.

@@ -9,6 +9,8 @@ ParamSetState ParamSet;
 LinkState Link;
 RecorderState Recorder;
 std::array<TTyp, 26> TypeData;
+std::array<int32_t, 6> OperatingData;
+std::array<TFaultEntry, 21> FaultLog;
 
 void FirstDescription() { Descriptions.first(); }
 void FirstSample() { Samples.first(); }
@@ -23,6 +25,8 @@ void ResetGlobals() {
   Link = {};
   Recorder = {};
   TypeData = {};
+  OperatingData = {};
+  FaultLog = {};
   CfgRec = {};
   SettingsIni.reset();
   Lang = {};

@@ -63,15 +63,30 @@ extern CursorList<TMessPunkt> Samples;
 void FirstSample();
 void FreeSamples();
 
+// One entry of a set without descriptions.
+struct TValueEntry {
+  int32_t Number = 0;  // 0 marks a free slot
+  int32_t Value = 0;
+};
+
 // The parameter set in memory.
 struct ParamSetState {
-  bool HydMaster = false;
-  bool ParamSetValid = false;
-  bool ValueListMode = false;
+  bool HydMaster = false;         // the set holds parameter 3209: hydraulic model
+  bool ParamSetValid = false;     // a described set is present
+  bool ValueListMode = false;     // the raw value list is the current set
   bool ParamSetModified = false;
-  bool ListHasRows = false;
+  bool ListHasRows = false;       // the main list holds rows made from descriptions
   bool MasterLoaded = false;
-  bool MotorTypeFlag = false;
+  bool MotorTypeFlag = false;     // parameter 110 equals 1
+  bool ChangedOnly = false;       // the main list shows changed values only
+  bool MotorChanged = false;
+  int32_t MaxSpeedValue = 0;      // value of 1920, the limit of 1921, 1922, 1924, 1925
+  std::string CurrentFile;
+  std::string MasterSelection;    // file chosen in the master selection; empty = none
+  std::string DescriptionTitle;   // title of the loaded master with its file name
+  std::string InfoText;
+  std::string SelectedMotorName;
+  std::array<TValueEntry, 201> ValueList{};
 };
 extern ParamSetState ParamSet;
 
@@ -100,6 +115,15 @@ struct TTyp {
   std::string Value;
 };
 extern std::array<TTyp, 26> TypeData;
+
+// Operating data (parameters 1500 to 1505) and the fault log of the drive information.
+struct TFaultEntry {
+  int32_t Code = 0;
+  int32_t Time = 0;
+  int32_t Value = 0;
+};
+extern std::array<int32_t, 6> OperatingData;
+extern std::array<TFaultEntry, 21> FaultLog;
 
 // Resets every shared struct to its start-up state (closing an open trace file).
 void ResetGlobals();

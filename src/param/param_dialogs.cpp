@@ -9,6 +9,12 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "frame_dialogs/prompts.h"
+#include "model/conv.h"
+#include "model/descriptions.h"
+#include "model/language.h"
+#include "param/param_set.h"
+
 namespace vesk {
 
 namespace {
@@ -64,7 +70,65 @@ TForm_Edit::TForm_Edit(QWidget* parent) : VeskDialog("Form_Edit", "Parametereins
   g->addWidget(Label6, 5, 0);
   g->addWidget(BL3, 5, 1);
   okButton()->setDefault(true);
-  resize(360, 292);
+  connect(okButton(), &QPushButton::clicked, this, &TForm_Edit::B_OKClick);
+  resize(380, 292);
+}
+
+bool TForm_Edit::EditsAsNumber(const TParamDesc& d) {
+  // A parameter without choice texts has nothing to pick from: it is typed as a number.
+  return (d.Flags & kFlagNumeric) || d.Choices.empty();
+}
+
+void TForm_Edit::SetNumericGeometry(bool numeric) {
+  GB1->setMinimumHeight(numeric ? 185 : 89);
+  resize(width(), numeric ? 292 : 202);
+}
+
+void TForm_Edit::FormActivate() {
+  const TParamDesc* d = Descriptions.current();
+  if (!d) return;
+  std::string param = IntToText(d->Number);
+  if (d->Index != 0) param += "." + IntToText(d->Index);
+  GB1->setTitle(QString::fromStdString(" Parameter: " + param + " -- " + d->Name + " "));
+  const bool numeric = EditsAsNumber(*d);
+  for (QWidget* w : std::initializer_list<QWidget*>{Label4, Label5, Label6, BL1, BL2, BL3, N_Satz1})
+    w->setVisible(numeric);
+  Combo_Satz1->setVisible(!numeric);
+  if (numeric) {
+    N_Satz1->setText(QString::fromStdString(FormatScaled(*d, d->Value1)));
+    L_min->setText(QString::fromStdString(FormatScaled(*d, double(d->Min))));
+    L_Max->setText(QString::fromStdString(FormatScaled(*d, double(d->Max))));
+    L_fac->setText(QString::fromStdString(FormatScaled(*d, d->FactoryValue)));
+    N_Satz1->setFocus();
+    N_Satz1->selectAll();
+  } else {
+    int selection = 0;
+    Combo_Satz1->clear();
+    for (const ChoiceItem& item : BuildChoiceItems(*d, Texts(203), &selection))
+      Combo_Satz1->addItem(QString::fromStdString(item.text), QVariant::fromValue<qlonglong>(item.value));
+    Combo_Satz1->setCurrentIndex(Combo_Satz1->count() > 0 ? selection : -1);
+    Combo_Satz1->setFocus();
+  }
+}
+
+void TForm_Edit::B_OKClick() {
+  TParamDesc* d = Descriptions.current();
+  if (!d) return reject();
+  int64_t raw = d->Value1;
+  if (EditsAsNumber(*d)) {
+    if (!ParseScaledEntry(*d, N_Satz1->text().toStdString(), &raw)) {
+      ShowMessage(Texts(259), mtConfirmation, mbOKOnly);
+      N_Satz1->setFocus();
+      return;
+    }
+  } else if (Combo_Satz1->currentIndex() >= 0) {
+    raw = Combo_Satz1->currentData().toLongLong();
+  }
+  StoreValue(*d, raw);
+  // The main window, which owns the dialog, carries the mark of a changed set.
+  if (QWidget* main = parentWidget(); main && !main->windowTitle().endsWith('*'))
+    main->setWindowTitle(main->windowTitle() + " *");
+  accept();
 }
 
 TForm2::TForm2(QWidget* parent) : VeskDialog("Form2", "Master", "B_Ok", parent) {
@@ -80,7 +144,27 @@ TForm2::TForm2(QWidget* parent) : VeskDialog("Form2", "Master", "B_Ok", parent) 
   CB_Master->setInsertPolicy(QComboBox::NoInsert);
   CB_Master->setMinimumWidth(420);
   gv->addWidget(CB_Master);
+  connect(okButton(), &QPushButton::clicked, this, &TForm2::B_OkClick);
+  disconnect(closeButton(), nullptr, this, nullptr);
+  connect(closeButton(), &QPushButton::clicked, this, &TForm2::B_EndeClick);
 }
+
+void TForm2::FormActivate() {
+  int selection = 0;
+  CB_Master->clear();
+  for (const MasterEntry& e : ListMasterFiles(Frame.WorkFolder, CfgRec.Master, &selection))
+    CB_Master->addItem(QString::fromStdString(e.text));
+  CB_Master->setCurrentIndex(CB_Master->count() > 0 ? selection : -1);
+}
+
+void TForm2::B_OkClick() {
+  // Without a chosen entry OK means no choice, like the close button.
+  const int i = CB_Master->currentIndex();
+  ParamSet.MasterSelection = i >= 0 ? MasterFileOfEntry(CB_Master->itemText(i).toStdString()) : std::string();
+  accept();
+}
+
+void TForm2::B_EndeClick() { reject(); }
 
 TF_motDat::TF_motDat(QWidget* parent) : VeskDialog("F_motDat", "Einstellung", "B_Ok", parent) {
   auto* v = new QVBoxLayout(body());

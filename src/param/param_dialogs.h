@@ -5,6 +5,7 @@
 #include <array>
 
 #include "frame_dialogs/dialog_base.h"
+#include "model/global.h"
 
 class QCheckBox;
 class QComboBox;
@@ -20,6 +21,13 @@ class TForm_Edit : public VeskDialog {
   Q_OBJECT
  public:
   explicit TForm_Edit(QWidget* parent = nullptr);
+  // Edits data set 1 of the description under the description cursor.
+  void FormActivate() override;
+  void B_OKClick();
+  // The layout for a numeric or a text parameter, chosen by the caller before showing.
+  void SetNumericGeometry(bool numeric);
+  // Whether the description is edited as a number (else by its choice texts).
+  static bool EditsAsNumber(const TParamDesc& d);
   QWidget* P1;
   QGroupBox* GB1;
   QLabel *Label2, *Label4, *Label5, *Label6;
@@ -33,6 +41,10 @@ class TForm2 : public VeskDialog {
   Q_OBJECT
  public:
   explicit TForm2(QWidget* parent = nullptr);
+  // Lists the master files of the work folder.
+  void FormActivate() override;
+  void B_OkClick();
+  void B_EndeClick();
   QWidget* Panel1;
   QGroupBox* GB;
   QComboBox* CB_Master;

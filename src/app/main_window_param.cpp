@@ -1,0 +1,255 @@
+// The parameter pages of the main window: new sets, the three lists and editing from them.
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include "app/main_window.h"
+#include "app/windows.h"
+#include "model/conv.h"
+#include "model/descriptions.h"
+#include "param/param_dialogs.h"
+#include "param/param_set.h"
+#include "platform/paths.h"
+
+namespace vesk {
+
+namespace {
+
+QTreeWidgetItem* addRow(QTreeWidget* lv, const ListRow& r, bool indexed) {
+  auto* item = new QTreeWidgetItem(lv);
+  int col = 0;
+  item->setText(col++, QString::fromStdString(r.number));
+  if (indexed) item->setText(col++, QString::fromStdString(r.index));
+  item->setText(col++, QString::fromStdString(r.name));
+  item->setText(col, QString::fromStdString(r.value));
+  return item;
+}
+
+// The value column is the last one in every parameter list.
+void setRowValue(QTreeWidgetItem* item, const std::string& text) {
+  item->setText(item->columnCount() - 1, QString::fromStdString(text));
+}
+
+void reportMasterFailure(TForm1& f, const DescriptionReadResult& r) {
+  const int text = r.error == DescriptionError::CannotOpen ? 181 : 183;
+  std::string msg = Texts(text) + ": " + CfgRec.Master;
+  if (r.line > 0) msg += " (" + std::to_string(r.line) + ")";
+  f.MessageDialog(msg, mtError, mbOKOnly);
+}
+
+}  // namespace
+
+void TForm1::ConnectParamPage() {
+  auto* lv = w<QTreeWidget>("LV");
+  lv->installEventFilter(this);
+  QFont big = lv->font();
+  big.setPixelSize(16);
+  for (const char* name : {"LV", "LV_SBU", "LV_Hydr"}) w<QTreeWidget>(name)->setFont(big);
+  connect(lv, &QTreeWidget::itemDoubleClicked, this, [this] { LVDblClick(); });
+  connect(w<QPushButton>("Butt_EditPara"), &QPushButton::clicked, this, &TForm1::LVDblClick);
+  connect(w<QTreeWidget>("LV_SBU"), &QTreeWidget::itemDoubleClicked, this, [this] { LV_SBUDblClick(); });
+  connect(w<QPushButton>("Butt_EditSBU"), &QPushButton::clicked, this, &TForm1::LV_SBUDblClick);
+  connect(w<QTreeWidget>("LV_Hydr"), &QTreeWidget::itemDoubleClicked, this, [this] { LV_HydrDblClick(); });
+  connect(w<QPushButton>("Butt_EditHydr"), &QPushButton::clicked, this, &TForm1::LV_HydrDblClick);
+  connect(w<QPushButton>("Butt_Alle"), &QPushButton::clicked, this, &TForm1::Butt_AlleClick);
+  ShowListMode();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == w<QTreeWidget>("LV") && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      LVDblClick();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+bool TForm1::AskSaveIfModified() {
+  if (!ParamSet.ParamSetModified) return false;
+  if (MessageDialog(Texts(187), mtConfirmation, mbYesNo) != mrYes) return false;
+  SB_SaveClick();
+  return ParamSet.ParamSetModified;
+}
+
+void TForm1::SB_NewClick() {
+  if (AskSaveIfModified()) return;
+  ParamSet.MasterSelection.clear();
+  ShowModal(*Windows.Form2);
+  if (ParamSet.MasterSelection.empty()) return;
+  CfgRec.Master = ParamSet.MasterSelection;
+  LoadMasterIntoList();
+  ParamSet.ValueListMode = false;
+  w<QWidget>("GB_Liste")->setVisible(true);
+  ApplyIoLabels(ParamSet.HydMaster);
+}
+
+void TForm1::ClearDriveData(bool freeDescriptions) {
+  vesk::ClearDriveData(freeDescriptions);
+  ShowFaultLogs();
+  ShowOperatingData();
+  ShowTypeData();
+}
+
+void TForm1::LoadMasterIntoList() {
+  if (CfgRec.Master.empty()) return;
+  ClearDriveData(true);
+  const DescriptionReadResult r = LoadMasterDescription(Frame.WorkFolder, CfgRec.Master);
+  ParamSet.MasterLoaded = r.ok();
+  if (!r.ok()) {
+    // The old set is gone: the lists and the tool bar must not offer what no longer exists.
+    FreeDescriptions();
+    for (const char* name : {"LV", "LV_SBU", "LV_Hydr"}) w<QTreeWidget>(name)->clear();
+    setPageTabVisible("TS_SBU", false);
+    setPageTabVisible("TS_Hydr", false);
+    ParamSet.ListHasRows = false;
+    ParamSet.ParamSetValid = false;
+    ShowMotorSpeed();
+    UpdateToolbar();
+    reportMasterFailure(*this, r);
+    SB_NewClick();
+    return;
+  }
+  MakeSetFromFactory();
+  w<QTabWidget>("Aktuell")->setCurrentWidget(page("TS_Para"));
+  ParamSet.CurrentFile = JoinPath(Frame.WorkFolder, "Noname.RXP");
+  ParamSet.ChangedOnly = false;
+  ShowListMode();
+  ParamSet.ParamSetValid = true;
+  UpdateToolbar();
+  setPageTabVisible("TS_Para", true);
+  FillParamList(true);
+  if (ParamSet.ListHasRows) w<QTreeWidget>("LV")->setFocus();
+  ParamSet.ParamSetModified = false;
+}
+
+void TForm1::FillParamList(bool selectFirst) {
+  if (!ParamSet.MasterLoaded) return;
+  auto* lv = w<QTreeWidget>("LV");
+  int position = 0;
+  if (!selectFirst && lv->currentItem()) position = lv->indexOfTopLevelItem(lv->currentItem());
+  lv->setUpdatesEnabled(false);
+  lv->clear();
+  ParamSet.ListHasRows = false;
+  w<QTreeWidget>("LV_SBU")->clear();
+  w<QTreeWidget>("LV_Hydr")->clear();
+  setPageTabVisible("TS_SBU", false);
+  setPageTabVisible("TS_Hydr", false);
+
+  const ParamLists lists = BuildParamLists();
+  setPageTabVisible("TS_SBU", lists.showSbu);
+  setPageTabVisible("TS_Hydr", lists.showHydr);
+  for (const ListRow& r : lists.main) addRow(lv, r, false);
+  lv->setUpdatesEnabled(true);
+  if (lv->topLevelItemCount() > 0) {
+    ParamSet.ListHasRows = true;
+    // A remembered row past the end of the rebuilt list falls back to the last row.
+    lv->setCurrentItem(lv->topLevelItem(std::min(position, lv->topLevelItemCount() - 1)));
+  }
+  ShowMotorSpeed();
+  auto* motor = w<QLabel>("L_Mot_Name");
+  motor->setText(QString::fromStdString(ParamSet.SelectedMotorName));
+  motor->setVisible(!ParamSet.SelectedMotorName.empty());
+  if (lists.showSbu || lists.showHydr) {
+    auto* indexed = w<QTreeWidget>(lists.showSbu ? "LV_SBU" : "LV_Hydr");
+    for (const ListRow& r : lists.indexed) addRow(indexed, r, true);
+    if (indexed->topLevelItemCount() > 0) indexed->setCurrentItem(indexed->topLevelItem(0));
+  }
+}
+
+void TForm1::ShowMotorSpeed() {
+  auto* field = w<QLineEdit>("E_MSpeed");
+  const MotorSpeed m = ComputeMotorSpeed();
+  field->setVisible(m.shown);
+  if (!m.shown) return;
+  field->setStyleSheet(m.tooHigh ? "QLineEdit { background: rgb(255,0,0); color: white; }"
+                                 : "QLineEdit { background: rgb(0,128,0); color: white; }");
+  field->setText(QString::fromStdString(Texts(457) + IntToText(m.rpm) + " Umin"));
+}
+
+void TForm1::ShowListMode() {
+  auto* b = w<QPushButton>("Butt_Alle");
+  b->setText(QString::fromStdString(Texts(ParamSet.ChangedOnly ? 19 : 20)));
+  b->setIcon(style()->standardIcon(ParamSet.ChangedOnly ? QStyle::SP_FileDialogDetailedView
+                                                        : QStyle::SP_FileDialogListView));
+}
+
+void TForm1::Butt_AlleClick() {
+  ParamSet.ChangedOnly = !ParamSet.ChangedOnly;
+  ShowListMode();
+  FillParamList(true);
+  auto* lv = w<QTreeWidget>("LV");
+  if (lv->topLevelItemCount() > 0) lv->setCurrentItem(lv->topLevelItem(0));
+}
+
+void TForm1::FindParamOfSelectedItem() {
+  QTreeWidgetItem* item = w<QTreeWidget>("LV")->currentItem();
+  FindDescription(item ? StrToIntLoose(item->text(0).toStdString()) : 0, 0, false);
+}
+
+void TForm1::LVDblClick() {
+  if (!ParamSet.ListHasRows) return;
+  QTreeWidgetItem* item = w<QTreeWidget>("LV")->currentItem();
+  if (!item) return;  // nothing chosen: nothing to edit
+  FindParamOfSelectedItem();
+  TParamDesc* d = Descriptions.current();
+  if (!d) return;
+  if (d->Number >= 130 && d->Number <= 136 && !ParamSet.MotorTypeFlag) {
+    ParamSet.MotorChanged = false;
+    ShowModal(*Windows.F_motDat);
+    if (ParamSet.MotorChanged) FillParamList(false);
+  } else if (d->Flags & kFlagOneValue) {
+    MessageDialog(Texts(202), mtConfirmation, mbOKOnly);
+  } else {
+    Windows.Form_Edit->SetNumericGeometry(TForm_Edit::EditsAsNumber(*d));
+    ShowModal(*Windows.Form_Edit);
+    setRowValue(item, RowValueText(*d, true));
+    if (d->Number == 1920) {
+      ParamSet.MaxSpeedValue = d->Value1;
+      ClampSpeedParams();
+    }
+  }
+  ShowMotorSpeed();
+}
+
+void TForm1::ClampSpeedParams() {
+  auto* lv = w<QTreeWidget>("LV");
+  for (size_t pos : vesk::ClampSpeedParams()) {
+    const TParamDesc& d = Descriptions.items()[pos];
+    for (int i = 0; i < lv->topLevelItemCount(); ++i)
+      if (StrToIntLoose(lv->topLevelItem(i)->text(0).toStdString()) == d.Number)
+        setRowValue(lv->topLevelItem(i), RowValueText(d, true));
+  }
+}
+
+void TForm1::EditIndexedRow(const char* listName) {
+  if (!ParamSet.ListHasRows) return;
+  QTreeWidgetItem* item = w<QTreeWidget>(listName)->currentItem();
+  if (!item) return;
+  FindDescription(StrToIntLoose(item->text(0).toStdString()), StrToIntLoose(item->text(1).toStdString()), true);
+  TParamDesc* d = Descriptions.current();
+  if (!d) return;
+  if (!(d->Flags & kFlagReadWrite)) {
+    MessageDialog(Texts(202), mtConfirmation, mbOKOnly);
+    return;
+  }
+  ShowModal(*Windows.Form_Edit);
+  setRowValue(item, RowValueText(*d, false));
+}
+
+void TForm1::LV_SBUDblClick() { EditIndexedRow("LV_SBU"); }
+void TForm1::LV_HydrDblClick() { EditIndexedRow("LV_Hydr"); }
+
+// Saving the set and the drive-information pages arrive with their features.
+void TForm1::SB_SaveClick() {}
+void TForm1::ShowFaultLogs() {}
+void TForm1::ShowOperatingData() {}
+void TForm1::ShowTypeData() {}
+
+}  // namespace vesk
