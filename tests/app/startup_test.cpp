@@ -15,6 +15,7 @@
 #include "app/apply_language.h"
 #include "app/main_window.h"
 #include "app/windows.h"
+#include "fixtures/app_fixture.h"
 #include "fixtures/scripted_prompts.h"
 #include "fixtures/temp_dir.h"
 #include "frame_dialogs/disclaimer.h"
@@ -29,63 +30,7 @@ namespace {
 using test::ScriptedPrompts;
 using test::TempDir;
 
-class StartupTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetGlobals();
-    oldCwd_ = CurrentFolder();
-    ASSERT_EQ(::chdir(work.path().c_str()), 0);
-    oldXdg_ = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path()));
-    std::filesystem::copy_file(test::DataFolder() + "/Sprachen.LNG", work.file("Sprachen.LNG"));
-    prompts = std::make_unique<ScriptedPrompts>();
-  }
-
-  void TearDown() override {
-    DestroyWindows();
-    ResetGlobals();
-    prompts.reset();
-    qputenv("XDG_CONFIG_HOME", oldXdg_);
-    ASSERT_EQ(::chdir(oldCwd_.c_str()), 0);
-    qApp->setStyleSheet({});
-  }
-
-  TForm1& start(const QStringList& args = {"prog"}) {
-    CreateWindows(args);
-    Windows.Form1->show();
-    Windows.Form1->FormActivate();
-    return *Windows.Form1;
-  }
-
-  // Ends one run of the program and forgets its state, as a new process would.
-  void finish() {
-    if (Windows.Form1) Windows.Form1->close();
-    DestroyWindows();
-    ResetGlobals();
-  }
-
-  void acceptDisclaimer() {
-    prompts->modals["Form3"].push_back([](QDialog& d) {
-      static_cast<TForm3&>(d).Button2->click();
-      return d.result();
-    });
-  }
-
-  std::string settingsFile() const { return config.path() + "/orvanta-kembarune/Vesk.INI"; }
-  bool settingsWritten() const { return std::filesystem::exists(settingsFile()); }
-  void writeSettings(const std::string& text) const {
-    std::filesystem::create_directories(config.path() + "/orvanta-kembarune");
-    TempDir::writeFile(settingsFile(), text);
-  }
-  bool isClosed() const { return !Windows.Form1->isVisible(); }
-
-  TempDir work, config;
-  std::unique_ptr<ScriptedPrompts> prompts;
-
- private:
-  std::string oldCwd_;
-  QByteArray oldXdg_;
-};
+class StartupTest : public test::AppFixture {};
 
 TEST_F(StartupTest, FirstStartShowsDisclaimerThenRunsAndWritesSettings) {
   acceptDisclaimer();

@@ -1,0 +1,236 @@
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "fixtures/app_fixture.h"
+#include "model/language.h"
+#include "param/param_dialogs.h"
+
+namespace vesk {
+namespace {
+
+const std::vector<std::string> kSmallMaster = {
+    "**Kleiner Satz RX745",
+    "/ test master",
+    "#110", "Motortyp", "@Asynchron", "@Synchron", "0,0,0,0,0", "0", "1", "1", "7",
+    "#125", "Nenndrehzahl Motor", "0,0,0,0,1450", "0", "6000", "1", "7",
+    "#130", "Statorwiderstand", "0,0,0,0,120", "0", "10000", "1000", "15",
+    "#300", "Beschleunigung", "0,0,0,0,125", "0", "1000", "10", "15",
+    "#301", "Einmalwert", "0,0,0,0,1", "0", "10", "1", "71",
+    "#1910", "Treibscheibe", "0,0,0,0,500", "1", "2000", "1", "15",
+    "#1911", "Getriebe", "0,0,0,0,30", "1", "100", "1", "15",
+    "#1912", "Aufhaengung", "0,0,0,0,1", "1", "4", "1", "15",
+    "#1920", "Nenngeschwindigkeit", "0,0,0,0,1000", "0", "4000", "1", "15",
+    "#1922", "Geschwindigkeit V2", "0,0,0,0,800", "0", "4000", "1", "15",
+    "#1977", "Auswahl Index", "0,0,0,0,0", "0", "9", "1", "7",
+    "#1978;0", "Tabelle 0", "0,0,0,0,5", "0", "100", "1", "15",
+    "#1978;1", "Tabelle 1", "0,0,0,0,6", "0", "100", "1", "15",
+    "#1978;2", "Tabelle 2", "0,0,0,0,7", "0", "100", "1", "11",
+};
+
+const std::vector<std::string> kSmallHydMaster = {
+    "**Kleiner Satz PNV745",
+    "#110", "Motortyp", "@Asynchron", "@Synchron", "0,0,0,0,0", "0", "1", "1", "7",
+    "#300", "Beschleunigung", "0,0,0,0,125", "0", "1000", "10", "15",
+    "#1986", "Auswahl Index", "0,0,0,0,0", "0", "9", "1", "7",
+    "#1987;0", "Ventil 0", "0,0,0,0,5", "0", "100", "1", "15",
+    "#3209", "Hydraulik", "0,0,0,0,1", "0", "1", "1", "7",
+};
+
+class ParamPageTest : public test::AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    work.writeLines("Small.RXV", kSmallMaster);
+    work.writeLines("Hyd.RXV", kSmallHydMaster);
+  }
+
+  TForm1& startWith(const std::string& master) {
+    writeSettings("[GLOBAL]\r\nSprache=1\r\nMaster=" + master + "\r\n");
+    return start();
+  }
+
+  QTreeWidget* lv(const char* name = "LV") { return Windows.Form1->w<QTreeWidget>(name); }
+
+  QTreeWidgetItem* row(const char* number, const char* list = "LV", const char* index = nullptr) {
+    for (int i = 0; i < lv(list)->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* it = lv(list)->topLevelItem(i);
+      if (it->text(0) == number && (!index || it->text(1) == index)) return it;
+    }
+    return nullptr;
+  }
+
+  QString value(const char* number, const char* list = "LV", const char* index = nullptr) {
+    QTreeWidgetItem* it = row(number, list, index);
+    return it ? it->text(it->columnCount() - 1) : QString("<no row>");
+  }
+
+  // Chooses the master selection's entry for FILE and presses OK.
+  void chooseMaster(const std::string& file) {
+    prompts->modals["Form2"].push_back([file](QDialog& d) {
+      auto& f = static_cast<TForm2&>(d);
+      f.CB_Master->setCurrentIndex(f.CB_Master->findText(QString::fromStdString("[" + file + "]"), Qt::MatchEndsWith));
+      f.okButton()->click();
+      return d.result();
+    });
+  }
+
+  // Types TEXT into the edit dialog's number field and presses OK.
+  void typeValue(const QString& text) {
+    prompts->modals["Form_Edit"].push_back([text](QDialog& d) {
+      auto& e = static_cast<TForm_Edit&>(d);
+      e.N_Satz1->setText(text);
+      e.okButton()->click();
+      return d.result();
+    });
+  }
+
+  void editRow(const char* number) {
+    lv()->setCurrentItem(row(number));
+    Windows.Form1->LVDblClick();
+  }
+};
+
+TEST_F(ParamPageTest, ConfiguredMasterFillsTheLists) {
+  TForm1& f = startWith("Small.RXV");
+  EXPECT_EQ(std::count(prompts->modalsShown.begin(), prompts->modalsShown.end(), "Form2"), 0);
+  EXPECT_TRUE(ParamSet.ParamSetValid);
+  EXPECT_EQ(lv()->currentItem(), lv()->topLevelItem(0));
+  // 1977/1978 belong to the index page; 130 is listed while parameter 110 is not 1.
+  QStringList numbers;
+  for (int i = 0; i < lv()->topLevelItemCount(); ++i) numbers << lv()->topLevelItem(i)->text(0);
+  EXPECT_EQ(numbers, QStringList({"110", "125", "130", "300", "301", "1910", "1911", "1912", "1920", "1922"}));
+  EXPECT_EQ(value("110"), "  Asynchron");
+  EXPECT_EQ(value("300"), "  12.5");
+  EXPECT_EQ(value("130"), "  0.12");
+  EXPECT_TRUE(f.pageTabVisible("TS_SBU"));
+  EXPECT_FALSE(f.pageTabVisible("TS_Hydr"));
+  EXPECT_EQ(lv("LV_SBU")->topLevelItemCount(), 3);
+  EXPECT_TRUE(f.w<QWidget>("SB_Save")->isEnabled());
+  auto* speed = f.w<QLineEdit>("E_MSpeed");
+  EXPECT_FALSE(speed->isHidden());
+  EXPECT_EQ(speed->text(), QString::fromStdString(Texts(457)) + "11 Umin");
+  EXPECT_TRUE(speed->styleSheet().contains("rgb(0,128,0)"));
+}
+
+TEST_F(ParamPageTest, WithoutMasterTheSelectionOpensAndTheHydraulicMasterShowsItsLists) {
+  chooseMaster("Hyd.RXV");
+  TForm1& f = startWith("");
+  ASSERT_EQ(std::count(prompts->modalsShown.begin(), prompts->modalsShown.end(), "Form2"), 1);
+  EXPECT_EQ(CfgRec.Master, "Hyd.RXV");
+  EXPECT_TRUE(ParamSet.HydMaster);
+  EXPECT_TRUE(f.pageTabVisible("TS_Hydr"));
+  EXPECT_FALSE(f.pageTabVisible("TS_SBU"));
+  EXPECT_TRUE(f.w<QWidget>("E_MSpeed")->isHidden());
+  EXPECT_EQ(value("1987", "LV_Hydr", "0"), "  5");
+  EXPECT_EQ(Windows.Form2->CB_Master->count(), 2);
+}
+
+TEST_F(ParamPageTest, EditingByNumberRoundsChecksAndMarks) {
+  TForm1& f = startWith("Small.RXV");
+  typeValue("12,56");  // 125.6 raw rounds to 126
+  editRow("300");
+  EXPECT_EQ(value("300"), "* 12.6");
+  EXPECT_TRUE(ParamSet.ParamSetModified);
+  EXPECT_TRUE(f.windowTitle().endsWith(" *"));
+
+  const size_t before = prompts->messages.size();
+  typeValue("100,04");  // raw 1000.4 rounds to 1000, the maximum: accepted
+  typeValue("100,06");  // raw 1000.6 rounds to 1001: refused
+  editRow("300");
+  editRow("300");
+  EXPECT_EQ(value("300"), "* 100");
+  ASSERT_EQ(prompts->messages.size(), before + 1);
+  EXPECT_EQ(prompts->messages.back().text, Texts(259));
+  EXPECT_EQ(f.windowTitle().count('*'), 1);
+}
+
+TEST_F(ParamPageTest, ChoicesRefusalsAndRoutes) {
+  startWith("Small.RXV");
+  prompts->modals["Form_Edit"].push_back([](QDialog& d) {
+    auto& e = static_cast<TForm_Edit&>(d);
+    EXPECT_FALSE(e.Combo_Satz1->isHidden());
+    EXPECT_EQ(e.Combo_Satz1->count(), 2);
+    EXPECT_TRUE(e.Combo_Satz1->itemText(0).endsWith("[" + QString::fromStdString(Texts(203)) + "]"));
+    e.Combo_Satz1->setCurrentIndex(1);
+    e.okButton()->click();
+    return d.result();
+  });
+  editRow("110");
+  EXPECT_EQ(value("110"), "* Synchron");
+
+  editRow("301");  // one value instead of four data sets
+  EXPECT_EQ(prompts->messages.back().text, Texts(202));
+  editRow("130");  // motor data while parameter 110 was 0 when the list was built
+  EXPECT_EQ(prompts->modalsShown.back(), "F_motDat");
+
+  lv("LV_SBU")->setCurrentItem(row("1978", "LV_SBU", "2"));
+  const size_t shown = prompts->modalsShown.size();
+  Windows.Form1->LV_SBUDblClick();  // read-only node
+  EXPECT_EQ(prompts->messages.back().text, Texts(202));
+  EXPECT_EQ(prompts->modalsShown.size(), shown);
+  typeValue("42");
+  lv("LV_SBU")->setCurrentItem(row("1978", "LV_SBU", "1"));
+  Windows.Form1->LV_SBUDblClick();
+  EXPECT_EQ(value("1978", "LV_SBU", "1"), "* 42");
+}
+
+TEST_F(ParamPageTest, LoweringTheSpeedLimitPullsDependentSpeeds) {
+  TForm1& f = startWith("Small.RXV");
+  typeValue("500");
+  editRow("1920");
+  EXPECT_EQ(value("1922"), "* 500");
+  EXPECT_EQ(ParamSet.MaxSpeedValue, 500);
+  EXPECT_EQ(f.w<QLineEdit>("E_MSpeed")->text(), QString::fromStdString(Texts(457)) + "5 Umin");
+}
+
+TEST_F(ParamPageTest, ChangedOnlyView) {
+  TForm1& f = startWith("Small.RXV");
+  typeValue("2");
+  editRow("1912");
+  f.Butt_AlleClick();
+  EXPECT_EQ(lv()->topLevelItemCount(), 1);
+  EXPECT_EQ(f.w<QPushButton>("Butt_Alle")->text(), QString::fromStdString(Texts(19)));
+  f.Butt_AlleClick();
+  EXPECT_EQ(lv()->topLevelItemCount(), 10);
+  EXPECT_EQ(lv()->currentItem(), lv()->topLevelItem(0));
+}
+
+TEST_F(ParamPageTest, ReplacingOrClosingAModifiedSetAsksFirst) {
+  TForm1& f = startWith("Small.RXV");
+  typeValue("20");
+  editRow("300");
+  prompts->answers = {mrNo};
+  chooseMaster("Hyd.RXV");
+  f.SB_NewClick();
+  EXPECT_EQ(prompts->messages.back().text, Texts(187));
+  EXPECT_TRUE(ParamSet.HydMaster);
+  EXPECT_FALSE(ParamSet.ParamSetModified);
+
+  typeValue("20");
+  editRow("300");
+  prompts->answers = {mrYes};  // the save does not complete: the window stays
+  f.close();
+  EXPECT_FALSE(isClosed());
+  EXPECT_EQ(prompts->messages.back().text, Texts(187));
+  prompts->answers = {mrNo};
+  f.close();
+  EXPECT_TRUE(isClosed());
+}
+
+TEST_F(ParamPageTest, BrokenMasterIsReportedAndTheSelectionOpens) {
+  work.writeLines("Broken.RXV", {"**Kaputt", "#100", "Ende mitten im Satz"});
+  TForm1& f = startWith("Broken.RXV");
+  ASSERT_FALSE(prompts->messages.empty());
+  EXPECT_EQ(prompts->messages.front().text, Texts(183) + ": Broken.RXV (3)");
+  EXPECT_EQ(prompts->modalsShown.back(), "Form2");
+  EXPECT_EQ(lv()->topLevelItemCount(), 0);
+  EXPECT_FALSE(ParamSet.ParamSetValid);
+  EXPECT_FALSE(f.w<QWidget>("SB_Save")->isEnabled());
+  EXPECT_EQ(CfgRec.Master, "Broken.RXV");  // tried again at the next start
+}
+
+}  // namespace
+}  // namespace vesk
