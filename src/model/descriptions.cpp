@@ -116,24 +116,15 @@ class RecordParser {
 
 bool skipped(const std::string& line) { return line.empty() || line[0] == '/'; }
 
-}  // namespace
-
-void FreeDescriptions() { Descriptions.clear(); }
-
-DescriptionReadResult LoadMasterDescription(const std::string& folder, const std::string& name) {
-  FreeDescriptions();
+// Feeds LINES from FIRST on to PARSER. With a MASTERNAME, "**" lines also set the title.
+DescriptionReadResult parseRecords(const std::vector<std::string>& lines, size_t first, RecordParser& parser,
+                                   const std::string* masterName) {
   DescriptionReadResult r;
-  std::vector<std::string> lines;
-  if (name.empty() || !ReadTextLines(ResolveNoCase(folder, name), lines, {.stopAtCtrlZ = true, .decode = false})) {
-    r.error = DescriptionError::CannotOpen;
-    return r;
-  }
-  RecordParser parser(',', 0);
-  for (size_t i = 0; i < lines.size(); ++i) {
+  for (size_t i = first; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (skipped(line)) continue;
-    if (line.size() >= 2 && line[0] == '*' && line[1] == '*')
-      ParamSet.DescriptionTitle = Cp1252ToUtf8(line.substr(2, kMaxTitle)) + " [" + name + "]";
+    if (masterName && line.size() >= 2 && line[0] == '*' && line[1] == '*')
+      ParamSet.DescriptionTitle = Cp1252ToUtf8(line.substr(2, kMaxTitle)) + " [" + *masterName + "]";
     if (!parser.feed(line)) {
       r.error = DescriptionError::BadRecord;
       r.line = static_cast<int>(i + 1);
@@ -147,22 +138,22 @@ DescriptionReadResult LoadMasterDescription(const std::string& folder, const std
   return r;
 }
 
+}  // namespace
+
+void FreeDescriptions() { Descriptions.clear(); }
+
+DescriptionReadResult LoadMasterDescription(const std::string& folder, const std::string& name) {
+  FreeDescriptions();
+  std::vector<std::string> lines;
+  if (name.empty() || !ReadTextLines(ResolveNoCase(folder, name), lines, {.stopAtCtrlZ = true, .decode = false}))
+    return {DescriptionError::CannotOpen, 0};
+  RecordParser parser(',', 0);
+  return parseRecords(lines, 0, parser, &name);
+}
+
 DescriptionReadResult ReadDescriptionsFromLines(const std::vector<std::string>& lines, size_t first) {
-  DescriptionReadResult r;
   RecordParser parser(';', kFlagSigned);
-  for (size_t i = first; i < lines.size(); ++i) {
-    if (skipped(lines[i])) continue;
-    if (!parser.feed(lines[i])) {
-      r.error = DescriptionError::BadRecord;
-      r.line = static_cast<int>(i + 1);
-      return r;
-    }
-  }
-  if (parser.insideRecord()) {
-    r.error = DescriptionError::UnfinishedRecord;
-    r.line = static_cast<int>(lines.size());
-  }
-  return r;
+  return parseRecords(lines, first, parser, nullptr);
 }
 
 std::string FormatParameterValue(const TParamDesc& d, bool numericOnly, double value) {
