@@ -59,6 +59,7 @@ QTreeWidget* listView(QWidget* parent, const QString& name, const QStringList& c
   lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lv->setHeaderLabels(columns);
   lv->header()->setSectionsClickable(false);
+  lv->setAlternatingRowColors(true);
   for (int i = 0; i < widths.size(); ++i) lv->setColumnWidth(i, widths[i]);
   return lv;
 }
@@ -232,6 +233,7 @@ void TForm1::BuildUi() {
     auto [box, g] = editGroup(p, "GB_Liste", "Butt_EditPara", "BB_Readall", "BB_Writeall");
     auto* gl = static_cast<QVBoxLayout*>(g->layout());
     gl->insertWidget(0, button(g, "Butt_Alle", "Alle"));
+    g->setMinimumWidth(220);
     auto* speed = named(new QLineEdit(g), "E_MSpeed");
     speed->setReadOnly(true);
     speed->setVisible(false);

@@ -71,7 +71,8 @@ TForm_Edit::TForm_Edit(QWidget* parent) : VeskDialog("Form_Edit", "Parametereins
   g->addWidget(BL3, 5, 1);
   okButton()->setDefault(true);
   connect(okButton(), &QPushButton::clicked, this, &TForm_Edit::B_OKClick);
-  resize(380, 292);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  GB1->setMinimumWidth(360);
 }
 
 bool TForm_Edit::EditsAsNumber(const TParamDesc& d) {
@@ -80,8 +81,10 @@ bool TForm_Edit::EditsAsNumber(const TParamDesc& d) {
 }
 
 void TForm_Edit::SetNumericGeometry(bool numeric) {
-  GB1->setMinimumHeight(numeric ? 185 : 89);
-  resize(width(), numeric ? 292 : 202);
+  // The layout follows the controls shown; the window takes the height they need.
+  for (QWidget* w : std::initializer_list<QWidget*>{Label4, Label5, Label6, BL1, BL2, BL3, N_Satz1})
+    w->setVisible(numeric);
+  Combo_Satz1->setVisible(!numeric);
 }
 
 void TForm_Edit::FormActivate() {
@@ -91,9 +94,7 @@ void TForm_Edit::FormActivate() {
   if (d->Index != 0) param += "." + IntToText(d->Index);
   GB1->setTitle(QString::fromStdString(" Parameter: " + param + " -- " + d->Name + " "));
   const bool numeric = EditsAsNumber(*d);
-  for (QWidget* w : std::initializer_list<QWidget*>{Label4, Label5, Label6, BL1, BL2, BL3, N_Satz1})
-    w->setVisible(numeric);
-  Combo_Satz1->setVisible(!numeric);
+  SetNumericGeometry(numeric);
   if (numeric) {
     N_Satz1->setText(QString::fromStdString(FormatScaled(*d, d->Value1)));
     L_min->setText(QString::fromStdString(FormatScaled(*d, double(d->Min))));
