@@ -185,7 +185,9 @@ void TForm1::BuildTables() {
 
 void TForm1::FormActivate() {
   if (FirstActivate) {
-    if (!ExistsNoCase(Frame.SettingsFolder, kSettingsFileName)) {
+    const bool settingsExist =
+        !Frame.SettingsFolder.empty() && ExistsNoCase(Frame.SettingsFolder, kSettingsFileName);
+    if (!settingsExist) {
       Frame.DisclaimerAccepted = false;
       ShowModal(*Windows.Form3);
       SetReadOnly(ResolveNoCase(Frame.WorkFolder, kLanguageFileName), true);

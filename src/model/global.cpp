@@ -1,5 +1,7 @@
 #include "model/global.h"
 
+#include "model/reference_files.h"
+
 namespace vesk {
 
 FrameState Frame;
@@ -30,6 +32,10 @@ void ResetGlobals() {
   CfgRec = {};
   SettingsIni.reset();
   Lang = {};
+  Motors = {};
+  HintPictures.clear();
+  MesswerteStd.clear();
+  MesswerteHyd.clear();
 }
 
 }  // namespace vesk
