@@ -90,13 +90,21 @@ struct ParamSetState {
 };
 extern ParamSetState ParamSet;
 
-// Link and run flags of the long operations.
+// The drive link: request and answer buffers, the result of the last exchange, the
+// transport switch and the run flags of the long operations.
 struct LinkState {
+  std::array<uint8_t, 101> SendBuf{};
+  std::array<uint8_t, 101> RecvBuf{};
+  bool BusyFlag = false;     // the last exchange has no valid answer (yet)
+  int32_t CommStatus = 0;    // result code of the last try or exchange
+  bool UsbMode = false;      // the USB adapter is present
+  bool UsbAnswerFlag = false;
+  int64_t StartTime = 0;     // NowMs at the start of the current operation
   int32_t TelegramCounter = 0;
   bool Polling = false;      // status monitor
   bool DcpPolling = false;   // DCP query
-  bool BusyFlag = false;
-  int32_t CommStatus = 0;
+  bool TransferTimeout = false;
+  bool BatchMode = false;
 };
 extern LinkState Link;
 

@@ -1,0 +1,75 @@
+#include "link/telegram.h"
+
+#include "model/global.h"
+
+namespace vesk {
+
+const std::array<const char*, 16> CommandNames = {
+    "No action", "Read_Para", "Write_Para", "Write_Para2", "Read_description", "", "", "", "", "", "", "", "",
+    "EE_Write", "Read_text", "Write_Text"};
+
+const std::array<int32_t, 9> BaudTable = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 115200};
+
+uint8_t Bcc(const uint8_t* t, int n) {
+  uint8_t x = 0;
+  for (int i = 0; i < n; ++i) x ^= t[i];
+  return x;
+}
+
+void EncodeTelegram(uint8_t* b, uint8_t command, uint8_t address, uint16_t paramNo, uint8_t index, int64_t value) {
+  const uint32_t v = static_cast<uint32_t>(static_cast<uint64_t>(value));
+  b[0] = kSTX;
+  b[1] = 14;
+  b[2] = address;
+  b[3] = static_cast<uint8_t>(command | ((paramNo >> 8) & 0x0F));
+  b[4] = static_cast<uint8_t>(paramNo & 0xFF);
+  b[5] = 0;
+  b[6] = index;
+  b[7] = static_cast<uint8_t>(v >> 24);
+  b[8] = static_cast<uint8_t>(v >> 16);
+  b[9] = static_cast<uint8_t>(v >> 8);
+  b[10] = static_cast<uint8_t>(v);
+  b[11] = b[12] = b[13] = b[14] = 0;
+  b[15] = Bcc(b, 15);
+}
+
+void BuildSendTelegram(uint8_t command, uint8_t address, uint16_t paramNo, uint8_t index, int64_t value) {
+  EncodeTelegram(Link.SendBuf.data(), command, address, paramNo, index, value);
+}
+
+void BuildTelegram(std::array<uint8_t, 16>& buffer, uint8_t command, uint8_t address, uint16_t paramNo,
+                   uint8_t index, int64_t value) {
+  EncodeTelegram(buffer.data(), command, static_cast<uint8_t>(address + 0x80), paramNo, index, value);
+}
+
+void CheckAnswer(bool recording) {
+  const auto& r = Link.RecvBuf;
+  const int n = r[1];
+  if (n > kMaxAnswerLge || Bcc(r.data(), n + 1) != r[n + 1]) {
+    // An answer too long for the buffer is refused like a broken one.
+    Link.CommStatus = kCommBcc;
+  } else {
+    Link.CommStatus = kCommOk;
+    if ((r[3] >> 4) == 7) Link.CommStatus |= kCommErrorAnswer;
+    const auto& s = Link.SendBuf;
+    if (!recording && ((r[3] & 0x0F) != (s[3] & 0x0F) || r[4] != s[4] || r[6] != s[6]))
+      Link.CommStatus |= kCommEcho;
+  }
+  Link.BusyFlag = Link.CommStatus != kCommOk;
+}
+
+int32_t AnswerPWE() {
+  const auto& r = Link.RecvBuf;
+  return static_cast<int32_t>((uint32_t(r[7]) << 24) | (uint32_t(r[8]) << 16) | (uint32_t(r[9]) << 8) | r[10]);
+}
+
+std::string AnswerText() {
+  const int n = Link.RecvBuf[1];
+  if (n < 11 || n > kMaxAnswerLge) return {};
+  return std::string(reinterpret_cast<const char*>(Link.RecvBuf.data()) + 7, static_cast<size_t>(n - 10));
+}
+
+uint16_t TelegramParam(const uint8_t* t) { return static_cast<uint16_t>(((t[3] & 0x0F) << 8) | t[4]); }
+uint8_t TelegramCode(const uint8_t* t) { return t[3] >> 4; }
+
+}  // namespace vesk

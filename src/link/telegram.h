@@ -1,0 +1,62 @@
+// The 16-byte request telegram, the answer check and the answer readers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace vesk {
+
+constexpr uint8_t kSTX = 0x02;
+constexpr int kRequestLength = 16;
+constexpr int kMaxAnswerLge = 99;  // an answer of LGE + 2 bytes must fit the 101-byte buffer
+
+// Result codes of an exchange (CommStatus).
+enum : int32_t {
+  kCommOk = 0,
+  kCommTimeout = 1,
+  kCommBcc = 2,
+  kCommEcho = 4,        // bit: the answer names another parameter or index
+  kCommErrorAnswer = 8, // bit: error answer, error number in RecvBuf[10]
+  kCommUsbWrite = 5,
+  kCommCancelled = 253,
+  kCommRetriedDone = 254,
+  kCommRetry = 255,
+};
+
+// Command bytes: the code in the high nibble.
+enum : uint8_t {
+  kCmdReadPara = 0x10,
+  kCmdWritePara = 0x20,
+  kCmdReadDescription = 0x40,
+  kCmdEEWrite = 0xD0,
+  kCmdReadText = 0xE0,   // traced as "Read_text"; writes and stores values
+  kCmdWriteText = 0xF0,  // traced as "Write_Text"; reads texts
+};
+
+extern const std::array<const char*, 16> CommandNames;
+extern const std::array<int32_t, 9> BaudTable;
+
+// Fills a 16-byte request into BUF.
+void EncodeTelegram(uint8_t* buf, uint8_t command, uint8_t address, uint16_t paramNo, uint8_t index, int64_t value);
+
+// The request in Link.SendBuf (address as given; every caller passes 1).
+void BuildSendTelegram(uint8_t command, uint8_t address, uint16_t paramNo, uint8_t index, int64_t value);
+// A request for the recorder: address + 0x80.
+void BuildTelegram(std::array<uint8_t, 16>& buffer, uint8_t command, uint8_t address, uint16_t paramNo,
+                   uint8_t index, int64_t value);
+
+// Judges Link.RecvBuf against Link.SendBuf; sets CommStatus and BusyFlag. While a recording
+// runs the echo of parameter and index is not compared.
+void CheckAnswer(bool recording);
+
+int32_t AnswerPWE();
+std::string AnswerText();
+
+// Parameter number and command code of a telegram.
+uint16_t TelegramParam(const uint8_t* t);
+uint8_t TelegramCode(const uint8_t* t);
+// XOR of bytes 0..n-1.
+uint8_t Bcc(const uint8_t* t, int n);
+
+}  // namespace vesk

@@ -1,0 +1,23 @@
+// A byte stream to the drive, polled the way the exchange needs it. The serial component
+// implements it on a real port; tests plug in the drive simulator.
+#pragma once
+
+#include <cstdint>
+
+namespace vesk {
+
+class ByteTransport {
+ public:
+  virtual ~ByteTransport() = default;
+  virtual bool isOpen() const = 0;
+  // Bytes waiting to be read / still to be sent.
+  virtual int inQueCount() = 0;
+  virtual int outQueCount() = 0;
+  // Non-blocking: returns the number of bytes moved (0 when none).
+  virtual int readBuf(uint8_t* buf, int count) = 0;
+  virtual int writeBuf(const uint8_t* buf, int count) = 0;
+  // Blocks until a byte can be read or TIMEOUTMS passed; true when readable.
+  virtual bool waitReadable(int timeoutMs) = 0;
+};
+
+}  // namespace vesk
