@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "model/conv.h"
 #include "model/text_file.h"
 
@@ -66,6 +68,17 @@ bool IniFile::hasSection(const std::string& section) const {
 
 bool IniFile::hasKey(const std::string& section, const std::string& key) const {
   return find(section, key) != nullptr;
+}
+
+std::vector<std::string> IniFile::keys(const std::string& section) const {
+  std::vector<std::string> out;
+  for (const auto& s : sections_) {
+    if (s.header.empty() || !same(s.name, section)) continue;
+    for (const auto& l : s.lines)
+      if (!l.key.empty() && std::none_of(out.begin(), out.end(), [&](const std::string& k) { return same(k, l.key); }))
+        out.push_back(l.key);
+  }
+  return out;
 }
 
 std::string IniFile::readString(const std::string& section, const std::string& key,

@@ -20,6 +20,8 @@ class IniFile {
 
   bool hasSection(const std::string& section) const;
   bool hasKey(const std::string& section, const std::string& key) const;
+  // The keys of SECTION in file order (the first occurrence of each).
+  std::vector<std::string> keys(const std::string& section) const;
 
   std::string readString(const std::string& section, const std::string& key,
                          const std::string& def) const;

@@ -1,0 +1,104 @@
+#include "link/com_manager.h"
+
+#include <memory>
+
+#include "link/serial.h"
+#include "model/global.h"
+#include "platform/port_probe.h"
+
+namespace vesk {
+
+namespace {
+std::unique_ptr<TCOMManager> manager;
+
+TCOMManager::Probe machineProbe() {
+  // The [PORTS] map is read once per probe round.
+  return [](int n) { return ProbeComPort(n, ReadPortMap(Frame.SettingsFolder)); };
+}
+}  // namespace
+
+TCOMManager::TCOMManager(Probe probe) : probe_(std::move(probe)) { EnumerateComPorts(4); }
+
+void TCOMManager::EnumerateComPorts(int32_t maxPort) {
+  maxPort = std::min<int32_t>(maxPort, 99);
+  if (LastScannedPort + 1 > maxPort) return;
+  for (int32_t n = LastScannedPort + 1; n <= maxPort; ++n) {
+    const std::string dev = probe_ ? probe_(n) : std::string();
+    if (!dev.empty()) Ports.push_back({"COM" + std::to_string(n), TComPortEntry{n, nullptr, dev}});
+  }
+  LastScannedPort = maxPort;
+  notify();
+}
+
+void TCOMManager::notify() {
+  for (auto& f : NotifyList) {
+    try {
+      f();
+    } catch (...) {
+      break;  // a failing notification ends the walk
+    }
+  }
+}
+
+bool TCOMManager::RescanComPorts() {
+  auto old = std::move(Ports);
+  const int32_t last = LastScannedPort;
+  Ports.clear();
+  LastScannedPort = 0;
+  EnumerateComPorts(last);
+  bool changed = old.size() != Ports.size();
+  for (auto& [name, entry] : old) {
+    const int i = IndexOfPort(entry.PortNumber);
+    if (i >= 0 && Ports[static_cast<size_t>(i)].second.Device == entry.Device) {
+      Ports[static_cast<size_t>(i)].second.Owner = entry.Owner;
+    } else {
+      // Gone, or another device under the same number: the owner's device has vanished.
+      if (entry.Owner) entry.Owner->COMRemoved();
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+bool TCOMManager::PortExists(int32_t portNo) const { return IndexOfPort(portNo) >= 0; }
+
+int TCOMManager::IndexOfPort(int32_t portNo) const {
+  for (size_t i = 0; i < Ports.size(); ++i)
+    if (Ports[i].second.PortNumber == portNo) return static_cast<int>(i);
+  return -1;
+}
+
+std::string TCOMManager::DevicePath(int32_t portNo) const {
+  const int i = IndexOfPort(portNo);
+  return i < 0 ? std::string() : Ports[static_cast<size_t>(i)].second.Device;
+}
+
+void TCOMManager::UpdatePortOwner(TCustomSerial& serial) {
+  const int i = IndexOfPort(serial.COMPort());
+  if (i >= 0) Ports[static_cast<size_t>(i)].second.Owner = serial.Active() ? &serial : nullptr;
+}
+
+void TCOMManager::DeviceChange(bool arrival) {
+  if (!RescanComPorts()) return;
+  auto& handler = arrival ? OnPortsAdded : OnPortsRemoved;
+  if (handler) {
+    try {
+      handler(*this);
+    } catch (...) {
+      handler = nullptr;  // a handler that failed is not called again
+    }
+  }
+  notify();
+}
+
+TCOMManager& COMManager() {
+  if (!manager) manager = std::make_unique<TCOMManager>(machineProbe());
+  return *manager;
+}
+
+void ResetCOMManager(TCOMManager::Probe probe) {
+  manager.reset();
+  manager = std::make_unique<TCOMManager>(probe ? std::move(probe) : machineProbe());
+}
+
+}  // namespace vesk

@@ -1,0 +1,55 @@
+// The process-wide registry of the COM ports present on the machine. The serial component
+// takes only port numbers it knows and records itself as the owner of the port it opened;
+// when a port's device goes away, its owner is told.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vesk {
+
+class TCustomSerial;
+
+struct TComPortEntry {
+  int32_t PortNumber = 0;
+  TCustomSerial* Owner = nullptr;
+  std::string Device;  // the device file behind the port
+};
+
+class TCOMManager {
+ public:
+  // Probe: the device of port N, empty when it is not present.
+  using Probe = std::function<std::string(int)>;
+
+  explicit TCOMManager(Probe probe);
+
+  int32_t LastScannedPort = 0;
+  std::vector<std::pair<std::string, TComPortEntry>> Ports;  // "COM3" and its entry, ascending
+  std::function<void(TCOMManager&)> OnPortsAdded, OnPortsRemoved;
+  std::vector<std::function<void()>> NotifyList;
+
+  // Probes the ports above LastScannedPort up to MAXPORT (at most 99).
+  void EnumerateComPorts(int32_t maxPort);
+  // Probes ports 1 to LastScannedPort again; tells owners of vanished ports. True on a change.
+  bool RescanComPorts();
+  bool PortExists(int32_t portNo) const;
+  int IndexOfPort(int32_t portNo) const;
+  std::string DevicePath(int32_t portNo) const;
+  void UpdatePortOwner(TCustomSerial& serial);
+  // A serial device was added (ARRIVAL) or removed.
+  void DeviceChange(bool arrival);
+
+ private:
+  void notify();
+  Probe probe_;
+};
+
+// The registry of this process, created on first use (which probes COM1 to COM4) with the
+// machine's own probe.
+TCOMManager& COMManager();
+// Replaces the registry, with PROBE instead of the machine's (tests, simulator ports).
+void ResetCOMManager(TCOMManager::Probe probe = {});
+
+}  // namespace vesk

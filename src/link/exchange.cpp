@@ -1,0 +1,249 @@
+#include "link/exchange.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "link/clock.h"
+#include "link/telegram.h"
+#include "model/conv.h"
+#include "model/global.h"
+#include "model/language.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr int kUsbReportBuffer = 65;
+constexpr int kPollSliceMs = 10;  // how long one wait may block before the window is served
+
+void pump() {
+  if (Drive().hooks.pump) Drive().hooks.pump();
+}
+
+std::string hexByte(uint8_t b) {
+  char s[4];
+  std::snprintf(s, sizeof s, "%02X", b);
+  return s;
+}
+
+std::string traceTime(int64_t ms) { return PadString(std::to_string(ms), 5, true, " "); }
+
+void writeTrace(const std::string& line) {
+  if (!Frame.DumpOn || !Frame.DumpFile) return;
+  if (std::fwrite(line.data(), 1, line.size(), Frame.DumpFile) != line.size() || std::fflush(Frame.DumpFile) != 0) {
+    // A trace that cannot be written is switched off and reported once; the exchange goes on.
+    Frame.DumpOn = false;
+    if (Drive().hooks.showError) Drive().hooks.showError("Dump.txt: write error");
+  }
+}
+
+// Waits until the transport has a byte or the deadline passed; false at the deadline.
+bool waitForByte(ByteTransport& t, int64_t deadline) {
+  while (t.inQueCount() <= 0) {
+    const int64_t left = deadline - NowMs();
+    if (left < 0) return false;
+    t.waitReadable(static_cast<int>(std::min<int64_t>(left, kPollSliceMs)));
+    pump();
+  }
+  return true;
+}
+
+void oneTry() {
+  if (Frame.DumpOn) writeTrace("\r\n" + TraceRequestLine(NowMs() - Link.StartTime));
+  if (Link.UsbMode && Drive().usb) UsbTransfer();
+  else SerialTransfer();
+}
+
+void runTries(int tries) {
+  Link.BusyFlag = true;
+  for (int k = 0; k < tries && Link.BusyFlag; ++k) oneTry();
+}
+
+void telegramDone() {
+  ++Link.TelegramCounter;
+  if (Drive().hooks.telegramDone) Drive().hooks.telegramDone();
+}
+
+}  // namespace
+
+DriveLink& Drive() {
+  static DriveLink link;
+  return link;
+}
+
+void OpenSerialPort() {
+  if (!Link.UsbMode) {
+    TSerial& s = Drive().SerCom;
+    if (s.Active()) s.SetActive(false);
+    s.SetCOMPort(CfgRec.Port);
+    s.HandshakeXOnXOff = false;
+    s.SetXOnLimit(2048);
+    s.SetXOffLimit(512);
+    s.XOnChar = 11;
+    s.XOffChar = 13;
+    s.SetParityBit(even);
+    s.DataBits = db_8;
+    s.SetBaudrate(BaudTable[static_cast<size_t>(std::clamp(CfgRec.Baudrate, 0, 8))]);
+    s.SetActive(true);
+  }
+  Link.BusyFlag = false;
+}
+
+void Transfer() {
+  runTries(2);
+  telegramDone();
+  if (!Link.BusyFlag && Frame.DumpOn) writeTrace(TraceAnswerLine(NowMs() - Link.StartTime));
+}
+
+void TransferRetry() {
+  runTries(5);
+  telegramDone();
+  if (!Link.BusyFlag) {
+    Link.CommStatus = kCommRetriedDone;
+    if (Frame.DumpOn) writeTrace(TraceAnswerLine(NowMs() - Link.StartTime));
+    return;
+  }
+  ShowCommErrorRetry();
+  if (Link.CommStatus != kCommRetry && Link.CommStatus != kCommCancelled) {
+    Link.CommStatus = kCommRetriedDone;
+    Link.BusyFlag = false;
+  }
+}
+
+void SerialTransfer() {
+  ByteTransport& t = *Drive().serial;
+  auto& recv = Link.RecvBuf;
+  const int64_t start = NowMs();
+  // A port that cannot send (flow control held, device stuck) must not hold the window forever.
+  while (t.outQueCount() > 0 && NowMs() - start <= CfgRec.Timeout) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    pump();
+  }
+  while (t.inQueCount() > 0) {
+    uint8_t drop[64];
+    if (t.readBuf(drop, sizeof drop) <= 0) break;
+  }
+  recv.fill(0);
+  if (CfgRec.Min_Delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(CfgRec.Min_Delay));
+  t.writeBuf(Link.SendBuf.data(), Link.SendBuf[1] + 2);
+  const int64_t deadline = NowMs() + CfgRec.Timeout;
+  Link.CommStatus = kCommTimeout;
+  Link.BusyFlag = true;
+
+  // Start: bytes before the answer's STX are dropped.
+  for (;;) {
+    if (!waitForByte(t, deadline)) return;
+    if (t.readBuf(&recv[0], 1) == 1 && recv[0] == kSTX) break;
+  }
+  if (!waitForByte(t, deadline)) return;
+  uint8_t lge = 0;
+  if (t.readBuf(&lge, 1) != 1) return;
+  if (lge > kMaxAnswerLge) {
+    // Too long for the answer buffer: refused as a broken answer.
+    Link.CommStatus = kCommBcc;
+    return;
+  }
+  int got = 0;
+  while (got < lge) {
+    if (t.inQueCount() <= 0 && !waitForByte(t, deadline)) return;
+    got += t.readBuf(&recv[2 + static_cast<size_t>(got)], lge - got);
+  }
+  recv[0] = kSTX;
+  recv[1] = lge;
+  CheckAnswer(Recorder.MessungAktiv);
+}
+
+void UsbTransfer() {
+  Link.CommStatus = kCommTimeout;
+  Link.BusyFlag = true;
+  uint8_t report[kUsbReportBuffer] = {};
+  report[0] = 4;
+  report[1] = static_cast<uint8_t>(Link.SendBuf[1] + 2);
+  std::copy(Link.SendBuf.begin(), Link.SendBuf.begin() + (kUsbReportBuffer - 2), report + 2);
+  const int64_t deadline = NowMs() + CfgRec.Timeout;
+  Link.UsbAnswerFlag = false;
+  UsbReportPort* dev = Drive().usb;
+  // A device that declares a longer report than the buffer gets the buffer's length.
+  const int length = dev ? std::clamp(dev->outputReportLength(), 18, kUsbReportBuffer) : 0;
+  if (!dev || !dev->writeReport(report, length)) Link.CommStatus = kCommUsbWrite;
+  while (!Link.UsbAnswerFlag && NowMs() <= deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    pump();
+  }
+  if (Link.UsbAnswerFlag) CheckAnswer(Recorder.MessungAktiv);
+}
+
+void HidDataReceived(const uint8_t* data, int size) {
+  Link.UsbAnswerFlag = true;
+  const int n = size >= 3 ? data[2] : -1;
+  if (n < 0 || n > kMaxAnswerLge || n + 3 > size) {
+    // A report that cannot hold the answer it announces is refused as a broken answer.
+    Link.RecvBuf[0] = kSTX;
+    Link.RecvBuf[1] = 0xFF;
+    return;
+  }
+  std::copy(data + 1, data + 1 + n + 2, Link.RecvBuf.begin());
+}
+
+std::string CommErrorMessage() {
+  const int32_t st = Link.CommStatus;
+  if (st == 0) return {};
+  std::string m;
+  if (st == kCommTimeout) m = "\r" + Texts(253) + "\r\r" + Texts(254);
+  if (st & 2) m = "\r" + Texts(255);
+  if (st & 4) m = "\r" + Texts(256);
+  if (st & 8) {
+    int text;
+    switch (Link.RecvBuf[10]) {
+      case 0: text = 257; break;
+      case 1: text = 258; break;
+      case 2: text = 259; break;
+      case 3: text = 260; break;
+      case 4: text = 261; break;
+      case 5: text = 262; break;
+      case 17: text = 263; break;
+      case 130: text = 264; break;
+      case 131: text = 265; break;
+      default: text = 266; break;
+    }
+    m = "\r" + Texts(text) + "\r" + Texts(267) + "  " + IntToText(TelegramParam(Link.SendBuf.data()));
+  }
+  return Texts(268) + m;
+}
+
+void ShowCommError() {
+  if (Link.CommStatus == 0 || !Drive().hooks.showError) return;
+  Drive().hooks.showError(CommErrorMessage());
+}
+
+void ShowCommErrorRetry() {
+  if (Link.CommStatus == 0) return;
+  const int r = Drive().hooks.askRetry ? Drive().hooks.askRetry(CommErrorMessage()) : 2;
+  if (r == 4) {  // Retry
+    Link.CommStatus = kCommRetry;
+    Link.BusyFlag = false;
+  } else if (r == 5) {  // Ignore
+    Link.BusyFlag = false;
+  } else {
+    Link.CommStatus = kCommCancelled;
+  }
+}
+
+std::string TraceRequestLine(int64_t elapsedMs) {
+  const auto& s = Link.SendBuf;
+  std::string line = "PC  -> " + traceTime(elapsedMs) + ":";
+  for (int i = 0; i < s[1] + 2 && i < static_cast<int>(s.size()); ++i) line += " " + hexByte(s[static_cast<size_t>(i)]) + ";";
+  line += " P" + std::to_string(TelegramParam(s.data())) + " " + CommandNames[TelegramCode(s.data())] + "\r\n";
+  return line;
+}
+
+std::string TraceAnswerLine(int64_t elapsedMs) {
+  const auto& r = Link.RecvBuf;
+  std::string line = "<- QZV " + traceTime(elapsedMs) + ":";
+  for (int i = 0; i < r[1] + 2 && i < static_cast<int>(r.size()); ++i) line += " " + hexByte(r[static_cast<size_t>(i)]) + ";";
+  return line + "\r\n";
+}
+
+}  // namespace vesk

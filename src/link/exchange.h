@@ -1,0 +1,61 @@
+// One exchange with the drive: the request in SendBuf goes out over the USB adapter when it
+// is present, else over the COM port, and the answer lands in RecvBuf. A fixed number of
+// tries, each with the answer time-out; every wait is bounded and keeps the window alive.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "link/serial.h"
+
+namespace vesk {
+
+// The USB adapter as the exchange uses it.
+class UsbReportPort {
+ public:
+  virtual ~UsbReportPort() = default;
+  // The output report length the device declares (report id included).
+  virtual int outputReportLength() const = 0;
+  virtual bool writeReport(const uint8_t* report, int length) = 0;
+};
+
+// What the exchange needs from the window around it.
+struct LinkHooks {
+  std::function<void()> pump;                           // handle pending events, no user input
+  std::function<void()> telegramDone;                   // one exchange finished: move the bars
+  std::function<int(const std::string&)> askRetry;      // Cancel / Retry / Ignore -> modal result
+  std::function<void(const std::string&)> showError;    // an error message with OK
+};
+
+struct DriveLink {
+  TSerial SerCom;
+  ByteTransport* serial = &SerCom;   // tests put the simulator here
+  UsbReportPort* usb = nullptr;      // the adapter's device, while one is known
+  LinkHooks hooks;
+};
+DriveLink& Drive();
+
+// Prepares the link before an operation: reopens the COM port with the settings unless the
+// USB adapter is present; clears BusyFlag.
+void OpenSerialPort();
+// One exchange with up to 2 tries.
+void Transfer();
+// One exchange with up to 5 tries and the Cancel / Retry / Ignore question on failure.
+void TransferRetry();
+// One try over one transport.
+void SerialTransfer();
+void UsbTransfer();
+// An input report of the adapter (the bytes after the report id).
+void HidDataReceived(const uint8_t* data, int size);
+
+// The communication-error message for the current CommStatus; empty for status 0.
+std::string CommErrorMessage();
+void ShowCommError();
+void ShowCommErrorRetry();
+
+// Trace lines.
+std::string TraceRequestLine(int64_t elapsedMs);
+std::string TraceAnswerLine(int64_t elapsedMs);
+
+}  // namespace vesk

@@ -1,0 +1,132 @@
+// The serial-port component: opens a COM port by number (a port the registry knows), applies
+// the line settings, reports the driver's queue counts and moves bytes. An optional event
+// thread turns port events into component events; it runs only while a handler is assigned.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "link/serial_settings.h"
+#include "link/transport.h"
+#include "platform/termios_port.h"
+
+namespace vesk {
+
+enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
+
+class TCustomSerial {
+ public:
+  using Event = std::function<void(TCustomSerial&)>;
+
+  TCustomSerial();
+  virtual ~TCustomSerial() = default;
+
+  bool Active() const { return active_; }
+  int32_t COMPort() const { return comPort_; }
+  int ComHandle() const { return port_.fd(); }
+  int32_t BufSizeTrm() const { return bufSizeTrm_; }
+  int32_t BufSizeRec() const { return bufSizeRec_; }
+  TThreadPriority ThreadPriority = TThreadPriority::tpNormal;
+  Event OnCOMRemoved;
+
+  // Takes 0, or a port the registry lists; any other number is ignored.
+  void SetCOMPort(int32_t port);
+  void SelectPortByIndex(int index);
+  // The port's device vanished: the component closes and tells OnCOMRemoved.
+  virtual void COMRemoved();
+
+ protected:
+  bool active_ = false;
+  int32_t comPort_ = 0;
+  int32_t bufSizeTrm_ = 16384;
+  int32_t bufSizeRec_ = 16384;
+  TermiosPort port_;
+};
+
+class TSerial : public TCustomSerial, public ByteTransport {
+ public:
+  TSerial();
+  ~TSerial() override;
+
+  // Opening may fail silently: the component then stays closed.
+  void SetActive(bool on);
+  bool Open() { return OpenPort(); }
+  void Close() { ClosePort(); }
+  void COMRemoved() override;
+
+  // Settings; changes take effect at the next open.
+  int32_t Baudrate() const { return s_.Baudrate; }
+  void SetBaudrate(int32_t value);
+  TDataBits DataBits = db_8;
+  TParityBit ParityBit() const { return s_.ParityBit; }
+  void SetParityBit(TParityBit p);
+  bool ParityCheck() const { return parityCheck_; }
+  TStopBits StopBits = sb_1;
+  void SetBufSizeTrm(int32_t v);
+  void SetBufSizeRec(int32_t v);
+  bool HandshakeRtsCts = false, HandshakeDtrDsr = false, HandshakeXOnXOff = false;
+  bool RTSActive = false, DTRActive = false;
+  uint8_t XOnChar = 17, XOffChar = 19;
+  int32_t XOffLimit() const { return s_.XOffLimit; }
+  int32_t XOnLimit() const { return s_.XOnLimit; }
+  void SetXOffLimit(int32_t v);
+  void SetXOnLimit(int32_t v);
+  uint8_t ErrorChar = '?', EofChar = 26, EventChar = 13;
+  int32_t DataSize() const { return dataSize_; }
+  void SetDataSize(int32_t v);
+  bool ContinueOnXOff = false, UseErrorChar = false, EliminateNullChar = false, AbortOnError = false;
+  int32_t RecTimeOut() const { return s_.RecTimeOut; }
+  int32_t TrmTimeOut() const { return s_.TrmTimeOut; }
+  void SetRecTimeOut(int32_t v) { s_.RecTimeOut = std::max(v, 0); }
+  void SetTrmTimeOut(int32_t v) { s_.TrmTimeOut = std::max(v, 0); }
+  bool SyncEventHandling = false, EnableEvents = true, SyncWait = true;
+  Event OnBreak, OnCts, OnDsr, OnError, OnRing, OnDcd, OnRxChar, OnEventChar, OnTxEmpty, OnData;
+
+  // Runs a handler in the GUI thread when SyncEventHandling is set (the program installs it).
+  static std::function<void(std::function<void()>)> MainThreadDispatcher;
+
+  void GetQueueCounts(int32_t& inQue, int32_t& outQue);
+  int32_t InQueCount() { return inQueCount(); }
+  int32_t OutQueCount() { return outQueCount(); }
+  int32_t WriteBuf(const uint8_t* buffer, int32_t count);
+  int32_t ReadBuf(uint8_t* buffer, int32_t count);
+  int32_t WriteStr(const std::string& s);
+  void ReadStr(std::string& s);
+
+  TSerialSettings GetSettings() const;
+  void SetSettings(const TSerialSettings& settings);
+  std::string SettingsToString(const TSerialSettings& settings) const { return vesk::SettingsToString(settings); }
+  TSerialSettings StringToSettings(const std::string& text) const { return vesk::StringToSettings(text, GetSettings()); }
+
+  // The last open's failure, for the log-less caller that wants to tell the user.
+  const std::string& LastError() const { return lastError_; }
+
+  // ByteTransport.
+  bool isOpen() const override { return active_; }
+  int inQueCount() override;
+  int outQueCount() override;
+  int readBuf(uint8_t* buf, int count) override;
+  int writeBuf(const uint8_t* buf, int count) override;
+  bool waitReadable(int timeoutMs) override;
+
+ private:
+  bool OpenPort();
+  void ClosePort();
+  void startEvents();
+  void stopEvents();
+  void eventLoop();
+  void dispatch(int events);
+  int eventMask() const;
+
+  TSerialSettings s_;  // the fields with setter rules
+  bool parityCheck_ = false;
+  int32_t dataSize_ = 0;
+  std::string lastError_;
+  std::thread eventThread_;
+  std::atomic<bool> stopEvents_{false};
+};
+
+}  // namespace vesk

@@ -1,0 +1,53 @@
+// A serial device under POSIX termios: open, line settings, queue counts, non-blocking
+// reads and writes, and waits with a bound.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vesk {
+
+struct LineSettings {
+  int32_t baud = 9600;
+  int dataBits = 8;       // 5..8
+  int parity = 0;         // 0 none, 1 odd, 2 even, 3 mark, 4 space
+  int stopBits = 0;       // 0 one, 1 one and a half, 2 two
+  bool parityCheck = false;
+  bool rtsCts = false;
+  bool xonXoff = false;
+  uint8_t xonChar = 17, xoffChar = 19;
+  bool rts = false;       // line levels when no hardware handshake drives them
+  bool dtr = false;
+};
+
+class TermiosPort {
+ public:
+  TermiosPort() = default;
+  ~TermiosPort();
+  TermiosPort(const TermiosPort&) = delete;
+  TermiosPort& operator=(const TermiosPort&) = delete;
+
+  // Opens DEVICE exclusively and applies SETTINGS. False (port closed) on any failure.
+  bool open(const std::string& device, const LineSettings& settings, std::string* error = nullptr);
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+  int inQueCount() const;
+  int outQueCount() const;
+  int read(uint8_t* buf, int count);
+  int write(const uint8_t* buf, int count);
+  // Waits until readable (or writable) or TIMEOUTMS passed; true when ready.
+  bool waitReadable(int timeoutMs) const;
+  bool waitWritable(int timeoutMs) const;
+  // Modem status lines (TIOCM_* bits), 0 when closed.
+  int modemLines() const;
+
+ private:
+  int fd_ = -1;
+};
+
+// Sets an arbitrary baud rate on FD (termios2); false when the driver refuses it.
+bool SetCustomBaud(int fd, int32_t baud);
+
+}  // namespace vesk

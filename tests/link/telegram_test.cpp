@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "link/exchange.h"
+#include "link/serial_settings.h"
+#include "link/telegram.h"
+#include "model/global.h"
+#include "model/language.h"
+
+namespace vesk {
+namespace {
+
+std::vector<uint8_t> sent() { return {Link.SendBuf.begin(), Link.SendBuf.begin() + 16}; }
+
+// Puts an answer frame into RecvBuf with a correct BCC unless told otherwise.
+void answer(std::vector<uint8_t> body, bool goodBcc = true) {
+  Link.RecvBuf.fill(0);
+  body.push_back(Bcc(body.data(), static_cast<int>(body.size())) ^ (goodBcc ? 0 : 0xFF));
+  std::copy(body.begin(), body.end(), Link.RecvBuf.begin());
+}
+
+TEST(Telegram, RequestFrames) {
+  ResetGlobals();
+  BuildSendTelegram(kCmdReadDescription, 1, 1990, 6, 0);
+  EXPECT_EQ(sent(), (std::vector<uint8_t>{0x02, 0x0E, 0x01, 0x47, 0xC6, 0, 0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0x8A}));
+  BuildSendTelegram(kCmdWritePara, 1, 300, 0, -1);
+  EXPECT_EQ((std::vector<uint8_t>(Link.SendBuf.begin() + 7, Link.SendBuf.begin() + 11)),
+            (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
+  BuildSendTelegram(kCmdWritePara, 1, 300, 0, (int64_t(1) << 32) + 5);
+  EXPECT_EQ(Link.SendBuf[10], 5);
+  EXPECT_EQ(Link.SendBuf[7], 0);
+  std::array<uint8_t, 16> rec{};
+  BuildTelegram(rec, kCmdReadPara, 1, 1614, 0, 0);
+  EXPECT_EQ(rec[2], 0x81);
+  BuildTelegram(rec, kCmdReadPara, 0x80, 1614, 0, 0);
+  EXPECT_EQ(rec[2], 0x00);
+  EXPECT_EQ(rec[15], Bcc(rec.data(), 15));
+}
+
+TEST(Telegram, AnswerCheckTable) {
+  ResetGlobals();
+  BuildSendTelegram(kCmdReadPara, 1, 1992, 3, 0);
+  const struct { std::vector<uint8_t> body; bool goodBcc; bool recording; int32_t status; } cases[] = {
+      {{2, 14, 1, 0x17, 0xC8, 0, 3, 0, 0, 0, 5, 0, 0, 0, 0}, true, false, 0},
+      {{2, 14, 1, 0x77, 0xC8, 0, 3, 0, 0, 0, 17, 0, 0, 0, 0}, true, false, 8},
+      {{2, 14, 1, 0x77, 0xC9, 0, 3, 0, 0, 0, 17, 0, 0, 0, 0}, true, false, 12},
+      {{2, 14, 1, 0x77, 0xC8, 0, 3, 0, 0, 0, 17, 0, 0, 0, 0}, false, false, 2},  // BCC decides alone
+      {{2, 14, 1, 0x17, 0xC8, 0, 4, 0, 0, 0, 5, 0, 0, 0, 0}, true, false, 4},
+      {{2, 14, 1, 0x17, 0xC8, 0, 4, 0, 0, 0, 5, 0, 0, 0, 0}, true, true, 0},     // recording: no echo check
+  };
+  for (const auto& c : cases) {
+    answer(c.body, c.goodBcc);
+    CheckAnswer(c.recording);
+    EXPECT_EQ(Link.CommStatus, c.status);
+    EXPECT_EQ(Link.BusyFlag, c.status != 0);
+  }
+  Link.RecvBuf.fill(0);
+  Link.RecvBuf[0] = 2;  // LGE 0: XOR 0x02 against 0x00
+  CheckAnswer(false);
+  EXPECT_EQ(Link.CommStatus, 2);
+  Link.RecvBuf[1] = 200;  // longer than the buffer: refused, nothing read past it
+  CheckAnswer(false);
+  EXPECT_EQ(Link.CommStatus, 2);
+}
+
+TEST(Telegram, AnswerReaders) {
+  ResetGlobals();
+  answer({2, 14, 1, 0x17, 0xC8, 0, 0, 0xFF, 0xFF, 0xFF, 0xFE, 0, 0, 0, 0});
+  EXPECT_EQ(AnswerPWE(), -2);
+  EXPECT_EQ(AnswerText(), std::string("\xFF\xFF\xFF\xFE"));
+  answer({2, 16, 1, 0xF7, 0xC6, 0, 6, 'R', 'X', '7', '4', '5', '_', 0, 0, 0, 0});
+  EXPECT_EQ(AnswerText(), "RX745_");
+  for (int lge : {10, 0}) {
+    Link.RecvBuf[1] = static_cast<uint8_t>(lge);
+    EXPECT_EQ(AnswerText(), "");
+  }
+}
+
+TEST(CommErrors, MessagesByStatus) {
+  ResetGlobals();
+  for (int n : {253, 254, 255, 256, 257, 263, 266, 267, 268}) Lang.Texts[n] = "T" + std::to_string(n);
+  BuildSendTelegram(kCmdReadPara, 1, 1992, 0, 0);
+  const struct { int32_t status; uint8_t error; std::string text; } cases[] = {
+      {1, 0, "T268\rT253\r\rT254"}, {2, 0, "T268\rT255"},  {4, 0, "T268\rT256"},
+      {5, 0, "T268\rT256"},         {12, 0, "T268\rT257\rT267  1992"},
+      {8, 17, "T268\rT263\rT267  1992"}, {8, 6, "T268\rT266\rT267  1992"}, {0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    Link.CommStatus = c.status;
+    Link.RecvBuf[10] = c.error;
+    EXPECT_EQ(CommErrorMessage(), c.text) << c.status;
+  }
+  ResetGlobals();
+}
+
+TEST(CommErrors, RetryDialogOutcomes) {
+  ResetGlobals();
+  int asked = 0;
+  int choice = 0;
+  Drive().hooks.askRetry = [&](const std::string&) { ++asked; return choice; };
+  const struct { int choice; int32_t status; bool busy; } cases[] = {
+      {4, 255, false}, {5, 1, false}, {2, 253, true}, {0, 253, true}};
+  for (const auto& c : cases) {
+    Link.CommStatus = 1;
+    Link.BusyFlag = true;
+    choice = c.choice;
+    ShowCommErrorRetry();
+    EXPECT_EQ(Link.CommStatus, c.status) << c.choice;
+    EXPECT_EQ(Link.BusyFlag, c.busy) << c.choice;
+  }
+  Link.CommStatus = 0;
+  ShowCommErrorRetry();
+  EXPECT_EQ(asked, 4);  // status 0: no question
+  Drive().hooks = {};
+}
+
+TEST(SerialSettingsLine, RoundTripAndRefusals) {
+  TSerialSettings s;
+  s.Valid = true;
+  s.COMPort = 3;
+  s.Baudrate = 115200;
+  s.ParityBit = even;
+  s.XOnChar = 11;
+  s.RecTimeOut = 1234567;
+  const std::string line = SettingsToString(s);
+  ASSERT_EQ(line.size(), 95u);
+  EXPECT_EQ(line.substr(0, 13), "QMS1003115200");
+  TSerialSettings base;
+  const TSerialSettings back = StringToSettings(line + "trailing text", base);
+  EXPECT_TRUE(back.Valid);
+  EXPECT_EQ(SettingsToString(back), line);
+  EXPECT_EQ(SettingsToString(TSerialSettings{}), "");
+
+  std::string digit = line;
+  digit[20] = digit[20] == '9' ? '8' : '9';
+  EXPECT_FALSE(StringToSettings(digit, base).Valid);
+  std::string lower = line;
+  lower[0] = 'q';
+  EXPECT_FALSE(StringToSettings(lower, base).Valid);
+  EXPECT_FALSE(StringToSettings("", base).Valid);
+  EXPECT_FALSE(StringToSettings("QMS1", base).Valid);
+
+  // Baud 49 with a matching check: refused at that field, the port before it already taken.
+  TSerialSettings slow = s;
+  slow.Baudrate = 49;
+  const TSerialSettings r = StringToSettings(SettingsToString(slow), base);
+  EXPECT_FALSE(r.Valid);
+  EXPECT_EQ(r.COMPort, 3);
+  EXPECT_EQ(r.Baudrate, base.Baudrate);
+}
+
+}  // namespace
+}  // namespace vesk
