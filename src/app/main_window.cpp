@@ -20,6 +20,8 @@
 #include "app/windows.h"
 #include "frame_dialogs/disclaimer.h"
 #include "frame_dialogs/setup.h"
+#include "link/com_manager.h"
+#include "platform/hid_adapter.h"
 #include "model/conv.h"
 #include "model/global.h"
 #include "model/reference_files.h"
@@ -54,9 +56,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   connect(w<QToolButton>("SB_Setup"), &QToolButton::clicked, this, &TForm1::SB_SetupClick);
   connect(w<QPushButton>("BB_RX_PNV"), &QPushButton::clicked, this, &TForm1::BB_RX_PNVClick);
   ConnectParamPage();
+  ConnectLink();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() { Drive().usb = nullptr; }
 
 QWidget* TForm1::page(const char* name) const { return w<QWidget>(name); }
 
@@ -81,6 +84,7 @@ void TForm1::FormCreate(const QStringList& args) {
   Frame.SettingsFolder = GetSettingsFolder();
   Frame.LastFolder = Frame.WorkFolder;
 
+  COMManager().EnumerateComPorts(20);
   LoadSettings(Frame.SettingsFolder);
   ApplyDefaultChannelColours(CfgRec);
   PaintChannelColours();

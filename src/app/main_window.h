@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <array>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "frame_dialogs/prompts.h"
@@ -22,6 +24,7 @@ class QToolButton;
 namespace vesk {
 
 class TLed;
+class HidDevice;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -63,6 +66,12 @@ class TForm1 : public QMainWindow {
   void ShowFaultLogs();
   void ShowOperatingData();
   void ShowTypeData();
+
+  // The drive link: USB adapter, single-telegram page.
+  void HidCtlDeviceChange();
+  void BB_SendClick();
+  void CB_PKWChange();
+  std::vector<std::string> DevListBox;  // the HID devices seen at the last device change
 
   // Entry points of features that fill the pages.
   void BB_RX_PNVClick();
@@ -114,6 +123,8 @@ class TForm1 : public QMainWindow {
  private:
   void BuildUi();
   void ConnectParamPage();
+  void ConnectLink();
+  std::vector<std::unique_ptr<HidDevice>> hidDevices_;
   void EditIndexedRow(const char* listName);
   bool eventFilter(QObject* watched, QEvent* event) override;
   void BuildTables();

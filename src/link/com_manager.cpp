@@ -4,6 +4,7 @@
 
 #include "link/serial.h"
 #include "model/global.h"
+#include "platform/paths.h"
 #include "platform/port_probe.h"
 
 namespace vesk {
@@ -12,8 +13,12 @@ namespace {
 std::unique_ptr<TCOMManager> manager;
 
 TCOMManager::Probe machineProbe() {
-  // The [PORTS] map is read once per probe round.
-  return [](int n) { return ProbeComPort(n, ReadPortMap(Frame.SettingsFolder)); };
+  // The [PORTS] map of the settings file decides first; the registry is made before the
+  // main window knows the settings folder, so it finds the folder itself then.
+  return [](int n) {
+    const std::string folder = Frame.SettingsFolder.empty() ? GetSettingsFolder() : Frame.SettingsFolder;
+    return ProbeComPort(n, ReadPortMap(folder));
+  };
 }
 }  // namespace
 

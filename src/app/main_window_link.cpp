@@ -1,0 +1,125 @@
+// The main window's side of the drive link: the hooks the exchange needs, the USB adapter
+// and device changes, and the single-telegram page.
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <cmath>
+
+#include "app/main_window.h"
+#include "link/com_manager.h"
+#include "link/exchange.h"
+#include "link/telegram.h"
+#include "model/conv.h"
+#include "model/cp1252.h"
+#include "model/global.h"
+#include "model/language.h"
+#include "platform/hid_adapter.h"
+#include "platform/udev_monitor.h"
+#include "platform/widgets.h"
+
+namespace vesk {
+
+namespace {
+constexpr const char* kAdapterManufacturer = "ORVANTA DRIVES";
+const uint8_t kPkwCommands[4] = {kCmdReadPara, kCmdWritePara, kCmdEEWrite, kCmdWriteText};
+}  // namespace
+
+void TForm1::ConnectLink() {
+  LinkHooks& h = Drive().hooks;
+  // While a try waits, the window repaints and device changes arrive, but no click can start
+  // a second operation in the middle of this one.
+  h.pump = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+  h.telegramDone = [this] {
+    auto* pb = w<QProgressBar>("PB");
+    if (pb->isVisible()) pb->setValue(std::min(Link.TelegramCounter, pb->maximum()));
+    for (const char* name : {"PB_M", "PB_DCP"}) {
+      auto* bar = w<QProgressBar>(name);
+      if (!bar->isVisible()) continue;
+      if (Link.TelegramCounter > 26) Link.TelegramCounter = 1;
+      bar->setValue(Link.TelegramCounter);
+    }
+  };
+  h.askRetry = [this](const std::string& text) { return MessageDialog(text, mtError, mbCancelRetryIgnore); };
+  h.showError = [this](const std::string& text) { MessageDialog(text, mtError, mbOKOnly); };
+  TSerial::MainThreadDispatcher = [](std::function<void()> f) {
+    QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection);
+  };
+
+  auto* tty = new UdevMonitor("tty", this);
+  connect(tty, &UdevMonitor::deviceChanged, this, [](bool arrival) { COMManager().DeviceChange(arrival); });
+  auto* hid = new UdevMonitor("hidraw", this);
+  connect(hid, &UdevMonitor::deviceChanged, this, [this] { HidCtlDeviceChange(); });
+  // The adapter is looked for once the message loop runs, and at every plug and unplug.
+  QTimer::singleShot(0, this, [this] { HidCtlDeviceChange(); });
+
+  connect(w<QPushButton>("BB_Send"), &QPushButton::clicked, this, &TForm1::BB_SendClick);
+  connect(w<QComboBox>("CB_PKW"), &QComboBox::currentIndexChanged, this, &TForm1::CB_PKWChange);
+}
+
+void TForm1::HidCtlDeviceChange() {
+  Link.UsbMode = false;
+  Drive().usb = nullptr;
+  hidDevices_.clear();
+  DevListBox.clear();
+  for (const HidDeviceInfo& info : EnumerateHidDevices()) {
+    DevListBox.push_back(HidDeviceText(info));
+    if (UpperCase(info.manufacturer) != kAdapterManufacturer) continue;
+    auto dev = std::make_unique<HidDevice>(info);
+    if (!dev->isOpen()) continue;  // no access to the device node: the COM port stays in use
+    connect(dev.get(), &HidDevice::OnData, this, [](const QByteArray& data) {
+      HidDataReceived(reinterpret_cast<const uint8_t*>(data.constData()), static_cast<int>(data.size()));
+    });
+    Drive().usb = dev.get();
+    Link.UsbMode = true;
+    hidDevices_.push_back(std::move(dev));
+  }
+  w<QWidget>("FX_USB")->setEnabled(Link.UsbMode);
+}
+
+void TForm1::CB_PKWChange() {
+  const int i = w<QComboBox>("CB_PKW")->currentIndex();
+  const bool write = i == 1 || i == 2;
+  w<QWidget>("NIO_Wert")->setVisible(write);
+  w<QWidget>("L3")->setVisible(write);
+}
+
+void TForm1::BB_SendClick() {
+  const int item = w<QComboBox>("CB_PKW")->currentIndex();
+  if (item < 0 || item > 3) return;  // no command chosen
+  OpenSerialPort();
+  auto* progress = w<QLabel>("L42");
+  progress->setText(QString::fromStdString(Texts(286)));
+  ProcessMessages();
+  const auto rounded = [this](const char* name) { return std::llround(w<TNumIO>(name)->value()); };
+  BuildSendTelegram(kPkwCommands[item], 1, static_cast<uint16_t>(rounded("NIO_Para")),
+                    static_cast<uint8_t>(rounded("NIO_Index") & 0xFF), rounded("NIO_Wert"));
+  Transfer();
+  auto* answer = w<QGroupBox>("GB_Empfang");
+  if (Link.BusyFlag) {
+    answer->setVisible(false);
+    progress->setText(QString::fromStdString(Texts(288)));
+    ShowCommError();
+  } else {
+    answer->setVisible(true);
+    const uint8_t b3 = Link.RecvBuf[3];
+    const bool text = b3 >= 0xEF;
+    w<QWidget>("NIO_WE")->setVisible(!text);
+    w<QWidget>("Lab_text")->setVisible(text);
+    if (text) w<QLabel>("Lab_text")->setText(QString::fromStdString(Cp1252ToUtf8(AnswerText())));
+    else w<TNumIO>("NIO_WE")->setValue(AnswerPWE());
+    w<QLabel>("L3_1")->setText(QString::fromStdString(Texts(text ? 298 : 283)));
+    w<TNumIO>("NIO_PE")->setValue(TelegramParam(Link.RecvBuf.data()));
+    w<TNumIO>("NIO_IE")->setValue(Link.RecvBuf[6]);
+    const int code = b3 >> 4;
+    w<QLabel>("Lab_res")->setText(QString::fromStdString(Texts(code == 2 ? 296 : code == 15 ? 297 : 295)));
+    progress->setText(QString::fromStdString(Texts(287)));
+    ProcessMessages();
+  }
+  Drive().SerCom.SetActive(false);
+}
+
+}  // namespace vesk
