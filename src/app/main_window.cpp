@@ -248,13 +248,7 @@ void TForm1::FormClose() {
   Link.DcpPolling = false;
   Recorder.MessungAktiv = false;
   while (Link.Polling) ProcessMessages();
-  std::string error;
-  if (!SaveSettings(&error)) {
-    const std::string text = (CfgRec.Sprache == 0 ? "Die Einstellungen konnten nicht gespeichert werden:\r"
-                                                   : "The settings could not be saved:\r") +
-                             (SettingsIni ? SettingsIni->path() : std::string()) + "\r" + error;
-    MessageDialog(text, mtError, mbOKOnly);
-  }
+  SaveSettingsOrReport();
   if (Frame.DumpOn && Frame.DumpFile) {
     std::fclose(Frame.DumpFile);
     Frame.DumpFile = nullptr;
@@ -326,7 +320,10 @@ void TForm1::UpdateToolbar() {
 void TForm1::SB_SetupClick() {
   const int before = CfgRec.Sprache;
   ShowModal(*Windows.Frm_Setup);
+  SetHintsEnabled(CfgRec.Hilfen);
   if (CfgRec.Sprache != before) ApplyLanguage();
+  w<QWidget>("GB_Status")->setVisible(CfgRec.Status);
+  setPageTabVisible("TS_Single", CfgRec.Einzel);
 }
 
 void TForm1::BB_RX_PNVClick() {

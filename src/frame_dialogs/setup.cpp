@@ -40,7 +40,170 @@ TFrm_Setup::TFrm_Setup(QWidget* parent)
   bindLabel(g2, 4, E_USB, "USB-ProdID")->setVisible(false);
   E_USB->setVisible(false);
   v->addWidget(GB_Com);
-  connect(okButton(), &QPushButton::clicked, this, &QDialog::accept);
+  setWindowFlag(Qt::Tool);
+  connect(okButton(), &QPushButton::clicked, this, &TFrm_Setup::B_OkClick);
+  connect(CB_Skin, &QComboBox::activated, this, &TFrm_Setup::CB_SkinChange);
+}
+
+}  // namespace vesk
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QStandardPaths>
+#include <algorithm>
+#include <strings.h>
+
+#include "frame_dialogs/prompts.h"
+#include "link/com_manager.h"
+#include "link/telegram.h"
+#include "model/conv.h"
+#include "model/language.h"
+#include "model/settings.h"
+#include "platform/port_probe.h"
+#include "platform/skins.h"
+
+namespace vesk {
+
+namespace {
+constexpr char kServiceKey = 'h';
+constexpr const char* kNoPorts = "No Comm ports";
+}  // namespace
+
+void TFrm_Setup::FormActivate() {
+  ServiceFieldsShown = false;
+  CB_Sprache->clear();
+  for (int k = 0; k < Lang.LanguageCount && k < kLanguageSlots; ++k)
+    CB_Sprache->addItem(QString::fromStdString(Lang.LanguageNames[static_cast<size_t>(k)]));
+  CB_Sprache->setCurrentIndex(CfgRec.Sprache < CB_Sprache->count() ? CfgRec.Sprache : -1);
+
+  const std::vector<std::string> names = GetComPortNames();
+  Combo_Port->clear();
+  NoComPorts = false;
+  int selection = 0;
+  const auto& ports = COMManager().Ports;
+  if (ports.empty()) {
+    NoComPorts = true;
+    Combo_Port->addItem(kNoPorts);
+  }
+  for (size_t i = 0; i < ports.size(); ++i) {
+    std::string text = PadString(ports[i].first, 6, false, " ");
+    std::string found;
+    for (const std::string& n : names)
+      if (n.compare(0, 6, text) == 0) found = n;  // the last one in sorted order wins
+    if (!found.empty()) text = found;
+    Combo_Port->addItem(QString::fromStdString(text));
+    if (ports[i].first == "COM" + IntToText(CfgRec.Port)) selection = static_cast<int>(i);
+  }
+  Combo_Port->setCurrentIndex(selection);
+
+  Combo_Baud->clear();
+  for (int32_t b : BaudTable) Combo_Baud->addItem(QString::number(b));
+  Combo_Baud->setCurrentIndex(CfgRec.Baudrate);
+  E_Timeout->setText(QString::fromStdString(IntToText(CfgRec.Timeout)));
+  E_MinDelay->setText(QString::fromStdString(IntToText(CfgRec.Min_Delay)));
+  CB_Skin->clear();
+  for (int k = 0; k < SkinCount(); ++k) CB_Skin->addItem(QString("Skin %1").arg(k));
+  CB_Skin->addItem("Simple");
+  CB_Skin->setCurrentIndex(std::min(CfgRec.Face, SkinCount()));
+  CB_help->setChecked(CfgRec.Hilfen);
+  CB_status->setVisible(CfgRec.Status);
+  CB_status->setChecked(CfgRec.Status);
+  CB_Sprache->setFocus();
+  CB_Lnk->setChecked(false);
+  E_USB->setText(QString::number(CfgRec.USB));
+  CB_Einzel->setChecked(CfgRec.Einzel);
+}
+
+void TFrm_Setup::B_OkClick() {
+  const int port = Combo_Port->currentIndex();
+  const auto& ports = COMManager().Ports;
+  CfgRec.Port = NoComPorts || port < 0 || port >= static_cast<int>(ports.size())
+                    ? 0 : ports[static_cast<size_t>(port)].second.PortNumber;
+  // A list without a chosen item keeps the setting it had.
+  if (Combo_Baud->currentIndex() >= 0) CfgRec.Baudrate = Combo_Baud->currentIndex();
+  CfgRec.Hilfen = CB_help->isChecked();
+  CfgRec.Status = CB_status->isChecked();
+  CfgRec.Einzel = CB_Einzel->isChecked();
+  CfgRec.Timeout = StrToIntLoose(E_Timeout->text().toStdString());
+  CfgRec.Min_Delay = StrToIntLoose(E_MinDelay->text().toStdString());
+  if (CB_Sprache->currentIndex() >= 0) CfgRec.Sprache = CB_Sprache->currentIndex();
+  if (CB_Skin->currentIndex() >= 0) CfgRec.Face = CB_Skin->currentIndex();
+  CfgRec.USB = StrToIntLoose(E_USB->text().toStdString());
+  if (CB_Lnk->isChecked()) {
+    std::string error;
+    if (!CreateDesktopShortcut(&error)) {
+      ShowMessage(error, mtError, mbOKOnly);
+      return;  // the dialog stays open; nothing is saved yet
+    }
+  }
+  SaveSettingsOrReport();
+  accept();
+}
+
+void TFrm_Setup::CB_SkinChange() { ApplySkin(CB_Skin->currentIndex()); }
+
+void TFrm_Setup::keyPressEvent(QKeyEvent* e) {
+  if (e->text() == QString(kServiceKey) && qobject_cast<QCheckBox*>(focusWidget())) {
+    ServiceFieldsShown = !ServiceFieldsShown;
+    for (QWidget* w : std::initializer_list<QWidget*>{E_Timeout, E_MinDelay, E_USB, CB_status}) {
+      w->setVisible(ServiceFieldsShown);
+      for (QLabel* l : w->parentWidget()->findChildren<QLabel*>())
+        if (l->buddy() == w) l->setVisible(ServiceFieldsShown);
+    }
+  }
+  VeskDialog::keyPressEvent(e);
+}
+
+std::vector<std::string> GetComPortNames() {
+  std::vector<std::string> out;
+  for (const auto& [name, entry] : COMManager().Ports) {
+    const std::string friendly = PortFriendlyName(entry.Device);
+    const std::string bus = PortBusName(entry.Device);
+    out.push_back(PadString(name, 6, false, " ") + " " + (friendly.empty() ? entry.Device : friendly) +
+                  (bus.empty() ? "" : " " + bus));
+  }
+  std::sort(out.begin(), out.end(),
+            [](const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) < 0; });
+  return out;
+}
+
+bool CreateDesktopShortcut(std::string* error) {
+  QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+  if (desktop.isEmpty()) desktop = QDir::homePath() + "/Desktop";
+  QDir().mkpath(desktop);
+  const QString target = QCoreApplication::applicationFilePath();
+  const QString path = desktop + "/Orvanta Kembarune.desktop";
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (error) *error = (path + ": " + f.errorString()).toStdString();
+    return false;
+  }
+  // Exec quotes the path as the desktop entry format wants it, so blanks cannot split it.
+  QString quoted = target;
+  quoted.replace("\\", "\\\\").replace("\"", "\\\"").replace("`", "\\`").replace("$", "\\$");
+  const QString text = "[Desktop Entry]\nType=Application\nName=Orvanta Kembarune\nExec=\"" + quoted +
+                       "\"\nPath=" + QFileInfo(target).absolutePath() + "\nTerminal=false\n";
+  const QByteArray bytes = text.toUtf8();
+  if (f.write(bytes) != bytes.size() || !f.flush()) {
+    if (error) *error = (path + ": " + f.errorString()).toStdString();
+    return false;
+  }
+  f.close();
+  f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+  return true;
+}
+
+bool SaveSettingsOrReport() {
+  std::string error;
+  if (SaveSettings(&error)) return true;
+  const std::string text = (CfgRec.Sprache == 0 ? "Die Einstellungen konnten nicht gespeichert werden:\r"
+                                                 : "The settings could not be saved:\r") +
+                           (SettingsIni ? SettingsIni->path() : std::string()) + "\r" + error;
+  ShowMessage(text, mtError, mbOKOnly);
+  return false;
 }
 
 }  // namespace vesk

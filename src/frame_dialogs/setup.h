@@ -1,12 +1,16 @@
 // The settings dialog: language, skin, hints, page switches and the link settings.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "frame_dialogs/dialog_base.h"
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+class QKeyEvent;
 
 namespace vesk {
 
@@ -14,6 +18,15 @@ class TFrm_Setup : public VeskDialog {
   Q_OBJECT
  public:
   explicit TFrm_Setup(QWidget* parent = nullptr);
+
+  // Fills the dialog from the settings each time it is shown.
+  void FormActivate() override;
+  // Stores the choices, writes the launcher when asked, saves the settings and closes.
+  void B_OkClick();
+  void CB_SkinChange();
+
+  bool ServiceFieldsShown = false;
+  bool NoComPorts = false;
 
   QGroupBox* GB1;
   QComboBox* CB_Sprache;
@@ -28,6 +41,20 @@ class TFrm_Setup : public VeskDialog {
   QLineEdit* E_Timeout;
   QLineEdit* E_MinDelay;
   QLineEdit* E_USB;
+
+ protected:
+  // The service key "h" on a check box shows or hides the service fields.
+  void keyPressEvent(QKeyEvent* e) override;
 };
+
+// The serial ports known to the port registry as "COMn  " + " " + friendly name + " " + bus,
+// sorted without regard to case.
+std::vector<std::string> GetComPortNames();
+
+// Writes a launcher for the program onto the user's desktop; false with a reason on failure.
+bool CreateDesktopShortcut(std::string* error = nullptr);
+
+// Saves the settings; a failure is shown to the user. Returns whether the file was written.
+bool SaveSettingsOrReport();
 
 }  // namespace vesk

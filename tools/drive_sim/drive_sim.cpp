@@ -285,7 +285,7 @@ int64_t DriveSim::current(const Key& k, const Param& p) const {
 int64_t DriveSim::value(uint16_t number, uint8_t index) const {
   if (number == kPnuStatus && index == 0) return statusWord();
   if (number == kPnuInputs && index == 0)
-    return (current({number, 0}, table_.at({number, 0})) & ~int64_t(kInputEnable)) | (enable_ ? kInputEnable : 0);
+    return (current({number, 0}, table_.at({number, 0})) & ~int64_t(kInputEnable)) | (enable_ ? int64_t(kInputEnable) : 0);
   if (index == 0) {
     if (number == kPnuRingPosition) return ringPos_;
     if (number == kPnuRingCode) return ring_[static_cast<size_t>(ringPos_ - 1)].code;
@@ -427,7 +427,7 @@ std::optional<uint8_t> DriveSim::lookupError(uint16_t number, uint8_t index) con
 
 DriveSim::Outcome DriveSim::read(uint16_t number, uint8_t index) {
   Outcome o;
-  if (const auto e = lookupError(number, index)) return {false, *e};
+  if (const auto e = lookupError(number, index)) return Fail(*e);
   if (number == kPnuStatus) readStatus();
   if (number == kPnuInputs && enable_ && enableDropReads_ >= 0 && enableDropReads_-- == 0) enable_ = false;
   if (isIndexed(number)) {
@@ -444,25 +444,25 @@ DriveSim::Outcome DriveSim::write(uint16_t number, uint8_t index, int32_t wire, 
   Outcome o;
   o.code = kAnswerValueWritten;
   o.value = wire;
-  if (const auto e = lookupError(number, index)) return {false, *e};
+  if (const auto e = lookupError(number, index)) return Fail(*e);
   const uint8_t element = isIndexed(number) ? static_cast<uint8_t>(selectedElement(number)) : index;
   const auto it = table_.find({number, element});
-  if (it == table_.end()) return {false, kErrIndex};
+  if (it == table_.end()) return Fail(kErrIndex);
   Param& p = it->second;
-  if (p.readOnly) return {false, kErrReadOnly};
-  if (enable_ && (number < 1900 || number > 1999)) return {false, kErrDriveEnabled};
+  if (p.readOnly) return Fail(kErrReadOnly);
+  if (enable_ && (number < 1900 || number > 1999)) return Fail(kErrDriveEnabled);
   // Limits beyond 32 bits take the value as unsigned.
   const int64_t v = p.max > INT32_MAX ? int64_t(static_cast<uint32_t>(wire)) : int64_t(wire);
   if (number == kPnuTransfer) {
     // 256 starts a transfer; anything else (the set's own value shifted up, or 0) ends it.
-    if (v == kTransferStart && refuse_) return {false, kErrState};
+    if (v == kTransferStart && refuse_) return Fail(kErrState);
     transferTarget_ = v == kTransferStart;
     transferLag_ = reactionReads_;
   } else if (v < p.min || v > p.max) {
-    return {false, kErrLimits};
+    return Fail(kErrLimits);
   } else if (isSelector(number)) {
     const auto target = static_cast<uint16_t>(number + 1);
-    if (!table_.count({target, static_cast<uint8_t>(v)})) return {false, kErrIndex};
+    if (!table_.count({target, static_cast<uint8_t>(v)})) return Fail(kErrIndex);
     selTarget_[target] = static_cast<int>(v);
     selLag_[target] = reactionReads_;
   } else if (number == kPnuRingPosition) {
@@ -482,16 +482,16 @@ DriveSim::Outcome DriveSim::execute(const Request& r) {
     case 13:
     case 14: return write(r.number, r.index, r.value, true);
     case 4: {
-      if (r.number == kPnuType && r.index == kTypeTextIndex) return {true, 0, kAnswerDescription, 0, typeText_};
-      if (const auto e = lookupError(r.number, 0)) return {false, *e};
-      return {false, kErrIndex};  // the drive describes only its type text
+      if (r.number == kPnuType && r.index == kTypeTextIndex) return Text(kAnswerDescription, typeText_);
+      if (const auto e = lookupError(r.number, 0)) return Fail(*e);
+      return Fail(kErrIndex);  // the drive describes only its type text
     }
     case 15: {
       const auto t = texts_.find({r.number, r.index});
-      if (t != texts_.end() && !lookupError(r.number, r.index)) return {true, 0, kAnswerText, 0, t->second};
+      if (t != texts_.end() && !lookupError(r.number, r.index)) return Text(kAnswerText, t->second);
       return read(r.number, r.index);  // no text: the value, as a read answers it
     }
-    default: return {false, kErrCommand};
+    default: return Fail(kErrCommand);
   }
 }
 

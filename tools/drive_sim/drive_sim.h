@@ -231,6 +231,8 @@ class DriveSim {
     int32_t value = 0;
     std::optional<std::string> text;
   };
+  static Outcome Fail(uint8_t error) { return {false, error, kAnswerError, 0, std::nullopt}; }
+  static Outcome Text(uint8_t code, std::string text) { return {true, 0, code, 0, std::move(text)}; }
 
   void buildTable();
   void def(uint16_t number, uint8_t index, int64_t value, int64_t min, int64_t max, bool readOnly);

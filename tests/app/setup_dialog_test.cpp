@@ -1,0 +1,110 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "fixtures/app_fixture.h"
+#include "frame_dialogs/setup.h"
+#include "link/com_manager.h"
+#include "platform/skins.h"
+
+namespace vesk {
+namespace {
+
+class SetupDialogTest : public test::AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    ResetCOMManager([](int n) { return n == 2 || n == 7 ? "/dev/fake" + std::to_string(n) : std::string(); });
+    COMManager().EnumerateComPorts(20);
+  }
+  void TearDown() override {
+    ResetCOMManager([](int) { return std::string(); });
+    AppFixture::TearDown();
+  }
+  // Runs the settings dialog with SCRIPT acting on it before OK or close.
+  void runSetup(std::function<void(TFrm_Setup&)> script, bool ok = true) {
+    prompts->modals["Frm_Setup"].push_back([script, ok](QDialog& d) {
+      auto& s = static_cast<TFrm_Setup&>(d);
+      script(s);
+      if (ok) s.okButton()->click();
+      else s.closeButton()->click();
+      return d.result();
+    });
+    Windows.Form1->SB_SetupClick();
+  }
+};
+
+TEST_F(SetupDialogTest, FillsFromTheSettingsAndStoresOnOk) {
+  writeSettings("[GLOBAL]\r\nSprache=0\r\nFace=99\r\n[COM]\r\nPort=7\r\nBaudrate=5\r\n");
+  TForm1& f = start();
+  runSetup([](TFrm_Setup& s) {
+    EXPECT_EQ(s.Combo_Port->count(), 2);
+    EXPECT_TRUE(s.Combo_Port->itemText(1).startsWith("COM7  "));
+    EXPECT_EQ(s.Combo_Port->currentIndex(), 1);
+    EXPECT_EQ(s.Combo_Baud->count(), 9);
+    EXPECT_EQ(s.Combo_Baud->currentText(), "9600");
+    EXPECT_EQ(s.CB_Skin->count(), SkinCount() + 1);
+    EXPECT_EQ(s.CB_Skin->currentText(), "Simple");
+    EXPECT_EQ(s.CB_Sprache->count(), 2);
+    EXPECT_TRUE(s.CB_status->isHidden());
+    s.Combo_Port->setCurrentIndex(0);
+    s.Combo_Baud->setCurrentIndex(8);
+    s.E_Timeout->setText("800ms");
+    s.CB_Sprache->setCurrentIndex(1);
+    s.CB_Einzel->setChecked(true);
+  });
+  EXPECT_EQ(CfgRec.Port, 2);
+  EXPECT_EQ(CfgRec.Baudrate, 8);
+  EXPECT_EQ(CfgRec.Timeout, 800);
+  EXPECT_EQ(CfgRec.Sprache, 1);
+  EXPECT_TRUE(f.pageTabVisible("TS_Single"));
+  EXPECT_EQ(f.w<QWidget>("SB_New")->toolTip(), QString::fromStdString(Texts(1)));  // English applied
+  const std::string text = test::TempDir::readFile(settingsFile());
+  EXPECT_NE(text.find("Port=2"), std::string::npos);
+  EXPECT_NE(text.find("Sprache=1"), std::string::npos);
+
+  runSetup([](TFrm_Setup& s) { s.Combo_Baud->setCurrentIndex(0); }, false);  // closed: nothing stored
+  EXPECT_EQ(CfgRec.Baudrate, 8);
+}
+
+TEST_F(SetupDialogTest, ServiceKeyOnACheckBoxShowsTheServiceFields) {
+  writeSettings("[GLOBAL]\r\nSprache=1\r\n");
+  start();
+  runSetup([](TFrm_Setup& s) {
+    s.show();
+    s.CB_Sprache->setFocus();
+    QTest::keyClick(s.CB_Sprache, Qt::Key_H);  // on the language list: nothing
+    EXPECT_TRUE(s.E_MinDelay->isHidden());
+    s.CB_help->setFocus();
+    QTest::keyClick(s.CB_help, Qt::Key_H);
+    EXPECT_FALSE(s.E_MinDelay->isHidden());
+    EXPECT_FALSE(s.E_USB->isHidden());
+    EXPECT_FALSE(s.CB_status->isHidden());
+    QTest::keyClick(s.CB_help, Qt::Key_H);
+    EXPECT_TRUE(s.E_Timeout->isHidden());
+    s.hide();
+  }, false);
+}
+
+TEST_F(SetupDialogTest, NoPortsStoresPortZeroAndTheLauncherIsWritten) {
+  writeSettings("[GLOBAL]\r\nSprache=1\r\n[COM]\r\nPort=2\r\n");
+  ResetCOMManager([](int) { return std::string(); });
+  start();
+  test::TempDir home;
+  const QByteArray oldHome = qgetenv("HOME");
+  qputenv("HOME", QByteArray::fromStdString(home.path()));
+  runSetup([](TFrm_Setup& s) {
+    EXPECT_EQ(s.Combo_Port->itemText(0), "No Comm ports");
+    s.CB_Lnk->setChecked(true);
+  });
+  qputenv("HOME", oldHome);
+  EXPECT_EQ(CfgRec.Port, 0);
+  const std::string launcher = test::TempDir::readFile(home.path() + "/Desktop/Orvanta Kembarune.desktop");
+  EXPECT_NE(launcher.find("[Desktop Entry]"), std::string::npos);
+  EXPECT_NE(launcher.find("Exec=\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vesk
