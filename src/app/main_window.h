@@ -63,6 +63,7 @@ class TForm1 : public QMainWindow {
   void FindParamOfSelectedItem();
   void ClampSpeedParams();
   void SB_SaveClick();
+  void SB_LoadClick();
   void ShowFaultLogs();
   void ShowOperatingData();
   void ShowTypeData();

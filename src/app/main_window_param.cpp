@@ -6,13 +6,17 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "app/main_window.h"
 #include "app/windows.h"
 #include "model/conv.h"
 #include "model/descriptions.h"
+#include "model/text_file.h"
 #include "param/param_dialogs.h"
+#include "param/param_files.h"
 #include "param/param_set.h"
 #include "platform/paths.h"
 
@@ -57,6 +61,8 @@ void TForm1::ConnectParamPage() {
   connect(w<QTreeWidget>("LV_Hydr"), &QTreeWidget::itemDoubleClicked, this, [this] { LV_HydrDblClick(); });
   connect(w<QPushButton>("Butt_EditHydr"), &QPushButton::clicked, this, &TForm1::LV_HydrDblClick);
   connect(w<QPushButton>("Butt_Alle"), &QPushButton::clicked, this, &TForm1::Butt_AlleClick);
+  connect(w<QToolButton>("SB_Save"), &QToolButton::clicked, this, &TForm1::SB_SaveClick);
+  connect(w<QToolButton>("SB_Load"), &QToolButton::clicked, this, &TForm1::SB_LoadClick);
   ShowListMode();
 }
 
@@ -246,10 +252,144 @@ void TForm1::EditIndexedRow(const char* listName) {
 void TForm1::LV_SBUDblClick() { EditIndexedRow("LV_SBU"); }
 void TForm1::LV_HydrDblClick() { EditIndexedRow("LV_Hydr"); }
 
-// Saving the set and the drive-information pages arrive with their features.
-void TForm1::SB_SaveClick() {}
-void TForm1::ShowFaultLogs() {}
-void TForm1::ShowOperatingData() {}
-void TForm1::ShowTypeData() {}
+namespace {
+std::string fileNamePart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+std::string folderPart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+}  // namespace
+
+void TForm1::SB_SaveClick() {
+  const bool valueList = ParamSet.ValueListMode;
+  std::string name;
+  if (valueList || ParamSet.CurrentFile.empty()) {
+    name = valueList ? "Noname.olo" : "Noname.RXP";
+    Frame.LastFolder = Frame.WorkFolder;
+  } else {
+    name = fileNamePart(ParamSet.CurrentFile);
+    Frame.LastFolder = folderPart(ParamSet.CurrentFile);
+  }
+  const std::string filter = valueList ? Texts(315) + "  (*.olo)|*.olo" : Texts(34) + "  (*.RXP)|*.RXP";
+  if (!ShowFileDialog(this, valueList ? "OLO" : "RXP", filter, Frame.LastFolder, Texts(34), name, false)) return;
+  if (FileExists(name) &&
+      MessageDialog(Texts(37) + ": " + name + "\r" + Texts(38), mtConfirmation, mbYesNo) != mrYes)
+    return;
+  std::string error;
+  if (!WriteTextLines(name, valueList ? ValueListFileLines() : ParameterSetFileLines(), &error)) {
+    // Nothing is taken as saved when the file was not written.
+    MessageDialog(Texts(181) + ": " + name + "\r" + error, mtError, mbOKOnly);
+    return;
+  }
+  ParamSet.CurrentFile = name;
+  if (valueList) return;
+  setWindowTitle(QString::fromStdString(Frame.BaseTitle + " - " + fileNamePart(name)));
+  ParamSet.ParamSetModified = false;
+}
+
+void TForm1::SB_LoadClick() {
+  if (AskSaveIfModified()) return;
+  std::string name;
+  if (!ShowFileDialog(this, "RXP", Texts(34) + "  (*.RXP)|*.RXP", Frame.LastFolder, Texts(34), name, true)) return;
+  ClearDriveData(true);
+  ParamSet.ChangedOnly = false;
+  Frame.LastFolder = folderPart(name);
+  auto* lv = w<QTreeWidget>("LV");
+  auto* tabs = w<QTabWidget>("Aktuell");
+  const std::string lower = [&] {
+    std::string l = name;
+    for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return l;
+  }();
+  if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".olo") == 0) {
+    ParamSet.ValueListMode = true;
+    FreeSamples();
+    lv->clear();
+    ParamSet.ListHasRows = false;
+    for (const auto& [number, value] : ReadValueListFile(name)) {
+      auto* item = new QTreeWidgetItem(lv);
+      item->setText(0, QString::number(number));
+      item->setText(1, "Unkown");
+      item->setText(2, QString::number(value));
+    }
+    ParamSet.ParamSetValid = false;
+    tabs->setCurrentWidget(page("TS_Para"));
+    setPageTabVisible("TS_Para", true);
+    w<QWidget>("GB_Liste")->setVisible(false);
+    w<QWidget>("P_Balken")->setVisible(false);
+    UpdateToolbar();
+    return;
+  }
+
+  ParamSet.ValueListMode = false;
+  ShowListMode();
+  const int code = ReadParameterSetFile(name);
+  if (code == kFileOk) {
+    ParamSet.HydMaster = std::any_of(Descriptions.items().begin(), Descriptions.items().end(),
+                                     [](const TParamDesc& d) { return d.Number == 3209; });
+    setPageTabVisible("TS_Para", true);
+    ParamSet.CurrentFile = name;
+    FillParamList(true);
+    ParamSet.ParamSetValid = true;
+  } else {
+    MessageDialog(Texts(ParamFileCodeText(code)) + ": " + fileNamePart(name), mtError, mbOKOnly);
+    lv->clear();
+    ParamSet.ListHasRows = false;
+    ParamSet.CurrentFile.clear();
+    ParamSet.ParamSetValid = false;
+  }
+  tabs->setCurrentWidget(page("TS_Para"));
+  if (lv->topLevelItemCount() > 0) lv->setFocus();
+  ShowFaultLogs();
+  ShowTypeData();
+  ShowOperatingData();
+  ParamSet.ParamSetModified = false;
+  UpdateToolbar();
+  setWindowTitle(QString::fromStdString(Frame.BaseTitle + " - " + fileNamePart(ParamSet.CurrentFile)));
+  ApplyIoLabels(ParamSet.HydMaster);
+}
+
+void TForm1::ShowFaultLogs() {
+  auto* alarms = w<QTreeWidget>("LV_ERR1");
+  auto* ring = w<QTreeWidget>("LV_Err2");
+  alarms->clear();
+  ring->clear();
+  for (int i = 0; i < 10; ++i) {
+    const TFaultEntry& a = FaultLog[static_cast<size_t>(i)];
+    auto* ai = new QTreeWidgetItem(alarms);
+    ai->setText(0, QString::number(i));
+    const bool aSet = a.Code != 0;
+    ai->setText(1, aSet ? QString::number(a.Code) : "-");
+    ai->setText(2, aSet ? QString::number(a.Value) : "-");
+    ai->setText(3, aSet ? QString::number(a.Time) : "-");
+    const TFaultEntry& r = FaultLog[static_cast<size_t>(10 + i)];
+    auto* ri = new QTreeWidgetItem(ring);
+    ri->setText(0, QString::number(i));
+    const bool rSet = r.Code != 0;
+    ri->setText(1, rSet ? QString::number(r.Code) : "-");
+    ri->setText(2, rSet ? QString::number(r.Time) : "-");
+  }
+}
+
+void TForm1::ShowOperatingData() {
+  static const char* const fields[6] = {"E_Betr", "E_Motor", "E_Energie", "E_Netz", "E_Temp", "E_Spann"};
+  for (int k = 0; k < 6; ++k) w<QLineEdit>(fields[k])->setText(QString::fromStdString(IntToText(OperatingData[k])));
+}
+
+void TForm1::ShowTypeData() {
+  auto* lv = w<QTreeWidget>("LV1");
+  lv->setUpdatesEnabled(false);
+  lv->clear();
+  for (size_t k = 0; k < TypeData.size(); ++k) {
+    auto* item = new QTreeWidgetItem(lv);
+    item->setText(0, QString::number(TypePnus[k]));
+    item->setText(1, QString::fromStdString(TypeData[k].Caption));
+    item->setText(2, QString::fromStdString(TypeData[k].Value));
+  }
+  lv->setUpdatesEnabled(true);
+}
 
 }  // namespace vesk

@@ -131,6 +131,10 @@ struct TFaultEntry {
   int32_t Value = 0;
 };
 extern std::array<int32_t, 6> OperatingData;
+// Parameter numbers of the type-data rows (1547 stands twice, 1548 not at all) and of the
+// operating data.
+extern const std::array<int32_t, 26> TypePnus;
+extern const std::array<int32_t, 6> OperPnus;
 extern std::array<TFaultEntry, 21> FaultLog;
 
 // Resets every shared struct to its start-up state (closing an open trace file).

@@ -232,5 +232,75 @@ TEST_F(ParamPageTest, BrokenMasterIsReportedAndTheSelectionOpens) {
   EXPECT_EQ(CfgRec.Master, "Broken.RXV");  // tried again at the next start
 }
 
+TEST_F(ParamPageTest, SaveAndLoadBack) {
+  TForm1& f = startWith("Small.RXV");
+  typeValue("20");
+  editRow("300");
+  prompts->files = {work.file("mine.RXP")};
+  f.SB_SaveClick();
+  EXPECT_EQ(prompts->fileRequests.back().fileName, "Noname.RXP");
+  EXPECT_FALSE(ParamSet.ParamSetModified);
+  EXPECT_EQ(f.windowTitle(), "Orvanta Kembarune RX745  4.2.138 - mine.RXP");
+
+  typeValue("30");
+  editRow("300");
+  prompts->answers = {mrNo};                  // do not save the change
+  prompts->files = {work.file("mine.RXP")};
+  f.SB_LoadClick();
+  EXPECT_EQ(value("300"), "* 20");
+  EXPECT_FALSE(ParamSet.ParamSetModified);
+  EXPECT_TRUE(ParamSet.ParamSetValid);
+  EXPECT_EQ(ParamSet.CurrentFile, work.file("mine.RXP"));
+
+  // Saving again proposes the file's own name; No to the overwrite question keeps it.
+  typeValue("40");
+  editRow("300");
+  prompts->files = {work.file("mine.RXP")};
+  prompts->answers = {mrNo};
+  f.SB_SaveClick();
+  EXPECT_EQ(prompts->fileRequests.back().fileName, "mine.RXP");
+  EXPECT_EQ(prompts->messages.back().text.rfind(Texts(37), 0), 0u);
+  EXPECT_TRUE(ParamSet.ParamSetModified);
+}
+
+TEST_F(ParamPageTest, FailedSaveAndLoadAreReported) {
+  TForm1& f = startWith("Small.RXV");
+  typeValue("20");
+  editRow("300");
+  prompts->files = {work.file("no/such/folder/x.RXP")};
+  f.SB_SaveClick();
+  EXPECT_EQ(prompts->messages.back().type, mtError);
+  EXPECT_TRUE(ParamSet.ParamSetModified);  // nothing was saved
+  EXPECT_TRUE(f.windowTitle().endsWith(" *"));
+
+  work.writeLines("broken.RXP", {"!300;1;1;1;1"});
+  prompts->answers = {mrNo};
+  prompts->files = {work.file("broken.RXP")};
+  f.SB_LoadClick();
+  EXPECT_EQ(prompts->messages.back().text, Texts(182) + ": broken.RXP");
+  EXPECT_FALSE(ParamSet.ParamSetValid);
+  EXPECT_EQ(lv()->topLevelItemCount(), 0);
+  EXPECT_EQ(f.windowTitle(), "Orvanta Kembarune RX745  4.2.138 - ");
+  EXPECT_FALSE(f.w<QWidget>("SB_Save")->isEnabled());
+}
+
+TEST_F(ParamPageTest, ValueListLoadAndSave) {
+  TForm1& f = startWith("Small.RXV");
+  work.writeLines("werte.OLO", {"// x", "#110;1", "#1920;800"});
+  prompts->files = {work.file("werte.OLO")};
+  f.SB_LoadClick();
+  EXPECT_TRUE(ParamSet.ValueListMode);
+  EXPECT_FALSE(ParamSet.ParamSetValid);
+  EXPECT_TRUE(f.w<QWidget>("GB_Liste")->isHidden());
+  EXPECT_TRUE(f.w<QWidget>("SB_Save")->isEnabled());
+  EXPECT_FALSE(f.w<QWidget>("SB_Print")->isEnabled());
+  ASSERT_EQ(lv()->topLevelItemCount(), 2);
+  EXPECT_EQ(lv()->topLevelItem(1)->text(1), "Unkown");
+  prompts->files = {work.file("copy.olo")};
+  f.SB_SaveClick();
+  EXPECT_EQ(prompts->fileRequests.back().fileName, "Noname.olo");
+  EXPECT_NE(test::TempDir::readFile(work.file("copy.olo")).find("#1920;800\r\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vesk

@@ -219,24 +219,27 @@ void DriveSim::buildTable() {
   def(kPnuRingCode, 0, 0, 0, 999, true);
   def(kPnuRingTime, 0, 0, 0, kI32, true);
   setFaultRing(4, {{{11, 9800}, {3, 10012}, {18, 11020}, {9, 12001}}});
-  // Type data: texts, but rated power and mains voltage only as numbers.
-  for (uint16_t n : {1540, 1541, 1542, 1543, 1544, 1545, 1546, 1547, 1549, 1550, 1551, 1553, 1560, 1561, 1562, 1563,
-                     1570, 1571, 1572, 1573, 1574, 1575, 1576, 1577})
-    def(n, 0, 0, 0, 65535, true);
-  table_[{1545, 0}].value = 11;
-  table_[{1549, 0}].value = 400;
-  const std::pair<uint16_t, const char*> texts[] = {
-      {1540, "ORVANTA DRIVES"}, {1541, hyd ? "PNV745" : "RX745"}, {1542, "BG3"},
-      {1543, "4.12"},           {1544, "2023-09-14"},             {1546, hyd ? "PNV745-11" : "RX745-11"},
-      {1547, "23.5 / 47.0"},    {1550, "intern"},                 {1551, "4711-0815"},
-      {1553, "C"},
-      {1560, "LT-11 rev 3"},    {1561, "SK-745 rev 7"},           {1562, "GK-TTL"},
-      {1563, "-"},              {1570, "1.03"},                   {1571, "4.2"},
-      {1572, "2.10"},           {1573, "RS232"},                  {1574, "2023-09-20"},
-      {1575, "2023-09-18"},     {1576, "K-10023"},                {1577, "A-556677"},
+  // Type data: texts, but rated power (kW) and mains voltage (V) only as numbers, the way a
+  // drive may answer a text request with a value.
+  const std::pair<uint16_t, std::string> typeData[] = {
+      {1540, "ORVANTA DRIVES"}, {1541, hyd ? "PNV745" : "RX745"},
+      {1542, "BG3"},            {1543, "4.12"},
+      {1544, "2023-09-14"},     {1545, ""},
+      {1546, hyd ? "PNV745-11" : "RX745-11"},
+      {1547, "23.5 / 47.0"},    {1549, ""},
+      {1550, "intern"},         {1551, "4711-0815"},
+      {1553, "C"},              {1560, "LT-11 rev 3"},
+      {1561, "SK-745 rev 7"},   {1562, "GK-TTL"},
+      {1563, "-"},              {1570, "1.03"},
+      {1571, "4.2"},            {1572, "2.10"},
+      {1573, "RS232"},          {1574, "2023-09-20"},
+      {1575, "2023-09-18"},     {1576, "K-10023"},
+      {1577, "A-556677"},
   };
-  for (const auto& [n, t] : texts)
-    if (table_.count({n, 0})) texts_[{n, 0}] = t;
+  for (const auto& [n, text] : typeData) {
+    def(n, 0, n == 1545 ? 11 : n == 1549 ? 400 : 0, 0, 65535, true);
+    if (!text.empty()) texts_[{n, 0}] = text;
+  }
   // Live values.
   for (uint16_t n : {1601, 1602, 1610, 1611, 1612, 1613, 1614, 1615, 1620, 1621, 1640, 1660, 1973, 1974, 3440, 3441,
                      3457, 3458, 3459})

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "fixtures/temp_dir.h"
+#include "model/cp1252.h"
+#include "model/descriptions.h"
+#include "model/global.h"
+#include "model/language.h"
+#include "model/text_file.h"
+#include "param/param_files.h"
+#include "param/param_set.h"
+
+namespace vesk {
+namespace {
+
+using test::TempDir;
+
+const std::vector<std::string> kMaster = {
+    "**Testsatz", "#110", "Motortyp", "@Asynchron", "@Synchron", "0,0,0,0,0", "0", "1", "1", "135",
+    "#300", "Beschleunigung", "0,0,0,0,125", "-50", "1000", "10", "15",
+    "#301", "Versteckt", "0,0,0,0,1", "0", "10", "1", "2",   // not present: values line only
+    "#1301", "Zaehler", "0,0,0,0,7", "0", "4294967295", "1", "1",
+    "#1920", "Nenngeschwindigkeit", "0,0,0,0,1000", "0", "4000", "1", "15",
+    "#1922", "V2", "0,0,0,0,800", "0", "4000", "1", "15",
+    "#1978", "Tabelle 0", "0,0,0,0,5", "0", "100", "1", "15",
+    "#1978;2", "Tabelle 2", "0,0,0,0,7", "0", "100", "1", "15",
+};
+
+class ParamFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetGlobals();
+    dir.writeLines("M.RXV", kMaster);
+    ASSERT_TRUE(LoadMasterDescription(dir.path(), "M.RXV").ok());
+    MakeSetFromFactory();
+    for (int n : {34, 35, 36, 50, 53, 116}) Lang.Texts[n] = "Text" + std::to_string(n);
+    for (int k = 0; k < 6; ++k) Lang.Texts[65 + k] = "Op" + std::to_string(k);
+  }
+  void TearDown() override { ResetGlobals(); }
+
+  TParamDesc& desc(uint16_t number, uint16_t index = 0) {
+    for (TParamDesc& d : Descriptions.items())
+      if (d.Number == number && d.Index == index) return d;
+    throw std::runtime_error("no description");
+  }
+  std::string save(const std::string& name = "set.RXP") {
+    EXPECT_TRUE(WriteTextLines(dir.file(name), ParameterSetFileLines()));
+    return dir.file(name);
+  }
+
+  TempDir dir;
+};
+
+TEST_F(ParamFilesTest, LayoutOfTheParameterSetFile) {
+  const auto lines = ParameterSetFileLines();
+  for (int i = 0; i < 25; ++i) EXPECT_EQ(Utf8ToCp1252(lines[i]).size(), 100u) << i;
+  EXPECT_EQ(lines[1].substr(0, 30), "// Kembarune-Parameterdatei   ");
+  EXPECT_EQ(lines[25], "&&");
+  EXPECT_EQ(lines[26], "");  // an empty info text is one empty line
+  EXPECT_EQ(lines[27], "&&");
+  EXPECT_EQ(lines[28], "// Text35");
+  EXPECT_EQ(lines[29], "!110;0;0;0;0");
+  EXPECT_EQ(lines[30], "!300;125;125;125;125");
+  EXPECT_EQ(lines[35], "!1978_0;5;5;5;5");  // the indexed parameter carries its index, 0 included
+  const auto at = [&](const std::string& s) { return std::find(lines.begin(), lines.end(), s) - lines.begin(); };
+  const auto opEnd = at("\"1505;Op5;0") + 1;
+  EXPECT_EQ(lines[static_cast<size_t>(opEnd)], "  ");
+  EXPECT_EQ(lines[static_cast<size_t>(opEnd) + 1], "// Ab hier Masterdefinition");  // no motor section
+  EXPECT_EQ(lines[static_cast<size_t>(opEnd) + 2], "**Testsatz [M.RXV]");
+  const auto rec = at("#110");
+  EXPECT_EQ((std::vector<std::string>(lines.begin() + rec, lines.begin() + rec + 9)),
+            (std::vector<std::string>{"#110", "Motortyp", "@Asynchron", "@Synchron", "0;0;0;0;0", "0", "1", "1", "135"}));
+  EXPECT_EQ(lines[static_cast<size_t>(at("#300") + 2)], "125;125;125;125;125");  // numeric: no choice lines
+  EXPECT_EQ(at("#301"), static_cast<long>(lines.size()));  // not present: no record
+  EXPECT_LT(at("#1978;2"), static_cast<long>(lines.size()));
+  EXPECT_EQ(lines[static_cast<size_t>(at("#1301") + 4)], "4294967295");
+  EXPECT_EQ(lines.back(), "  ");
+}
+
+TEST_F(ParamFilesTest, RoundTripKeepsTheSet) {
+  desc(300).Value1 = -20;
+  desc(1978, 2).Value1 = 42;
+  desc(1920).Value1 = 900;
+  ParamSet.InfoText = "Anlage Süd\r\n\r\nzweite Zeile";
+  ParamSet.SelectedMotorName = "Motor 7";
+  TypeData[3] = {0, "Caption", "Wert 3"};
+  FaultLog[2] = {17, 300, 5};
+  FaultLog[12] = {4, 77, 9};
+  OperatingData[4] = 12345;
+  const std::string path = save();
+  ResetGlobals();
+  ASSERT_EQ(ReadParameterSetFile(path), kFileOk);
+  EXPECT_EQ(desc(300).Value3, -20);
+  EXPECT_EQ(desc(300).Min, -50);
+  EXPECT_EQ(desc(1978, 2).Value4, 42);
+  EXPECT_EQ(desc(1978).Value1, 5);
+  EXPECT_EQ(desc(1301).Max, 4294967295LL);  // loads again as it was written
+  EXPECT_EQ(desc(1922).Max, 900);           // follows the loaded 1920
+  EXPECT_EQ(desc(110).Flags, 135 | kFlagSigned);
+  EXPECT_EQ(desc(110).Choices.size(), 2u);
+  EXPECT_EQ(Descriptions.size(), 7u);  // the description without flag 1 is gone
+  EXPECT_EQ(ParamSet.InfoText, "Anlage Süd\r\n\r\nzweite Zeile");
+  EXPECT_EQ(ParamSet.SelectedMotorName, "Motor 7");
+  EXPECT_EQ(ParamSet.DescriptionTitle, "Testsatz [M.RXV]");
+  EXPECT_EQ(TypeData[3].Value, "Wert 3");
+  EXPECT_EQ(TypeData[25].Nummer, 1990);
+  EXPECT_EQ(FaultLog[2].Value, 5);
+  EXPECT_EQ(FaultLog[12].Code, 4);
+  EXPECT_EQ(FaultLog[12].Value, 0);  // the ring keeps two numbers only
+  EXPECT_EQ(OperatingData[4], 12345);
+}
+
+TEST_F(ParamFilesTest, ReaderFailuresTable) {
+  const std::string good = save();
+  std::vector<std::string> lines;
+  ReadTextLines(good, lines);
+  int n = 0;
+  auto variant = [&](auto change) {
+    std::vector<std::string> l = lines;
+    change(l);
+    const std::string path = dir.file("v" + std::to_string(++n) + ".RXP");
+    WriteTextLines(path, l);
+    return path;
+  };
+  const struct { std::string path; int code; } cases[] = {
+      {dir.file("missing.RXP"), kFileCannotOpen},
+      {variant([](auto& l) { std::erase_if(l, [](const std::string& s) { return s.rfind("**", 0) == 0; }); }), kFileNoTitle},
+      {variant([](auto& l) { l.push_back("#500"); l.push_back("ends early"); }), kFileBadMaster},
+      {variant([](auto& l) { l.insert(l.begin() + 30, "!5000;1;1;1;1"); }), kFileBadNumber},
+  };
+  for (const auto& c : cases) {
+    ResetGlobals();
+    EXPECT_EQ(ReadParameterSetFile(c.path), c.code) << c.path;
+    EXPECT_NE(ParamFileCodeText(c.code), 0);
+  }
+}
+
+TEST_F(ParamFilesTest, InfoBlockQuirks) {
+  ParamSet.InfoText = "";
+  std::string path = save();
+  ResetGlobals();
+  ASSERT_EQ(ReadParameterSetFile(path), kFileOk);
+  EXPECT_EQ(ParamSet.InfoText, "\r\n");  // one empty line reads back as a line break
+}
+
+TEST_F(ParamFilesTest, ValueListFiles) {
+  EXPECT_EQ(ValueListFileLines().size(), 8u);  // header and terminator only
+  ParamSet.ValueList[0] = {110, 1};
+  ParamSet.ValueList[3] = {1920, -5};
+  const auto lines = ValueListFileLines();
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(Utf8ToCp1252(lines[1]).size(), 100u);
+  EXPECT_EQ(lines[5].size(), 91u);
+  EXPECT_EQ(lines[6].size(), 82u);
+  EXPECT_EQ(lines[7], "#110;1");
+  EXPECT_EQ(lines[8], "#1920;-5");
+  ASSERT_TRUE(WriteTextLines(dir.file("v.OLO"), lines));
+  ParamSet.ValueList = {};
+  const auto rows = ReadValueListFile(dir.file("v.OLO"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(ParamSet.ValueList[1].Value, -5);
+  std::vector<std::string> many(250, "#1;2");
+  dir.writeLines("many.olo", many);
+  EXPECT_EQ(ReadValueListFile(dir.file("many.olo")).size(), 201u);  // no slot for more
+}
+
+}  // namespace
+}  // namespace vesk
