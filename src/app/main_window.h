@@ -62,6 +62,10 @@ class TForm1 : public QMainWindow {
   void LV_HydrDblClick();
   void FindParamOfSelectedItem();
   void ClampSpeedParams();
+  void Butt_InfoClick();
+  void Butt_motorClick();
+  // A right click on a row of the parameter list shows its help picture.
+  void LVMouseDown(Qt::MouseButton button);
   void SB_SaveClick();
   void SB_LoadClick();
   void ShowFaultLogs();

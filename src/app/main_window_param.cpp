@@ -1,6 +1,7 @@
 // The parameter pages of the main window: new sets, the three lists and editing from them.
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "app/windows.h"
 #include "model/conv.h"
 #include "model/descriptions.h"
+#include "model/reference_files.h"
 #include "model/text_file.h"
 #include "param/param_dialogs.h"
 #include "param/param_files.h"
@@ -51,6 +53,9 @@ void reportMasterFailure(TForm1& f, const DescriptionReadResult& r) {
 void TForm1::ConnectParamPage() {
   auto* lv = w<QTreeWidget>("LV");
   lv->installEventFilter(this);
+  lv->viewport()->installEventFilter(this);
+  connect(w<QPushButton>("Butt_Info"), &QPushButton::clicked, this, &TForm1::Butt_InfoClick);
+  connect(w<QPushButton>("Butt_motor"), &QPushButton::clicked, this, &TForm1::Butt_motorClick);
   QFont big = lv->font();
   big.setPixelSize(16);
   for (const char* name : {"LV", "LV_SBU", "LV_Hydr"}) w<QTreeWidget>(name)->setFont(big);
@@ -74,7 +79,47 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  if (watched == w<QTreeWidget>("LV")->viewport() && event->type() == QEvent::MouseButtonPress) {
+    auto* me = static_cast<QMouseEvent*>(event);
+    if (me->button() == Qt::RightButton) {
+      auto* lv = w<QTreeWidget>("LV");
+      if (QTreeWidgetItem* item = lv->itemAt(me->position().toPoint())) lv->setCurrentItem(item);
+      LVMouseDown(Qt::RightButton);
+      return true;
+    }
+  }
   return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::Butt_InfoClick() { ShowModal(*Windows.F_Info); }
+
+void TForm1::Butt_motorClick() {
+  ParamSet.MotorChanged = false;
+  ShowModal(*Windows.Frm_Mot);
+  if (ParamSet.MotorChanged) FillParamList(false);
+}
+
+void TForm1::LVMouseDown(Qt::MouseButton button) {
+  if (HintPictures.empty() || !ParamSet.ListHasRows || button != Qt::RightButton) return;
+  if (!w<QTreeWidget>("LV")->currentItem()) return;
+  FindParamOfSelectedItem();
+  const TParamDesc* d = Descriptions.current();
+  if (!d) return;
+  const int n = d->Number;
+  const size_t langIndex = static_cast<size_t>(std::clamp(CfgRec.Sprache, 0, kLanguageSlots - 1));
+  const std::string language = UpperCase(Lang.LanguageNames[langIndex]);
+  const THintBilder* inLanguage = nullptr;
+  const THintBilder* general = nullptr;
+  for (const THintBilder& h : HintPictures) {
+    if (h.Nummer != n) continue;
+    if (h.Sprache.empty()) general = &h;
+    else if (UpperCase(h.Sprache) == language) inLanguage = &h;
+  }
+  const THintBilder* pick = inLanguage ? inLanguage : general;
+  if (!pick) return;
+  std::string error;
+  if (!Windows.Frm_Hint->ShowPicture(ResolveNoCase(Frame.WorkFolder, pick->Datei), n, &error))
+    MessageDialog(Texts(181) + ": " + error, mtError, mbOKOnly);
 }
 
 bool TForm1::AskSaveIfModified() {

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -13,7 +14,12 @@
 #include "model/conv.h"
 #include "model/descriptions.h"
 #include "model/language.h"
+#include "model/reference_files.h"
+#include "param/motor_calc.h"
 #include "param/param_set.h"
+#include "model/settings.h"
+
+#include <algorithm>
 
 namespace vesk {
 
@@ -126,10 +132,14 @@ void TForm_Edit::B_OKClick() {
     raw = Combo_Satz1->currentData().toLongLong();
   }
   StoreValue(*d, raw);
-  // The main window, which owns the dialog, carries the mark of a changed set.
-  if (QWidget* main = parentWidget(); main && !main->windowTitle().endsWith('*'))
-    main->setWindowTitle(main->windowTitle() + " *");
+  MarkSetModified(parentWidget());
   accept();
+}
+
+void MarkSetModified(QWidget* main) {
+  ParamSet.ParamSetModified = true;
+  // The main window, which owns the dialogs, carries the mark of a changed set.
+  if (main && !main->windowTitle().endsWith('*')) main->setWindowTitle(main->windowTitle() + " *");
 }
 
 TForm2::TForm2(QWidget* parent) : VeskDialog("Form2", "Master", "B_Ok", parent) {
@@ -194,6 +204,71 @@ TF_motDat::TF_motDat(QWidget* parent) : VeskDialog("F_motDat", "Einstellung", "B
   g->addWidget(CB_RS, 7, 0, 1, 2);
   B_rechne = Named(new QPushButton("Berechnen", gb1), "B_rechne");
   g->addWidget(B_rechne, 7, 3);
+  connect(okButton(), &QPushButton::clicked, this, &TF_motDat::B_OkClick);
+  connect(B_rechne, &QPushButton::clicked, this, &TF_motDat::B_rechneClick);
+}
+
+void TF_motDat::FormActivate() {
+  for (const TParamDesc& d : Descriptions.items()) {
+    const auto it = std::find(kNumbers.begin(), kNumbers.end(), d.Number);
+    if (it == kNumbers.end()) continue;
+    const size_t k = static_cast<size_t>(it - kNumbers.begin());
+    E[k]->setText(QString::fromStdString(IntToText(d.Number) + " -- " + d.Name));
+    Lmax[k]->setText(QString::fromStdString("max: " + FormatParameterValue(d, true, double(d.Max))));
+    Lmin[k]->setText(QString::fromStdString("min: " + FormatParameterValue(d, true, double(d.Min))));
+    EW[k]->setText(QString::fromStdString(FormatParameterValue(d, true, d.Value1)));
+  }
+  CB_RS->setChecked(false);
+}
+
+void TF_motDat::B_OkClick() {
+  // Every field is checked before anything is stored, so a typing error changes nothing.
+  std::vector<std::pair<TParamDesc*, int32_t>> values;
+  for (TParamDesc& d : Descriptions.items()) {
+    const auto it = std::find(kNumbers.begin(), kNumbers.end(), d.Number);
+    if (it == kNumbers.end()) continue;
+    const QString text = EW[static_cast<size_t>(it - kNumbers.begin())]->text();
+    int32_t raw;
+    if (!ParseScaledValue(text.toStdString(), d.Divisor, &raw)) {
+      ShowMessage((CfgRec.Sprache == 0 ? "'" + text.toStdString() + "' ist kein gültiger Gleitkommawert"
+                                       : "'" + text.toStdString() + "' is not a valid floating point value"),
+                  mtError, mbOKOnly);
+      return;
+    }
+    values.push_back({&d, raw});
+  }
+  for (auto [d, raw] : values) d->Value1 = raw;
+  ParamSet.MotorChanged = true;
+  if (!values.empty()) MarkSetModified(parentWidget());
+  accept();
+}
+
+void TF_motDat::B_rechneClick() {
+  const MotorResult r = ComputeMotorData(E_cosphi->text().toStdString(), CB_RS->isChecked(),
+                                         EW[0]->text().toStdString(), CollectMotorInputs());
+  switch (r.status) {
+    case MotorResult::CosNotNumber:
+    case MotorResult::CosOutOfRange:
+      ShowMessage(Texts(r.status == MotorResult::CosNotNumber ? 185 : 184), mtError, mbOKOnly);
+      E_cosphi->setText("0.7");
+      return;
+    case MotorResult::PowerTooHigh:
+      ShowMessage(Texts(186), mtError, mbOKOnly);
+      reject();
+      return;
+    default:
+      break;
+  }
+  if (r.rsComputed) EW[0]->setText(QString::fromStdString(r.ew130));
+  if (r.status == MotorResult::MathError) {
+    ShowMessage(CfgRec.Sprache == 0 ? "Ungültige Gleitkommaoperation" : "Invalid floating point operation",
+                mtError, mbOKOnly);
+    return;
+  }
+  EW[1]->setText(QString::fromStdString(r.ew131));
+  EW[2]->setText(QString::fromStdString(r.ew133));
+  EW[3]->setText(QString::fromStdString(r.ew134));
+  EW[4]->setText(QString::fromStdString(r.ew135));
 }
 
 TF_Info::TF_Info(QWidget* parent) : VeskDialog("F_Info", "Info", "B_OK", parent) {
@@ -203,6 +278,31 @@ TF_Info::TF_Info(QWidget* parent) : VeskDialog("F_Info", "Info", "B_OK", parent)
   Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   v->addWidget(Memo);
   resize(520, 380);
+  connect(okButton(), &QPushButton::clicked, this, &TF_Info::B_OKClick);
+  connect(Memo, &QPlainTextEdit::textChanged, this, [this] {
+    // The memo takes at most 65535 characters, as the file's info block expects.
+    const QString t = Memo->toPlainText();
+    if (t.size() > 65535) Memo->setPlainText(t.left(65535));
+  });
+}
+
+void TF_Info::FormActivate() {
+  Memo->clear();
+  QString t = QString::fromStdString(ParamSet.InfoText);
+  t.replace("\r\n", "\n");
+  Memo->setPlainText(t);
+}
+
+void TF_Info::B_OKClick() {
+  QString t = Memo->toPlainText();
+  t.replace("\n", "\r\n");
+  const std::string text = t.toStdString();
+  // A changed info text is part of the set: it must not be lost without the save question.
+  if (text != ParamSet.InfoText) {
+    ParamSet.InfoText = text;
+    MarkSetModified(parentWidget());
+  }
+  accept();
 }
 
 TFrm_Mot::TFrm_Mot(QWidget* parent) : VeskDialog("Frm_Mot", "Motor", "B_OK", parent) {
@@ -218,6 +318,33 @@ TFrm_Mot::TFrm_Mot(QWidget* parent) : VeskDialog("Frm_Mot", "Motor", "B_OK", par
   Lab2->setWordWrap(true);
   g->addWidget(Lab1, 2, 0);
   g->addWidget(Lab2, 3, 0);
+  connect(okButton(), &QPushButton::clicked, this, &TFrm_Mot::B_OKClick);
+  connect(LB_Motor, &QListWidget::itemDoubleClicked, this, &TFrm_Mot::B_OKClick);
+}
+
+void TFrm_Mot::FormActivate() {
+  LB_Motor->clear();
+  for (const std::string& line : Motors.MotorLines)
+    LB_Motor->addItem(QString::fromStdString(line.substr(0, line.find(';'))));
+  if (LB_Motor->count() > 0) LB_Motor->setCurrentRow(0);
+}
+
+void TFrm_Mot::B_OKClick() {
+  const int row = LB_Motor->currentRow();
+  if (row < 0 || row >= static_cast<int>(Motors.MotorLines.size())) return reject();  // nothing to apply
+  const std::vector<std::string> fields = SplitFields(Motors.MotorLines[static_cast<size_t>(row)], 50);
+  ParamSet.SelectedMotorName = fields[0];
+  for (int k = 1; k <= Motors.MotorHeaderCount && k < static_cast<int>(fields.size()); ++k) {
+    if (fields[static_cast<size_t>(k)].empty()) continue;
+    if (FindDescription(Motors.MotorColumnParam[static_cast<size_t>(k)], 0, false)) {
+      TParamDesc& d = *Descriptions.current();
+      d.Value1 = d.Value2 = d.Value3 = d.Value4 = StrToIntLoose(fields[static_cast<size_t>(k)]);
+    }
+  }
+  ParamSet.MotorChanged = true;
+  // Motor data change the set: they must not be lost without the save question.
+  MarkSetModified(parentWidget());
+  accept();
 }
 
 TFrm_Hint::TFrm_Hint(QWidget* parent) : QDialog(parent) {
@@ -227,6 +354,24 @@ TFrm_Hint::TFrm_Hint(QWidget* parent) : QDialog(parent) {
   HintImage = Named(new QLabel(this), "HintImage");
   HintImage->setAlignment(Qt::AlignCenter);
   v->addWidget(HintImage);
+  setModal(false);
+}
+
+bool TFrm_Hint::ShowPicture(const std::string& path, int number, std::string* error) {
+  setWindowTitle(QString::fromStdString(Texts(312) + " " + IntToText(number)));
+  const QPixmap pic(QString::fromStdString(path));
+  if (pic.isNull()) {
+    if (error) *error = path;
+    return false;
+  }
+  HintImage->setPixmap(pic);
+  HintImage->setFixedSize(pic.size());
+  adjustSize();
+  if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
+  show();
+  raise();
+  activateWindow();
+  return true;
 }
 
 }  // namespace vesk

@@ -54,6 +54,9 @@ class TF_motDat : public VeskDialog {
   Q_OBJECT
  public:
   explicit TF_motDat(QWidget* parent = nullptr);
+  void FormActivate() override;
+  void B_OkClick();
+  void B_rechneClick();
   static constexpr std::array<int, 6> kNumbers{130, 131, 133, 134, 135, 136};
   QGroupBox* gb1;
   std::array<QLineEdit*, 6> E{};     // E_130 ...: "n -- Name"
@@ -69,6 +72,8 @@ class TF_Info : public VeskDialog {
   Q_OBJECT
  public:
   explicit TF_Info(QWidget* parent = nullptr);
+  void FormActivate() override;
+  void B_OKClick();
   QPlainTextEdit* Memo;
 };
 
@@ -76,6 +81,9 @@ class TFrm_Mot : public VeskDialog {
   Q_OBJECT
  public:
   explicit TFrm_Mot(QWidget* parent = nullptr);
+  void FormActivate() override;
+  // Applies the chosen motor's data to the set and closes.
+  void B_OKClick();
   QListWidget* LB_Motor;
   QLabel *Lab1, *Lab2;
 };
@@ -86,6 +94,11 @@ class TFrm_Hint : public QDialog {
  public:
   explicit TFrm_Hint(QWidget* parent = nullptr);
   QLabel* HintImage;
+  // Shows PICTURE for parameter NUMBER beside the main window; false when it cannot be loaded.
+  bool ShowPicture(const std::string& path, int number, std::string* error = nullptr);
 };
+
+// Marks the set as changed, with " *" on the main window's caption.
+void MarkSetModified(QWidget* mainWindow);
 
 }  // namespace vesk

@@ -9,9 +9,12 @@
 
 #include "drive_sim.h"
 #include "fixtures/temp_dir.h"
+#include "link/clock.h"
+#include "link/exchange.h"
 #include "link/telegram.h"
 #include "model/descriptions.h"
 #include "model/global.h"
+#include "model/settings.h"
 #include "sim_transport.h"
 
 namespace vesk {
@@ -348,38 +351,44 @@ TEST(DriveSimTest, LiveValuesFollowTheSimulatorClock) {
   EXPECT_EQ(c.read(3458), 1234);
 }
 
-// One try of the serial exchange over the in-process transport, judged by the tool's answer
-// check: bytes before the STX dropped, the answer complete within 1200 ms of simulator time.
-int32_t Exchange(SimTransport& line, DriveSim& s, uint16_t number) {
-  uint8_t b = 0;
-  while (line.inQueCount() > 0) line.readBuf(&b, 1);  // stale input is dropped before sending
-  Link.RecvBuf.fill(0);
-  EncodeTelegram(Link.SendBuf.data(), kCmdReadPara, 1, number, 0, 0);
-  line.writeBuf(Link.SendBuf.data(), kRequestLength);
-  const int64_t deadline = s.nowMs() + 1200;
-  const auto next = [&](uint8_t& b) {
-    while (line.inQueCount() == 0) {
-      const int64_t left = deadline - s.nowMs();
-      if (left <= 0) return false;
-      line.waitReadable(static_cast<int>(left));
-    }
-    return line.readBuf(&b, 1) == 1;
+// The tool's serial exchange on the simulator, with the simulator's clock as the program's.
+class SimLink {
+ public:
+  explicit SimLink(DriveSim& s) : sim_(s), line_(s) {
+    ResetGlobals();
+    CfgRec.Timeout = 1200;
+    CfgRec.Min_Delay = 0;
+    clock_.sim = &s;
+    SetClock(&clock_);
+    saved_ = Drive().serial;
+    Drive().serial = &line_;
+  }
+  ~SimLink() {
+    Drive().serial = saved_;
+    SetClock(nullptr);
+    ResetGlobals();
+  }
+  SimTransport& line() { return line_; }
+  // One try of the exchange reading NUMBER; its status.
+  int32_t tryRead(uint16_t number) {
+    BuildSendTelegram(kCmdReadPara, 1, number, 0, 0);
+    SerialTransfer();
+    return Link.CommStatus;
+  }
+
+ private:
+  struct SimClock : Clock {
+    DriveSim* sim = nullptr;
+    int64_t nowMs() override { return sim->nowMs(); }
   };
-  do {
-    if (!next(b)) return kCommTimeout;
-  } while (b != kSTX);
-  uint8_t lge = 0;
-  if (!next(lge)) return kCommTimeout;
-  if (lge > kMaxAnswerLge) return kCommBcc;  // does not fit the answer buffer: refused unread
-  Link.RecvBuf[0] = kSTX;
-  Link.RecvBuf[1] = lge;
-  for (int i = 0; i < lge; ++i)
-    if (!next(Link.RecvBuf[static_cast<size_t>(2 + i)])) return kCommTimeout;
-  CheckAnswer(false);
-  return Link.CommStatus;
-}
+  DriveSim& sim_;
+  SimTransport line_;
+  SimClock clock_;
+  ByteTransport* saved_ = nullptr;
+};
 
 TEST(DriveSimTest, EachFaultShowsAsTheExchangeShouldSeeIt) {
+  constexpr int64_t kWholeTimeout = -1;
   const struct {
     const char* name;
     std::vector<FaultRule> rules;
@@ -387,36 +396,38 @@ TEST(DriveSimTest, EachFaultShowsAsTheExchangeShouldSeeIt) {
     int64_t elapsedMs;  // simulator time the try took
   } cases[] = {
       {"none", {}, kCommOk, 0},
-      {"no answer", {{.kind = FaultKind::NoAnswer}}, kCommTimeout, 1200},
+      {"no answer", {{.kind = FaultKind::NoAnswer}}, kCommTimeout, kWholeTimeout},
       {"bad BCC", {{.kind = FaultKind::BadBcc}}, kCommBcc, 0},
       {"wrong echo", {{.kind = FaultKind::WrongEcho}}, kCommEcho, 0},
       {"error answer", {{.kind = FaultKind::ErrorAnswer, .errorNumber = 17}}, kCommErrorAnswer, 0},
       {"echo and error", {{.kind = FaultKind::ErrorAnswer}, {.kind = FaultKind::WrongEcho}}, 12, 0},
       {"garbage first", {{.kind = FaultKind::Garbage, .garbageBytes = 7}}, kCommOk, 0},
-      {"partial", {{.kind = FaultKind::Partial, .partialBytes = 9}}, kCommTimeout, 1200},
+      {"partial", {{.kind = FaultKind::Partial, .partialBytes = 9}}, kCommTimeout, kWholeTimeout},
       {"late in time", {{.kind = FaultKind::Late, .delayMs = 500}}, kCommOk, 500},
-      {"too late", {{.kind = FaultKind::Late, .delayMs = 2000}}, kCommTimeout, 1200},
+      {"too late", {{.kind = FaultKind::Late, .delayMs = 2000}}, kCommTimeout, kWholeTimeout},
       {"late by waits", {{.kind = FaultKind::Late, .afterWaits = 3}}, kCommOk, 0},
       {"long LGE", {{.kind = FaultKind::LongLge, .lge = 100}}, kCommBcc, 0},
-      {"hang-up", {{.kind = FaultKind::HangUp}}, kCommTimeout, 1200},
+      {"hang-up", {{.kind = FaultKind::HangUp}}, kCommTimeout, kWholeTimeout},
       {"other parameter", {{.kind = FaultKind::NoAnswer, .param = 1401}}, kCommOk, 0},
   };
   for (const auto& k : cases) {
-    ResetGlobals();
     DriveSim s;
-    SimTransport line(s);
+    SimLink link(s);
     for (const FaultRule& r : k.rules) s.addFault(r);
-    EXPECT_EQ(Exchange(line, s, 1920), k.status) << k.name;
-    EXPECT_EQ(s.nowMs(), k.elapsedMs) << k.name;
+    EXPECT_EQ(link.tryRead(1920), k.status) << k.name;
+    if (k.elapsedMs == kWholeTimeout) {
+      EXPECT_GE(s.nowMs(), CfgRec.Timeout) << k.name;
+    } else {
+      EXPECT_EQ(s.nowMs(), k.elapsedMs) << k.name;
+    }
     if (k.status == kCommErrorAnswer) {
       EXPECT_EQ(Link.RecvBuf[10], 17) << k.name;
     }
     // The rule is used up: the next try is answered, unless the drive hung up.
     const bool hungUp = k.rules.size() == 1 && k.rules[0].kind == FaultKind::HangUp;
-    EXPECT_EQ(line.isOpen(), !hungUp) << k.name;
-    EXPECT_EQ(Exchange(line, s, 1920), hungUp ? kCommTimeout : kCommOk) << k.name;
+    EXPECT_EQ(link.line().isOpen(), !hungUp) << k.name;
+    EXPECT_EQ(link.tryRead(1920), hungUp ? kCommTimeout : kCommOk) << k.name;
   }
-  ResetGlobals();
 }
 
 TEST(DriveSimTest, FaultRulesCountTheirRequests) {

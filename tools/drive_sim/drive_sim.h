@@ -153,7 +153,8 @@ class DriveSim {
   bool loadMaster(const std::string& path);
   bool masterLoaded() const { return masterLoaded_; }
 
-  // One request of LEN bytes; the answer frame (empty when the drive stays silent).
+  // One request of LEN bytes; the answer frame (empty when the drive stays silent). The drive
+  // has address 1 and answers the recorder's form of it (0x81) too, echoing the address.
   std::vector<uint8_t> handle(const uint8_t* request, size_t len);
   // The same with the timing and hang-up of an injected fault.
   Reply serve(const uint8_t* request, size_t len);

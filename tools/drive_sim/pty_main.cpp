@@ -66,12 +66,12 @@ bool ParseInt(const std::string& s, long& out) {
   return errno == 0 && *end == '\0';
 }
 
-bool ParseFault(const std::string& spec, FaultRule& rule) {
+bool ParseFault(const std::string& text, FaultRule& rule) {
   std::vector<std::string> f;
   size_t start = 0;
-  for (size_t colon; (colon = spec.find(':', start)) != std::string::npos; start = colon + 1)
-    f.push_back(spec.substr(start, colon - start));
-  f.push_back(spec.substr(start));
+  for (size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
+    f.push_back(text.substr(start, colon - start));
+  f.push_back(text.substr(start));
   const auto kind = vesk::sim::FaultKindFromName(f[0]);
   if (!kind || f.size() > 4) return false;
   rule = FaultRule{};

@@ -63,8 +63,11 @@ int SimTransport::writeBuf(const uint8_t* buf, int count) {
 
 bool SimTransport::waitReadable(int timeoutMs) {
   ++waits_;
+  // A wait that comes back empty has taken its time-out, and at least a millisecond, so that
+  // a caller polling with short or zero waits still reaches its deadline.
+  const int64_t waited = std::max(timeoutMs, 1);
   if (!open_) {
-    passTime(timeoutMs);
+    passTime(waited);
     return false;
   }
   release();
@@ -76,7 +79,7 @@ bool SimTransport::waitReadable(int timeoutMs) {
     release();
     return !readable_.empty();
   }
-  passTime(timeoutMs);
+  passTime(waited);
   return false;
 }
 

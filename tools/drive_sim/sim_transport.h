@@ -26,8 +26,9 @@ class SimTransport : public ByteTransport {
   int readBuf(uint8_t* buf, int count) override;
   int writeBuf(const uint8_t* buf, int count) override;
   // Never sleeps with the simulator's own clock: a wait moves that clock to the moment the
-  // next answer is due, or by TIMEOUTMS when none comes in time. A late answer that waits for
-  // reader waits comes on the wait that makes its count, and such a wait takes no time.
+  // next answer is due, or by TIMEOUTMS (at least 1 ms) when none comes in time. A late answer
+  // that waits for reader waits comes on the wait that makes its count, and such waits take
+  // no time.
   bool waitReadable(int timeoutMs) override;
 
   // Bytes on the line as if the drive had sent them (noise, stale answers).
