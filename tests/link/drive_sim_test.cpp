@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drive_sim.h"
+#include "fixtures/sim_link.h"
 #include "fixtures/temp_dir.h"
 #include "link/clock.h"
 #include "link/exchange.h"
@@ -351,41 +352,7 @@ TEST(DriveSimTest, LiveValuesFollowTheSimulatorClock) {
   EXPECT_EQ(c.read(3458), 1234);
 }
 
-// The tool's serial exchange on the simulator, with the simulator's clock as the program's.
-class SimLink {
- public:
-  explicit SimLink(DriveSim& s) : sim_(s), line_(s) {
-    ResetGlobals();
-    CfgRec.Timeout = 1200;
-    CfgRec.Min_Delay = 0;
-    clock_.sim = &s;
-    SetClock(&clock_);
-    saved_ = Drive().serial;
-    Drive().serial = &line_;
-  }
-  ~SimLink() {
-    Drive().serial = saved_;
-    SetClock(nullptr);
-    ResetGlobals();
-  }
-  SimTransport& line() { return line_; }
-  // One try of the exchange reading NUMBER; its status.
-  int32_t tryRead(uint16_t number) {
-    BuildSendTelegram(kCmdReadPara, 1, number, 0, 0);
-    SerialTransfer();
-    return Link.CommStatus;
-  }
-
- private:
-  struct SimClock : Clock {
-    DriveSim* sim = nullptr;
-    int64_t nowMs() override { return sim->nowMs(); }
-  };
-  DriveSim& sim_;
-  SimTransport line_;
-  SimClock clock_;
-  ByteTransport* saved_ = nullptr;
-};
+using test::SimLink;
 
 TEST(DriveSimTest, EachFaultShowsAsTheExchangeShouldSeeIt) {
   constexpr int64_t kWholeTimeout = -1;

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "fixtures/sim_link.h"
+#include "fixtures/temp_dir.h"
+#include "link/com_manager.h"
+#include "model/language.h"
+
+namespace vesk {
+namespace {
+
+using sim::DriveSim;
+using sim::FaultKind;
+using test::SimLink;
+using test::TempDir;
+
+// Collects the trace in a temporary file.
+struct Trace {
+  TempDir dir;
+  Trace() {
+    Frame.DumpOn = true;
+    Frame.DumpFile = std::fopen(dir.file("Dump.txt").c_str(), "wb");
+  }
+  std::string text() {
+    std::fflush(Frame.DumpFile);
+    return dir.read("Dump.txt");
+  }
+};
+
+int count(const std::string& s, const std::string& part) {
+  int n = 0;
+  for (size_t p = s.find(part); p != std::string::npos; p = s.find(part, p + 1)) ++n;
+  return n;
+}
+
+TEST(Exchange, TracedTriesAndAnswers) {
+  DriveSim s;
+  SimLink link(s);
+  Trace trace;
+  s.addFault({.kind = FaultKind::BadBcc});
+  Link.StartTime = s.nowMs();
+  BuildSendTelegram(kCmdReadDescription, 1, 1990, 6, 0);
+  Transfer();
+  EXPECT_FALSE(Link.BusyFlag);
+  EXPECT_EQ(Link.TelegramCounter, 1);
+  const std::string t = trace.text();
+  EXPECT_EQ(count(t, "\r\nPC  -> "), 2);  // one request line per try, each after an empty line
+  EXPECT_EQ(count(t, "<- QZV "), 1);
+  EXPECT_NE(t.find("PC  ->     0: 02; 0E; 01; 47; C6; 00; 06; 00; 00; 00; 00; 00; 00; 00; 00; 8A; P1990 Read_description\r\n"),
+            std::string::npos) << t;
+  EXPECT_EQ(AnswerText().rfind("RX745", 0), 0u);
+}
+
+TEST(Exchange, NoLinkTimesOutAfterTwoTries) {
+  DriveSim s;
+  SimLink link(s);
+  Trace trace;
+  link.line().close();
+  BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+  Transfer();
+  EXPECT_EQ(Link.CommStatus, kCommTimeout);
+  EXPECT_TRUE(Link.BusyFlag);
+  EXPECT_GE(s.nowMs(), 2 * CfgRec.Timeout);
+  EXPECT_EQ(count(trace.text(), "PC  -> "), 2);
+  EXPECT_EQ(count(trace.text(), "<- QZV "), 0);
+}
+
+TEST(Exchange, RetriedExchangeOutcomes) {
+  DriveSim s;
+  SimLink link(s);
+  int asked = 0, choice = 0;
+  Drive().hooks.askRetry = [&](const std::string&) { ++asked; return choice; };
+  s.addFault({.kind = FaultKind::NoAnswer, .times = 2});
+  BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+  TransferRetry();  // third try answers: no question
+  EXPECT_EQ(Link.CommStatus, kCommRetriedDone);
+  EXPECT_FALSE(Link.BusyFlag);
+  EXPECT_EQ(asked, 0);
+  const struct { int choice; int32_t status; bool busy; } cases[] = {{4, 255, false}, {5, 254, false}, {2, 253, true}};
+  for (const auto& c : cases) {
+    s.addFault({.kind = FaultKind::NoAnswer, .times = 5});
+    choice = c.choice;
+    TransferRetry();
+    EXPECT_EQ(Link.CommStatus, c.status) << c.choice;
+    EXPECT_EQ(Link.BusyFlag, c.busy) << c.choice;
+  }
+  EXPECT_EQ(asked, 3);
+  Drive().hooks = {};
+}
+
+// The adapter: an output report reaches the simulator, whose answer comes back as an input
+// report while the exchange waits.
+struct FakeAdapter : UsbReportPort {
+  DriveSim* sim = nullptr;
+  bool failWrite = false;
+  int lastLength = 0;
+  std::vector<uint8_t> pending;
+  int outputReportLength() const override { return 65; }
+  bool writeReport(const uint8_t* report, int length) override {
+    lastLength = length;
+    if (failWrite) return false;
+    const auto a = sim->handle(report + 2, report[1]);
+    pending = sim::UsbInputReport(a, 0, 65);
+    return true;
+  }
+};
+
+TEST(Exchange, UsbTries) {
+  DriveSim s;
+  SimLink link(s);
+  FakeAdapter adapter;
+  adapter.sim = &s;
+  Drive().usb = &adapter;
+  Link.UsbMode = true;
+  Drive().hooks.pump = [&] {
+    s.advanceMs(10);  // time passes while the window is served
+    if (adapter.pending.empty()) return;
+    const auto r = std::move(adapter.pending);
+    adapter.pending.clear();
+    HidDataReceived(r.data() + 1, static_cast<int>(r.size()) - 1);  // the bytes after the report id
+  };
+  BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+  Transfer();
+  EXPECT_FALSE(Link.BusyFlag);
+  EXPECT_EQ(adapter.lastLength, 65);
+  EXPECT_EQ(AnswerPWE(), s.value(1920));
+
+  adapter.failWrite = true;
+  Transfer();
+  EXPECT_EQ(Link.CommStatus, kCommUsbWrite);
+
+  // A report that announces more than it carries is refused as a broken answer.
+  const uint8_t shortReport[4] = {0, 0x02, 14, 0x01};
+  HidDataReceived(shortReport, 4);
+  CheckAnswer(false);
+  EXPECT_EQ(Link.CommStatus, kCommBcc);
+  Drive().usb = nullptr;
+  Drive().hooks = {};
+}
+
+// The real serial component against the simulator program on a pseudo-terminal.
+TEST(Exchange, EndToEndOverAPseudoTerminal) {
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  int in[2];
+  ASSERT_EQ(::pipe(in), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::close(in[1]);
+    ::close(out[0]);
+    ::execl(DRIVE_SIM_PATH, DRIVE_SIM_PATH, "--model", "hyd", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  std::string path;
+  char c;
+  while (::read(out[0], &c, 1) == 1 && c != '\n') path += c;
+  ASSERT_FALSE(path.empty());
+
+  ResetGlobals();
+  ResetCOMManager([&](int n) { return n == 9 ? path : std::string(); });
+  COMManager().EnumerateComPorts(20);
+  CfgRec.Port = 9;
+  CfgRec.Baudrate = 8;
+  CfgRec.Timeout = 2000;
+  OpenSerialPort();
+  ASSERT_TRUE(Drive().SerCom.Active()) << Drive().SerCom.LastError();
+  BuildSendTelegram(kCmdReadDescription, 1, 1990, 6, 0);
+  Transfer();
+  EXPECT_FALSE(Link.BusyFlag) << Link.CommStatus;
+  EXPECT_EQ(AnswerText().rfind("PNV_", 0), 0u);
+  BuildSendTelegram(kCmdReadPara, 1, 4000, 0, 0);  // a parameter the drive does not know
+  Transfer();
+  EXPECT_EQ(Link.CommStatus, kCommErrorAnswer);
+  Drive().SerCom.SetActive(false);
+
+  ::close(in[1]);  // the simulator ends when its input closes
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(out[0]);
+  ResetCOMManager([](int) { return std::string(); });
+  ResetGlobals();
+}
+
+}  // namespace
+}  // namespace vesk
