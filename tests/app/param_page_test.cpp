@@ -1,4 +1,6 @@
 #include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -300,6 +302,77 @@ TEST_F(ParamPageTest, ValueListLoadAndSave) {
   f.SB_SaveClick();
   EXPECT_EQ(prompts->fileRequests.back().fileName, "Noname.olo");
   EXPECT_NE(test::TempDir::readFile(work.file("copy.olo")).find("#1920;800\r\n"), std::string::npos);
+}
+
+TEST_F(ParamPageTest, MotorDatabaseInfoTextAndHelpPictures) {
+  work.writeLines("_Motordaten.csv", {"$$;1910;1911", "Motor A;;25", "Motor B;600;40"});
+  QPixmap pic(30, 20);
+  pic.fill(Qt::red);
+  ASSERT_TRUE(pic.save(QString::fromStdString(work.file("p300.png"))));
+  work.writeLines("_AddHelp.csv", {"$$300;;p300.png", "$$300;Deutsch;missing.png"});
+  TForm1& f = startWith("Small.RXV");
+  ASSERT_FALSE(f.w<QWidget>("Butt_motor")->isHidden());
+
+  prompts->modals["Frm_Mot"].push_back([](QDialog& d) {
+    auto& m = static_cast<TFrm_Mot&>(d);
+    EXPECT_EQ(m.LB_Motor->count(), 2);
+    m.LB_Motor->setCurrentRow(0);
+    m.okButton()->click();
+    return d.result();
+  });
+  f.Butt_motorClick();
+  EXPECT_EQ(value("1910"), "  500");  // empty field: unchanged
+  EXPECT_EQ(value("1911"), "* 25");
+  EXPECT_EQ(ParamSet.SelectedMotorName, "Motor A");
+  EXPECT_FALSE(f.w<QWidget>("L_Mot_Name")->isHidden());
+  EXPECT_TRUE(ParamSet.ParamSetModified);  // applied motor data are a change to save
+
+  ParamSet.ParamSetModified = false;
+  prompts->modals["F_Info"].push_back([](QDialog& d) {
+    auto& i = static_cast<TF_Info&>(d);
+    i.Memo->setPlainText("Zeile 1\nZeile 2");
+    i.okButton()->click();
+    return d.result();
+  });
+  f.Butt_InfoClick();
+  EXPECT_EQ(ParamSet.InfoText, "Zeile 1\r\nZeile 2");
+  EXPECT_TRUE(ParamSet.ParamSetModified);
+
+  lv()->setCurrentItem(row("300"));
+  f.LVMouseDown(Qt::LeftButton);
+  EXPECT_FALSE(Windows.Frm_Hint->isVisible());
+  f.LVMouseDown(Qt::RightButton);  // English: the entry for every language
+  EXPECT_TRUE(Windows.Frm_Hint->isVisible());
+  EXPECT_EQ(Windows.Frm_Hint->windowTitle(), QString::fromStdString(Texts(312) + " 300"));
+  EXPECT_EQ(Windows.Frm_Hint->HintImage->pixmap().size(), QSize(30, 20));
+}
+
+TEST_F(ParamPageTest, MotorDataDialogStoresAllOrNothing) {
+  startWith("Small.RXV");
+  prompts->modals["F_motDat"].push_back([](QDialog& d) {
+    auto& m = static_cast<TF_motDat&>(d);
+    EXPECT_EQ(m.EW[0]->text(), "0.12");  // 130 with divisor 1000
+    EXPECT_TRUE(m.E[0]->text().startsWith("130 -- "));
+    m.EW[0]->setText("0,25");
+    m.okButton()->click();
+    return d.result();
+  });
+  editRow("130");
+  EXPECT_EQ(value("130"), "* 0.25");
+  EXPECT_TRUE(ParamSet.ParamSetModified);
+
+  prompts->modals["F_motDat"].push_back([](QDialog& d) {
+    auto& m = static_cast<TF_motDat&>(d);
+    m.EW[0]->setText("0.5");
+    m.E_cosphi->setText("0,8");
+    m.B_rechne->click();  // a comma in cos phi is refused and reset
+    EXPECT_EQ(m.E_cosphi->text(), "0.7");
+    m.okButton()->click();
+    return d.result();
+  });
+  editRow("130");
+  EXPECT_EQ(prompts->messages.back().text, Texts(185));
+  EXPECT_EQ(value("130"), "* 0.5");
 }
 
 }  // namespace
