@@ -57,6 +57,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   connect(w<QPushButton>("BB_RX_PNV"), &QPushButton::clicked, this, &TForm1::BB_RX_PNVClick);
   ConnectParamPage();
   ConnectLink();
+  ConnectOperations();
 }
 
 TForm1::~TForm1() { Drive().usb = nullptr; }
@@ -256,6 +257,13 @@ void TForm1::FormClose() {
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
+  // A transfer with the drive ends cleanly first (1401 restored, port closed); then the window closes.
+  if (Link.TransferRunning) {
+    Link.AbortRequested = true;
+    pendingClose_ = true;
+    e->ignore();
+    return;
+  }
   // A changed set is not dropped without the question a new set would ask.
   if (!closed_ && Frame.DisclaimerAccepted && !PromptsClosing() && AskSaveIfModified()) {
     e->ignore();
@@ -350,7 +358,6 @@ void TForm1::ApplyIoLabels(bool hyd) {
   for (int s = 1; s <= 7; ++s) setLabel(QString("ss%1").arg(s), Lang.IoLabelTexts[base + 59 - s], nullptr);
 }
 
-void TForm1::B_AbfrageClick() { Link.Polling = false; }
 
 void TForm1::FillSignalCombos() {}
 

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <string>
@@ -78,6 +79,19 @@ class TForm1 : public QMainWindow {
   void CB_PKWChange();
   std::vector<std::string> DevListBox;  // the HID devices seen at the last device change
 
+  // Transfers with the drive and the drive-information readers.
+  void BB_WriteallClick();
+  void BB_ReadallClick();
+  void BB_TypClick();
+  void B_FehlerClick();
+  void B_BetriebClick();
+  void Timer1Timer();
+  // Status monitor and DCP page.
+  void StatusPoll();
+  void AktuellChange();
+  void B_DCP_AbfrageClick();
+  void RunDcpQuery();
+
   // Entry points of features that fill the pages.
   void BB_RX_PNVClick();
   void ApplyIoLabels(bool hyd);
@@ -129,6 +143,10 @@ class TForm1 : public QMainWindow {
   void BuildUi();
   void ConnectParamPage();
   void ConnectLink();
+  void ConnectOperations();
+  // Runs a drive operation; a close asked for meanwhile happens once it has ended.
+  void RunOperation(const std::function<void()>& operation);
+  bool pendingClose_ = false;
   std::vector<std::unique_ptr<HidDevice>> hidDevices_;
   void EditIndexedRow(const char* listName);
   bool eventFilter(QObject* watched, QEvent* event) override;

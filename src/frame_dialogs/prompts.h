@@ -5,29 +5,13 @@
 #include <functional>
 #include <string>
 
+#include "model/message_types.h"
+
 class QDialog;
 class QMessageBox;
 class QWidget;
 
 namespace vesk {
-
-enum TMsgDlgType { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3 };
-
-enum TMsgDlgBtn : unsigned {
-  mbYes = 1u << 0,
-  mbNo = 1u << 1,
-  mbOK = 1u << 2,
-  mbCancel = 1u << 3,
-  mbRetry = 1u << 5,
-  mbIgnore = 1u << 6,
-};
-constexpr unsigned mbOKOnly = mbOK;
-constexpr unsigned mbYesNo = mbYes | mbNo;
-constexpr unsigned mbCancelRetryIgnore = mbCancel | mbRetry | mbIgnore;
-
-// Modal results.
-constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
-              mrYes = 6, mrNo = 7;
 
 struct FileDialogRequest {
   std::string defExt;

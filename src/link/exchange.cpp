@@ -68,6 +68,12 @@ void telegramDone() {
 
 }  // namespace
 
+void SleepMs(int ms) {
+  if (ms <= 0) return;
+  if (Drive().hooks.sleep) Drive().hooks.sleep(ms);
+  else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 DriveLink& Drive() {
   static DriveLink link;
   return link;
@@ -118,7 +124,7 @@ void SerialTransfer() {
   const int64_t start = NowMs();
   // A port that cannot send (flow control held, device stuck) must not hold the window forever.
   while (t.outQueCount() > 0 && NowMs() - start <= CfgRec.Timeout) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    SleepMs(1);
     pump();
   }
   while (t.inQueCount() > 0) {
@@ -126,7 +132,7 @@ void SerialTransfer() {
     if (t.readBuf(drop, sizeof drop) <= 0) break;
   }
   recv.fill(0);
-  if (CfgRec.Min_Delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(CfgRec.Min_Delay));
+  SleepMs(CfgRec.Min_Delay);
   t.writeBuf(Link.SendBuf.data(), Link.SendBuf[1] + 2);
   const int64_t deadline = NowMs() + CfgRec.Timeout;
   Link.CommStatus = kCommTimeout;
@@ -169,7 +175,7 @@ void UsbTransfer() {
   const int length = dev ? std::clamp(dev->outputReportLength(), 18, kUsbReportBuffer) : 0;
   if (!dev || !dev->writeReport(report, length)) Link.CommStatus = kCommUsbWrite;
   while (!Link.UsbAnswerFlag && NowMs() <= deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    SleepMs(1);
     pump();
   }
   if (Link.UsbAnswerFlag) CheckAnswer(Recorder.MessungAktiv);

@@ -26,7 +26,11 @@ struct LinkHooks {
   std::function<void()> telegramDone;                   // one exchange finished: move the bars
   std::function<int(const std::string&)> askRetry;      // Cancel / Retry / Ignore -> modal result
   std::function<void(const std::string&)> showError;    // an error message with OK
+  std::function<void(int)> sleep;                        // waits that many ms (tests move a clock)
 };
+
+// Waits MS milliseconds without spinning; tests replace it with a clock move.
+void SleepMs(int ms);
 
 struct DriveLink {
   TSerial SerCom;

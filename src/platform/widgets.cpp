@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QtMath>
+#include <algorithm>
 
 #include "model/conv.h"
 
@@ -41,19 +42,31 @@ void TMeter::setValue(double v) {
   update();
 }
 
+void TMeter::holdThresholds() {
+  low_ = qBound(min_, low_, max_);
+  high_ = qBound(min_, high_, max_);
+  if (low_ > high_) low_ = high_;
+  update();
+}
+
+void TMeter::setMeterMinValue(double v) { min_ = std::min(v, max_); holdThresholds(); }
+void TMeter::setMeterMaxValue(double v) { max_ = std::max(v, min_); holdThresholds(); }
+void TMeter::setThresholdLow(double v) { low_ = v; holdThresholds(); }
+void TMeter::setThresholdHigh(double v) { high_ = v; holdThresholds(); }
+
 void TMeter::paintEvent(QPaintEvent*) {
   QPainter g(this);
   g.setRenderHint(QPainter::Antialiasing);
-  const double span = MeterMaxValue - MeterMinValue;
+  const double span = max_ - min_;
   const QRectF r(10, 10, width() - 20, (height() - 20) * 2 - 20);
   const double startDeg = 180, sweepDeg = -180;
   auto angleOf = [&](double v) {
-    const double f = span > 0 ? qBound(0.0, (v - MeterMinValue) / span, 1.0) : 0.0;
+    const double f = span > 0 ? qBound(0.0, (v - min_) / span, 1.0) : 0.0;
     return startDeg + sweepDeg * f;
   };
   g.setPen(QPen(QColor(180, 180, 180), 10, Qt::SolidLine, Qt::FlatCap));
   g.drawArc(r.adjusted(5, 5, -5, -5), int(startDeg * 16), int(sweepDeg * 16));
-  const double a0 = angleOf(ThresholdLow), a1 = angleOf(ThresholdHigh);
+  const double a0 = angleOf(low_), a1 = angleOf(high_);
   g.setPen(QPen(QColor(0, 160, 0), 10, Qt::SolidLine, Qt::FlatCap));
   g.drawArc(r.adjusted(5, 5, -5, -5), int(a0 * 16), int((a1 - a0) * 16));
   const QPointF c = r.center();
@@ -64,8 +77,8 @@ void TMeter::paintEvent(QPaintEvent*) {
   g.setFont(QFont(font().family(), 9));
   g.drawText(QRectF(0, c.y() - 40, width(), 18), Qt::AlignCenter,
              QString::number(value_, 'f', MeterDecPlaces) + " " + Caption);
-  g.drawText(QRectF(4, c.y() + 2, 60, 16), Qt::AlignLeft, QString::number(MeterMinValue));
-  g.drawText(QRectF(width() - 64, c.y() + 2, 60, 16), Qt::AlignRight, QString::number(MeterMaxValue));
+  g.drawText(QRectF(4, c.y() + 2, 60, 16), Qt::AlignLeft, QString::number(min_));
+  g.drawText(QRectF(width() - 64, c.y() + 2, 60, 16), Qt::AlignRight, QString::number(max_));
 }
 
 TNumIO::TNumIO(QWidget* parent) : QLineEdit(parent) {

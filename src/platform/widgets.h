@@ -30,8 +30,15 @@ class TMeter : public QWidget {
   Q_OBJECT
  public:
   explicit TMeter(QWidget* parent = nullptr);
-  double MeterMinValue = 0, MeterMaxValue = 100;
-  double ThresholdLow = 0, ThresholdHigh = 100;
+  // Thresholds are held within the range, and the low one not above the high one.
+  double MeterMinValue() const { return min_; }
+  double MeterMaxValue() const { return max_; }
+  double ThresholdLow() const { return low_; }
+  double ThresholdHigh() const { return high_; }
+  void setMeterMinValue(double v);
+  void setMeterMaxValue(double v);
+  void setThresholdLow(double v);
+  void setThresholdHigh(double v);
   int MeterDecPlaces = 1;
   QString Caption;
   void setValue(double v);
@@ -42,6 +49,8 @@ class TMeter : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  void holdThresholds();
+  double min_ = 0, max_ = 100, low_ = 0, high_ = 100;
   double value_ = 0;
 };
 

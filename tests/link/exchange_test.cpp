@@ -116,9 +116,10 @@ TEST(Exchange, UsbTries) {
   FakeAdapter adapter;
   adapter.sim = &s;
   Drive().usb = &adapter;
+  Drive().hooks.sleep = [&](int ms) { s.advanceMs(ms); };
   Link.UsbMode = true;
   Drive().hooks.pump = [&] {
-    s.advanceMs(10);  // time passes while the window is served
+    s.advanceMs(1);  // time passes while the window is served
     if (adapter.pending.empty()) return;
     const auto r = std::move(adapter.pending);
     adapter.pending.clear();

@@ -1,0 +1,290 @@
+// The main window's drive operations: write all, read all, the drive-information readers,
+// the status monitor and the DCP page.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/main_window.h"
+#include "link/clock.h"
+#include "link/exchange.h"
+#include "link/telegram.h"
+#include "model/conv.h"
+#include "model/global.h"
+#include "model/language.h"
+#include "param/transfer.h"
+#include "platform/widgets.h"
+
+namespace vesk {
+
+namespace {
+// One pass of a poll hands the window everything, clicks included, so its button can stop it.
+void pumpAll() { QCoreApplication::processEvents(); }
+
+const int32_t kCyclicPnus[7] = {0, 3440, 3441, 1660, 1614, 3458, 1992};
+}  // namespace
+
+void TForm1::ConnectOperations() {
+  OperationHooks& h = Ops();
+  h.setUiEnabled = [this](bool on) { SetUiEnabled(on); };
+  h.setStatusText = [this](int n) { w<QLabel>("L30")->setText(QString::fromStdString(Texts(n))); };
+  h.setProgressMax = [this](int max) { w<QProgressBar>("PB")->setMaximum(std::max(max, 1)); };
+  h.setMarquee = [this](bool on) {
+    auto* pb = w<QProgressBar>("PB");
+    static int keptMax = 100;
+    if (on) {
+      keptMax = pb->maximum();
+      pb->setRange(0, 0);
+    } else {
+      pb->setRange(0, keptMax);
+    }
+  };
+  h.message = [this](const std::string& text, TMsgDlgType type, unsigned buttons) {
+    return MessageDialog(text, type, buttons);
+  };
+  h.plainMessage = [this](const std::string& text) { MessageDialog(text, mtInformation, mbOKOnly); };
+  h.hourglass = [](bool on) {
+    if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else QApplication::restoreOverrideCursor();
+  };
+  h.askSaveIfModified = [this] { return AskSaveIfModified(); };
+  h.newSet = [this] { SB_NewClick(); };
+  h.showReadSet = [this] {
+    w<QTabWidget>("Aktuell")->setCurrentWidget(page("TS_Para"));
+    ShowListMode();
+    UpdateToolbar();
+    setPageTabVisible("TS_Para", true);
+    FillParamList(true);
+    if (ParamSet.ListHasRows) w<QTreeWidget>("LV")->setFocus();
+  };
+  h.showRawList = [this] {
+    auto* lv = w<QTreeWidget>("LV");
+    lv->setUpdatesEnabled(false);
+    lv->clear();
+    ParamSet.ListHasRows = false;
+    for (const TValueEntry& e : ParamSet.ValueList) {
+      if (e.Number == 0) continue;
+      auto* item = new QTreeWidgetItem(lv);
+      item->setText(0, QString::number(e.Number));
+      item->setText(1, "Unkown");
+      item->setText(2, QString::number(e.Value));
+    }
+    lv->setUpdatesEnabled(true);
+    w<QTabWidget>("Aktuell")->setCurrentWidget(page("TS_Para"));
+    w<QWidget>("GB_Liste")->setVisible(false);
+    UpdateToolbar();
+    setPageTabVisible("TS_Para", true);
+    w<QWidget>("P_Balken")->setVisible(false);
+  };
+  h.showTypeData = [this] { ShowTypeData(); };
+  h.showFaultLogs = [this] { ShowFaultLogs(); };
+  h.showOperatingData = [this] { ShowOperatingData(); };
+
+  for (const char* name : {"BB_Writeall", "BB_Writeall_Sbu", "BB_Writeall_Hydr"})
+    connect(w<QPushButton>(name), &QPushButton::clicked, this, &TForm1::BB_WriteallClick);
+  for (const char* name : {"BB_Readall", "BB_Readall_sbu", "BB_Readall_hydr"})
+    connect(w<QPushButton>(name), &QPushButton::clicked, this, &TForm1::BB_ReadallClick);
+  connect(w<QPushButton>("BB_Typ"), &QPushButton::clicked, this, &TForm1::BB_TypClick);
+  connect(w<QPushButton>("B_Fehler"), &QPushButton::clicked, this, &TForm1::B_FehlerClick);
+  connect(w<QPushButton>("B_Betrieb"), &QPushButton::clicked, this, &TForm1::B_BetriebClick);
+  connect(w<QPushButton>("B_Abfrage"), &QPushButton::clicked, this, &TForm1::B_AbfrageClick);
+  connect(w<QPushButton>("B_DCP_Abfrage"), &QPushButton::clicked, this, &TForm1::B_DCP_AbfrageClick);
+  connect(w<QTabWidget>("Aktuell"), &QTabWidget::currentChanged, this, &TForm1::AktuellChange);
+  connect(findChild<QTimer*>("Timer1"), &QTimer::timeout, this, &TForm1::Timer1Timer);
+}
+
+void TForm1::RunOperation(const std::function<void()>& operation) {
+  operation();
+  if (pendingClose_) {
+    Link.AbortRequested = false;
+    pendingClose_ = false;
+    QTimer::singleShot(0, this, &QWidget::close);
+  }
+}
+
+void TForm1::BB_WriteallClick() { RunOperation(WriteAll); }
+void TForm1::BB_ReadallClick() { RunOperation(ReadAll); }
+void TForm1::BB_TypClick() { RunOperation(ReadTypeData); }
+void TForm1::B_FehlerClick() { RunOperation(ReadFaultLogs); }
+void TForm1::B_BetriebClick() { RunOperation(ReadOperatingData); }
+
+// The watchdogs run on the program's clock; the timer only marks a time-out for code that
+// still waits on it.
+void TForm1::Timer1Timer() {
+  findChild<QTimer*>("Timer1")->stop();
+  Link.TransferTimeout = true;
+}
+
+// --- Status monitor ---
+
+void TForm1::B_AbfrageClick() {
+  auto* button = w<QPushButton>("B_Abfrage");
+  if (!Link.Polling) {
+    button->setText(QString::fromStdString(Texts(42)));
+    ProcessMessages();
+    w<QWidget>("PB_M")->setVisible(true);
+    Link.Polling = true;
+    StatusPoll();
+  } else {
+    button->setText(QString::fromStdString(Texts(41)));
+    ProcessMessages();
+    Link.Polling = false;
+    w<QWidget>("PB_M")->setVisible(false);
+  }
+}
+
+void TForm1::AktuellChange() {
+  Link.Polling = false;
+  w<QPushButton>("B_Abfrage")->setText(QString::fromStdString(Texts(41)));
+}
+
+void TForm1::StatusPoll() {
+  auto* ma = w<TMeter>("Meter_A");
+  auto* m2 = w<TMeter>("Meter_2");
+  Link.StartTime = NowMs();
+  OpenSerialPort();
+  const auto endSteps = [&] {
+    Drive().SerCom.SetActive(false);
+    ma->setValue(0);
+    m2->setValue(0);
+    for (auto* table : {InputLeds.data(), OutputLeds.data()})
+      for (int k = 0; k < 10; ++k) table[k]->setPicture(LedOff);
+    for (TLed* l : StatusBitLeds) l->setPicture(LedOff);
+    for (TLed* l : StateLeds) l->setPicture(LedOff);
+    w<QWidget>("PB_M")->setVisible(false);
+    if (Link.BusyFlag) {
+      w<QPushButton>("B_Abfrage")->setText(QString::fromStdString(Texts(41)));
+      ProcessMessages();
+      Link.Polling = false;
+    }
+  };
+  if (!DriveTypeTest()) {
+    ShowCommError();
+    return endSteps();
+  }
+  ApplyIoLabels(Link.HydDrive);
+  const int cycle = w<QWidget>("GB_Status")->isHidden() ? 5 : 6;
+
+  const auto read = [](uint16_t n, int32_t* v) {
+    BuildSendTelegram(kCmdReadPara, 1, n, 0, 0);
+    Transfer();
+    if (Link.BusyFlag) {
+      ShowCommError();
+      return false;
+    }
+    *v = AnswerPWE();
+    return true;
+  };
+  int32_t v;
+  if (!read(451, &v)) return endSteps();
+  const double max = v < 1000 ? 10 : v < 2000 ? 20 : v < 3000 ? 30 : v < 6000 ? 60 : v < 10000 ? 100 : v < 30000 ? 300 : 600;
+  ma->setMeterMaxValue(max);
+  ma->MeterDecPlaces = max < 12 ? 1 : 0;
+  if (!read(124, &v)) return endSteps();
+  const double c = v / 100.0;
+  ma->setThresholdLow(c);
+  if (!read(416, &v)) return endSteps();
+  ma->setThresholdHigh(v / 1000.0 * c);
+  if (!read(1920, &v)) return endSteps();
+  m2->setThresholdHigh(v);
+  m2->setThresholdLow(-v);
+  // The range follows what the meter holds: it grows by a tenth per start until it covers the speed.
+  m2->setMeterMaxValue(1.1 * m2->ThresholdHigh());
+  m2->setMeterMinValue(-1.1 * m2->ThresholdHigh());
+  pumpAll();
+
+  int i = 1;
+  while (Link.Polling && !Link.BusyFlag) {
+    BuildSendTelegram(kCmdReadPara, 1, static_cast<uint16_t>(kCyclicPnus[i]), 0, 0);
+    Transfer();
+    if (Link.BusyFlag) {
+      ShowCommError();
+    } else {
+      v = AnswerPWE();
+      const auto led = [this](TLed* l, bool on) { l->setPicture(on ? LedOn : LedOff); };
+      switch (i) {
+        case 1: for (int b = 0; b < 8; ++b) led(InputLeds[b], v & (1 << b)); break;
+        case 2: for (int b = 0; b < 8; ++b) led(OutputLeds[b], v & (1 << b)); break;
+        case 3:
+          led(InputLeds[9], v & 1);
+          led(InputLeds[8], v & 2);
+          led(OutputLeds[8], v & 4);
+          break;
+        case 4: ma->setValue(v / 100.0); break;
+        case 5: m2->setValue(v / 100.0); break;
+        case 6:
+          for (int b = 0; b < 32; ++b) led(StatusBitLeds[b], static_cast<uint32_t>(v) & (1u << b));
+          for (int s = 1; s <= 7; ++s) led(StateLeds[s - 1], (v & 7) == s);
+          break;
+      }
+    }
+    i = i + 1 > cycle ? 1 : i + 1;
+    pumpAll();
+  }
+  endSteps();
+}
+
+// --- DCP page ---
+
+void TForm1::B_DCP_AbfrageClick() {
+  auto* button = w<QPushButton>("B_DCP_Abfrage");
+  if (!Link.DcpPolling) {
+    button->setText(QString::fromStdString(Texts(42)));
+    ProcessMessages();
+    w<QWidget>("PB_DCP")->setVisible(true);
+    Link.DcpPolling = true;
+    RunDcpQuery();
+  } else {
+    button->setText(QString::fromStdString(Texts(41)));
+    ProcessMessages();
+    Link.DcpPolling = false;
+    w<QWidget>("PB_DCP")->setVisible(false);
+  }
+}
+
+void TForm1::RunDcpQuery() {
+  Link.StartTime = NowMs();
+  OpenSerialPort();
+  int i = 1;
+  const auto led = [this](TLed* l, bool on) { l->setPicture(on ? LedOn : LedOff); };
+  while (Link.DcpPolling && !Link.BusyFlag) {
+    BuildSendTelegram(kCmdReadPara, 1, i == 1 ? 1973 : 1974, 0, 0);
+    Transfer();
+    if (Link.BusyFlag) {
+      ShowCommError();
+    } else {
+      const uint32_t v = static_cast<uint32_t>(AnswerPWE());
+      if (i == 1) {
+        for (int b = 0; b < 8; ++b) {
+          led(DcpCmdLeds[8 + b], v & (1u << (24 + b)));
+          led(DcpCmdLeds[b], v & (1u << b));
+        }
+        const uint32_t db1 = (v >> 16) & 0xFF, db2 = (v >> 8) & 0xFF;
+        w<QLineEdit>("DCP_DB1")->setText(QString::number(db1));
+        w<QLineEdit>("DCP_DB2")->setText(QString::number(db2));
+        w<QLabel>("RL_Weg")->setText(QString::number(db1 * 256 + db2));
+      } else {
+        for (int b = 0; b < 24; ++b) led(DcpStatLeds[b], v & (1u << (8 + b)));
+        w<QLineEdit>("DCP_Stat_B0")->setText(QString::number(v & 0xFF));
+      }
+    }
+    i = i == 1 ? 2 : 1;
+    pumpAll();
+  }
+  Drive().SerCom.SetActive(false);
+  for (TLed* l : DcpStatLeds) l->setPicture(LedOff);
+  for (TLed* l : DcpCmdLeds) l->setPicture(LedOff);
+  w<QWidget>("PB_DCP")->setVisible(false);
+  if (Link.BusyFlag) {
+    w<QLabel>("RL_Weg")->setText("-----");
+    w<QPushButton>("B_DCP_Abfrage")->setText(QString::fromStdString(Texts(41)));
+    ProcessMessages();
+    Link.DcpPolling = false;
+  }
+}
+
+}  // namespace vesk

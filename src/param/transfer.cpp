@@ -1,0 +1,595 @@
+#include "param/transfer.h"
+
+#include <chrono>
+#include <thread>
+
+#include "link/clock.h"
+#include "link/exchange.h"
+#include "link/telegram.h"
+#include "model/conv.h"
+#include "model/descriptions.h"
+#include "model/global.h"
+#include "model/language.h"
+#include "param/param_set.h"
+#include "platform/paths.h"
+
+namespace vesk {
+
+namespace {
+
+void pump() {
+  if (Drive().hooks.pump) Drive().hooks.pump();
+}
+
+int message(const std::string& text, TMsgDlgType type, unsigned buttons) {
+  return Ops().message ? Ops().message(text, type, buttons) : (buttons & mbOK ? mrOk : mrCancel);
+}
+void call(const std::function<void()>& f) { if (f) f(); }
+template <class T>
+void call(const std::function<void(T)>& f, T v) { if (f) f(v); }
+
+// One request with two tries.
+bool exchange(uint8_t command, uint16_t number, uint8_t index = 0, int64_t value = 0) {
+  BuildSendTelegram(command, 1, number, index, value);
+  Transfer();
+  return !Link.BusyFlag;
+}
+
+bool read(uint16_t number, int32_t* value, uint8_t index = 0) {
+  if (!exchange(kCmdReadPara, number, index)) return false;
+  *value = AnswerPWE();
+  return true;
+}
+
+uint16_t indexedParameter() { return ParamSet.HydMaster ? 1987 : 1978; }
+bool writable(const TParamDesc& d) {
+  return (d.Flags & 7) == 7 && d.Number != 0 && IsParameterUsable(d.Number, ParamSet.MotorTypeFlag, ParamSet.HydMaster);
+}
+uint8_t writeCommand(int32_t number) { return number >= 1900 && number <= 1999 ? kCmdWritePara : kCmdReadText; }
+
+// Marks an operation as running for its whole length, so the window can end it cleanly.
+struct Running {
+  Running() { Link.TransferRunning = true; }
+  ~Running() { Link.TransferRunning = false; }
+};
+
+// A closing window ends the operation as if the user had cancelled.
+bool aborted() {
+  if (!Link.AbortRequested) return false;
+  Link.BusyFlag = true;
+  Link.CommStatus = kCommCancelled;
+  return true;
+}
+
+std::string joined(int a, int b) { return Texts(a) + "\r" + Texts(b); }
+
+}  // namespace
+
+OperationHooks& Ops() {
+  static OperationHooks hooks;
+  return hooks;
+}
+
+void Watchdog::arm(int ms) {
+  deadline_ = NowMs() + ms;
+  Link.TransferTimeout = false;
+}
+
+bool Watchdog::check() {
+  if (deadline_ >= 0 && NowMs() >= deadline_) {
+    deadline_ = -1;
+    Link.TransferTimeout = true;
+  }
+  return Link.TransferTimeout;
+}
+
+void DelayMs(int ms) {
+  const int64_t end = NowMs() + ms;
+  while (NowMs() < end && !Link.AbortRequested) {
+    pump();
+    const int64_t left = end - NowMs();
+    if (left > 0) SleepMs(static_cast<int>(std::min<int64_t>(left, 5)));
+  }
+}
+
+bool DriveTypeTest() {
+  if (!exchange(kCmdReadDescription, 1990, 6)) return false;
+  const std::string t = UpperCase(AnswerText());
+  Link.HydDrive = t.rfind("PNV_", 0) == 0 || t.rfind("P_", 0) == 0;
+  return true;
+}
+
+// --- Write all ---
+
+void WriteIndexedPara(Watchdog& dog) {
+  TParamDesc& d = *Descriptions.current();
+  enum { Select, ConfirmSelection, WriteValue, ConfirmValue } state = Select;
+  bool done = false;
+  int32_t counter = 0;
+  Link.TransferTimeout = false;
+  const uint16_t selector = static_cast<uint16_t>(d.Number - 1);
+  const int32_t expected = static_cast<int32_t>(static_cast<uint32_t>(d.Value1) + static_cast<uint32_t>(d.Index) * 1000000u);
+  while (!Link.BusyFlag && !dog.check() && !done && !aborted()) {
+    int32_t v;
+    switch (state) {
+      case Select:
+        if (exchange(kCmdWritePara, selector, 0, d.Index)) {
+          state = ConfirmSelection;
+          dog.arm(2000);
+          counter = Link.TelegramCounter;
+        }
+        break;
+      case ConfirmSelection:
+        Link.TelegramCounter = counter;
+        if (read(d.Number, &v) && v / 1000000 == d.Index) {
+          state = WriteValue;
+          dog.disarm();
+        }
+        break;
+      case WriteValue:
+        Link.TelegramCounter = counter + 1;
+        if (exchange(kCmdWritePara, d.Number, 0, d.Value1)) {
+          state = ConfirmValue;
+          dog.arm(2000);
+        }
+        break;
+      case ConfirmValue:
+        Link.TelegramCounter = counter + 2;
+        if (read(d.Number, &v) && v == expected) done = true;
+        break;
+    }
+    DelayMs(300);
+    pump();
+  }
+  dog.disarm();
+  if (!done) {
+    Link.BusyFlag = true;
+    Link.CommStatus = kCommEcho;
+  }
+}
+
+void WriteIndexedParas(Watchdog& dog) {
+  const uint16_t n = indexedParameter();
+  for (size_t i = 0; i < Descriptions.size() && !Link.BusyFlag; ++i) {
+    const TParamDesc& d = Descriptions.items()[i];
+    const bool element = ParamSet.HydMaster ? d.Number == n && (d.Flags & 7) == 7 : d.Number == n;
+    if (!element) continue;
+    Descriptions.first();
+    for (size_t k = 0; k < i; ++k) Descriptions.next();
+    WriteIndexedPara(dog);
+  }
+}
+
+void WriteAll() {
+  Running running;
+  Watchdog dog;
+  OpenSerialPort();
+  if (!DriveTypeTest()) return ShowCommError();
+  if (ParamSet.HydMaster != Link.HydDrive) {
+    if (Ops().plainMessage) Ops().plainMessage(Texts(449));
+    return;
+  }
+  Link.StartTime = NowMs();
+  int32_t saved1401 = -1;
+  int32_t v;
+  if (read(1992, &v)) {
+    if (v & 0x200) {
+      message(joined(73, 74), mtError, mbOKOnly);
+      return;
+    }
+  } else {
+    ShowCommError();
+  }
+  if (read(1401, &v)) saved1401 = v;
+  call(Ops().setUiEnabled, false);
+
+  const auto finish = [&] {  // tool bar on, port closed
+    call(Ops().setUiEnabled, true);
+    Drive().SerCom.SetActive(false);
+  };
+  if (read(3440, &v)) {
+    if (v & 1) {
+      message(joined(43, 44), mtError, mbOKOnly);
+      return finish();
+    }
+  } else {
+    ShowCommError();
+  }
+  if (!exchange(kCmdWritePara, 1989, 0, 256)) ShowCommError();
+
+  // Start handshake: the drive confirms with bit 0x100 of 1992.
+  dog.arm(5000);
+  bool confirmed = false;
+  while (!Link.BusyFlag && !confirmed && !dog.check() && !aborted()) {
+    if (read(1992, &v)) confirmed = (v & 0x100) != 0;
+    else ShowCommError();
+    pump();
+  }
+  dog.disarm();
+  Link.TelegramCounter = 0;
+  if (Link.TransferTimeout) message(joined(39, 40), mtError, mbOKOnly);
+
+  if (!Link.BusyFlag && !Link.TransferTimeout) {
+    int32_t saved1989 = 0;
+    if (ParamSet.ValueListMode) {
+      for (size_t i = 0; i < ParamSet.ValueList.size() && !Link.TransferTimeout && !Link.BusyFlag && !aborted();) {
+        const TValueEntry e = ParamSet.ValueList[i];
+        bool sent = false;
+        if (e.Number == 1989) {
+          saved1989 = static_cast<int32_t>(static_cast<uint32_t>(e.Value) << 16);
+        } else if (e.Number != 0) {
+          if (e.Number == 120) {
+            // The drive needs a moment before the motor power.
+            const int64_t end = NowMs() + 500;
+            while (NowMs() < end) SleepMs(5);
+          }
+          BuildSendTelegram(writeCommand(e.Number), 1, static_cast<uint16_t>(e.Number & 0x0FFF), 0, e.Value);
+          TransferRetry();
+          sent = true;
+        }
+        pump();
+        if (!(sent && Link.CommStatus == kCommRetry)) ++i;
+      }
+    } else {
+      int max = 0;
+      for (const TParamDesc& d : Descriptions.items()) {
+        if (writable(d)) ++max;
+        if (d.Number == indexedParameter()) max += 4;
+      }
+      call(Ops().setProgressMax, max);
+      auto& items = Descriptions.items();
+      for (size_t i = 0; i < items.size() && !Link.BusyFlag && !aborted();) {
+        const TParamDesc& d = items[i];
+        bool sent = false;
+        if (writable(d)) {
+          if (d.Number == 1401) saved1401 = -1;  // the set's own value stands
+          if (d.Number == 1989) {
+            saved1989 = static_cast<int32_t>(static_cast<uint32_t>(d.Value1) << 16);
+          } else if (!(d.Number == 1950 && d.Value1 < 0)) {
+            BuildSendTelegram(writeCommand(d.Number), 1, d.Number, 0, d.Value1);
+            TransferRetry();
+            sent = true;
+          }
+        }
+        pump();
+        if (!(sent && Link.CommStatus == kCommRetry)) ++i;
+      }
+    }
+    if (!Link.BusyFlag) WriteIndexedParas(dog);
+    if (Link.BusyFlag) {
+      ShowCommError();
+    } else if (!exchange(kCmdWritePara, 1989, 0, saved1989)) {
+      ShowCommError();
+    }
+  }
+
+  if (saved1401 != -1) exchange(kCmdReadText, 1401, 0, saved1401);
+
+  // End handshake: the drive clears bit 0x100 when it has stored the values.
+  call(Ops().setStatusText, 45);
+  call(Ops().setMarquee, true);
+  const int64_t storeDeadline = NowMs() + kStoreWaitMs;
+  bool finished = false;
+  while (!Link.BusyFlag && !finished && !Link.TransferTimeout && !aborted()) {
+    if (read(1992, &v)) finished = (v & 0x100) == 0;
+    else ShowCommError();
+    pump();
+    if (!finished && NowMs() > storeDeadline) {
+      // A drive that never reports the end must not hold the program: tell and stop waiting.
+      message(joined(39, 40), mtError, mbOKOnly);
+      break;
+    }
+  }
+  call(Ops().setMarquee, false);
+  call(Ops().setStatusText, 46);
+  finish();
+}
+
+// --- Read all ---
+
+void ReadIndexedPara(Watchdog& dog) {
+  TParamDesc& d = *Descriptions.current();
+  bool selected = false, done = false;
+  int32_t counter = 0;
+  Link.TransferTimeout = false;
+  while (!Link.BusyFlag && !dog.check() && !done && !aborted()) {
+    if (!selected) {
+      if (exchange(kCmdWritePara, static_cast<uint16_t>(d.Number - 1), 0, d.Index)) {
+        selected = true;
+        dog.arm(2000);
+        counter = Link.TelegramCounter;
+      } else {
+        ShowCommError();
+      }
+    } else {
+      Link.TelegramCounter = counter;
+      int32_t v;
+      if (!read(d.Number, &v)) {
+        ShowCommError();
+      } else {
+        // The drive answers index x 1000000 + value. A negative value lowers the millions, so
+        // for a signed element the remainder below zero counts too.
+        const int64_t r = int64_t(v) - int64_t(d.Index) * 1000000;
+        if ((r >= 0 && r < 1000000) || (r < 0 && r > -1000000 && r >= d.Min)) {
+          d.Value1 = static_cast<int32_t>(r);
+          done = true;
+        }
+      }
+    }
+    pump();
+  }
+  dog.disarm();
+  if (!done) {
+    Link.BusyFlag = true;
+    Link.CommStatus = kCommEcho;
+  }
+}
+
+void ReadIndexedParas(Watchdog& dog) {
+  const uint16_t n = indexedParameter();
+  for (size_t i = 0; i < Descriptions.size() && !Link.BusyFlag; ++i) {
+    const TParamDesc& d = Descriptions.items()[i];
+    if ((d.Flags & 3) != 3 || d.Number != n) continue;
+    Descriptions.first();
+    for (size_t k = 0; k < i; ++k) Descriptions.next();
+    ReadIndexedPara(dog);
+  }
+}
+
+void ReadAll() {
+  if (ParamSet.ValueListMode) return call(Ops().newSet);
+  Link.StartTime = NowMs();
+  if (Ops().askSaveIfModified && Ops().askSaveIfModified()) return;
+  Running running;
+  Watchdog dog;
+  OpenSerialPort();
+  if (!DriveTypeTest()) return ShowCommError();
+  if (ParamSet.HydMaster != Link.HydDrive) {
+    if (Ops().plainMessage) Ops().plainMessage(Texts(449));
+    return;
+  }
+  int32_t v;
+  if (!read(1992, &v)) return ShowCommError();
+  if (v & 0x200) {
+    message(joined(73, 74), mtError, mbOKOnly);
+    return;
+  }
+  if (!exchange(kCmdWritePara, 1989, 0, 256)) ShowCommError();
+  call(Ops().setStatusText, 454);
+  call(Ops().setUiEnabled, false);
+  ClearDriveData(false);
+  call(Ops().hourglass, true);
+
+  // Wait until the drive's enable input is off; bounded, so a drive left enabled cannot
+  // hold the program forever.
+  const int64_t readyDeadline = NowMs() + kReadyWaitMs;
+  for (;;) {
+    if (!read(3440, &v) || aborted()) {
+      ShowCommError();
+      call(Ops().setUiEnabled, true);
+      call(Ops().hourglass, false);
+      return;
+    }
+    if (!(v & 1)) break;
+    pump();
+    if (NowMs() > readyDeadline) {
+      message(joined(43, 44), mtError, mbOKOnly);
+      call(Ops().setUiEnabled, true);
+      call(Ops().hourglass, false);
+      return;
+    }
+  }
+  call(Ops().setStatusText, 46);
+  Link.TelegramCounter = 0;
+  call(Ops().hourglass, false);
+  pump();
+
+  auto& items = Descriptions.items();
+  int max = 98;
+  for (const TParamDesc& d : items) {
+    if (writable(d)) ++max;
+    if (d.Number == indexedParameter()) ++max;
+  }
+  call(Ops().setProgressMax, max);
+
+  size_t i = 0;
+  while (i < items.size() && !Link.BusyFlag && !aborted()) {
+    TParamDesc& d = items[i];
+    bool retry = false;
+    if ((d.Flags & 7) == 7) {
+      if (d.Number == 1989) {
+        d.Value1 = 0;
+      } else if (d.Number != 0 && IsParameterUsable(d.Number, ParamSet.MotorTypeFlag, ParamSet.HydMaster)) {
+        if (!read(d.Number, &v)) {
+          ShowCommError();
+        } else {
+          d.Value1 = v;
+          if (d.Number == 110) ParamSet.MotorTypeFlag = v == 1;
+          if (d.Number == 1921 || d.Number == 1922 || d.Number == 1924 || d.Number == 1925) d.Max = ParamSet.MaxSpeedValue;
+          if (v > d.Max || v < d.Min) {
+            const int r = message(Texts(334) + "\rParameter: " + IntToText(d.Number), mtError, mbCancelRetryIgnore);
+            if (r == mrRetry) {
+              retry = true;
+              --Link.TelegramCounter;
+            } else {
+              Link.BusyFlag = true;
+              Link.CommStatus = r == mrIgnore ? kCommErrorAnswer : kCommOk;
+            }
+          } else if (d.Number == 1920) {
+            ParamSet.MaxSpeedValue = v;
+          }
+        }
+      }
+    }
+    pump();
+    if (!retry) ++i;
+  }
+  const int32_t stoppedAt = i < items.size() ? items[i].Number : (items.empty() ? 0 : items.back().Number);
+
+  bool rawList = false;
+  if (Link.BusyFlag && Link.CommStatus == kCommErrorAnswer &&
+      message(joined(313, 314), mtConfirmation, mbYesNo) == mrYes) {
+    rawList = true;
+    for (TValueEntry& e : ParamSet.ValueList) e.Number = 0;
+    size_t slot = 0;
+    const auto store = [&](int32_t number, int32_t value) {
+      if (slot < ParamSet.ValueList.size()) ParamSet.ValueList[slot++] = {number, value};  // no slot for more
+    };
+    for (const TParamDesc& d : items) {
+      if (d.Number < 1900) store(d.Number, d.Value1);
+      if (d.Number == stoppedAt) break;
+    }
+    Link.TelegramCounter = 0;
+    call(Ops().setProgressMax, 89);
+    for (uint16_t n = 1900; n <= 1988 && !aborted(); ++n)
+      if (read(n, &v)) store(n, v);
+    ParamSet.ParamSetValid = false;
+    ParamSet.ValueListMode = true;
+    call(Ops().showRawList);
+  }
+
+  if (!Link.BusyFlag) ReadIndexedParas(dog);
+  if (!Link.BusyFlag) {
+    if (!exchange(kCmdWritePara, 1989, 0, 0)) ShowCommError();
+  } else {
+    ShowCommError();
+  }
+
+  if (!rawList) {
+    ParamSet.ValueListMode = false;
+    Link.BatchMode = true;
+    ReadTypeData();
+    ReadFaultLogs();
+    ReadOperatingData();
+    Link.BatchMode = false;
+    ParamSet.CurrentFile = JoinPath(Frame.WorkFolder, "Noname.RXP");
+    ParamSet.ChangedOnly = false;
+    ParamSet.ParamSetValid = true;
+    call(Ops().showReadSet);
+    ParamSet.ParamSetModified = true;
+    call(Ops().setUiEnabled, true);
+  }
+  Drive().SerCom.SetActive(false);
+}
+
+// --- Drive information ---
+
+namespace {
+// The common frame of the readers: outside read all they own the link and the tool bar.
+struct ReaderFrame {
+  explicit ReaderFrame(int progressMax) {
+    if (Link.BatchMode) return;
+    Link.StartTime = NowMs();
+    OpenSerialPort();
+    call(Ops().setUiEnabled, false);
+    call(Ops().setProgressMax, progressMax);
+  }
+  ~ReaderFrame() {
+    if (Link.BatchMode) return;
+    Drive().SerCom.SetActive(false);
+    call(Ops().setUiEnabled, true);
+  }
+};
+}  // namespace
+
+void ReadTypeData() {
+  {
+    Running running;
+    ReaderFrame frame(27);
+    pump();
+    for (size_t k = 0; k < TypeData.size() && !Link.BusyFlag && !aborted(); ++k) {
+      const uint16_t n = static_cast<uint16_t>(TypePnus[k]);
+      if (exchange(k + 1 < TypeData.size() ? kCmdWriteText : kCmdReadPara, n)) {
+        TypeData[k].Value = (Link.RecvBuf[3] >> 4) == 15 ? AnswerText() : IntToText(AnswerPWE());
+      } else {
+        ShowCommError();
+      }
+      if (n == 1990) {
+        if (exchange(kCmdReadDescription, 1990, 6)) TypeData[k].Value = AnswerText() + " - " + TypeData[k].Value;
+        else ShowCommError();
+      }
+      pump();
+    }
+  }
+  call(Ops().showTypeData);
+}
+
+void ReadOperatingData() {
+  {
+    Running running;
+    ReaderFrame frame(6);
+    for (size_t i = 0; i < OperatingData.size() && !Link.BusyFlag; ++i) {
+      int32_t v;
+      if (read(static_cast<uint16_t>(OperPnus[i]), &v)) OperatingData[i] = v;
+      else ShowCommError();
+    }
+  }
+  call(Ops().showOperatingData);
+}
+
+void ReadFaultLogs() {
+  {
+    Running running;
+    Watchdog dog;
+    // Inside read all there is no time-out message, but the wait is bounded all the same.
+    dog.arm(8000);
+    ReaderFrame frame(61);
+    pump();
+    for (int i = 0; i < 10 && !Link.BusyFlag && !aborted(); ++i) {
+      int32_t v;
+      TFaultEntry& e = FaultLog[static_cast<size_t>(i)];
+      if (read(1530, &v, static_cast<uint8_t>(i))) e.Code = v;
+      if (!Link.BusyFlag && read(1531, &v, static_cast<uint8_t>(i))) e.Value = v;
+      if (!Link.BusyFlag && read(1532, &v, static_cast<uint8_t>(i))) e.Time = v;
+      if (Link.BusyFlag) ShowCommError();
+      pump();
+    }
+    int state = 0;
+    int32_t toggle = 0, p = 0, start = 0, v = 0;
+    bool done = false;
+    while (!Link.BusyFlag && !dog.check() && !done && !aborted()) {
+      switch (state) {
+        case 0:
+          if (read(1992, &v)) { toggle = v & 0x800; state = 1; }
+          break;
+        case 1:
+          if (read(1980, &v)) { p = start = v; state = 2; }
+          break;
+        case 2:
+        case 3: {
+          // Positions outside the ring have no place in the log.
+          const bool inRing = p >= 1 && p <= 11;
+          if (read(state == 2 ? 1981 : 1982, &v) && inRing) {
+            TFaultEntry& e = FaultLog[static_cast<size_t>(p + 9)];
+            (state == 2 ? e.Code : e.Time) = v;
+          }
+          if (!Link.BusyFlag) state = state == 2 ? 3 : 4;
+          break;
+        }
+        case 4:
+          p = p + 1 > 10 ? 1 : p + 1;
+          if (p == start || start < 1 || start > 10) done = true;
+          else state = 5;
+          break;
+        case 5:
+          if (exchange(kCmdWritePara, 1980, 0, p)) state = 6;
+          break;
+        case 6: {
+          const bool ok = read(1992, &v);
+          --Link.TelegramCounter;  // polling the toggle does not move the bar
+          if (ok && (v & 0x800) != toggle) {
+            toggle = v & 0x800;
+            state = 2;
+          }
+          break;
+        }
+      }
+      if (Link.BusyFlag) ShowCommError();
+      pump();
+    }
+    if (Link.TransferTimeout && !Link.BatchMode) message(joined(39, 40), mtError, mbOKOnly);
+  }
+  call(Ops().showFaultLogs);
+}
+
+}  // namespace vesk

@@ -1,0 +1,63 @@
+// Write all, read all and the drive-information readers: the handshakes with the drive and
+// the walks over the parameter set. The window around them is reached through hooks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "model/message_types.h"
+
+namespace vesk {
+
+struct OperationHooks {
+  std::function<void(bool)> setUiEnabled;         // busy switch of the tool bar and pages
+  std::function<void(int)> setStatusText;         // progress panel caption: a text number
+  std::function<void(int)> setProgressMax;
+  std::function<void(bool)> setMarquee;           // progress bar as a moving bar
+  std::function<int(const std::string&, TMsgDlgType, unsigned)> message;
+  std::function<void(const std::string&)> plainMessage;
+  std::function<void(bool)> hourglass;
+  std::function<bool()> askSaveIfModified;        // true: the caller must stop
+  std::function<void()> newSet;                   // the new-set command
+  std::function<void()> showReadSet;              // a set read from the drive: lists, tool bar
+  std::function<void()> showRawList;              // the raw value list after the fall-back
+  std::function<void()> showTypeData, showFaultLogs, showOperatingData;
+};
+OperationHooks& Ops();
+
+// A watchdog on the millisecond clock: once armed, TransferTimeout is set when its time is up.
+class Watchdog {
+ public:
+  void arm(int ms);
+  void disarm() { deadline_ = -1; }
+  // Sets Link.TransferTimeout when the armed time has passed; returns the flag.
+  bool check();
+
+ private:
+  int64_t deadline_ = -1;
+};
+
+// A pause that keeps the window alive; ends early when the window is closing.
+void DelayMs(int ms);
+
+// Reads the drive's type text and sets HydDrive; false (and no change) when the exchange fails.
+bool DriveTypeTest();
+
+void WriteAll();
+void ReadAll();
+void WriteIndexedParas(Watchdog& watchdog);
+void WriteIndexedPara(Watchdog& watchdog);
+void ReadIndexedParas(Watchdog& watchdog);
+void ReadIndexedPara(Watchdog& watchdog);
+
+// The drive-information readers; in BatchMode they use the open link and leave the tool bar.
+void ReadTypeData();
+void ReadFaultLogs();
+void ReadOperatingData();
+
+// How long the bounded waits on the drive may take.
+constexpr int kReadyWaitMs = 60000;   // for the enable input to go off before read all
+constexpr int kStoreWaitMs = 30000;   // for the drive to finish storing after write all
+
+}  // namespace vesk
