@@ -1,0 +1,118 @@
+// The window's drive operations on the simulator: status monitor, DCP page, write all and read all.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "fixtures/app_fixture.h"
+#include "fixtures/sim_link.h"
+#include "model/language.h"
+#include "platform/widgets.h"
+
+namespace vesk {
+namespace {
+
+using sim::DriveModel;
+using sim::DriveSim;
+
+class DriveOpsTest : public test::AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    std::filesystem::copy_file(test::DataFolder() + "/RX745_Standard.RXV", work.file("RX745_Standard.RXV"));
+    writeSettings("[GLOBAL]\r\nSprache=1\r\nStatus=1\r\nMaster=RX745_Standard.RXV\r\n");
+    start();
+    prompts->messages.clear();  // the start-up ones
+    sim = std::make_unique<DriveSim>(DriveModel::Standard, work.file("RX745_Standard.RXV"));
+    link = std::make_unique<test::SimLink>(*sim, false);
+    Drive().hooks.sleep = [this](int ms) { sim->advanceMs(ms); };
+    const auto bars = Drive().hooks.telegramDone;
+    // A poll runs until its flag drops: let it make a few telegrams, then stop it.
+    Drive().hooks.telegramDone = [this, bars] {
+      if (bars) bars();
+      if (++telegrams >= stopAfter) Link.Polling = Link.DcpPolling = false;
+    };
+  }
+  void TearDown() override {
+    link.reset();
+    AppFixture::TearDown();
+  }
+  std::unique_ptr<DriveSim> sim;
+  std::unique_ptr<test::SimLink> link;
+  int telegrams = 0, stopAfter = 1000000;
+};
+
+TEST_F(DriveOpsTest, StatusMonitorScalesReadsAndEnds) {
+  TForm1& f = *Windows.Form1;
+  sim->setValue(451, 0, 2350);
+  sim->setValue(1992, 0, 0x5);
+  sim->setValue(3440, 0, 0x3);
+  stopAfter = 5 + 6 * 2;  // type text, four scaling reads, two cycles
+  f.B_AbfrageClick();
+  EXPECT_FALSE(Link.Polling);
+  auto* ma = f.w<TMeter>("Meter_A");
+  EXPECT_EQ(ma->MeterMaxValue(), 30);
+  EXPECT_EQ(ma->MeterDecPlaces, 0);
+  EXPECT_EQ(ma->value(), 0);  // the end steps reset the meters and LEDs
+  for (TLed* l : f.StatusBitLeds) EXPECT_FALSE(l->isLit());
+  EXPECT_TRUE(f.w<QWidget>("PB_M")->isHidden());
+  const auto reads = sim->requests();
+  ASSERT_GE(reads.size(), 11u);
+  EXPECT_EQ(reads[0].number, 1990);
+  EXPECT_EQ(reads[5].number, 3440);
+  EXPECT_EQ(reads[10].number, 1992);  // six parameters with the status group shown
+}
+
+TEST_F(DriveOpsTest, StatusMonitorStopsOnAFailedTelegram) {
+  TForm1& f = *Windows.Form1;
+  link->line().close();
+  f.B_AbfrageClick();
+  EXPECT_FALSE(Link.Polling);
+  ASSERT_EQ(prompts->messages.size(), 1u);
+  EXPECT_EQ(prompts->messages[0].text.rfind(Texts(268), 0), 0u);
+  EXPECT_EQ(f.w<QPushButton>("B_Abfrage")->text(), QString::fromStdString(Texts(41)));
+}
+
+TEST_F(DriveOpsTest, DcpPageShowsBothWords) {
+  TForm1& f = *Windows.Form1;
+  sim->setValue(1973, 0, 0x00C80A05);
+  sim->setValue(1974, 0, static_cast<int64_t>(0x800001FF) - (int64_t(1) << 32));
+  stopAfter = 2;
+  f.B_DCP_AbfrageClick();
+  EXPECT_EQ(f.w<QLineEdit>("DCP_DB1")->text(), "200");
+  EXPECT_EQ(f.w<QLineEdit>("DCP_DB2")->text(), "10");
+  EXPECT_EQ(f.w<QLabel>("RL_Weg")->text(), "51210");
+  EXPECT_EQ(f.w<QLineEdit>("DCP_Stat_B0")->text(), "255");
+  for (TLed* l : f.DcpCmdLeds) EXPECT_FALSE(l->isLit());  // dark again after the end
+
+  link->line().close();
+  telegrams = 0;
+  f.B_DCP_AbfrageClick();
+  EXPECT_EQ(f.w<QLabel>("RL_Weg")->text(), "-----");
+  EXPECT_FALSE(Link.DcpPolling);
+}
+
+TEST_F(DriveOpsTest, ReadAllThenWriteAllFromTheWindow) {
+  TForm1& f = *Windows.Form1;
+  sim->setValue(302, 0, 222);
+  f.BB_ReadallClick();
+  EXPECT_TRUE(ParamSet.ParamSetModified);
+  EXPECT_TRUE(f.w<QWidget>("SB_Save")->isEnabled());
+  EXPECT_TRUE(f.w<QWidget>("Aktuell")->isEnabled());
+  auto* lv = f.w<QTreeWidget>("LV");
+  QString shown;
+  for (int i = 0; i < lv->topLevelItemCount(); ++i)
+    if (lv->topLevelItem(i)->text(0) == "302") shown = lv->topLevelItem(i)->text(2);
+  EXPECT_EQ(shown, "* 222");
+  EXPECT_EQ(f.w<QTreeWidget>("LV1")->topLevelItem(25)->text(2).left(5), "RX745");
+
+  sim->setValue(302, 0, 1);
+  f.BB_WriteallClick();
+  EXPECT_EQ(sim->storedValue(302), 222);
+  EXPECT_FALSE(Drive().SerCom.Active());
+  EXPECT_TRUE(f.w<QWidget>("SB_Load")->isEnabled());
+}
+
+}  // namespace
+}  // namespace vesk
