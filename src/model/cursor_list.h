@@ -27,6 +27,8 @@ class CursorList {
   }
   // Rewinds to the first element; an empty list keeps no cursor.
   void first() { cursor_ = items_.empty() ? kNone : 0; }
+  // Puts the cursor on element I (none when I is out of range).
+  void select(size_t i) { cursor_ = i < items_.size() ? static_cast<std::ptrdiff_t>(i) : kNone; }
   void last() { cursor_ = items_.empty() ? kNone : static_cast<std::ptrdiff_t>(items_.size()) - 1; }
   bool hasNext() const { return cursor_ != kNone && cursor_ + 1 < static_cast<std::ptrdiff_t>(items_.size()); }
   bool hasPrev() const { return cursor_ > 0; }

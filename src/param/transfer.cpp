@@ -53,6 +53,25 @@ struct Running {
   ~Running() { Link.TransferRunning = false; }
 };
 
+// Runs ELEMENT with the description cursor on every description KEEP accepts, until a failure.
+template <class Keep, class Element>
+void forEachElement(Keep keep, Element element) {
+  for (size_t i = 0; i < Descriptions.size() && !Link.BusyFlag; ++i) {
+    if (!keep(Descriptions.items()[i])) continue;
+    Descriptions.select(i);
+    element();
+  }
+}
+
+// An element the drive did not confirm ends the walk as a wrong echo.
+void endElement(Watchdog& dog, bool done) {
+  dog.disarm();
+  if (!done) {
+    Link.BusyFlag = true;
+    Link.CommStatus = kCommEcho;
+  }
+}
+
 // A closing window ends the operation as if the user had cancelled.
 bool aborted() {
   if (!Link.AbortRequested) return false;
@@ -141,23 +160,14 @@ void WriteIndexedPara(Watchdog& dog) {
     DelayMs(300);
     pump();
   }
-  dog.disarm();
-  if (!done) {
-    Link.BusyFlag = true;
-    Link.CommStatus = kCommEcho;
-  }
+  endElement(dog, done);
 }
 
 void WriteIndexedParas(Watchdog& dog) {
   const uint16_t n = indexedParameter();
-  for (size_t i = 0; i < Descriptions.size() && !Link.BusyFlag; ++i) {
-    const TParamDesc& d = Descriptions.items()[i];
-    const bool element = ParamSet.HydMaster ? d.Number == n && (d.Flags & 7) == 7 : d.Number == n;
-    if (!element) continue;
-    Descriptions.first();
-    for (size_t k = 0; k < i; ++k) Descriptions.next();
-    WriteIndexedPara(dog);
-  }
+  // A hydraulic set writes its writable elements only; a standard set writes every element.
+  forEachElement([n](const TParamDesc& d) { return d.Number == n && (!ParamSet.HydMaster || (d.Flags & 7) == 7); },
+                 [&dog] { WriteIndexedPara(dog); });
 }
 
 void WriteAll() {
@@ -318,22 +328,13 @@ void ReadIndexedPara(Watchdog& dog) {
     }
     pump();
   }
-  dog.disarm();
-  if (!done) {
-    Link.BusyFlag = true;
-    Link.CommStatus = kCommEcho;
-  }
+  endElement(dog, done);
 }
 
 void ReadIndexedParas(Watchdog& dog) {
   const uint16_t n = indexedParameter();
-  for (size_t i = 0; i < Descriptions.size() && !Link.BusyFlag; ++i) {
-    const TParamDesc& d = Descriptions.items()[i];
-    if ((d.Flags & 3) != 3 || d.Number != n) continue;
-    Descriptions.first();
-    for (size_t k = 0; k < i; ++k) Descriptions.next();
-    ReadIndexedPara(dog);
-  }
+  forEachElement([n](const TParamDesc& d) { return d.Number == n && (d.Flags & 3) == 3; },
+                 [&dog] { ReadIndexedPara(dog); });
 }
 
 void ReadAll() {
