@@ -1,4 +1,5 @@
 // The window's drive operations on the simulator: status monitor, DCP page, write all and read all.
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 #include "fixtures/app_fixture.h"
 #include "fixtures/sim_link.h"
 #include "model/language.h"
+#include "param/transfer.h"
 #include "platform/widgets.h"
 
 namespace vesk {
@@ -112,6 +114,27 @@ TEST_F(DriveOpsTest, ReadAllThenWriteAllFromTheWindow) {
   EXPECT_EQ(sim->storedValue(302), 222);
   EXPECT_FALSE(Drive().SerCom.Active());
   EXPECT_TRUE(f.w<QWidget>("SB_Load")->isEnabled());
+}
+
+TEST_F(DriveOpsTest, ClosingDuringATransferEndsItFirst) {
+  TForm1& f = *Windows.Form1;
+  bool sawAbort = false;
+  sim->setReactionReads(100000);  // the drive never confirms: write all would wait for the watchdog
+  Ops().setUiEnabled = [&](bool on) {
+    f.SetUiEnabled(on);
+    if (!on && !sawAbort) {
+      f.close();  // the window is closed while the transfer runs
+      sawAbort = Link.AbortRequested;
+      EXPECT_TRUE(f.isVisible());
+    }
+  };
+  f.BB_WriteallClick();
+  EXPECT_TRUE(sawAbort);
+  EXPECT_FALSE(Link.TransferRunning);
+  EXPECT_LT(sim->nowMs(), 5000);  // ended at once, not by the watchdog
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(isClosed());
+  EXPECT_TRUE(settingsWritten());
 }
 
 }  // namespace
