@@ -54,6 +54,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   connect(w<QToolButton>("SP_Logo"), &QToolButton::clicked, this, &TForm1::SP_LogoClick);
   connect(w<QToolButton>("SB_New"), &QToolButton::clicked, this, &TForm1::SB_NewClick);
   connect(w<QToolButton>("SB_Setup"), &QToolButton::clicked, this, &TForm1::SB_SetupClick);
+  connect(w<QToolButton>("SB_Print"), &QToolButton::clicked, this, &TForm1::SB_PrintClick);
   connect(w<QPushButton>("BB_RX_PNV"), &QPushButton::clicked, this, &TForm1::BB_RX_PNVClick);
   ConnectParamPage();
   ConnectLink();

@@ -43,6 +43,8 @@ class TForm1 : public QMainWindow {
   void SP_LogoClick();
   void SB_NewClick();
   void SB_SetupClick();
+  // Prints the parameter list after the print dialog (main_window_print.cpp).
+  void SB_PrintClick();
 
   // Helpers every feature uses.
   int MessageDialog(const std::string& text, TMsgDlgType type, unsigned buttons);

@@ -1,0 +1,74 @@
+// Printing the parameter list: the print dialog, then the laid-out pages drawn on the printer.
+#include <QDate>
+#include <QFont>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <optional>
+
+#include "app/main_window.h"
+#include "param/print_list.h"
+
+namespace vesk {
+
+namespace {
+
+QFont printFont(PrintFont which) {
+  QFont f(which == PrintFont::Rows ? QStringLiteral("Courier New") : QStringLiteral("Arial"));
+  f.setStyleHint(which == PrintFont::Rows ? QFont::TypeWriter : QFont::SansSerif);
+  f.setFixedPitch(which == PrintFont::Rows);
+  f.setPointSize(PrintFontPoints(which));
+  return f;
+}
+
+void drawPage(QPainter& painter, const PrintPage& page) {
+  std::optional<PrintFont> current;
+  for (const PrintOp& op : page) {
+    if (op.rule) {
+      painter.fillRect(op.x, op.y, op.width, 2, Qt::black);
+      continue;
+    }
+    if (current != op.font) {
+      painter.setFont(printFont(op.font));
+      current = op.font;
+    }
+    // The layout places a text by its top-left corner; QPainter by its baseline.
+    painter.drawText(op.x, op.y + painter.fontMetrics().ascent(), QString::fromStdString(op.text));
+  }
+}
+
+}  // namespace
+
+void TForm1::SB_PrintClick() {
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintDialog dialog(&printer, this);
+  dialog.setObjectName("PrintDialog1");
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);  // every page is printed
+  if (ShowModal(dialog) != QDialog::Accepted) return;
+
+  QPainter painter;
+  if (!painter.begin(&printer)) {
+    MessageDialog("Printer selected is not valid", mtError, mbOKOnly);
+    return;
+  }
+  const QLocale locale = QLocale::system();
+  PrintSheet sheet;
+  sheet.pageWidth = printer.width();
+  sheet.pageHeight = printer.height();
+  sheet.ppi = painter.device()->logicalDpiY();
+  sheet.date = locale.toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
+  sheet.decimalSeparator = locale.decimalPoint().toStdString();
+  const std::vector<PrintPage> pages = LayoutPrintout(sheet);
+  painter.setPen(Qt::black);
+  bool ok = true;
+  for (size_t i = 0; ok && i < pages.size(); ++i) {
+    if (i > 0) ok = printer.newPage();
+    if (ok) drawPage(painter, pages[i]);
+  }
+  ok = painter.end() && ok;
+  if (!ok) MessageDialog("Printing failed", mtError, mbOKOnly);
+}
+
+}  // namespace vesk

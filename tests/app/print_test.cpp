@@ -1,0 +1,84 @@
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fixtures/app_fixture.h"
+
+namespace vesk {
+namespace {
+
+// A master of COUNT numeric parameters from 300 on, plus 110 and the indexed parameter.
+std::vector<std::string> masterWith(int count) {
+  std::vector<std::string> lines = {"**Druck RX745", "#110", "Motortyp", "@Asynchron", "@Synchron",
+                                    "0,0,0,0,0", "0", "1", "1", "7"};
+  for (int i = 0; i < count; ++i)
+    lines.insert(lines.end(), {"#" + std::to_string(300 + i), "Wert " + std::to_string(i), "0,0,0,0,5", "0",
+                               "100", "1", "15"});
+  lines.insert(lines.end(), {"#1978;0", "Tabelle 0", "0,0,0,0,5", "0", "100", "1", "15"});
+  return lines;
+}
+
+// Pages in a PDF written by Qt: one "/Type /Page" object per page ("/Pages" is the tree).
+int pdfPages(const std::string& pdf) {
+  return static_cast<int>(QString::fromLatin1(pdf).count(QRegularExpression("/Type\\s*/Page\\b")));
+}
+
+class PrintTest : public test::AppFixture {};
+
+TEST_F(PrintTest, PrintsThroughTheDialogOnAsManyPagesAsTheListNeeds) {
+  struct Case {
+    const char* what;
+    int params;          // numeric parameters in the master
+    bool accept;         // the print dialog is accepted
+    const char* output;  // PDF file in the work folder
+    int pages;           // pages written; 0: no file
+    bool error;          // a failure message is shown
+  };
+  const Case cases[] = {
+      {"one page", 5, true, "list.pdf", 1, false},
+      {"long list", 100, true, "long.pdf", 2, false},
+      {"cancelled", 5, false, "none.pdf", 0, false},
+      {"unwritable", 5, true, "no/such/folder/x.pdf", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    work.writeLines("Druck.RXV", masterWith(c.params));
+    writeSettings("[GLOBAL]\r\nSprache=1\r\nMaster=Druck.RXV\r\n");
+    TForm1& f = start();
+    ASSERT_TRUE(ParamSet.ParamSetValid);
+    const std::string pdf = work.file(c.output);
+    if (c.accept)
+      prompts->modals["PrintDialog1"].push_back([pdf](QDialog& d) {
+        QPrinter* printer = static_cast<QPrintDialog&>(d).printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        printer->setOutputFileName(QString::fromStdString(pdf));
+        return int(QDialog::Accepted);
+      });
+    const size_t messages = prompts->messages.size();
+    auto* button = f.w<QToolButton>("SB_Print");
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+
+    EXPECT_EQ(prompts->modalsShown.back(), "PrintDialog1");
+    EXPECT_EQ(std::filesystem::exists(pdf), c.pages > 0);
+    if (c.pages > 0) {
+      const std::string bytes = test::TempDir::readFile(pdf);
+      EXPECT_EQ(bytes.rfind("%PDF", 0), 0u);
+      EXPECT_EQ(pdfPages(bytes), c.pages);
+    }
+    ASSERT_EQ(prompts->messages.size(), messages + (c.error ? 1 : 0));
+    if (c.error) {
+      EXPECT_EQ(prompts->messages.back().type, mtError);
+    }
+    EXPECT_FALSE(ParamSet.ParamSetModified);
+    finish();
+  }
+}
+
+}  // namespace
+}  // namespace vesk
