@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +25,13 @@ speed_t standardSpeed(int32_t baud) {
     case 921600: return B921600;
     default: return 0;
   }
+}
+
+bool isPseudoTerminal(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned m = major(st.st_rdev);
+  return m >= 136 && m <= 143;  // Unix 98 pseudo-terminal slaves
 }
 
 bool waitFor(int fd, short events, int timeoutMs) {
@@ -86,7 +95,9 @@ bool TermiosPort::open(const std::string& device, const LineSettings& s, std::st
     ::cfsetispeed(&t, sp);
     ::cfsetospeed(&t, sp);
   }
-  if (::tcsetattr(fd_, TCSANOW, &t) != 0) return fail("tcsetattr");
+  // A pseudo-terminal has no parity hardware: the kernel drops the parity bits and the C
+  // library then reports the whole setting as refused, although everything else was applied.
+  if (::tcsetattr(fd_, TCSANOW, &t) != 0 && !(errno == EINVAL && isPseudoTerminal(fd_))) return fail("tcsetattr");
   if (sp == 0 && !SetCustomBaud(fd_, s.baud)) return fail("baud rate");
   int lines = 0;
   if (!s.rtsCts) lines |= TIOCM_RTS;
