@@ -57,6 +57,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   connect(w<QPushButton>("BB_RX_PNV"), &QPushButton::clicked, this, &TForm1::BB_RX_PNVClick);
   ConnectParamPage();
   ConnectLink();
+  ConnectMeasure();
 }
 
 TForm1::~TForm1() { Drive().usb = nullptr; }
@@ -326,13 +327,6 @@ void TForm1::SB_SetupClick() {
   setPageTabVisible("TS_Single", CfgRec.Einzel);
 }
 
-void TForm1::BB_RX_PNVClick() {
-  Recorder.HydModus = !Recorder.HydModus;
-  w<QPushButton>("BB_RX_PNV")->setText(
-      QString::fromStdString(Recorder.HydModus ? Lang.ModelTextHyd : Lang.ModelTextStd));
-  FillSignalCombos();
-}
-
 void TForm1::ApplyIoLabels(bool hyd) {
   const int base = hyd ? 59 : 0;
   auto setLabel = [this](const QString& name, const std::string& text, TLed* led) {
@@ -351,8 +345,6 @@ void TForm1::ApplyIoLabels(bool hyd) {
 }
 
 void TForm1::B_AbfrageClick() { Link.Polling = false; }
-
-void TForm1::FillSignalCombos() {}
 
 
 }  // namespace vesk

@@ -1,6 +1,7 @@
 #include "monitor/channels.h"
 
 #include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 
@@ -26,9 +27,32 @@ double DigitalLevel(double value, int bit, int32_t base) {
   return DigitalBitSet(value, bit) ? base + 10 : base;
 }
 
+std::string FormatRounded(double v, int decimals, int width, char sep) {
+  if (!std::isfinite(v)) return PadString(std::isnan(v) ? "NAN" : v < 0 ? "-INF" : "INF", width, true, " ");
+  // Round the number as it is written (its shortest exact text), halves away from zero.
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed);
+  const std::string text(buf, r.ptr);
+  const size_t point = text.find('.');
+  std::string whole = text.substr(0, point);
+  std::string frac = point == std::string::npos ? std::string() : text.substr(point + 1);
+  const size_t d = static_cast<size_t>(std::max(decimals, 0));
+  const bool up = frac.size() > d && frac[d] >= '5';
+  frac.resize(d, '0');
+  std::string digits = whole + frac;
+  if (up) {
+    size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0) digits.insert(0, 1, '1');
+    else ++digits[i - 1];
+  }
+  if (d > 0) digits.insert(digits.size() - d, 1, sep);
+  const bool zero = digits.find_first_not_of(std::string("0") + sep) == std::string::npos;
+  return PadString((v < 0 && !zero ? "-" : "") + digits, width, true, " ");
+}
+
 std::string FormatReadout(double value, uint8_t flag, char sep) {
-  const int decimals = std::min(flag >> 4, 3);
-  return ReplaceChar(FormatFixed(value, decimals, 8), '.', sep);
+  return FormatRounded(value, std::min(flag >> 4, 3), 8, sep);
 }
 
 char SystemDecimalSeparator() {

@@ -26,6 +26,10 @@ bool DigitalBitSet(double value, int bit);
 // Level of a digital sample on its track: base, or base + 10 when its bit is set.
 double DigitalLevel(double value, int bit, int32_t base);
 
+// V in fixed point with DECIMALS decimals (halves rounded away from zero) and SEP as decimal
+// separator, right-aligned in WIDTH characters.
+std::string FormatRounded(double v, int decimals, int width, char sep);
+
 // The analog read-out: VALUE with 0, 1, 2 or 3 decimals (FLAG's high nibble; 3 and more give
 // 3), right-aligned in 8 characters, with SEP as decimal separator.
 std::string FormatReadout(double value, uint8_t flag, char sep);

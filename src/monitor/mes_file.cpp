@@ -11,6 +11,7 @@
 #include "model/conv.h"
 #include "model/cp1252.h"
 #include "model/language.h"
+#include "monitor/channels.h"
 
 namespace vesk {
 
@@ -32,7 +33,7 @@ std::array<std::string, kMesFields + 1> SplitMesLine(const std::string& line) {
 std::string MesSampleLine(const TMessPunkt& p, const std::array<TKanal, 9>& channels, char sep) {
   const int decimals = p.Kanal >= 1 && p.Kanal <= 8 ? std::min(channels[p.Kanal].Flag >> 4, 3) : 0;
   // Whole numbers stand without padding; numbers with decimals fill 8 characters.
-  const std::string value = ReplaceChar(FormatFixed(p.Value, decimals, decimals == 0 ? 0 : 8), '.', sep);
+  const std::string value = FormatRounded(p.Value, decimals, decimals == 0 ? 0 : 8, sep);
   return std::to_string(p.Kanal) + ";" + FloatToStr43(p.Time) + ";" + value;
 }
 
