@@ -266,9 +266,19 @@ void TForm1::EnableRecordingControls(bool enable) {
 
 // --- The recorder ---
 
+namespace {
+bool recordingOnStack = false;  // a recording loop has not returned yet
+}  // namespace
+
 void TForm1::BB_MessClick() {
   auto* mess = w<QPushButton>("BB_Mess");
   Recorder.MessungAktiv = !Recorder.MessungAktiv;
+  if (Recorder.MessungAktiv && recordingOnStack) {
+    // Stopped, but its last pass is still running: no second recording inside the first.
+    Recorder.MessungAktiv = false;
+    mess->setChecked(false);
+    return;
+  }
   if (Recorder.MessungAktiv) {
     mess->setChecked(true);
     Drive().SerCom.SetActive(true);
@@ -299,7 +309,9 @@ void TForm1::RunMeasurement() {
   ReadChannelControls();
 
   PageRecorder host(*this);
+  recordingOnStack = true;
   RecordSamples(host);
+  recordingOnStack = false;
   Samples.last();
 
   // Stopped otherwise than by the button (the window closed): leave the page idle as well.

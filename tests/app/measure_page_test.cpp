@@ -147,7 +147,10 @@ TEST_F(MeasurePageTest, RecordingOnTheSimulator) {
       tabs->setCurrentWidget(f.page("TS_Para"));
       pageKept = tabs->currentWidget() == f.page("TS_Graf");
     }
-    if (drive.requests().size() >= 12 && Recorder.MessungAktiv) f.w<QPushButton>("BB_Mess")->click();
+    if (drive.requests().size() >= 12 && Recorder.MessungAktiv) {
+      f.w<QPushButton>("BB_Mess")->click();
+      f.w<QPushButton>("BB_Mess")->click();  // a start before the stopped pass has ended is refused
+    }
   });
   tick.start();
   f.w<QPushButton>("BB_Mess")->click();
