@@ -22,8 +22,10 @@ void pumpLink() {
   if (Drive().hooks.pump) Drive().hooks.pump();
 }
 
-// Waits until the transport has a byte or the deadline passed; false at the deadline.
+// Waits until the transport has a byte or the deadline passed; false at the deadline (also
+// when a port reports bytes it then does not deliver).
 bool waitForByte(ByteTransport& t, int64_t deadline) {
+  if (NowMs() > deadline) return false;
   while (t.inQueCount() <= 0) {
     const int64_t left = deadline - NowMs();
     if (left < 0) return false;
@@ -51,7 +53,7 @@ bool receiveFrame(ByteTransport& t, int64_t deadline) {
   }
   int got = 0;
   while (got < lge) {
-    if (t.inQueCount() <= 0 && !waitForByte(t, deadline)) return false;
+    if (!waitForByte(t, deadline)) return false;
     got += t.readBuf(&recv[2 + static_cast<size_t>(got)], lge - got);
   }
   recv[0] = kSTX;

@@ -272,5 +272,40 @@ TEST_F(RecorderTest, OverTheUsbAdapter) {
   EXPECT_DOUBLE_EQ(Recorder.CurrentValue, 0);
 }
 
+
+// A port that claims bytes it never delivers, and never empties its send queue: both waits
+// still end, the answer counts as failed.
+TEST(RecorderWaits, StuckPortEndsAtTheDeadline) {
+  struct Ticking : Clock {
+    int64_t t = 0;
+    int64_t nowMs() override { return ++t; }
+  } clock;
+  struct Stuck : ByteTransport {
+    bool isOpen() const override { return true; }
+    int inQueCount() override { return 1; }
+    int outQueCount() override { return 1; }
+    int readBuf(uint8_t*, int) override { return 0; }
+    int writeBuf(const uint8_t*, int count) override { return count; }
+    bool waitReadable(int) override { return true; }
+  } port;
+  struct Guard {
+    ByteTransport* saved = Drive().serial;
+    ~Guard() { Drive().serial = saved; SetClock(nullptr); ResetGlobals(); }
+  } guard;
+  ResetGlobals();
+  SetClock(&clock);
+  Drive().serial = &port;
+  CfgRec.Timeout = 30;
+  channel(1, 1612, 1);
+  AssignSlots();
+  DriveSim sim;
+  FakeHost host(sim, 1);
+  SendMeasureTelegram(1);
+  ReceiveMeasureAnswer(1, host);
+  EXPECT_TRUE(Link.BusyFlag);
+  EXPECT_DOUBLE_EQ(Recorder.CurrentValue, 0);
+  EXPECT_GT(NowMs(), Recorder.MessDeadline);
+}
+
 }  // namespace
 }  // namespace vesk
