@@ -59,6 +59,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   ConnectParamPage();
   ConnectLink();
   ConnectOperations();
+  ConnectMeasure();
 }
 
 TForm1::~TForm1() { Drive().usb = nullptr; }
@@ -335,13 +336,6 @@ void TForm1::SB_SetupClick() {
   setPageTabVisible("TS_Single", CfgRec.Einzel);
 }
 
-void TForm1::BB_RX_PNVClick() {
-  Recorder.HydModus = !Recorder.HydModus;
-  w<QPushButton>("BB_RX_PNV")->setText(
-      QString::fromStdString(Recorder.HydModus ? Lang.ModelTextHyd : Lang.ModelTextStd));
-  FillSignalCombos();
-}
-
 void TForm1::ApplyIoLabels(bool hyd) {
   const int base = hyd ? 59 : 0;
   auto setLabel = [this](const QString& name, const std::string& text, TLed* led) {
@@ -359,8 +353,6 @@ void TForm1::ApplyIoLabels(bool hyd) {
   for (int s = 1; s <= 7; ++s) setLabel(QString("ss%1").arg(s), Lang.IoLabelTexts[base + 59 - s], nullptr);
 }
 
-
-void TForm1::FillSignalCombos() {}
 
 
 }  // namespace vesk

@@ -13,6 +13,7 @@
 #include "frame_dialogs/prompts.h"
 
 class QCheckBox;
+class QColorDialog;
 class QComboBox;
 class QCustomPlot;
 class QCPAxis;
@@ -25,6 +26,7 @@ class QToolButton;
 namespace vesk {
 
 class TLed;
+class MeasureChart;
 class HidDevice;
 
 class TForm1 : public QMainWindow {
@@ -101,6 +103,36 @@ class TForm1 : public QMainWindow {
   void FillSignalCombos();
   void ShowMotorSpeed();
 
+  // Measurement page: channels, recorder, chart, measurement files and scaling.
+  void ReadChannelControls();
+  void CBA_DClick();
+  void A_Edit_Change(int combo);  // analog combo 0..3
+  void EnableRecordingControls(bool enable);
+  void BB_MessClick();
+  void RunMeasurement();
+  void NeuerGraph(bool autoRange);
+  void GitterClick();
+  void BB_NormClick();
+  void RBPANClick();
+  void RBZoomWindPosClick();
+  void RBZoomClick();
+  void RBZoomPanOffClick();
+  void RBMessungClick();
+  // Chart mouse, in the data units of the active layer.
+  void c1MouseDown(double x);
+  void c1MouseMoveInChart(double x, double y);
+  void c1ScalesRendered();
+  void PlaceTrackLabels();
+  void AnzeigeClick(int channel);  // CBAA1..8 as channel 1..8
+  void BB_NewClick();
+  void BB_SkalClick();
+  void BB_SkalDClick();
+  void Lab_dd1Click(int channel);  // a colour label of channel 1..8
+  void BB_SaveClick();
+  void BB_LoadClick();
+  MeasureChart* Chart = nullptr;
+  QColorDialog* ColorDialog = nullptr;
+
   // Component lookup by name.
   template <class T>
   T* w(const char* name) const { return findChild<T*>(QString::fromLatin1(name)); }
@@ -149,6 +181,7 @@ class TForm1 : public QMainWindow {
   // Runs a drive operation; a close asked for meanwhile happens once it has ended.
   void RunOperation(const std::function<void()>& operation);
   bool pendingClose_ = false;
+  void ConnectMeasure();
   std::vector<std::unique_ptr<HidDevice>> hidDevices_;
   void EditIndexedRow(const char* listName);
   bool eventFilter(QObject* watched, QEvent* event) override;

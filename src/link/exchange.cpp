@@ -245,6 +245,14 @@ std::string TraceRequestLine(int64_t elapsedMs) {
   return line;
 }
 
+std::string TraceRequestLine(int64_t elapsedMs, const uint8_t* t) {
+  std::string line = "PC  -> " + traceTime(elapsedMs) + ":";
+  for (int i = 0; i < kRequestLength; ++i) line += " " + hexByte(t[i]) + ";";
+  return line + " P" + std::to_string(TelegramParam(t)) + " " + CommandNames[TelegramCode(t)] + "\r\n";
+}
+
+void WriteTrace(const std::string& line) { writeTrace(line); }
+
 std::string TraceAnswerLine(int64_t elapsedMs) {
   const auto& r = Link.RecvBuf;
   std::string line = "<- QZV " + traceTime(elapsedMs) + ":";

@@ -61,5 +61,9 @@ void ShowCommErrorRetry();
 // Trace lines.
 std::string TraceRequestLine(int64_t elapsedMs);
 std::string TraceAnswerLine(int64_t elapsedMs);
+// The request line of any telegram (the recorder sends its own prebuilt ones), and the
+// trace writer (nothing happens while the trace is off or closed).
+std::string TraceRequestLine(int64_t elapsedMs, const uint8_t* telegram);
+void WriteTrace(const std::string& line);
 
 }  // namespace vesk

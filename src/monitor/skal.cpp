@@ -2,7 +2,10 @@
 
 #include <QGroupBox>
 #include <QVBoxLayout>
+#include <qcustomplot.h>
 
+#include "model/global.h"
+#include "monitor/scaling.h"
 #include "platform/widgets.h"
 
 namespace vesk {
@@ -42,6 +45,33 @@ TFrm_skal::TFrm_skal(QWidget* parent) : VeskDialog("Frm_skal", "Frm_skal", "B_Ok
   }
   okButton()->setToolTip(QString::fromUtf8("Übernimmt die Änderungen"));
   closeButton()->setToolTip("Beenden ohne speichern");
+  connect(okButton(), &QPushButton::clicked, this, &TFrm_skal::B_OkClick);
+}
+
+void TFrm_skal::FormActivate() {
+  for (size_t k = 1; k <= 4; ++k) {
+    if (QCPAxis* a = Scales[k]) {
+      SkalMinFields[k]->setText(QString::fromStdString(ScaleFieldText(a->range().lower)));
+      SkalMaxFields[k]->setText(QString::fromStdString(ScaleFieldText(a->range().upper)));
+    }
+    const std::string& unit = Recorder.DateiModus ? Recorder.DateiKanal[k].Einheit : CfgRec.CH[k].Einheit;
+    UnitMin[k]->setText(QString::fromStdString(unit));
+    UnitMax[k]->setText(QString::fromStdString(unit));
+  }
+}
+
+void TFrm_skal::B_OkClick() {
+  QCustomPlot* plot = nullptr;
+  for (size_t k = 1; k <= 4; ++k) {
+    QCPAxis* a = Scales[k];
+    if (!a) continue;
+    // A minimum above the maximum is taken as typed; the scale orders the pair itself.
+    a->setRange(ScaleFieldValue(SkalMinFields[k]->text().toStdString()),
+                ScaleFieldValue(SkalMaxFields[k]->text().toStdString()));
+    plot = a->parentPlot();
+  }
+  if (plot) plot->replot(QCustomPlot::rpQueuedReplot);
+  accept();
 }
 
 }  // namespace vesk

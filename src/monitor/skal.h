@@ -5,6 +5,7 @@
 
 #include "frame_dialogs/dialog_base.h"
 
+class QCPAxis;
 class QGroupBox;
 
 namespace vesk {
@@ -15,6 +16,13 @@ class TFrm_skal : public VeskDialog {
   Q_OBJECT
  public:
   explicit TFrm_skal(QWidget* parent = nullptr);
+  // Fills the fields from the scales' ranges and the unit labels from the channels shown.
+  void FormActivate() override;
+  // Writes all eight fields into the scales and closes.
+  void B_OkClick();
+
+  // The y scales of the chart's analog layers 1..4, which the dialog edits.
+  std::array<QCPAxis*, 5> Scales{};
   QGroupBox* GB1;
   std::array<QLabel*, 5> ChannelTitles{};   // l1..l4 (index 1..4)
   std::array<TNumIO*, 5> SkalMinFields{};   // N1, N3, N5, N7

@@ -1,0 +1,642 @@
+// The main window's measurement page: channel selection, the recorder's start and stop, the
+// chart's redraw and mouse modes, the time cursor, colours, measurement files and scaling.
+// The work itself is done by the plain routines in monitor/; the handlers move it to and from
+// the page's components.
+#include <QApplication>
+#include <chrono>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <qcustomplot.h>
+
+#include "app/main_window.h"
+#include "app/windows.h"
+#include "link/exchange.h"
+#include "model/conv.h"
+#include "model/global.h"
+#include "model/language.h"
+#include "model/text_file.h"
+#include "monitor/channels.h"
+#include "monitor/chart_data.h"
+#include "monitor/measure_chart.h"
+#include "monitor/mes_file.h"
+#include "monitor/recorder.h"
+#include "monitor/skal.h"
+
+namespace vesk {
+
+namespace {
+
+const QColor kLime(0x00, 0xFF, 0x00);
+const QColor kRed(0xFF, 0x00, 0x00);
+
+// The 16 colour labels: per channel the one in the live groups and the one in the file group.
+const char* const kColourLabels[9][2] = {{"", ""},
+                                         {"lab_ma1", "Lab_da1"}, {"lab_ma2", "Lab_da2"},
+                                         {"lab_ma3", "Lab_da3"}, {"lab_ma4", "Lab_da4"},
+                                         {"Lab_Md1", "Lab_dd1"}, {"lab_md2", "Lab_dd2"},
+                                         {"lab_md3", "Lab_dd3"}, {"Lab_md4", "Lab_dd4"}};
+
+std::string fileNamePart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+std::string folderPart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+QColor channelColour(size_t k) { return ColourFromRef(CfgRec.CH[k].Farbe); }
+
+void setFontColour(QLabel* l, const QColor& c) {
+  QPalette p = l->palette();
+  p.setColor(QPalette::WindowText, c);
+  l->setPalette(p);
+}
+
+// Labels have no click of their own: a press on one counts as its click.
+class ClickFilter : public QObject {
+ public:
+  ClickFilter(QObject* parent, std::function<void(QObject*)> onClick) : QObject(parent), onClick_(std::move(onClick)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+      onClick_(watched);
+      return true;
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  std::function<void(QObject*)> onClick_;
+};
+
+// The page's side of a recording: the live chart, the read-outs and the message pump.
+class PageRecorder : public RecorderHost {
+ public:
+  explicit PageRecorder(TForm1& f) : f_(f), c_(*f.Chart) {}
+
+  void pump() override { f_.ProcessMessages(); }
+
+  void setupLiveChart(uint8_t digitalMask) override {
+    c_.resetReadOut();
+    c_.setLayerRange(10, 0, 0, 10, 210);
+    c_.setLayerRange(9, 0, 0, 10, 210);
+    c_.setActiveLayer(10);
+    for (size_t j = 1; j <= 4; ++j) {
+      const bool active = digitalMask & (1u << (j - 1));
+      if (active) c_.baseLine(DigitalTrackBase[j]);
+      f_.DigTrackLabels[j - 1]->setVisible(active);
+    }
+    c_.setLayerRange(1, 0, -5, 10, 1000);
+    f_.PlaceTrackLabels();
+    c_.show();
+  }
+  void drawAnalog(int k, TPoint from, TPoint to) override {
+    c_.liveAnalog(k, channelColour(static_cast<size_t>(k)), from, to);
+  }
+  void drawDigital(int k, double t0, double level0, double t1, double level1) override {
+    c_.liveDigital(k, channelColour(static_cast<size_t>(k)), t0, level0, t1, level1);
+  }
+  void showValue(int k, const std::string& text) override { f_.ValueLabels[static_cast<size_t>(k)]->setText(qs(text)); }
+  void showNodeCount(int64_t count) override {
+    c_.setCaption(QString::number(count));
+    // Drawn here, while the drive works on the next request; a few times a second is smooth
+    // enough, and more would slow the sampling down.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastDrawn_ >= kLiveRedraw) {
+      lastDrawn_ = now;
+      c_.plot()->replot(QCustomPlot::rpQueuedRefresh);
+    }
+  }
+  void moveWindow(int w) override {
+    c_.x(1)->setRange(w - 10, w);
+    c_.x(9)->setRange(w - 10, w);
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kLiveRedraw{40};
+  TForm1& f_;
+  MeasureChart& c_;
+  std::chrono::steady_clock::time_point lastDrawn_{};
+};
+
+}  // namespace
+
+void TForm1::ConnectMeasure() {
+  Chart = new MeasureChart(c1, LayerX, LayerY, this);
+  for (int k = 1; k <= 4; ++k) {
+    connect(findChild<QCheckBox*>(QString("CBA%1").arg(k)), &QCheckBox::clicked, this, &TForm1::CBA_DClick);
+    connect(findChild<QCheckBox*>(QString("CBD%1").arg(k)), &QCheckBox::clicked, this, &TForm1::CBA_DClick);
+    // Only the user's choice counts: refilling the lists is no change of signal.
+    connect(findChild<QComboBox*>(QString("CB_A%1").arg(k)), &QComboBox::activated, this,
+            [this, k] { A_Edit_Change(k - 1); });
+  }
+  for (int k = 1; k <= 8; ++k)
+    connect(findChild<QCheckBox*>(QString("CBAA%1").arg(k)), &QCheckBox::clicked, this, [this, k] { AnzeigeClick(k); });
+  connect(w<QPushButton>("BB_Mess"), &QPushButton::clicked, this, &TForm1::BB_MessClick);
+  connect(w<QPushButton>("BB_Norm"), &QPushButton::clicked, this, &TForm1::BB_NormClick);
+  connect(w<QPushButton>("BB_New"), &QPushButton::clicked, this, &TForm1::BB_NewClick);
+  connect(w<QPushButton>("BB_Skal"), &QPushButton::clicked, this, &TForm1::BB_SkalClick);
+  connect(w<QPushButton>("BB_SkalD"), &QPushButton::clicked, this, &TForm1::BB_SkalDClick);
+  connect(w<QPushButton>("BB_Save"), &QPushButton::clicked, this, &TForm1::BB_SaveClick);
+  connect(w<QPushButton>("BB_Load"), &QPushButton::clicked, this, &TForm1::BB_LoadClick);
+  for (const char* name : {"RB_No_Raster", "RB_Raster1", "RB_Raster2", "RB_Raster3", "RB_Raster4"})
+    connect(w<QRadioButton>(name), &QRadioButton::clicked, this, &TForm1::GitterClick);
+  connect(w<QRadioButton>("RBPAN"), &QRadioButton::clicked, this, &TForm1::RBPANClick);
+  connect(w<QRadioButton>("RBZoomWindPos"), &QRadioButton::clicked, this, &TForm1::RBZoomWindPosClick);
+  connect(w<QRadioButton>("RBZoom"), &QRadioButton::clicked, this, &TForm1::RBZoomClick);
+  connect(w<QRadioButton>("RBZoomPanOff"), &QRadioButton::clicked, this, &TForm1::RBZoomPanOffClick);
+  connect(w<QRadioButton>("RBMessung"), &QRadioButton::clicked, this, &TForm1::RBMessungClick);
+
+  connect(c1, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) { c1MouseDown(Chart->toData(e->pos()).first); });
+  connect(c1, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) {
+    const auto [x, y] = Chart->toData(e->pos());
+    c1MouseMoveInChart(x, y);
+  });
+  connect(LayerX[1], qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, &TForm1::c1ScalesRendered);
+  // The track labels follow the plot area whenever it is laid out anew (resize included).
+  connect(c1, &QCustomPlot::afterReplot, this, &TForm1::PlaceTrackLabels);
+
+  auto* colours = new ClickFilter(this, [this](QObject* label) {
+    for (int k = 1; k <= 8; ++k)
+      for (const char* name : kColourLabels[k])
+        if (label->objectName() == QLatin1String(name)) return Lab_dd1Click(k);
+  });
+  for (int k = 1; k <= 8; ++k)
+    for (const char* name : kColourLabels[k]) w<QLabel>(name)->installEventFilter(colours);
+
+  // While a recording runs the page stays in front.
+  auto* tabs = w<QTabWidget>("Aktuell");
+  connect(tabs, &QTabWidget::currentChanged, this, [this, tabs] {
+    QWidget* graf = page("TS_Graf");
+    if (Recorder.MessungAktiv && tabs->currentWidget() != graf) tabs->setCurrentWidget(graf);
+  });
+}
+
+// --- Channels and signal selection ---
+
+void TForm1::FillSignalCombos() {
+  const SignalItems items = BuildSignalList(Recorder.HydModus, CfgRec.Sprache);
+  auto refill = [](QComboBox* cb, const std::vector<std::string>& texts) {
+    if (!cb) return;
+    const QSignalBlocker block(cb);
+    const int keep = std::max(cb->currentIndex(), 0);
+    cb->clear();
+    for (const std::string& t : texts) cb->addItem(qs(t));
+    // The position stays, not the signal; a position the new list lacks selects nothing.
+    cb->setCurrentIndex(keep < cb->count() ? keep : -1);
+  };
+  for (int k = 1; k <= 4; ++k) {
+    refill(findChild<QComboBox*>(QString("CB_A%1").arg(k)), items.analog);
+    refill(findChild<QComboBox*>(QString("CB_D%1").arg(k)), items.digital);
+  }
+}
+
+void TForm1::BB_RX_PNVClick() {
+  Recorder.HydModus = !Recorder.HydModus;
+  w<QPushButton>("BB_RX_PNV")->setText(qs(Recorder.HydModus ? Lang.ModelTextHyd : Lang.ModelTextStd));
+  FillSignalCombos();
+}
+
+void TForm1::ReadChannelControls() {
+  ChannelControls c;
+  for (size_t j = 0; j < 4; ++j) {
+    c.anaChecked[j] = AnaChannelChecks[j]->isChecked();
+    c.digChecked[j] = DigChannelChecks[j]->isChecked();
+    c.anaIndex[j] = AnaSignalCombos[j]->currentIndex();
+    c.digIndex[j] = DigSignalCombos[j]->currentIndex();
+  }
+  const auto matched = ReadChannels(c, CfgRec.Sprache);
+  for (size_t j = 0; j < 4; ++j) {
+    const size_t k = j + 1;
+    ValueLabels[k]->setVisible(CfgRec.CH[k].Aktiv);
+    LayerY[k]->setVisible(c.anaChecked[j]);
+    if (c.anaChecked[j] && matched[k]) LayerY[k]->setLabel(qs(CfgRec.CH[k].Einheit));
+    ValueLabels[k + 4]->setVisible(CfgRec.CH[k + 4].Aktiv);
+  }
+}
+
+void TForm1::CBA_DClick() {
+  auto* mess = w<QPushButton>("BB_Mess");
+  mess->setEnabled(false);
+  ReadChannelControls();
+  for (size_t j = 0; j < 4; ++j) {
+    if (AnaChannelChecks[j]->isChecked() || DigChannelChecks[j]->isChecked()) mess->setEnabled(true);
+    QCPAxis* y = LayerY[j + 1];
+    y->setVisible(AnaChannelChecks[j]->isChecked());
+    if (y->visible()) {
+      y->setLabel(qs(CfgRec.CH[j + 1].Einheit));
+      y->setRange(0, 1000);
+      ValueLabels[j + 1]->setText(QString());
+    }
+  }
+  Chart->show();
+}
+
+void TForm1::A_Edit_Change(int combo) {
+  ReadChannelControls();
+  if (combo < 0 || combo > 3) return;
+  QCPAxis* y = LayerY[static_cast<size_t>(combo) + 1];
+  if (y->visible()) {
+    y->setLabel(qs(CfgRec.CH[static_cast<size_t>(combo) + 1].Einheit));
+    y->setRange(0, 1000);
+  }
+  Chart->show();
+}
+
+void TForm1::EnableRecordingControls(bool enable) {
+  for (const char* name : {"GB_Ana", "GB_Dig", "BB_Load", "BB_New"}) w<QWidget>(name)->setEnabled(enable);
+  // A value-list load would empty the sample list under the recorder; a new set would
+  // re-enable that load.
+  for (const char* name : {"SB_Load", "SB_New"}) w<QWidget>(name)->setEnabled(enable);
+  if (enable) w<QWidget>("BB_Save")->setEnabled(!Samples.empty());
+}
+
+// --- The recorder ---
+
+namespace {
+bool recordingOnStack = false;  // a recording loop has not returned yet
+}  // namespace
+
+void TForm1::BB_MessClick() {
+  auto* mess = w<QPushButton>("BB_Mess");
+  Recorder.MessungAktiv = !Recorder.MessungAktiv;
+  if (Recorder.MessungAktiv && recordingOnStack) {
+    // Stopped, but its last pass is still running: no second recording inside the first.
+    Recorder.MessungAktiv = false;
+    mess->setChecked(false);
+    return;
+  }
+  if (Recorder.MessungAktiv) {
+    mess->setChecked(true);
+    Drive().SerCom.SetActive(true);
+    w<QRadioButton>("RBZoomPanOff")->setChecked(true);
+    RBZoomPanOffClick();
+    EnableRecordingControls(false);
+    mess->setText(qs(Texts(216)));
+    ProcessMessages();
+    RunMeasurement();
+  } else {
+    EnableRecordingControls(true);
+    mess->setChecked(false);
+    ProcessMessages();
+    if (Drive().SerCom.Active()) Drive().SerCom.SetActive(false);
+    mess->setText(qs(Texts(215)));
+  }
+}
+
+void TForm1::RunMeasurement() {
+  for (size_t k = 1; k <= 8; ++k) ValueLabels[k]->setText(QString());
+  setWindowTitle(qs(Frame.BaseTitle));
+  GridRadios[0]->setChecked(true);
+  Chart->setGrid(0);
+  for (size_t k = 1; k <= 4; ++k) GridRadios[k]->setEnabled(false);
+  Chart->clearItems();
+  for (size_t k = 1; k <= 8; ++k) ValueLabels[k] = LiveValueLabels[k - 1];
+  Chart->setCaption(QString());
+  ReadChannelControls();
+
+  PageRecorder host(*this);
+  recordingOnStack = true;
+  RecordSamples(host);
+  recordingOnStack = false;
+  Samples.last();
+
+  // Stopped otherwise than by the button (the window closed): leave the page idle as well.
+  auto* mess = w<QPushButton>("BB_Mess");
+  if (mess->isChecked()) {
+    Recorder.MessungAktiv = false;
+    EnableRecordingControls(true);
+    mess->setChecked(false);
+    if (Drive().SerCom.Active()) Drive().SerCom.SetActive(false);
+    mess->setText(qs(Texts(215)));
+  }
+  NeuerGraph(true);
+}
+
+// --- The chart ---
+
+void TForm1::NeuerGraph(bool autoRange) {
+  Recorder.ChartBuilt = false;
+  Recorder.DrawnSamples = 0;
+  Chart->clearItems();
+  Chart->resetReadOut();
+  GridRadios[0]->setChecked(true);
+  GitterClick();
+  if (!Recorder.DatenVorhanden) return;
+  for (size_t k = 1; k <= 4; ++k) GridRadios[k]->setEnabled(false);
+  for (size_t k = 1; k <= 8; ++k) {
+    if (Recorder.DateiModus) {
+      Recorder.AnzeigeKanal[k] = Recorder.DateiKanal[k];
+      Recorder.AnzeigeKanal[k].Aktiv = FileChannelChecks[k - 1]->isChecked();
+    } else {
+      Recorder.AnzeigeKanal[k] = CfgRec.CH[k];
+    }
+  }
+  const auto& shown = Recorder.ChannelShown;
+  const auto& anzeige = Recorder.AnzeigeKanal;
+
+  Chart->setLayerRange(9, 0, 0, 10, 210);
+  Chart->setLayerRange(10, 0, 0, 10, 210);
+  Chart->setActiveLayer(10);
+  for (size_t j = 1; j <= 4; ++j) {
+    const bool active = anzeige[4 + j].Aktiv;
+    if (active) Chart->baseLine(DigitalTrackBase[j]);
+    DigTrackLabels[j - 1]->setVisible(active);
+  }
+
+  const ChartSeries series = BuildChartSeries(Samples.items(), anzeige, shown);
+  Samples.last();
+  Recorder.DrawnSamples = series.drawn;
+
+  for (size_t k = 1; k <= 4; ++k) {
+    LayerY[k]->setVisible(anzeige[k].Aktiv);
+    if (!shown[k]) continue;
+    Chart->setActiveLayer(static_cast<int>(k));
+    LayerY[k]->setLabel(qs(anzeige[k].Einheit));
+    GridRadios[k]->setEnabled(true);
+    Chart->setSeries(static_cast<int>(k), static_cast<int>(k), channelColour(k), series.channel[k], false);
+  }
+  Chart->setActiveLayer(9);
+  for (size_t k = 5; k <= 8; ++k)
+    if (shown[k]) Chart->setSeries(9, static_cast<int>(k), channelColour(k), series.channel[k], true);
+
+  for (size_t k = 1; k <= 4; ++k) {
+    if (!anzeige[k].Aktiv) continue;
+    Chart->letMouseActOn(static_cast<int>(k));
+    Chart->setXRange(static_cast<int>(k), series.tmin, series.tmax);
+    const ChannelSeries& s = series.channel[k];
+    if (autoRange && !s.points.empty()) Chart->fitY(static_cast<int>(k), s.ymin, s.ymax, 5);
+  }
+  Chart->setXRange(9, series.tmin, series.tmax);
+  for (size_t k = 1; k <= 4; ++k) Chart->setLayerVisible(static_cast<int>(k), anzeige[k].Aktiv);
+
+  Chart->setCaption(qs(Texts(307) + " " + std::to_string(series.drawn)));
+  Chart->show();
+  Recorder.ChartBuilt = true;
+  w<QWidget>("L_dt")->setVisible(false);
+  w<QWidget>("L_dt1")->setVisible(false);
+}
+
+void TForm1::GitterClick() {
+  Chart->setGrid(0);
+  if (!GridRadios[0]->isChecked()) {
+    for (size_t k = 1; k <= 4; ++k) {
+      if (!GridRadios[k]->isChecked()) continue;
+      Chart->setActiveLayer(static_cast<int>(k));
+      Chart->setGrid(static_cast<int>(k));
+    }
+  }
+  Chart->show();
+}
+
+void TForm1::BB_NormClick() {
+  Chart->setGrid(0);
+  NeuerGraph(true);
+}
+
+void TForm1::c1ScalesRendered() {
+  if (!Recorder.ChartBuilt || !Recorder.DatenVorhanden) return;
+  const QCPRange r = LayerX[1]->range();
+  if (LayerX[9]->range() != r) LayerX[9]->setRange(r);
+}
+
+void TForm1::RBPANClick() {
+  Recorder.TimeCursorMode = false;
+  Chart->setCrossHair(false);
+  Chart->setMouseAction(MeasureChart::maPan, false);
+}
+
+void TForm1::RBZoomWindPosClick() {
+  Recorder.TimeCursorMode = false;
+  Chart->setCrossHair(false);
+  Chart->setMouseAction(MeasureChart::maZoomWindPos, false);
+}
+
+void TForm1::RBZoomClick() {
+  Recorder.TimeCursorMode = false;
+  Chart->setCrossHair(false);
+  Chart->setMouseAction(MeasureChart::maZoomDrag, false);
+}
+
+void TForm1::RBZoomPanOffClick() {
+  Recorder.TimeCursorMode = false;
+  Chart->setCrossHair(false);
+  Chart->setMouseAction(MeasureChart::maNone, true);
+}
+
+void TForm1::RBMessungClick() {
+  Recorder.TimeCursorMode = true;
+  Chart->setCrossHair(true);
+  Chart->setMouseAction(MeasureChart::maNone, std::nullopt);
+  Chart->removeCursorLines();
+  w<QWidget>("L_dt")->setVisible(true);
+  w<QWidget>("L_dt1")->setVisible(true);
+  Recorder.CursorClicks = 0;
+  Chart->show();
+}
+
+void TForm1::c1MouseDown(double x) {
+  if (!Recorder.TimeCursorMode) return;
+  auto& clicks = Recorder.CursorClicks;
+  auto& times = Recorder.CursorTimes;
+  if (clicks >= 2) {
+    clicks = 1;
+    times[0] = times[1];
+    Chart->removeOlderCursorLine();
+  }
+  clicks = std::clamp(clicks, 0, 1);
+  Chart->addCursorLine(x, kLime);
+  times[static_cast<size_t>(clicks)] = x;
+  if (clicks > 0) {
+    const std::string dt = FormatRounded(std::fabs(times[0] - times[1]), 3, 8, SystemDecimalSeparator());
+    w<QLabel>("L_dt")->setText(qs(dt + " s"));
+  }
+  ++clicks;
+  Chart->show();
+}
+
+void TForm1::c1MouseMoveInChart(double x, double y) {
+  if (!Recorder.TimeCursorMode) return;
+  Chart->placeCrossHair(x, y);
+  const auto values = Chart->readOut(Samples.items(), x);
+  Samples.last();
+  const char sep = SystemDecimalSeparator();
+  for (size_t k = 1; k <= 8; ++k) {
+    if (!values[k]) continue;
+    QLabel* label = ValueLabels[k];
+    const TKanal& ch = Recorder.AnzeigeKanal[k];
+    if (k <= 4) {
+      label->setText(qs(FormatReadout(*values[k], ch.Flag, sep)));
+    } else {
+      const bool high = DigitalBitSet(*values[k], ch.Bit);
+      setFontColour(label, high ? kLime : kRed);
+      label->setText(high ? "ON" : "OFF");
+    }
+  }
+}
+
+void TForm1::PlaceTrackLabels() {
+  // Each label sits beside its track's base line, on the panel whose top is the chart's.
+  for (size_t j = 1; j <= 4; ++j) {
+    QLabel* l = DigTrackLabels[j - 1];
+    if (!l) continue;
+    const double centre = LayerY[9]->coordToPixel(DigitalTrackBase[j] + 5);
+    l->move(0, static_cast<int>(centre) - l->height() / 2);
+  }
+}
+
+void TForm1::AnzeigeClick(int channel) {
+  if (Recorder.LadeModus || channel < 1 || channel > 8) return;
+  for (size_t k = 1; k <= 4; ++k) {
+    const bool on = FileChannelChecks[k - 1]->isChecked();
+    Chart->setLayerVisible(static_cast<int>(k), on);
+    LayerY[k]->setVisible(on);
+  }
+  Chart->show();
+  if (channel >= 5) {
+    Recorder.ChannelShown[static_cast<size_t>(channel)] = FileChannelChecks[static_cast<size_t>(channel) - 1]->isChecked();
+    NeuerGraph(false);
+  }
+}
+
+void TForm1::BB_NewClick() {
+  if (Recorder.MessungAktiv) return;  // the recording walks the list
+  setWindowTitle(qs(Frame.BaseTitle));
+  Chart->setCaption(QString());
+  for (size_t k = 1; k <= 4; ++k) {
+    LayerY[k]->setVisible(false);
+    DigTrackLabels[k - 1]->setVisible(false);
+  }
+  for (size_t k = 1; k <= 8; ++k) ValueLabels[k] = LiveValueLabels[k - 1];
+  Chart->clearItems();
+  FreeSamples();
+  Recorder.DatenVorhanden = false;
+  w<QWidget>("GB_File")->setVisible(false);
+  w<QWidget>("GB_Ana")->setVisible(true);
+  w<QWidget>("GB_Dig")->setVisible(true);
+  Recorder.DateiModus = false;
+  CBA_DClick();
+}
+
+namespace {
+void showScaling(TForm1& f) {
+  TFrm_skal& d = *Windows.Frm_skal;
+  for (size_t k = 1; k <= 4; ++k) d.Scales[k] = f.LayerY[k];
+  ShowModal(d);
+  Recorder.TimeCursorMode = false;
+  f.Chart->show();
+}
+}  // namespace
+
+void TForm1::BB_SkalClick() {
+  ReadChannelControls();
+  showScaling(*this);
+}
+
+void TForm1::BB_SkalDClick() { showScaling(*this); }
+
+void TForm1::Lab_dd1Click(int channel) {
+  if (channel < 1 || channel > 8) return;
+  if (!ColorDialog) {
+    ColorDialog = new QColorDialog(this);
+    ColorDialog->setObjectName("ColorDialog");
+  }
+  if (ShowModal(*ColorDialog) != QDialog::Accepted) return;
+  CfgRec.CH[static_cast<size_t>(channel)].Farbe = ColourToRef(ColorDialog->currentColor());
+  PaintChannelColours();  // both labels of the pair, and an analog channel's scale
+  BB_NormClick();
+}
+
+// --- Measurement files ---
+
+void TForm1::BB_SaveClick() {
+  std::string name;
+  if (!ShowFileDialog(this, "Mes", "Messadatei  (*.MES)|*.MES", Frame.LastFolder, "Messdateien", name, false)) return;
+  if (FileExists(name) &&
+      MessageDialog(name + "\r\n" + Texts(278) + "\r\n\r\n" + Texts(279), mtWarning, mbYesNo) != mrYes)
+    return;
+  std::string error;
+  const bool ok = WriteMesFile(name, CfgRec.CH, Samples.items(), SystemDecimalSeparator(), &error);
+  Samples.last();
+  if (!ok) {
+    // Nothing counts as saved when the file was not written.
+    MessageDialog(Texts(181) + ": " + name + "\r" + error, mtError, mbOKOnly);
+    return;
+  }
+  setWindowTitle(qs(Frame.BaseTitle + " - " + fileNamePart(name)));
+}
+
+void TForm1::BB_LoadClick() {
+  if (Recorder.MessungAktiv) return;  // the recording walks the list
+  std::string name;
+  if (!ShowFileDialog(this, "MES", "Messdatei  (*.Mes)|*.MES", Frame.LastFolder, "Messdateien", name, true)) return;
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || name.find('/', dot) != std::string::npos || UpperCase(name.substr(dot)) != ".MES")
+    return;
+  std::array<TKanal, 9> base = Recorder.DateiKanal;
+  for (size_t k = 1; k <= 8; ++k) {
+    base[k].Aktiv = false;
+    base[k].PNum = 0;
+    base[k].Adresse = 1;
+    base[k].Typ = "--";
+    base[k].Einheit.clear();
+    base[k].Bit = 0;
+  }
+  MesFileData data;
+  std::string error;
+  if (!ReadMesFile(name, base, data, &error)) {
+    // The chart and the list stay as they were.
+    MessageDialog(Texts(181) + ": " + name + "\r" + error, mtError, mbOKOnly);
+    return;
+  }
+  Frame.LastFolder = folderPart(name);
+  for (size_t k = 1; k <= 8; ++k) ValueLabels[k] = FileValueLabels[k - 1];
+  FreeSamples();
+  Recorder.LadeModus = true;
+  for (size_t k = 1; k <= 8; ++k) {
+    Recorder.ChannelShown[k] = false;
+    FileChannelChecks[k - 1]->setChecked(false);
+    FileChannelNames[k - 1]->clear();
+    if (k <= 4) LayerY[k]->setVisible(false);
+  }
+  Recorder.DateiKanal = data.channels;
+  for (size_t n = 1; n <= 8; ++n) {
+    if (!data.hasLine[n]) continue;
+    const TKanal& ch = Recorder.DateiKanal[n];
+    Recorder.ChannelShown[n] = ch.Aktiv;
+    FileChannelChecks[n - 1]->setChecked(ch.Aktiv);
+    FileChannelChecks[n - 1]->setEnabled(ch.Aktiv);
+    FileChannelNames[n - 1]->setText(qs(ch.Typ));
+    FileChannelNames[n - 1]->setEnabled(ch.Aktiv);
+    ValueLabels[n]->setVisible(ch.Aktiv);
+  }
+  const size_t count = data.samples.size();
+  Samples.items() = std::move(data.samples);
+  Samples.last();
+  Recorder.LadeModus = false;
+  Recorder.DatenVorhanden = count > 0;
+  Recorder.DateiModus = true;
+  NeuerGraph(true);
+  setWindowTitle(qs(Frame.BaseTitle + " - " + fileNamePart(name)));
+  // The file group takes the place of the live channel groups.
+  w<QWidget>("GB_Ana")->setVisible(false);
+  w<QWidget>("GB_Dig")->setVisible(false);
+  w<QWidget>("GB_File")->setVisible(true);
+  w<QWidget>("BB_Save")->setEnabled(false);
+  w<QWidget>("BB_Mess")->setEnabled(false);
+}
+
+}  // namespace vesk

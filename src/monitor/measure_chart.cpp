@@ -1,0 +1,250 @@
+#include "monitor/measure_chart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <qcustomplot.h>
+
+namespace vesk {
+
+QColor ColourFromRef(int32_t ref) { return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); }
+
+int32_t ColourToRef(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+
+namespace {
+const QColor kSilver(0xC0, 0xC0, 0xC0);
+constexpr double kDragZoomPerPixel = 0.01;
+}  // namespace
+
+MeasureChart::MeasureChart(QCustomPlot* plot, const std::array<QCPAxis*, 11>& layerX,
+                           const std::array<QCPAxis*, 11>& layerY, QObject* parent)
+    : QObject(parent), plot_(plot), layerX_(layerX), layerY_(layerY) {
+  for (int k = 1; k <= 10; ++k) {
+    for (QCPAxis* a : {x(k), y(k)}) {
+      a->grid()->setVisible(false);
+      a->grid()->setPen(QPen(kSilver, 0, Qt::DotLine));
+    }
+  }
+  for (int k : {9, 10}) y(k)->setRange(0, 210);
+  plot_->setMouseTracking(true);
+  // Room above the plot area for the caption.
+  plot_->axisRect()->setMinimumMargins(QMargins(0, 20, 0, 0));
+  caption_ = new QCPItemText(plot_);
+  caption_->setClipToAxisRect(false);
+  caption_->position->setType(QCPItemPosition::ptAxisRectRatio);
+  caption_->position->setAxisRect(plot_->axisRect());
+  caption_->position->setCoords(0.5, 0);
+  caption_->setPositionAlignment(Qt::AlignRight | Qt::AlignBottom);
+  caption_->setText(QString());
+  cross_ = new QCPItemStraightLine(plot_);
+  cross_->setPen(QPen(QColor(0, 0x80, 0), 1, Qt::DashLine));
+  cross_->setVisible(false);
+  applyMouseAxes();
+  connect(plot_, &QCustomPlot::mousePress, this, &MeasureChart::onPress);
+  connect(plot_, &QCustomPlot::mouseMove, this, &MeasureChart::onMove);
+  connect(plot_, &QCustomPlot::mouseRelease, this, [this] { dragging_ = false; });
+}
+
+void MeasureChart::clearItems() {
+  for (auto& [key, g] : traces_) plot_->removeGraph(g);
+  traces_.clear();
+  for (QCPAbstractItem* i : lines_) plot_->removeItem(i);
+  lines_.clear();
+  for (QCPItemLine* i : cursorLines_) plot_->removeItem(i);
+  cursorLines_.clear();
+}
+
+void MeasureChart::setLayerRange(int layer, double xLow, double yLow, double xHigh, double yHigh) {
+  x(layer)->setRange(xLow, xHigh);
+  y(layer)->setRange(yLow, yHigh);
+}
+
+void MeasureChart::setXRange(int layer, double low, double high) {
+  if (low > high) return;  // no samples
+  // A single point in time gets a second around it, so that it stays in view.
+  if (low == high) low -= 0.5, high += 0.5;
+  x(layer)->setRange(low, high);
+}
+
+void MeasureChart::fitY(int layer, double ymin, double ymax, double marginPercent) {
+  const double span = ymax - ymin;
+  if (span <= 0) {
+    y(layer)->setRange(ymin - 0.5, ymax + 0.5);
+    return;
+  }
+  const double m = span * marginPercent / 100.0;
+  y(layer)->setRange(ymin - m, ymax + m);
+}
+
+QCPGraph* MeasureChart::graph(int layer, int channel, const QColor& c, bool steps) {
+  QCPGraph*& g = traces_[{layer, channel}];
+  if (!g) {
+    g = plot_->addGraph(x(layer), y(layer));
+    g->setLineStyle(steps ? QCPGraph::lsStepLeft : QCPGraph::lsLine);
+    g->setVisible(layerVisible(layer));
+  }
+  g->setPen(QPen(c));
+  return g;
+}
+
+QCPGraph* MeasureChart::trace(int layer, int channel) const {
+  const auto it = traces_.find({layer, channel});
+  return it == traces_.end() ? nullptr : it->second;
+}
+
+void MeasureChart::baseLine(double level) {
+  auto* line = new QCPItemLine(plot_);
+  for (QCPItemPosition* p : {line->start, line->end}) p->setAxes(x(10), y(10));
+  line->start->setCoords(0, level);
+  line->end->setCoords(10, level);
+  line->setPen(QPen(kSilver));
+  lines_.push_back(line);
+}
+
+void MeasureChart::liveAnalog(int channel, const QColor& c, TPoint from, TPoint to) {
+  active_ = 1;
+  QCPGraph* g = graph(1, channel, c, false);
+  if (g->dataCount() == 0) g->addData(from.t, from.v);
+  g->addData(to.t, to.v);
+}
+
+void MeasureChart::liveDigital(int channel, const QColor& c, double t0, double level0, double t1, double level1) {
+  active_ = 9;
+  QCPGraph* g = graph(9, channel, c, true);
+  if (g->dataCount() == 0) g->addData(t0, level0);
+  g->addData(t1, level1);
+}
+
+void MeasureChart::setSeries(int layer, int channel, const QColor& c, const ChannelSeries& s, bool steps) {
+  QCPGraph* g = graph(layer, channel, c, steps);
+  QVector<QCPGraphData> data;
+  data.reserve(static_cast<qsizetype>(s.points.size()));
+  for (const ChartPoint& p : s.points) data.push_back(QCPGraphData(p.t, p.y));
+  // The plot keeps a trace in time order; samples of equal time keep their list order.
+  if (!s.sorted)
+    std::stable_sort(data.begin(), data.end(), [](const QCPGraphData& a, const QCPGraphData& b) { return a.key < b.key; });
+  g->data()->set(data, true);
+}
+
+void MeasureChart::setLayerVisible(int layer, bool visible) {
+  if (visible) hidden_.erase(layer);
+  else hidden_.insert(layer);
+  for (auto& [key, g] : traces_)
+    if (key.first == layer) g->setVisible(visible);
+}
+
+void MeasureChart::letMouseActOn(int layer) {
+  mouseLayers_.insert(layer);
+  applyMouseAxes();
+}
+
+void MeasureChart::applyMouseAxes() {
+  QList<QCPAxis*> xs, ys;
+  for (int k : mouseLayers_) {
+    xs << x(k);
+    ys << y(k);
+  }
+  plot_->axisRect()->setRangeDragAxes(xs, ys);
+  plot_->axisRect()->setRangeZoomAxes(xs, ys);
+}
+
+void MeasureChart::setMouseAction(MouseAction action, std::optional<bool> cursorFixed) {
+  action_ = action;
+  if (cursorFixed) cursorFixed_ = *cursorFixed;
+  dragging_ = false;
+  plot_->setInteraction(QCP::iRangeDrag, action == maPan);
+  plot_->setInteraction(QCP::iRangeZoom, action == maZoomDrag);
+  plot_->setSelectionRectMode(action == maZoomWindPos ? QCP::srmZoom : QCP::srmNone);
+  if (cursorFixed_ || action == maNone) {
+    plot_->unsetCursor();
+    return;
+  }
+  plot_->setCursor(action == maPan ? Qt::OpenHandCursor : action == maZoomWindPos ? Qt::CrossCursor : Qt::SizeAllCursor);
+}
+
+void MeasureChart::setGrid(int layer) {
+  for (int k = 1; k <= 10; ++k) {
+    x(k)->grid()->setVisible(false);
+    y(k)->grid()->setVisible(false);
+  }
+  grid_ = layer >= 1 && layer <= 4 ? layer : 0;
+  if (grid_ == 0) return;
+  // The analog layers share one time range; only layer 1's time scale is shown.
+  x(1)->grid()->setVisible(true);
+  y(grid_)->grid()->setVisible(true);
+}
+
+void MeasureChart::setCrossHair(bool on) {
+  crossOn_ = on;
+  if (!on) cross_->setVisible(false);
+}
+
+void MeasureChart::placeCrossHair(double xValue, double yValue) {
+  if (!crossOn_) return;
+  for (QCPItemPosition* p : {cross_->point1, cross_->point2}) p->setAxes(x(active_), y(active_));
+  cross_->point1->setCoords(xValue, yValue);
+  cross_->point2->setCoords(xValue, yValue + 1);
+  cross_->setVisible(true);
+  show();
+}
+
+void MeasureChart::addCursorLine(double xValue, const QColor& c) {
+  auto* line = new QCPItemLine(plot_);
+  for (QCPItemPosition* p : {line->start, line->end}) p->setAxes(x(active_), y(active_));
+  const QCPRange r = y(active_)->range();
+  line->start->setCoords(xValue, r.lower);
+  line->end->setCoords(xValue, r.upper);
+  line->setPen(QPen(c));
+  cursorLines_.push_back(line);
+}
+
+void MeasureChart::removeOlderCursorLine() {
+  // Of the lines still standing, the newest stays: it becomes the first cursor.
+  if (cursorLines_.size() < 2) return;
+  plot_->removeItem(cursorLines_.front());
+  cursorLines_.erase(cursorLines_.begin());
+}
+
+void MeasureChart::removeCursorLines() {
+  for (QCPItemLine* i : cursorLines_) plot_->removeItem(i);
+  cursorLines_.clear();
+}
+
+std::vector<double> MeasureChart::cursorLineTimes() const {
+  std::vector<double> t;
+  for (const QCPItemLine* i : cursorLines_) t.push_back(i->start->coords().x());
+  return t;
+}
+
+void MeasureChart::setCaption(const QString& text) { caption_->setText(text); }
+QString MeasureChart::caption() const { return caption_->text(); }
+
+void MeasureChart::show() { plot_->replot(QCustomPlot::rpQueuedReplot); }
+
+std::pair<double, double> MeasureChart::toData(const QPoint& pixel) const {
+  return {x(active_)->pixelToCoord(pixel.x()), y(active_)->pixelToCoord(pixel.y())};
+}
+
+void MeasureChart::onPress(QMouseEvent* e) {
+  if (action_ != maZoomDrag || e->button() != Qt::LeftButton) return;
+  dragging_ = true;
+  dragStart_ = e->pos();
+  dragRanges_.clear();
+  for (int k : mouseLayers_)
+    for (QCPAxis* a : {x(k), y(k)}) dragRanges_.push_back({a, {a->range().lower, a->range().upper}});
+}
+
+void MeasureChart::onMove(QMouseEvent* e) {
+  if (!dragging_ || !(e->buttons() & Qt::LeftButton)) return;
+  // Dragging right or up zooms in around the point where the drag began.
+  const double fx = std::exp(-(e->pos().x() - dragStart_.x()) * kDragZoomPerPixel);
+  const double fy = std::exp(-(dragStart_.y() - e->pos().y()) * kDragZoomPerPixel);
+  for (auto& [a, r] : dragRanges_) {
+    a->setRange(r.first, r.second);
+    const bool horizontal = a->orientation() == Qt::Horizontal;
+    const double centre = a->pixelToCoord(horizontal ? dragStart_.x() : dragStart_.y());
+    a->scaleRange(horizontal ? fx : fy, centre);
+  }
+  show();
+}
+
+}  // namespace vesk

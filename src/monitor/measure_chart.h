@@ -1,0 +1,130 @@
+// The measurement chart on QCustomPlot: ten layers, each a pair of scales on one plot area
+// (1..4 the analog channels, 9 the digital traces, 10 the digital base lines), the traces of
+// the channels, the mouse modes, the grid, the crosshair and the time-cursor lines.
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <array>
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "monitor/chart_data.h"
+#include "monitor/recorder.h"
+
+class QCPAbstractItem;
+class QCPAxis;
+class QCPGraph;
+class QCPItemLine;
+class QCPItemStraightLine;
+class QCPItemText;
+class QCPRange;
+class QCustomPlot;
+class QMouseEvent;
+
+namespace vesk {
+
+// A channel colour as stored in the settings (0x00BBGGRR) and back.
+QColor ColourFromRef(int32_t ref);
+int32_t ColourToRef(const QColor& c);
+
+class MeasureChart : public QObject {
+  Q_OBJECT
+ public:
+  enum MouseAction { maNone, maPan, maZoomWindPos, maZoomDrag };
+
+  MeasureChart(QCustomPlot* plot, const std::array<QCPAxis*, 11>& layerX, const std::array<QCPAxis*, 11>& layerY,
+               QObject* parent = nullptr);
+
+  QCustomPlot* plot() const { return plot_; }
+  QCPAxis* x(int layer) const { return layerX_[static_cast<size_t>(layer)]; }
+  QCPAxis* y(int layer) const { return layerY_[static_cast<size_t>(layer)]; }
+
+  // Removes every trace, line and cursor line (the caption and the crosshair stay).
+  void clearItems();
+  int activeLayer() const { return active_; }
+  void setActiveLayer(int layer) { active_ = layer; }
+  void setLayerRange(int layer, double xLow, double yLow, double xHigh, double yHigh);
+  void setXRange(int layer, double low, double high);
+  // Fits the y range of LAYER to data between YMIN and YMAX with MARGIN per cent of the span
+  // at each end.
+  void fitY(int layer, double ymin, double ymax, double marginPercent);
+
+  // Drawing.
+  void baseLine(double level);  // silver, on layer 10 across its whole width
+  void liveAnalog(int channel, const QColor& c, TPoint from, TPoint to);
+  void liveDigital(int channel, const QColor& c, double t0, double level0, double t1, double level1);
+  // The whole series of a channel on LAYER; STEPS draws it as level steps.
+  void setSeries(int layer, int channel, const QColor& c, const ChannelSeries& s, bool steps);
+  void setLayerVisible(int layer, bool visible);
+  bool layerVisible(int layer) const { return !hidden_.count(layer); }
+  QCPGraph* trace(int layer, int channel) const;
+  int traceCount() const { return static_cast<int>(traces_.size()); }
+
+  // Pan and zoom act on the scales of these layers (layer 1 from the start).
+  void letMouseActOn(int layer);
+  // CURSORFIXED: the chart leaves the mouse cursor alone (unset: as it was).
+  void setMouseAction(MouseAction action, std::optional<bool> cursorFixed);
+  MouseAction mouseAction() const { return action_; }
+  // Dotted grid lines on the scales of LAYER (1..4); 0 switches the grid off.
+  void setGrid(int layer);
+  int gridLayer() const { return grid_; }
+
+  void setCrossHair(bool on);
+  bool crossHairOn() const { return crossOn_; }
+  void placeCrossHair(double x, double y);
+  // Time-cursor lines: vertical across the active layer's y range.
+  void addCursorLine(double x, const QColor& c);
+  void removeOlderCursorLine();
+  void removeCursorLines();
+  int cursorLineCount() const { return static_cast<int>(cursorLines_.size()); }
+  std::vector<double> cursorLineTimes() const;
+
+  void setCaption(const QString& text);
+  QString caption() const;
+
+  // Read-out of the sample list at time X (see ReadOutIndex).
+  std::array<std::optional<double>, 9> readOut(const std::vector<TMessPunkt>& samples, double x) {
+    return readOut_.query(samples, x);
+  }
+  void resetReadOut() { readOut_.reset(); }
+
+  // Shows what was drawn (one replot at the next turn of the event loop).
+  void show();
+  // Mouse position in the units of the active layer.
+  std::pair<double, double> toData(const QPoint& pixel) const;
+
+ private:
+  QCPGraph* graph(int layer, int channel, const QColor& c, bool steps);
+  void applyMouseAxes();
+  void onPress(QMouseEvent* e);
+  void onMove(QMouseEvent* e);
+
+  QCustomPlot* plot_;
+  std::array<QCPAxis*, 11> layerX_;
+  std::array<QCPAxis*, 11> layerY_;
+  int active_ = 1;
+  std::map<std::pair<int, int>, QCPGraph*> traces_;  // (layer, channel)
+  std::vector<QCPAbstractItem*> lines_;              // base lines
+  std::vector<QCPItemLine*> cursorLines_;
+  std::set<int> hidden_;
+  std::set<int> mouseLayers_ = {1};
+  MouseAction action_ = maNone;
+  bool cursorFixed_ = true;
+  int grid_ = 0;
+  bool crossOn_ = false;
+  QCPItemStraightLine* cross_ = nullptr;
+  QCPItemText* caption_ = nullptr;
+  ReadOutIndex readOut_;
+  // Drag zoom: where the drag began and the ranges then.
+  bool dragging_ = false;
+  QPoint dragStart_;
+  std::vector<std::pair<QCPAxis*, std::pair<double, double>>> dragRanges_;
+};
+
+}  // namespace vesk

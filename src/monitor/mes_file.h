@@ -1,0 +1,44 @@
+// Measurement files "*.MES": two comment lines, eight channel lines, a comment line and one
+// line per sample; Windows-1252 text with CR LF, ";" between fields.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "model/global.h"
+
+namespace vesk {
+
+constexpr int kMesChannelLines = 8;
+constexpr int kMesFields = 7;
+
+// Splits a read line into seven fields (1..7; index 0 unused): the first ";" ends field 1,
+// and the text after each ";" (at most 1024 characters of it) is split the same way; the
+// last field takes the rest. Fields the line does not reach stay empty.
+std::array<std::string, kMesFields + 1> SplitMesLine(const std::string& line);
+
+// One sample line as written: channel; time with 3 decimals and "."; the value with the
+// decimals of CHANNELS[channel] and SEP as decimal separator.
+std::string MesSampleLine(const TMessPunkt& p, const std::array<TKanal, 9>& channels, char sep);
+
+// Writes the file: the channel lines of CHANNELS[1..8] and every sample in list order.
+// Written through a temporary file, so a failed write leaves an existing file as it was.
+// False, with the reason in ERROR, when the file could not be written.
+bool WriteMesFile(const std::string& path, const std::array<TKanal, 9>& channels,
+                  const std::vector<TMessPunkt>& samples, char sep, std::string* error = nullptr);
+
+// What a read file holds.
+struct MesFileData {
+  std::array<TKanal, 9> channels{};  // 1..8: reset values, then the file's channel lines in order
+  std::array<bool, 9> hasLine{};     // channel k had a channel line
+  std::vector<TMessPunkt> samples;
+};
+// Fills CHANNELS[k] from a channel line; the fields it does not name keep their values.
+void ReadMesChannelLine(const std::string& line, TKanal& channel);
+// Reads a file; BASE gives the channels' starting values. False, with the reason in ERROR,
+// when the file cannot be read.
+bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, MesFileData& out,
+                 std::string* error = nullptr);
+
+}  // namespace vesk

@@ -1,0 +1,240 @@
+#include "monitor/recorder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "link/clock.h"
+#include "link/exchange.h"
+#include "link/telegram.h"
+#include "model/global.h"
+#include "model/settings.h"
+#include "monitor/channels.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr int kUsbReportBuffer = 65;
+constexpr int kPollSliceMs = 10;  // longest single wait before the window is served again
+
+void pumpLink() {
+  if (Drive().hooks.pump) Drive().hooks.pump();
+}
+
+// Waits until the transport has a byte or the deadline passed; false at the deadline (also
+// when a port reports bytes it then does not deliver).
+bool waitForByte(ByteTransport& t, int64_t deadline) {
+  if (NowMs() > deadline) return false;
+  while (t.inQueCount() <= 0) {
+    const int64_t left = deadline - NowMs();
+    if (left < 0) return false;
+    t.waitReadable(static_cast<int>(std::min<int64_t>(left, kPollSliceMs)));
+    pumpLink();
+  }
+  return true;
+}
+
+// Reads one answer frame into RecvBuf; true when it came whole before the deadline.
+bool receiveFrame(ByteTransport& t, int64_t deadline) {
+  auto& recv = Link.RecvBuf;
+  for (;;) {
+    if (!waitForByte(t, deadline)) return false;
+    uint8_t b = 0;
+    if (t.readBuf(&b, 1) == 1 && b == kSTX) break;
+  }
+  if (!waitForByte(t, deadline)) return false;
+  uint8_t lge = 0;
+  if (t.readBuf(&lge, 1) != 1) return false;
+  if (lge > kMaxAnswerLge) {
+    // Longer than the answer buffer: refused like a broken answer.
+    Link.CommStatus = kCommBcc;
+    return false;
+  }
+  int got = 0;
+  while (got < lge) {
+    if (!waitForByte(t, deadline)) return false;
+    got += t.readBuf(&recv[2 + static_cast<size_t>(got)], lge - got);
+  }
+  recv[0] = kSTX;
+  recv[1] = lge;
+  return true;
+}
+
+TMessPunkt& appendSample(uint8_t kanal) {
+  ++Recorder.NodeCount;
+  return Samples.append({Recorder.CurrentTime, Recorder.CurrentValue, kanal});
+}
+
+}  // namespace
+
+int AssignSlots() {
+  Recorder.SlotMask.fill(0);
+  int n = 0;
+  for (size_t k = 1; k <= 8; ++k) {
+    TKanal& ch = CfgRec.CH[k];
+    if (!ch.Aktiv) continue;
+    size_t owner = 0;
+    for (size_t j = 1; j < k && owner == 0; ++j)
+      if (CfgRec.CH[j].Aktiv && CfgRec.CH[j].PNum == ch.PNum) owner = j;
+    if (owner != 0) {
+      ch.Slot = CfgRec.CH[owner].Slot;
+      Recorder.SlotMask[ch.Slot] |= BitMask[k];
+      continue;
+    }
+    ++n;
+    BuildTelegram(Recorder.MessTelegramme[static_cast<size_t>(n)], kCmdReadPara, ch.Adresse,
+                  static_cast<uint16_t>(ch.PNum), 0, 0);
+    ch.Slot = static_cast<uint8_t>(n);
+    Recorder.MessDivisor[static_cast<size_t>(n)] = ch.Divisor;
+    Recorder.SlotMask[static_cast<size_t>(n)] = BitMask[k];
+  }
+  Recorder.SlotCount = n;
+  return n;
+}
+
+bool MeasureDeadlinePassed() { return NowMs() > Recorder.MessDeadline; }
+
+void SendMeasureTelegram(int slot) {
+  if (slot < 1 || slot > 8) return;
+  const auto& tel = Recorder.MessTelegramme[static_cast<size_t>(slot)];
+  Link.BusyFlag = true;
+  if (Frame.DumpOn) WriteTrace("\r\n" + TraceRequestLine(NowMs() - Link.StartTime, tel.data()));
+  if (Link.UsbMode) {
+    uint8_t report[kUsbReportBuffer] = {};
+    report[0] = 4;
+    report[1] = static_cast<uint8_t>(tel[1] + 2);
+    std::copy(tel.begin(), tel.end(), report + 2);
+    Recorder.MessDeadline = NowMs() + CfgRec.Timeout;
+    Link.UsbAnswerFlag = false;
+    if (UsbReportPort* dev = Drive().usb) {
+      const int length = std::clamp(dev->outputReportLength(), 18, kUsbReportBuffer);
+      if (!dev->writeReport(report, length)) Link.CommStatus = kCommUsbWrite;
+    }
+    return;
+  }
+  ByteTransport& t = *Drive().serial;
+  // A port that cannot send must not hold the recording forever.
+  const int64_t start = NowMs();
+  while (t.outQueCount() > 0 && NowMs() - start <= CfgRec.Timeout) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    pumpLink();
+  }
+  while (t.inQueCount() > 0) {
+    uint8_t drop[64];
+    if (t.readBuf(drop, sizeof drop) <= 0) break;
+  }
+  std::fill(Link.RecvBuf.begin(), Link.RecvBuf.begin() + 17, 0);
+  t.writeBuf(tel.data(), kRequestLength);
+  Recorder.MessDeadline = NowMs() + CfgRec.Timeout;
+}
+
+void ReceiveMeasureAnswer(int slot, RecorderHost& host) {
+  if (Link.UsbMode) {
+    while (!Link.UsbAnswerFlag) {
+      host.pump();
+      if (Link.UsbAnswerFlag || MeasureDeadlinePassed()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (Link.UsbAnswerFlag) CheckAnswer(Recorder.MessungAktiv);
+  } else if (receiveFrame(*Drive().serial, Recorder.MessDeadline)) {
+    CheckAnswer(Recorder.MessungAktiv);
+  }
+  if (Frame.DumpOn) WriteTrace(TraceAnswerLine(NowMs() - Link.StartTime));
+  if (!Link.BusyFlag && slot >= 1 && slot <= 8) {
+    const int32_t divisor = Recorder.MessDivisor[static_cast<size_t>(slot)];
+    // A channel without a signal record has no divisor: its raw value is stored.
+    Recorder.CurrentValue = static_cast<double>(AnswerPWE()) / (divisor != 0 ? divisor : 1);
+    Recorder.CurrentTime = static_cast<double>(NowMs() - Link.StartTime) / 1000.0;
+  } else {
+    Recorder.CurrentValue = 0;
+  }
+}
+
+void RecordSamples(RecorderHost& host) {
+  if (!Samples.empty()) FreeSamples();
+  Recorder.NodeCount = 0;
+  const int n = AssignSlots();
+  bool anyAnalog = false, anyDigital = false;
+  uint8_t digitalMask = 0;
+  for (size_t k = 1; k <= 8; ++k) {
+    if (!CfgRec.CH[k].Aktiv) continue;
+    if (k <= 4) {
+      anyAnalog = true;
+    } else {
+      anyDigital = true;
+      digitalMask |= static_cast<uint8_t>(1u << (k - 5));
+    }
+  }
+  host.setupLiveChart(digitalMask);
+  if (n == 0) return;
+
+  OpenSerialPort();
+  Link.StartTime = NowMs();
+  std::array<TPoint, 9> previous{};
+
+  // First pass: one answer per slot, stored but not drawn.
+  for (int s = 1; s <= n; ++s) {
+    SendMeasureTelegram(s);
+    ReceiveMeasureAnswer(s, host);
+    for (size_t k = 1; k <= 8; ++k) {
+      if (!(Recorder.SlotMask[static_cast<size_t>(s)] & BitMask[k])) continue;
+      const TMessPunkt& node = appendSample(static_cast<uint8_t>(k));
+      previous[k] = {node.Time, node.Value};
+    }
+  }
+
+  // The first store of the loop finds slot n's answer already stored by the first pass: it
+  // takes over that newest node instead of storing the answer twice.
+  bool reuse = true;
+  auto loopSample = [&reuse](size_t k) {
+    TMessPunkt* node = nullptr;
+    if (reuse && !Samples.empty()) node = &Samples.items().back();
+    else node = &appendSample(static_cast<uint8_t>(k));
+    reuse = false;
+    node->Kanal = static_cast<uint8_t>(k);
+    return TPoint{node->Time, node->Value};
+  };
+
+  const char sep = SystemDecimalSeparator();
+  int s = 1;
+  int window = 10;
+  while (Recorder.MessungAktiv) {
+    SendMeasureTelegram(s);
+    const int p = n == 1 ? 1 : (s == 1 ? n : s - 1);
+    const uint8_t mask = Recorder.SlotMask[static_cast<size_t>(p)];
+    if (anyAnalog) {
+      for (size_t k = 1; k <= 4; ++k) {
+        if (!(mask & BitMask[k])) continue;
+        const TPoint pt = loopSample(k);
+        host.drawAnalog(static_cast<int>(k), previous[k], pt);
+        host.showValue(static_cast<int>(k), FormatReadout(pt.v, CfgRec.CH[k].Flag, sep));
+        previous[k] = pt;
+      }
+    }
+    if (anyDigital) {
+      for (size_t k = 5; k <= 8; ++k) {
+        if (!(mask & BitMask[k])) continue;
+        const TPoint pt = loopSample(k);
+        const int32_t base = DigitalTrackBase[k - 4];
+        const int bit = CfgRec.CH[k].Bit;
+        const double oldLevel = DigitalLevel(previous[k].v, bit, base);
+        const double newLevel = DigitalLevel(pt.v, bit, base);
+        host.showValue(static_cast<int>(k), newLevel > base ? "ON" : "OFF");
+        host.drawDigital(static_cast<int>(k), previous[k].t, oldLevel, pt.t, newLevel);
+        previous[k] = pt;
+      }
+    }
+    host.showNodeCount(Recorder.NodeCount);
+    if (!Samples.empty() && Samples.items().back().Time > window) {
+      window += 10;
+      host.moveWindow(window);
+    }
+    ReceiveMeasureAnswer(s, host);
+    s = s % n + 1;
+    host.pump();
+  }
+  if (Recorder.NodeCount > 0) Recorder.DatenVorhanden = true;
+}
+
+}  // namespace vesk

@@ -1,0 +1,435 @@
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include "fixtures/app_fixture.h"
+#include "fixtures/sim_link.h"
+#include "model/language.h"
+#include "monitor/measure_chart.h"
+#include "monitor/skal.h"
+#include "platform/widgets.h"
+
+namespace vesk {
+namespace {
+
+using test::SimLink;
+using test::TempDir;
+
+// A measurement file of two analog and two digital channels, written by hand.
+const char* const kFile =
+    "// Kembarune Messdatei\r\n"
+    "// Kanaele\r\n"
+    "@1;3458;1;Actual speed;mm/s;0\r\n"
+    "@1;1614;1;Motor current;A;0\r\n"
+    "@0;0;1;--;;0\r\n"
+    "@0;0;1;--;;0\r\n"
+    "@1;3440;1;I2 Direction up;;2\r\n"
+    "@1;1992;1;Status fault;;4\r\n"
+    "// Kanal;Zeit [s];Wert\r\n"
+    "1;0.000;10\r\n2;0.000;1,5\r\n5;0.000;0\r\n6;0.000;8\r\n"
+    "1;1.000;20\r\n2;1.000;2,5\r\n5;1.000;2\r\n6;1.000;0\r\n"
+    "1;3.000;-30\r\n2;3.000;3,5\r\n5;3.000;2\r\n6;3.000;0\r\n";
+
+class MeasurePageTest : public test::AppFixture {
+ protected:
+  TForm1& open() {
+    std::filesystem::copy_file(test::DataFolder() + "/_Messdata.csv", work.file("_Messdata.csv"));
+    writeSettings("[GLOBAL]\r\nSprache=1\r\n");
+    TForm1& f = start();
+    f.w<QTabWidget>("Aktuell")->setCurrentWidget(f.page("TS_Graf"));
+    return f;
+  }
+
+  // Loads kFile (or TEXT) through the load button.
+  void load(TForm1& f, const std::string& text = kFile, const std::string& name = "run.MES") {
+    work.write(name, text);
+    prompts->files.push_back(work.file(name));
+    f.w<QPushButton>("BB_Load")->click();
+  }
+
+  QString text(TForm1& f, const char* name) { return f.w<QLabel>(name)->text(); }
+  QCPRange yRange(TForm1& f, int layer) { return f.LayerY[static_cast<size_t>(layer)]->range(); }
+};
+
+TEST_F(MeasurePageTest, SignalListsKeepTheirPositionAcrossModels) {
+  TForm1& f = open();
+  QComboBox* a1 = f.AnaSignalCombos[0];
+  QComboBox* d1 = f.DigSignalCombos[0];
+  EXPECT_EQ(a1->count(), 14);
+  EXPECT_EQ(d1->count(), 24);
+  EXPECT_EQ(a1->currentIndex(), 0);
+  EXPECT_EQ(a1->itemText(2), "P1614-Motor current A");
+  EXPECT_EQ(d1->itemText(0), "P3440-I1 Drive enable");
+  EXPECT_EQ(f.w<QPushButton>("BB_RX_PNV")->text(), QString::fromStdString(Texts(316)));
+
+  a1->setCurrentIndex(3);
+  f.AnaSignalCombos[1]->setCurrentIndex(13);  // the last standard signal: the hydraulic list is shorter
+  f.BB_RX_PNVClick();
+  EXPECT_EQ(f.w<QPushButton>("BB_RX_PNV")->text(), QString::fromStdString(Texts(317)));
+  EXPECT_EQ(a1->currentIndex(), 3);
+  EXPECT_EQ(a1->currentText(), "P1601-Pump speed 1/min");
+  EXPECT_EQ(f.AnaSignalCombos[1]->currentIndex(), -1);
+  f.AnaChannelChecks[1]->click();
+  EXPECT_TRUE(CfgRec.CH[2].Aktiv);
+  EXPECT_EQ(CfgRec.CH[2].PNum, 0);  // no signal at that position
+  f.BB_RX_PNVClick();
+  EXPECT_EQ(f.AnaSignalCombos[1]->currentIndex(), 0);  // no selection: the first item
+}
+
+TEST_F(MeasurePageTest, ChannelChecksDriveStartButtonAndScales) {
+  TForm1& f = open();
+  auto* mess = f.w<QPushButton>("BB_Mess");
+  EXPECT_FALSE(mess->isEnabled());
+  f.DigChannelChecks[1]->click();
+  EXPECT_TRUE(mess->isEnabled());
+  EXPECT_TRUE(CfgRec.CH[6].Aktiv);
+  EXPECT_TRUE(f.w<QLabel>("LD2")->isVisibleTo(&f));
+  f.DigChannelChecks[1]->click();
+  EXPECT_FALSE(mess->isEnabled());
+
+  f.AnaSignalCombos[2]->setCurrentIndex(2);
+  f.AnaChannelChecks[2]->click();
+  EXPECT_TRUE(mess->isEnabled());
+  EXPECT_TRUE(f.LayerY[3]->visible());
+  EXPECT_EQ(f.LayerY[3]->label(), "A");
+  EXPECT_EQ(yRange(f, 3), QCPRange(0, 1000));
+
+  f.LayerY[3]->setRange(5, 6);
+  f.AnaSignalCombos[2]->setCurrentIndex(0);
+  f.A_Edit_Change(2);
+  EXPECT_EQ(CfgRec.CH[3].PNum, 3458);
+  EXPECT_EQ(f.LayerY[3]->label(), "mm/s");
+  EXPECT_EQ(yRange(f, 3), QCPRange(0, 1000));
+
+  // A digital signal alone takes effect at the next check-box click.
+  EXPECT_EQ(CfgRec.CH[5].Bit, 1);
+  f.DigSignalCombos[0]->setCurrentIndex(5);
+  EXPECT_EQ(CfgRec.CH[5].Bit, 1);
+  f.DigChannelChecks[0]->click();
+  EXPECT_EQ(CfgRec.CH[5].Bit, 6);
+}
+
+TEST_F(MeasurePageTest, RecordingOnTheSimulator) {
+  TForm1& f = open();
+  sim::DriveSim drive;
+  SimLink link(drive, false);
+  CfgRec.Port = 0;
+  Drive().SerCom.SetCOMPort(0);
+  f.AnaSignalCombos[0]->setCurrentIndex(7);  // 1612 DC link voltage
+  f.AnaChannelChecks[0]->click();
+  f.DigSignalCombos[0]->setCurrentIndex(1);  // 3440 bit 2
+  f.DigChannelChecks[0]->click();
+  drive.setValue(3440, 0, 0x02);
+
+  // While the recorder runs, each turn of the event loop moves the drive's clock on; after a
+  // number of telegrams the button is clicked again.
+  auto* tabs = f.w<QTabWidget>("Aktuell");
+  bool looked = false, sawRecording = false, pageKept = false;
+  QTimer tick;
+  tick.setInterval(0);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    drive.advanceMs(100);
+    if (drive.requests().size() >= 6 && !looked) {
+      looked = true;
+      sawRecording = Recorder.MessungAktiv && !f.w<QWidget>("GB_Ana")->isEnabled() &&
+                     !f.w<QWidget>("BB_Load")->isEnabled() && !f.w<QWidget>("SB_Load")->isEnabled() &&
+                     f.w<QPushButton>("BB_Mess")->text() == QString::fromStdString(Texts(216));
+      tabs->setCurrentWidget(f.page("TS_Para"));
+      pageKept = tabs->currentWidget() == f.page("TS_Graf");
+    }
+    if (drive.requests().size() >= 12 && Recorder.MessungAktiv) {
+      f.w<QPushButton>("BB_Mess")->click();
+      f.w<QPushButton>("BB_Mess")->click();  // a start before the stopped pass has ended is refused
+    }
+  });
+  tick.start();
+  f.w<QPushButton>("BB_Mess")->click();
+  tick.stop();
+
+  EXPECT_TRUE(sawRecording);
+  EXPECT_TRUE(pageKept);
+  EXPECT_FALSE(Recorder.MessungAktiv);
+  EXPECT_FALSE(f.w<QPushButton>("BB_Mess")->isChecked());
+  EXPECT_EQ(f.w<QPushButton>("BB_Mess")->text(), QString::fromStdString(Texts(215)));
+  EXPECT_TRUE(f.w<QWidget>("GB_Ana")->isEnabled());
+  EXPECT_TRUE(f.w<QWidget>("SB_Load")->isEnabled());
+  EXPECT_TRUE(f.w<QWidget>("BB_Save")->isEnabled());
+  EXPECT_TRUE(Recorder.DatenVorhanden);
+  EXPECT_TRUE(Recorder.ChartBuilt);
+
+  // Two slots sent in turn; every node is drawn and counted.
+  int analog = 0, digital = 0;
+  for (const TMessPunkt& p : Samples.items()) (p.Kanal == 1 ? analog : digital) += 1;
+  EXPECT_GE(analog, 5);
+  EXPECT_GE(digital, 4);
+  EXPECT_EQ(static_cast<size_t>(analog + digital), Samples.size());
+  EXPECT_EQ(f.Chart->caption(), QString::fromStdString(Texts(307)) + " " + QString::number(Samples.size()));
+  ASSERT_NE(f.Chart->trace(1, 1), nullptr);
+  EXPECT_EQ(f.Chart->trace(1, 1)->dataCount(), analog);
+  EXPECT_EQ(f.Chart->trace(9, 5)->dataCount(), digital);
+  EXPECT_DOUBLE_EQ(f.Chart->trace(9, 5)->data()->at(digital - 1)->value, 47 + 10);  // track of channel 5, bit set
+  EXPECT_EQ(text(f, "LA1"), "     560");
+  EXPECT_EQ(text(f, "LD1"), "ON");
+  EXPECT_DOUBLE_EQ(f.LayerX[1]->range().upper, Samples.items().back().Time);
+  EXPECT_EQ(f.LayerX[9]->range(), f.LayerX[1]->range());
+}
+
+TEST_F(MeasurePageTest, SaveAskBeforeOverwriteAndLoadIntoFileMode) {
+  TForm1& f = open();
+  f.AnaSignalCombos[0]->setCurrentIndex(2);  // 1614, two decimals
+  f.AnaChannelChecks[0]->click();
+  Samples.append({0.5, 12.3456, 1});
+  const std::string path = work.file("out.MES");
+  prompts->files.push_back(path);
+  f.BB_SaveClick();
+  const std::string saved = TempDir::readFile(path);
+  EXPECT_NE(saved.find("@1;1614;1;Motor current;A;0\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("1;0.500;   12.35\r\n"), std::string::npos);
+  EXPECT_TRUE(f.windowTitle().endsWith(" - out.MES"));
+  EXPECT_EQ(prompts->fileRequests.back().filter, "Messadatei  (*.MES)|*.MES");
+  EXPECT_FALSE(prompts->fileRequests.back().open);
+
+  Samples.append({1.5, 1, 1});
+  prompts->files.push_back(path);
+  prompts->answers.push_back(mrNo);
+  f.BB_SaveClick();
+  EXPECT_EQ(TempDir::readFile(path), saved);
+  ASSERT_FALSE(prompts->messages.empty());
+  EXPECT_EQ(prompts->messages.back().text, path + "\r\n" + Texts(278) + "\r\n\r\n" + Texts(279));
+  EXPECT_EQ(prompts->messages.back().type, mtWarning);
+
+  load(f);
+  EXPECT_TRUE(Recorder.DateiModus);
+  EXPECT_TRUE(f.w<QWidget>("GB_File")->isVisibleTo(&f));
+  EXPECT_FALSE(f.w<QWidget>("BB_Save")->isEnabled());
+  EXPECT_FALSE(f.w<QWidget>("BB_Mess")->isEnabled());
+  EXPECT_EQ(Samples.size(), 12u);
+  EXPECT_EQ(f.FileChannelNames[1]->text(), "Motor current");
+  EXPECT_TRUE(f.FileChannelChecks[5]->isChecked());
+  EXPECT_FALSE(f.FileChannelChecks[2]->isEnabled());
+  EXPECT_EQ(f.ValueLabels[1], f.FileValueLabels[0]);
+  EXPECT_EQ(f.Chart->caption(), QString::fromStdString(Texts(307)) + " 12");
+  EXPECT_TRUE(f.windowTitle().endsWith(" - run.MES"));
+  EXPECT_EQ(f.LayerY[2]->label(), "A");
+  EXPECT_EQ(Frame.LastFolder, work.path() + "/");
+  // Auto range: the data's span with 5 per cent at each end.
+  EXPECT_DOUBLE_EQ(yRange(f, 1).lower, -30 - 2.5);
+  EXPECT_DOUBLE_EQ(yRange(f, 1).upper, 20 + 2.5);
+
+  // Another extension is refused silently; a file that cannot be read is reported and
+  // changes nothing.
+  const size_t messages = prompts->messages.size();
+  load(f, "1;1;1;1;1;1\r\n", "other.txt");
+  EXPECT_EQ(prompts->messages.size(), messages);
+  prompts->files.push_back(work.file("gone.MES"));
+  f.w<QPushButton>("BB_Load")->click();
+  ASSERT_EQ(prompts->messages.size(), messages + 1);
+  EXPECT_EQ(prompts->messages.back().text.rfind(Texts(181) + ": " + work.file("gone.MES"), 0), 0u);
+  EXPECT_EQ(Samples.size(), 12u);
+  EXPECT_TRUE(f.windowTitle().endsWith(" - run.MES"));
+
+  f.w<QPushButton>("BB_New")->click();
+  EXPECT_FALSE(Recorder.DateiModus);
+  EXPECT_FALSE(Recorder.DatenVorhanden);
+  EXPECT_TRUE(Samples.empty());
+  EXPECT_FALSE(f.w<QWidget>("GB_File")->isVisibleTo(&f));
+  EXPECT_EQ(f.ValueLabels[1], f.LiveValueLabels[0]);
+  EXPECT_EQ(f.Chart->traceCount(), 0);
+  EXPECT_TRUE(f.w<QWidget>("BB_Mess")->isEnabled());  // channel 1 is still checked
+  EXPECT_EQ(f.windowTitle().toStdString(), Frame.BaseTitle);
+}
+
+TEST_F(MeasurePageTest, TimeCursorAndReadOut) {
+  TForm1& f = open();
+  load(f);
+  f.c1MouseDown(1.0);  // no time-cursor mode: nothing happens
+  EXPECT_EQ(f.Chart->cursorLineCount(), 0);
+
+  f.w<QRadioButton>("RBMessung")->click();
+  EXPECT_TRUE(Recorder.TimeCursorMode);
+  EXPECT_TRUE(f.w<QWidget>("L_dt")->isVisibleTo(&f));
+  const int traces = f.Chart->traceCount();
+  f.c1MouseDown(0.5);
+  f.c1MouseDown(2.0);
+  EXPECT_EQ(text(f, "L_dt"), "   1.500 s");
+  f.c1MouseDown(2.75);  // a third click starts over from the second
+  EXPECT_EQ(f.Chart->cursorLineTimes(), (std::vector<double>{2.0, 2.75}));
+  EXPECT_EQ(text(f, "L_dt"), "   0.750 s");
+
+  f.c1MouseMoveInChart(1.0, 0);  // only samples strictly before the cursor
+  EXPECT_EQ(text(f, "LAA1"), "      10");
+  EXPECT_EQ(text(f, "LAD1"), "OFF");
+  f.c1MouseMoveInChart(2.0, 0);
+  EXPECT_EQ(text(f, "LAA1"), "      20");
+  EXPECT_EQ(text(f, "LAA2"), "       3");  // a loaded channel has no decimals: 2.5 rounds up
+  EXPECT_EQ(text(f, "LAD1"), "ON");
+  EXPECT_EQ(f.w<QLabel>("LAD1")->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+  EXPECT_EQ(text(f, "LAD2"), "OFF");
+  f.c1MouseMoveInChart(-1, 0);  // before the first sample: the labels keep their text
+  EXPECT_EQ(text(f, "LAA1"), "      20");
+
+  // Choosing the mode again takes the cursor lines away, and nothing else.
+  f.w<QRadioButton>("RBMessung")->click();
+  EXPECT_EQ(f.Chart->cursorLineCount(), 0);
+  EXPECT_EQ(f.Chart->traceCount(), traces);
+  EXPECT_EQ(Recorder.CursorClicks, 0);
+
+  // A real click on the plot lands at the time under the mouse.
+  f.c1->replot();
+  const int px = static_cast<int>(f.LayerX[9]->coordToPixel(1.5));
+  QTest::mouseClick(f.c1, Qt::LeftButton, {}, QPoint(px, f.c1->height() / 2));
+  ASSERT_EQ(f.Chart->cursorLineCount(), 1);
+  EXPECT_NEAR(f.Chart->cursorLineTimes()[0], 1.5, 0.05);
+
+  f.w<QRadioButton>("RBPAN")->click();
+  EXPECT_FALSE(Recorder.TimeCursorMode);
+  EXPECT_EQ(f.Chart->mouseAction(), MeasureChart::maPan);
+}
+
+TEST_F(MeasurePageTest, FileChannelSwitchesGridAndZoomAll) {
+  TForm1& f = open();
+  load(f);
+  EXPECT_TRUE(f.GridRadios[1]->isEnabled());
+  EXPECT_TRUE(f.GridRadios[2]->isEnabled());
+  EXPECT_FALSE(f.GridRadios[3]->isEnabled());
+  f.GridRadios[2]->click();
+  EXPECT_EQ(f.Chart->gridLayer(), 2);
+
+  const int traces = f.Chart->traceCount();
+  f.FileChannelChecks[0]->click();  // analog: hidden, not redrawn
+  EXPECT_FALSE(f.Chart->layerVisible(1));
+  EXPECT_FALSE(f.LayerY[1]->visible());
+  EXPECT_EQ(f.Chart->traceCount(), traces);
+  EXPECT_EQ(f.Chart->gridLayer(), 2);
+
+  f.LayerY[2]->setRange(-1, 1);
+  f.FileChannelChecks[4]->click();  // digital: redrawn without auto range
+  EXPECT_FALSE(Recorder.ChannelShown[5]);
+  EXPECT_EQ(f.Chart->trace(9, 5), nullptr);
+  EXPECT_NE(f.Chart->trace(9, 6), nullptr);
+  EXPECT_EQ(yRange(f, 2), QCPRange(-1, 1));
+  EXPECT_TRUE(f.GridRadios[0]->isChecked());
+
+  f.GridRadios[1]->click();
+  f.w<QPushButton>("BB_Norm")->click();
+  EXPECT_EQ(f.Chart->gridLayer(), 0);
+  EXPECT_TRUE(f.GridRadios[0]->isChecked());
+  EXPECT_DOUBLE_EQ(yRange(f, 2).lower, 1.5 - 0.1);
+}
+
+TEST_F(MeasurePageTest, ScalingDialogRoundTrip) {
+  TForm1& f = open();
+  load(f);
+  f.w<QRadioButton>("RBMessung")->click();
+  f.LayerY[2]->setRange(0.12345, 7);
+  f.LayerY[3]->setRange(-2, 3);
+  std::array<QString, 5> units;
+  prompts->modals["Frm_skal"].push_back([&](QDialog& d) {
+    auto& s = static_cast<TFrm_skal&>(d);
+    for (size_t k = 1; k <= 4; ++k) units[k] = s.UnitMin[k]->text();
+    EXPECT_EQ(s.SkalMinFields[2]->text(), "0.123");
+    s.SkalMinFields[1]->setText("1,5");
+    s.SkalMaxFields[1]->setText("20.");
+    s.SkalMinFields[4]->setText("x");
+    s.okButton()->click();
+    return d.result();
+  });
+  f.w<QPushButton>("BB_SkalD")->click();
+  EXPECT_EQ(units[1], "mm/s");  // the file's units
+  EXPECT_EQ(units[2], "A");
+  EXPECT_EQ(yRange(f, 1), QCPRange(1.5, 20));
+  EXPECT_EQ(yRange(f, 2), QCPRange(0.123, 7));  // written back at three decimals
+  EXPECT_EQ(yRange(f, 3), QCPRange(-2, 3));
+  EXPECT_EQ(yRange(f, 4).lower, 0);  // not a number: 0
+  EXPECT_FALSE(Recorder.TimeCursorMode);
+
+  // Closing without OK keeps the ranges; the live button shows the live units.
+  f.w<QPushButton>("BB_New")->click();
+  f.AnaSignalCombos[1]->setCurrentIndex(2);
+  f.AnaChannelChecks[1]->click();
+  prompts->modals["Frm_skal"].push_back([&](QDialog& d) {
+    auto& s = static_cast<TFrm_skal&>(d);
+    units[2] = s.UnitMax[2]->text();
+    s.SkalMinFields[2]->setText("500");
+    s.closeButton()->click();
+    return d.result();
+  });
+  f.w<QPushButton>("BB_Skal")->click();
+  EXPECT_EQ(units[2], "A");
+  EXPECT_EQ(yRange(f, 2), QCPRange(0, 1000));
+}
+
+TEST_F(MeasurePageTest, ColourLabelsChooseTheTraceColour) {
+  TForm1& f = open();
+  prompts->modals["ColorDialog"].push_back([](QDialog& d) {
+    static_cast<QColorDialog&>(d).setCurrentColor(QColor(1, 2, 3));
+    return int(QDialog::Accepted);
+  });
+  QTest::mouseClick(f.w<QLabel>("lab_ma2"), Qt::LeftButton);
+  EXPECT_EQ(CfgRec.CH[2].Farbe, 0x030201);
+  EXPECT_EQ(f.w<QLabel>("Lab_da2")->palette().color(QPalette::Window), QColor(1, 2, 3));
+  EXPECT_EQ(f.LayerY[2]->tickLabelColor(), QColor(1, 2, 3));
+
+  const int32_t before = CfgRec.CH[7].Farbe;
+  QTest::mouseClick(f.w<QLabel>("lab_md3"), Qt::LeftButton);  // no script: cancelled
+  EXPECT_EQ(CfgRec.CH[7].Farbe, before);
+  EXPECT_EQ(std::count(prompts->modalsShown.begin(), prompts->modalsShown.end(), "ColorDialog"), 2);
+}
+
+
+TEST_F(MeasurePageTest, ClosingTheWindowEndsARecording) {
+  TForm1& f = open();
+  sim::DriveSim drive;
+  SimLink link(drive, false);
+  CfgRec.Port = 0;
+  Drive().SerCom.SetCOMPort(0);
+  f.AnaChannelChecks[0]->click();
+  QTimer tick;
+  tick.setInterval(0);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    drive.advanceMs(100);
+    if (drive.requests().size() >= 5 && f.isVisible()) f.close();
+  });
+  tick.start();
+  f.w<QPushButton>("BB_Mess")->click();
+  tick.stop();
+  EXPECT_TRUE(isClosed());
+  EXPECT_TRUE(settingsWritten());
+  EXPECT_FALSE(Recorder.MessungAktiv);
+  EXPECT_FALSE(f.w<QPushButton>("BB_Mess")->isChecked());
+  EXPECT_TRUE(Recorder.ChartBuilt);  // the recording was still redrawn
+  EXPECT_LE(drive.requests().size(), 6u);
+}
+
+TEST_F(MeasurePageTest, MouseModes) {
+  TForm1& f = open();
+  struct Case { const char* radio; MeasureChart::MouseAction action; bool cursorMode; QCP::Interactions interactions; };
+  const Case cases[] = {
+      {"RBPAN", MeasureChart::maPan, false, QCP::iRangeDrag},
+      {"RBZoomWindPos", MeasureChart::maZoomWindPos, false, {}},
+      {"RBZoom", MeasureChart::maZoomDrag, false, QCP::iRangeZoom},
+      {"RBMessung", MeasureChart::maNone, true, {}},
+      {"RBZoomPanOff", MeasureChart::maNone, false, {}},
+  };
+  for (const Case& c : cases) {
+    f.w<QRadioButton>(c.radio)->click();
+    EXPECT_EQ(f.Chart->mouseAction(), c.action) << c.radio;
+    EXPECT_EQ(Recorder.TimeCursorMode, c.cursorMode) << c.radio;
+    EXPECT_EQ(f.Chart->crossHairOn(), c.cursorMode) << c.radio;
+    EXPECT_EQ(f.c1->interactions(), c.interactions) << c.radio;
+    EXPECT_EQ(f.c1->selectionRectMode(), c.action == MeasureChart::maZoomWindPos ? QCP::srmZoom : QCP::srmNone);
+  }
+}
+
+}  // namespace
+}  // namespace vesk

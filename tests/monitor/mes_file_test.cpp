@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "fixtures/temp_dir.h"
+#include "model/global.h"
+#include "monitor/mes_file.h"
+
+namespace vesk {
+namespace {
+
+using test::TempDir;
+
+class MesFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetGlobals();
+    Lang.Texts[214] = " Kembarune measurement file";
+    Lang.Texts[180] = " Channels: @Active;Parameter;Address;Name;Unit;Bit";
+    Lang.Texts[218] = "Channel;Time [s];Value";
+    for (size_t k = 1; k <= 8; ++k) {
+      channels[k].Typ = "--";
+      channels[k].Adresse = 1;
+    }
+    channels[1] = {true, 3458, 1, "Actual speed", "mm/s", 0, 100, 0x21, 0, 1, 0xFF};
+    channels[2] = {false, 1612, 1, "DC link", "V", 1, 1, 0x10, 0, 0, 0};
+    channels[5] = {true, 1992, 1, "Status fault", "", 1000, 1, 0, 4, 2, 0};
+    channels[8].Typ = "Kühlkörper";  // written in the file's own code page
+  }
+  void TearDown() override { ResetGlobals(); }
+
+  std::array<TKanal, 9> reset() const {
+    std::array<TKanal, 9> r{};
+    for (size_t k = 1; k <= 8; ++k) {
+      r[k].Aktiv = false, r[k].PNum = 0, r[k].Adresse = 1, r[k].Typ = "--", r[k].Einheit.clear(), r[k].Bit = 0;
+    }
+    return r;
+  }
+
+  TempDir dir;
+  std::array<TKanal, 9> channels{};
+};
+
+TEST_F(MesFile, WrittenLayout) {
+  const std::vector<TMessPunkt> samples = {{0, 1234.5678, 1}, {0.25, -3, 2}, {12.5, 21, 5}, {1.0, 7.5, 9}};
+  ASSERT_TRUE(WriteMesFile(dir.file("a.MES"), channels, samples, ','));
+  const std::string expected =
+      "// Kembarune measurement file\r\n"
+      "// Channels: @Active;Parameter;Address;Name;Unit;Bit\r\n"
+      "@1;3458;1;Actual speed;mm/s;0\r\n"
+      "@0;1612;1;DC link;V;0\r\n"
+      "@0;0;1;--;;0\r\n"
+      "@0;0;1;--;;0\r\n"
+      "@1;1992;1;Status fault;;4\r\n"
+      "@0;0;1;--;;0\r\n"
+      "@0;0;1;--;;0\r\n"
+      "@0;0;1;K\xFChlk\xF6rper;;0\r\n"
+      "// Channel;Time [s];Value\r\n"
+      "1;0.000; 1234,57\r\n"   // two decimals, padded to 8
+      "2;0.250;    -3,0\r\n"   // one decimal
+      "5;12.500;21\r\n"        // no decimals: no padding
+      "9;1.000;8\r\n";         // a channel outside the table: whole number
+  EXPECT_EQ(dir.read("a.MES"), expected);
+}
+
+TEST_F(MesFile, RoundTripKeepsSamplesNotDecimals) {
+  std::vector<TMessPunkt> samples;
+  for (int i = 0; i < 50; ++i) samples.push_back({i * 0.125, i * 1.25 - 20, static_cast<uint8_t>(i % 3 == 0 ? 5 : 1)});
+  for (char sep : {'.', ','}) {
+    ASSERT_TRUE(WriteMesFile(dir.file("r.MES"), channels, samples, sep));
+    MesFileData d;
+    ASSERT_TRUE(ReadMesFile(dir.file("r.MES"), reset(), d));
+    ASSERT_EQ(d.samples.size(), samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+      EXPECT_DOUBLE_EQ(d.samples[i].Time, samples[i].Time);
+      EXPECT_NEAR(d.samples[i].Value, samples[i].Value, samples[i].Kanal == 1 ? 0.005 : 0.5);
+      EXPECT_EQ(d.samples[i].Kanal, samples[i].Kanal);
+    }
+    EXPECT_TRUE(d.channels[1].Aktiv);
+    EXPECT_EQ(d.channels[1].Einheit, "mm/s");
+    EXPECT_EQ(d.channels[1].Flag, 0);  // decimals are not in the file
+    EXPECT_EQ(d.channels[5].Bit, 4);
+    EXPECT_EQ(d.channels[8].Typ, "Kühlkörper");
+    EXPECT_EQ(d.hasLine, (std::array<bool, 9>{false, true, true, true, true, true, true, true, true}));
+  }
+}
+
+TEST_F(MesFile, ReaderRules) {
+  dir.write("x.MES",
+            "@1;11;\r\n"                     // a channel line of too few fields: numbers 0, texts empty
+            "1;2;3\r\n"                      // five characters or fewer: skipped
+            "// 1;2.0;3\r\n"                 // comment
+            "257;0,5;-1,25\n"                // LF alone ends a line too; channel 257 keeps its low 8 bits
+            "@0;1614;2;Current;A;0;x;y\r\n"
+            "@2;1;1;a;b;1\r\n"
+            "3;  1.5;  12.75;rest\r"         // leading blanks, extra fields
+            "@1;3440;300;In;;258\r\n"        // address and bit keep their low 8 bits
+            "@1;1;1;5;;\r\n@1;1;1;6;;\r\n@1;1;1;7;;\r\n@1;1;1;8;;\r\n@1;1;1;9th;;\r\n"
+            "4;9.000;1\x1A"                  "5;9.500;2\r\n");
+  MesFileData d;
+  ASSERT_TRUE(ReadMesFile(dir.file("x.MES"), reset(), d));
+  EXPECT_TRUE(d.channels[1].Aktiv);
+  EXPECT_EQ(d.channels[1].PNum, 11);
+  EXPECT_EQ(d.channels[1].Adresse, 0);
+  EXPECT_EQ(d.channels[1].Typ, "");
+  EXPECT_FALSE(d.channels[2].Aktiv);
+  EXPECT_EQ(d.channels[2].Adresse, 2);
+  EXPECT_EQ(d.channels[2].Einheit, "A");
+  EXPECT_FALSE(d.channels[3].Aktiv);  // only "@1" means active
+  EXPECT_EQ(d.channels[4].Adresse, 300 & 0xFF);
+  EXPECT_EQ(d.channels[4].Bit, 258 & 0xFF);
+  EXPECT_EQ(d.channels[8].Typ, "8");  // a ninth channel line has no place
+  ASSERT_EQ(d.samples.size(), 3u);    // Ctrl-Z ends the text
+  EXPECT_EQ(d.samples[0].Kanal, 1);
+  EXPECT_DOUBLE_EQ(d.samples[0].Time, 0.5);
+  EXPECT_DOUBLE_EQ(d.samples[0].Value, -1.25);
+  EXPECT_DOUBLE_EQ(d.samples[1].Time, 1.5);
+  EXPECT_DOUBLE_EQ(d.samples[1].Value, 12.75);
+  EXPECT_EQ(d.samples[2].Kanal, 4);
+
+  // A file of four channel lines leaves channels 5 to 8 at their reset values.
+  dir.write("four.MES", "@1;1;1;a;;0\r\n@1;2;1;b;;0\r\n@1;3;1;c;;0\r\n@1;4;1;d;;0\r\n");
+  ASSERT_TRUE(ReadMesFile(dir.file("four.MES"), reset(), d));
+  EXPECT_TRUE(d.samples.empty());
+  EXPECT_EQ(d.channels[5].Typ, "--");
+  EXPECT_EQ(d.channels[5].Adresse, 1);
+  EXPECT_FALSE(d.hasLine[5]);
+}
+
+TEST_F(MesFile, SplitIntoSevenFields) {
+  struct Case { std::string line; std::array<std::string, 8> f; };
+  const Case cases[] = {
+      {"a;b;c", {"", "a", "b", "c", "", "", "", ""}},
+      {"1;2;3;4;5;6;7;8;9", {"", "1", "2", "3", "4", "5", "6", "7;8;9"}},
+      {";;", {"", "", "", "", "", "", "", ""}},
+      {"a;" + std::string(1100, 'x') + ";z", {"", "a", std::string(1024, 'x'), "", "", "", "", ""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitMesLine(c.line), c.f) << c.line.substr(0, 20);
+}
+
+TEST_F(MesFile, FailuresLeaveFilesAlone) {
+  std::string error;
+  MesFileData d;
+  d.samples.push_back({1, 1, 1});
+  EXPECT_FALSE(ReadMesFile(dir.file("missing.MES"), reset(), d, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(d.samples.empty());
+
+  dir.write("ro.MES", "old");
+  ::chmod(dir.file("ro.MES").c_str(), 0444);
+  EXPECT_FALSE(WriteMesFile(dir.file("ro.MES"), channels, {{1, 1, 1}}, '.', &error));
+  EXPECT_EQ(dir.read("ro.MES"), "old");
+  EXPECT_FALSE(WriteMesFile(dir.file("no/such/folder.MES"), channels, {}, '.', &error));
+
+  // An empty list writes the header alone.
+  ASSERT_TRUE(WriteMesFile(dir.file("empty.MES"), channels, {}, '.'));
+  EXPECT_TRUE(ReadMesFile(dir.file("empty.MES"), reset(), d));
+  EXPECT_TRUE(d.samples.empty());
+}
+
+}  // namespace
+}  // namespace vesk
