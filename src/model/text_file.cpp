@@ -40,36 +40,66 @@ bool ReadTextLines(const std::string& path, std::vector<std::string>& lines,
   return true;
 }
 
+TextFileWriter::TextFileWriter(std::string path) : path_(std::move(path)), tmp_(path_ + ".tmp~") {
+  struct stat st;
+  exists_ = ::stat(path_.c_str(), &st) == 0;
+  mode_ = exists_ ? (st.st_mode & 07777) : 0;
+  // A read-only target stays untouched, as on the platform the files come from.
+  if (exists_ && (st.st_mode & 0222) == 0) {
+    ok_ = false;
+    errno_ = EACCES;
+    return;
+  }
+  f_ = std::fopen(tmp_.c_str(), "wb");
+  if (!f_) {
+    ok_ = false;
+    errno_ = errno;
+  }
+}
+
+TextFileWriter::~TextFileWriter() {
+  if (f_) {
+    std::fclose(f_);
+    ::unlink(tmp_.c_str());
+  }
+}
+
+void TextFileWriter::line(const std::string& utf8) {
+  if (!ok_) return;
+  const std::string enc = Utf8ToCp1252(utf8) + "\r\n";
+  if (std::fwrite(enc.data(), 1, enc.size(), f_) != enc.size()) {
+    ok_ = false;
+    errno_ = errno;
+  }
+}
+
+bool TextFileWriter::commit(std::string* error) {
+  if (f_) {
+    if (std::fflush(f_) != 0 && ok_) {
+      ok_ = false;
+      errno_ = errno;
+    }
+    if (std::fclose(f_) != 0 && ok_) {
+      ok_ = false;
+      errno_ = errno;
+    }
+    f_ = nullptr;
+    if (ok_ && exists_) ::chmod(tmp_.c_str(), mode_);
+    if (ok_ && std::rename(tmp_.c_str(), path_.c_str()) != 0) {
+      ok_ = false;
+      errno_ = errno;
+    }
+    if (!ok_) ::unlink(tmp_.c_str());
+  }
+  if (!ok_ && error) *error = std::strerror(errno_ ? errno_ : EIO);
+  return ok_;
+}
+
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines,
                     std::string* error) {
-  // A read-only target stays untouched, as on the platform the files come from.
-  struct stat st;
-  const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && (st.st_mode & 0222) == 0) {
-    if (error) *error = std::strerror(EACCES);
-    return false;
-  }
-  const std::string tmp = path + ".tmp~";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
-    if (error) *error = std::strerror(errno);
-    return false;
-  }
-  bool ok = true;
-  for (const auto& l : lines) {
-    const std::string enc = Utf8ToCp1252(l) + "\r\n";
-    if (std::fwrite(enc.data(), 1, enc.size(), f) != enc.size()) { ok = false; break; }
-  }
-  if (std::fflush(f) != 0) ok = false;
-  const int savedErrno = errno;
-  if (std::fclose(f) != 0) ok = false;
-  if (ok && exists) ::chmod(tmp.c_str(), st.st_mode & 07777);
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    if (error) *error = std::strerror(savedErrno ? savedErrno : errno);
-    ::unlink(tmp.c_str());
-  }
-  return ok;
+  TextFileWriter w(path);
+  for (const auto& l : lines) w.line(l);
+  return w.commit(error);
 }
 
 bool FileExists(const std::string& path) {

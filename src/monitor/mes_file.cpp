@@ -10,6 +10,7 @@
 
 #include "model/conv.h"
 #include "model/cp1252.h"
+#include "model/text_file.h"
 #include "model/language.h"
 #include "monitor/channels.h"
 
@@ -39,43 +40,17 @@ std::string MesSampleLine(const TMessPunkt& p, const std::array<TKanal, 9>& chan
 
 bool WriteMesFile(const std::string& path, const std::array<TKanal, 9>& channels,
                   const std::vector<TMessPunkt>& samples, char sep, std::string* error) {
-  struct stat st;
-  const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && (st.st_mode & 0222) == 0) {
-    if (error) *error = std::strerror(EACCES);
-    return false;
-  }
-  const std::string tmp = path + ".tmp~";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
-    if (error) *error = std::strerror(errno);
-    return false;
-  }
-  bool ok = true;
-  auto put = [&](const std::string& text) {
-    if (!ok) return;
-    const std::string line = text + "\r\n";
-    if (std::fwrite(line.data(), 1, line.size(), f) != line.size()) ok = false;
-  };
-  put(Utf8ToCp1252("//" + Texts(214)));
-  put(Utf8ToCp1252("//" + Texts(180)));
+  TextFileWriter w(path);
+  w.line("//" + Texts(214));
+  w.line("//" + Texts(180));
   for (size_t k = 1; k <= 8; ++k) {
     const TKanal& c = channels[k];
-    put(Utf8ToCp1252(std::string(c.Aktiv ? "@1" : "@0") + ";" + std::to_string(c.PNum) + ";" +
-                     std::to_string(c.Adresse) + ";" + c.Typ + ";" + c.Einheit + ";" + std::to_string(c.Bit)));
+    w.line(std::string(c.Aktiv ? "@1" : "@0") + ";" + std::to_string(c.PNum) + ";" + std::to_string(c.Adresse) +
+           ";" + c.Typ + ";" + c.Einheit + ";" + std::to_string(c.Bit));
   }
-  put(Utf8ToCp1252("// " + Texts(218)));
-  for (const TMessPunkt& p : samples) put(MesSampleLine(p, channels, sep));
-  if (std::fflush(f) != 0) ok = false;
-  const int savedErrno = errno;
-  if (std::fclose(f) != 0) ok = false;
-  if (ok && exists) ::chmod(tmp.c_str(), st.st_mode & 07777);
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    if (error) *error = std::strerror(savedErrno ? savedErrno : errno);
-    ::unlink(tmp.c_str());
-  }
-  return ok;
+  w.line("// " + Texts(218));
+  for (const TMessPunkt& p : samples) w.line(MesSampleLine(p, channels, sep));
+  return w.commit(error);
 }
 
 void ReadMesChannelLine(const std::string& line, TKanal& c) {
