@@ -118,6 +118,20 @@ bool DriveTypeTest() {
   return true;
 }
 
+// Opens the link and checks that the drive is of the set's model; tells the user why not.
+bool OpenAndMatchDrive() {
+  OpenSerialPort();
+  if (!DriveTypeTest()) {
+    ShowCommError();
+    return false;
+  }
+  if (ParamSet.HydMaster != Link.HydDrive) {
+    if (Ops().plainMessage) Ops().plainMessage(Texts(449));
+    return false;
+  }
+  return true;
+}
+
 // --- Write all ---
 
 void WriteIndexedPara(Watchdog& dog) {
@@ -173,12 +187,7 @@ void WriteIndexedParas(Watchdog& dog) {
 void WriteAll() {
   Running running;
   Watchdog dog;
-  OpenSerialPort();
-  if (!DriveTypeTest()) return ShowCommError();
-  if (ParamSet.HydMaster != Link.HydDrive) {
-    if (Ops().plainMessage) Ops().plainMessage(Texts(449));
-    return;
-  }
+  if (!OpenAndMatchDrive()) return;
   Link.StartTime = NowMs();
   int32_t saved1401 = -1;
   int32_t v;
@@ -343,12 +352,7 @@ void ReadAll() {
   if (Ops().askSaveIfModified && Ops().askSaveIfModified()) return;
   Running running;
   Watchdog dog;
-  OpenSerialPort();
-  if (!DriveTypeTest()) return ShowCommError();
-  if (ParamSet.HydMaster != Link.HydDrive) {
-    if (Ops().plainMessage) Ops().plainMessage(Texts(449));
-    return;
-  }
+  if (!OpenAndMatchDrive()) return;
   int32_t v;
   if (!read(1992, &v)) return ShowCommError();
   if (v & 0x200) {
