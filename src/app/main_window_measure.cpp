@@ -18,6 +18,7 @@
 #include <qcustomplot.h>
 
 #include "app/main_window.h"
+#include "platform/paths.h"
 #include "app/windows.h"
 #include "link/exchange.h"
 #include "model/conv.h"
@@ -45,14 +46,6 @@ const char* const kColourLabels[9][2] = {{"", ""},
                                          {"Lab_Md1", "Lab_dd1"}, {"lab_md2", "Lab_dd2"},
                                          {"lab_md3", "Lab_dd3"}, {"Lab_md4", "Lab_dd4"}};
 
-std::string fileNamePart(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-std::string folderPart(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -576,7 +569,7 @@ void TForm1::BB_SaveClick() {
     MessageDialog(Texts(181) + ": " + name + "\r" + error, mtError, mbOKOnly);
     return;
   }
-  setWindowTitle(qs(Frame.BaseTitle + " - " + fileNamePart(name)));
+  setWindowTitle(qs(Frame.BaseTitle + " - " + FileNamePart(name)));
 }
 
 void TForm1::BB_LoadClick() {
@@ -602,7 +595,7 @@ void TForm1::BB_LoadClick() {
     MessageDialog(Texts(181) + ": " + name + "\r" + error, mtError, mbOKOnly);
     return;
   }
-  Frame.LastFolder = folderPart(name);
+  Frame.LastFolder = FolderPart(name);
   for (size_t k = 1; k <= 8; ++k) ValueLabels[k] = FileValueLabels[k - 1];
   FreeSamples();
   Recorder.LadeModus = true;
@@ -630,7 +623,7 @@ void TForm1::BB_LoadClick() {
   Recorder.DatenVorhanden = count > 0;
   Recorder.DateiModus = true;
   NeuerGraph(true);
-  setWindowTitle(qs(Frame.BaseTitle + " - " + fileNamePart(name)));
+  setWindowTitle(qs(Frame.BaseTitle + " - " + FileNamePart(name)));
   // The file group takes the place of the live channel groups.
   w<QWidget>("GB_Ana")->setVisible(false);
   w<QWidget>("GB_Dig")->setVisible(false);

@@ -297,16 +297,6 @@ void TForm1::EditIndexedRow(const char* listName) {
 void TForm1::LV_SBUDblClick() { EditIndexedRow("LV_SBU"); }
 void TForm1::LV_HydrDblClick() { EditIndexedRow("LV_Hydr"); }
 
-namespace {
-std::string fileNamePart(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-std::string folderPart(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-}  // namespace
 
 void TForm1::SB_SaveClick() {
   const bool valueList = ParamSet.ValueListMode;
@@ -315,8 +305,8 @@ void TForm1::SB_SaveClick() {
     name = valueList ? "Noname.olo" : "Noname.RXP";
     Frame.LastFolder = Frame.WorkFolder;
   } else {
-    name = fileNamePart(ParamSet.CurrentFile);
-    Frame.LastFolder = folderPart(ParamSet.CurrentFile);
+    name = FileNamePart(ParamSet.CurrentFile);
+    Frame.LastFolder = FolderPart(ParamSet.CurrentFile);
   }
   const std::string filter = valueList ? Texts(315) + "  (*.olo)|*.olo" : Texts(34) + "  (*.RXP)|*.RXP";
   if (!ShowFileDialog(this, valueList ? "OLO" : "RXP", filter, Frame.LastFolder, Texts(34), name, false)) return;
@@ -331,7 +321,7 @@ void TForm1::SB_SaveClick() {
   }
   ParamSet.CurrentFile = name;
   if (valueList) return;
-  setWindowTitle(QString::fromStdString(Frame.BaseTitle + " - " + fileNamePart(name)));
+  setWindowTitle(QString::fromStdString(Frame.BaseTitle + " - " + FileNamePart(name)));
   ParamSet.ParamSetModified = false;
 }
 
@@ -341,7 +331,7 @@ void TForm1::SB_LoadClick() {
   if (!ShowFileDialog(this, "RXP", Texts(34) + "  (*.RXP)|*.RXP", Frame.LastFolder, Texts(34), name, true)) return;
   ClearDriveData(true);
   ParamSet.ChangedOnly = false;
-  Frame.LastFolder = folderPart(name);
+  Frame.LastFolder = FolderPart(name);
   auto* lv = w<QTreeWidget>("LV");
   auto* tabs = w<QTabWidget>("Aktuell");
   const std::string lower = [&] {
@@ -380,7 +370,7 @@ void TForm1::SB_LoadClick() {
     FillParamList(true);
     ParamSet.ParamSetValid = true;
   } else {
-    MessageDialog(Texts(ParamFileCodeText(code)) + ": " + fileNamePart(name), mtError, mbOKOnly);
+    MessageDialog(Texts(ParamFileCodeText(code)) + ": " + FileNamePart(name), mtError, mbOKOnly);
     lv->clear();
     ParamSet.ListHasRows = false;
     ParamSet.CurrentFile.clear();
@@ -393,7 +383,7 @@ void TForm1::SB_LoadClick() {
   ShowOperatingData();
   ParamSet.ParamSetModified = false;
   UpdateToolbar();
-  setWindowTitle(QString::fromStdString(Frame.BaseTitle + " - " + fileNamePart(ParamSet.CurrentFile)));
+  setWindowTitle(QString::fromStdString(Frame.BaseTitle + " - " + FileNamePart(ParamSet.CurrentFile)));
   ApplyIoLabels(ParamSet.HydMaster);
 }
 

@@ -20,6 +20,10 @@ std::string ResolveNoCase(const std::string& folder, const std::string& name);
 // Whether a regular file named NAME (any letter case) exists in FOLDER.
 bool ExistsNoCase(const std::string& folder, const std::string& name);
 
+// The file name of PATH without its folder, and its folder with the trailing '/'.
+std::string FileNamePart(const std::string& path);
+std::string FolderPart(const std::string& path);
+
 // The process's current folder at the time of the call.
 std::string CurrentFolder();
 
