@@ -371,10 +371,14 @@ void TForm1::BuildUi() {
       for (int k = 1; k <= 4; ++k) {
         gl->addWidget(named(new QCheckBox(g), QString("%1%2").arg(check).arg(k)), k, 0);
         auto* cb = named(new QComboBox(g), QString("%1%2").arg(combo).arg(k));
-        cb->setMinimumWidth(220);
+        cb->setMinimumWidth(170);
         gl->addWidget(cb, k, 1);
         auto* val = label(g, QString("%1%2").arg(value).arg(k));
         val->setMinimumWidth(70);
+        // The read-out keeps its room while hidden, so the page does not widen when it appears.
+        QSizePolicy keep = val->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        val->setSizePolicy(keep);
         val->setVisible(false);
         gl->addWidget(val, k, 2);
         gl->addWidget(swatch(g, swatches[k - 1]), k, 3);
