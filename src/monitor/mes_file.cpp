@@ -5,8 +5,6 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "model/conv.h"
 #include "model/cp1252.h"
