@@ -121,6 +121,13 @@ void TransferRetry() {
 void SerialTransfer() {
   ByteTransport& t = *Drive().serial;
   auto& recv = Link.RecvBuf;
+  if (&t == &Drive().SerCom && !Drive().SerCom.Active()) {
+    // Nothing can be sent: say why at once instead of waiting out an answer that cannot come.
+    recv.fill(0);
+    Link.CommStatus = kCommPortClosed;
+    Link.BusyFlag = true;
+    return;
+  }
   const int64_t start = NowMs();
   // A port that cannot send (flow control held, device stuck) must not hold the window forever.
   while (t.outQueCount() > 0 && NowMs() - start <= CfgRec.Timeout) {
@@ -198,6 +205,11 @@ std::string CommErrorMessage() {
   if (st == 0) return {};
   std::string m;
   if (st == kCommTimeout) m = "\r" + Texts(253) + "\r\r" + Texts(254);
+  if (st == kCommPortClosed) {
+    m = "\r" + Texts(460);
+    if (!Drive().SerCom.LastError().empty()) m += "\r" + Drive().SerCom.LastError();
+    m += "\r\r" + Texts(254);
+  }
   if (st & 2) m = "\r" + Texts(255);
   if (st & 4) m = "\r" + Texts(256);
   if (st & 8) {

@@ -94,7 +94,10 @@ bool TSerial::OpenPort() {
   ls.xoffChar = XOffChar;
   ls.rts = RTSActive;
   ls.dtr = DTRActive || HandshakeDtrDsr;
-  if (!port_.open(device, ls, &lastError_)) return false;
+  if (!port_.open(device, ls, &lastError_)) {
+    lastError_ = "COM" + std::to_string(comPort_) + " (" + device + "): " + lastError_;
+    return false;
+  }
   active_ = true;
   if (eventMask() != 0) startEvents();
   COMManager().UpdatePortOwner(*this);
@@ -110,6 +113,7 @@ void TSerial::ClosePort() {
 }
 
 void TSerial::COMRemoved() {
+  lastError_ = "COM" + std::to_string(comPort_) + ": the device has gone";
   stopEvents();
   port_.close();  // the device is gone; its descriptor must not leak
   TCustomSerial::COMRemoved();

@@ -19,6 +19,7 @@ enum : int32_t {
   kCommEcho = 4,        // bit: the answer names another parameter or index
   kCommErrorAnswer = 8, // bit: error answer, error number in RecvBuf[10]
   kCommUsbWrite = 5,
+  kCommPortClosed = 16,  // the COM port is not open: it could not be opened, or its device went
   kCommCancelled = 253,
   kCommRetriedDone = 254,
   kCommRetry = 255,

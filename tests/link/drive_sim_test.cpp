@@ -374,6 +374,7 @@ TEST(DriveSimTest, EachFaultShowsAsTheExchangeShouldSeeIt) {
       {"too late", {{.kind = FaultKind::Late, .delayMs = 2000}}, kCommTimeout, kWholeTimeout},
       {"late by waits", {{.kind = FaultKind::Late, .afterWaits = 3}}, kCommOk, 0},
       {"long LGE", {{.kind = FaultKind::LongLge, .lge = 100}}, kCommBcc, 0},
+      {"LGE 0", {{.kind = FaultKind::ZeroLge}}, kCommBcc, 0},
       {"hang-up", {{.kind = FaultKind::HangUp}}, kCommTimeout, kWholeTimeout},
       {"other parameter", {{.kind = FaultKind::NoAnswer, .param = 1401}}, kCommOk, 0},
   };

@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "fixtures/sim_link.h"
 #include "fixtures/temp_dir.h"
 #include "link/com_manager.h"
 #include "model/language.h"
+#include "sim_process.h"
 
 namespace vesk {
 namespace {
@@ -146,26 +143,9 @@ TEST(Exchange, UsbTries) {
 
 // The real serial component against the simulator program on a pseudo-terminal.
 TEST(Exchange, EndToEndOverAPseudoTerminal) {
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  int in[2];
-  ASSERT_EQ(::pipe(in), 0);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::close(in[1]);
-    ::close(out[0]);
-    ::execl(DRIVE_SIM_PATH, DRIVE_SIM_PATH, "--model", "hyd", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
-  std::string path;
-  char c;
-  while (::read(out[0], &c, 1) == 1 && c != '\n') path += c;
-  ASSERT_FALSE(path.empty());
+  sim::SimProcess drive;
+  ASSERT_TRUE(drive.start(DRIVE_SIM_PATH, {"--model", "hyd"}));
+  const std::string path = drive.path();
 
   ResetGlobals();
   ResetCOMManager([&](int n) { return n == 9 ? path : std::string(); });
@@ -184,11 +164,7 @@ TEST(Exchange, EndToEndOverAPseudoTerminal) {
   EXPECT_EQ(Link.CommStatus, kCommErrorAnswer);
   Drive().SerCom.SetActive(false);
 
-  ::close(in[1]);  // the simulator ends when its input closes
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(out[0]);
+  drive.stop();
   ResetCOMManager([](int) { return std::string(); });
   ResetGlobals();
 }

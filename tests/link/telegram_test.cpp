@@ -79,7 +79,7 @@ TEST(Telegram, AnswerReaders) {
 
 TEST(CommErrors, MessagesByStatus) {
   ResetGlobals();
-  for (int n : {253, 254, 255, 256, 257, 263, 266, 267, 268}) Lang.Texts[n] = "T" + std::to_string(n);
+  for (int n : {253, 254, 255, 256, 257, 263, 266, 267, 268, 460}) Lang.Texts[n] = "T" + std::to_string(n);
   BuildSendTelegram(kCmdReadPara, 1, 1992, 0, 0);
   const struct { int32_t status; uint8_t error; std::string text; } cases[] = {
       {1, 0, "T268\rT253\r\rT254"}, {2, 0, "T268\rT255"},  {4, 0, "T268\rT256"},
@@ -91,6 +91,11 @@ TEST(CommErrors, MessagesByStatus) {
     Link.RecvBuf[10] = c.error;
     EXPECT_EQ(CommErrorMessage(), c.text) << c.status;
   }
+  // A port that is not open names itself and the reason, when the serial component knows one.
+  Link.CommStatus = kCommPortClosed;
+  const std::string m = CommErrorMessage();
+  EXPECT_EQ(m.rfind("T268\rT460", 0), 0u) << m;
+  EXPECT_EQ(m.substr(m.size() - 6), "\r\rT254") << m;
   ResetGlobals();
 }
 

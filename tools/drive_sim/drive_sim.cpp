@@ -139,7 +139,8 @@ namespace {
 constexpr std::pair<FaultKind, const char*> kFaultNames[] = {
     {FaultKind::NoAnswer, "no-answer"}, {FaultKind::BadBcc, "bad-bcc"},   {FaultKind::WrongEcho, "wrong-echo"},
     {FaultKind::ErrorAnswer, "error"},  {FaultKind::Garbage, "garbage"},  {FaultKind::Partial, "partial"},
-    {FaultKind::Late, "late"},          {FaultKind::LongLge, "long-lge"}, {FaultKind::HangUp, "hang-up"},
+    {FaultKind::Late, "late"},          {FaultKind::LongLge, "long-lge"}, {FaultKind::ZeroLge, "zero-lge"},
+    {FaultKind::HangUp, "hang-up"},
 };
 }  // namespace
 
@@ -566,6 +567,7 @@ Reply DriveSim::serve(const uint8_t* q, size_t len) {
     a[1] = static_cast<uint8_t>(lge);
     SetBcc(a);
   }
+  if (find(FaultKind::ZeroLge)) a = {kSTX, 0};
   if (find(FaultKind::BadBcc)) a.back() ^= 0x5A;
   if (const FaultRule* f = find(FaultKind::Garbage)) {
     std::vector<uint8_t> noise;

@@ -96,6 +96,7 @@ enum class FaultKind {
   Partial,     // only the first partialBytes of the answer, the rest never comes
   Late,        // the answer comes delayMs after the request (or after afterWaits reader waits)
   LongLge,     // the answer carries LGE = lge (above 99) and a matching BCC
+  ZeroLge,     // the answer is cut to its STX and an LGE of 0
   HangUp,      // the drive hangs up: no answer to this or any later request
 };
 constexpr int kAnyParam = -1;

@@ -5,11 +5,11 @@
 //   drive-sim [--model std|hyd] [--master FILE] [--fault KIND[:PARAM[:COUNT[:ARG]]]]...
 //             [--pace-baud N] [--ignore-stdin]
 //
-// KIND is no-answer, bad-bcc, wrong-echo, error, garbage, partial, late, long-lge or hang-up;
-// PARAM a parameter number or "any"; COUNT how many requests it hits (0: every one); ARG the
-// error number (error), the byte count (garbage, partial), the delay in ms (late) or the LGE
-// (long-lge). --pace-baud sends the answer bytes no faster than the baud rate allows (11 bits
-// per byte: start, 8 data, parity, stop).
+// KIND is no-answer, bad-bcc, wrong-echo, error, garbage, partial, late, long-lge, zero-lge
+// or hang-up; PARAM a parameter number or "any"; COUNT how many requests it hits (0: every
+// one); ARG the error number (error), the byte count (garbage, partial), the delay in ms (late)
+// or the LGE (long-lge). --pace-baud paces both directions as a line at that baud rate would
+// (11 bits per byte: start, 8 data, parity, stop).
 
 #include <fcntl.h>
 #include <poll.h>
