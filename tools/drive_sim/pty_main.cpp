@@ -180,16 +180,20 @@ int main(int argc, char** argv) {
   int status = 0;
 
   for (;;) {
-    int timeoutMs = -1;
+    // Microsecond timeouts: a paced line at 115200 baud sends a byte every 96 us.
+    timespec timeout{};
+    timespec* wait = nullptr;
     if (!out.empty() && !lineFull) {
-      const int64_t waitUs = out.front().dueUs - MonoUs();
-      timeoutMs = waitUs <= 0 ? 0 : static_cast<int>((waitUs + 999) / 1000);
+      const int64_t waitUs = std::max<int64_t>(out.front().dueUs - MonoUs(), 0);
+      timeout.tv_sec = waitUs / 1000000;
+      timeout.tv_nsec = (waitUs % 1000000) * 1000;
+      wait = &timeout;
     }
     std::array<pollfd, 3> fds{};
     fds[0] = {stopPipe[0], POLLIN, 0};
     fds[1] = {watchStdin ? STDIN_FILENO : -1, POLLIN, 0};
     fds[2] = {lineUp ? master_fd : -1, static_cast<short>(POLLIN | (lineFull ? POLLOUT : 0)), 0};
-    if (poll(fds.data(), fds.size(), timeoutMs) < 0) {
+    if (ppoll(fds.data(), fds.size(), wait, nullptr) < 0) {
       if (errno == EINTR) continue;
       std::perror("drive-sim: poll");
       status = 1;

@@ -1,0 +1,213 @@
+// The real serial path against the simulator program on a pseudo-terminal: exchanges per second
+// with the line as fast as the pseudo-terminal goes and with the answer paced like a line at a
+// baud rate, then read all and write all of the sample master with pacing. Prints the tool's
+// own time and CPU time next to what the wire alone needs (11 bits per character, 8E1).
+//
+//   link-bench [--exchanges N] [--no-transfers]
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/com_manager.h"
+#include "link/exchange.h"
+#include "link/telegram.h"
+#include "link/transport.h"
+#include "model/descriptions.h"
+#include "model/global.h"
+#include "model/language.h"
+#include "model/settings.h"
+#include "param/param_set.h"
+#include "param/transfer.h"
+#include "sim_process.h"
+
+namespace {
+
+using namespace vesk;
+
+constexpr int kComNumber = 9;
+
+double WallSec() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+double CpuSec() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double CharSec(int baud) { return 11.0 / baud; }
+
+// The serial component with the bytes that cross it counted, so the wire time of a whole
+// operation is known.
+class CountingLine : public ByteTransport {
+ public:
+  explicit CountingLine(ByteTransport& inner) : inner_(inner) {}
+  bool isOpen() const override { return inner_.isOpen(); }
+  int inQueCount() override { return inner_.inQueCount(); }
+  int outQueCount() override { return inner_.outQueCount(); }
+  int readBuf(uint8_t* buf, int count) override { return add(inner_.readBuf(buf, count)); }
+  int writeBuf(const uint8_t* buf, int count) override {
+    ++writes;
+    return add(inner_.writeBuf(buf, count));
+  }
+  bool waitReadable(int timeoutMs) override { return inner_.waitReadable(timeoutMs); }
+  long bytes = 0;
+  int writes = 0;  // one per try
+
+ private:
+  int add(int n) {
+    if (n > 0) bytes += n;
+    return n;
+  }
+  ByteTransport& inner_;
+};
+
+struct Run {
+  double wall = 0, cpu = 0, sleeps = 0;
+  long bytes = 0;
+  int telegrams = 0;
+};
+
+// Starts the simulator (paced at BAUD, 0: unpaced) and opens the port to it.
+bool Connect(sim::SimProcess& drive, int baud, const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> args = extra;
+  if (baud > 0) args.insert(args.end(), {"--pace-baud", std::to_string(baud)});
+  if (!drive.start(DRIVE_SIM_PATH, args)) return false;
+  const std::string path = drive.path();
+  ResetCOMManager([path](int n) { return n == kComNumber ? path : std::string(); });
+  COMManager().EnumerateComPorts(kComNumber);
+  CfgRec.Port = kComNumber;
+  CfgRec.Baudrate = 8;
+  CfgRec.Timeout = 1000;
+  CfgRec.Min_Delay = 0;
+  OpenSerialPort();
+  if (!Drive().SerCom.Active()) std::fprintf(stderr, "link-bench: %s\n", Drive().SerCom.LastError().c_str());
+  return Drive().SerCom.Active();
+}
+
+void Disconnect(sim::SimProcess& drive) {
+  Drive().SerCom.SetActive(false);
+  drive.stop();
+}
+
+// Time spent in the waits the exchange and the operations ask for.
+double sleptSec = 0;
+
+void InstallSleepCounter() {
+  Drive().hooks.sleep = [](int ms) {
+    const double t = WallSec();
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    sleptSec += WallSec() - t;
+  };
+}
+
+template <typename F>
+Run Measure(CountingLine& line, F&& body) {
+  Run r;
+  line.bytes = 0;
+  line.writes = 0;
+  sleptSec = 0;
+  const double w = WallSec(), c = CpuSec();
+  body();
+  r.wall = WallSec() - w;
+  r.cpu = CpuSec() - c;
+  r.sleeps = sleptSec;
+  r.bytes = line.bytes;
+  r.telegrams = line.writes;
+  return r;
+}
+
+bool Exchanges(int baud, int count) {
+  sim::SimProcess drive;
+  if (!Connect(drive, baud)) return false;
+  CountingLine line(Drive().SerCom);
+  Drive().serial = &line;
+  int failed = 0;
+  const Run r = Measure(line, [&] {
+    for (int i = 0; i < count; ++i) {
+      BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+      Transfer();
+      failed += Link.BusyFlag ? 1 : 0;
+    }
+  });
+  Drive().serial = &Drive().SerCom;
+  Disconnect(drive);
+  const double per = r.wall / count;
+  const double wire = baud > 0 ? 32 * CharSec(baud) : 0;
+  std::printf("%-10s %8d %10.0f %12.3f %12.3f %12.3f %12.1f %7d\n", baud > 0 ? std::to_string(baud).c_str() : "unpaced",
+              count, count / r.wall, per * 1e3, wire * 1e3, (per - wire) * 1e3, r.cpu / count * 1e6, failed);
+  return failed == 0;
+}
+
+bool Operation(const char* name, int baud, void (*op)()) {
+  sim::SimProcess drive;
+  if (!Connect(drive, baud, {"--master", VESK_DATA_DIR "/RX745_Standard.RXV"})) return false;
+  LoadMasterDescription(VESK_DATA_DIR, "RX745_Standard.RXV");
+  MakeSetFromFactory();
+  BuildParamLists();
+  CountingLine line(Drive().SerCom);
+  // The operations open the port themselves; the count sits on top of it.
+  Drive().serial = &line;
+  int messages = 0;
+  Ops().message = [&](const std::string& t, TMsgDlgType, unsigned) {
+    ++messages;
+    std::fprintf(stderr, "link-bench: %s: %s\n", name, t.c_str());
+    return mrOk;
+  };
+  Ops().plainMessage = [&](const std::string& t) { Ops().message(t, mtInformation, 0); };
+  Drive().hooks.showError = [&](const std::string& t) { Ops().message(t, mtError, 0); };
+  const Run r = Measure(line, op);
+  Ops() = {};
+  Drive().hooks.showError = {};
+  Drive().serial = &Drive().SerCom;
+  Disconnect(drive);
+  const double wire = static_cast<double>(r.bytes) * CharSec(baud);
+  const double busy = r.wall - r.sleeps;  // the protocol's own pauses are not the tool's time
+  std::printf("%-10s %8d %8d %8ld %10.3f %10.3f %10.3f %10.3f %8.1f%% %8.3f\n", name, baud, r.telegrams, r.bytes,
+              r.wall, r.sleeps, wire, busy - wire, 100.0 * (busy - wire) / wire, r.cpu);
+  return messages == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int count = 2000;
+  bool transfers = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--exchanges" && i + 1 < argc) count = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--no-transfers") transfers = false;
+    else return std::fprintf(stderr, "usage: link-bench [--exchanges N] [--no-transfers]\n"), 2;
+  }
+  ResetGlobals();
+  for (int n = 0; n < kTextSlots; ++n) Lang.Texts[n] = "#" + std::to_string(n);
+  InstallSleepCounter();
+  bool ok = true;
+
+  std::printf("Read exchanges over a pseudo-terminal (request 16 + answer 16 characters)\n");
+  std::printf("%-10s %8s %10s %12s %12s %12s %12s %7s\n", "baud", "count", "per s", "ms each", "wire ms", "tool ms",
+              "CPU us each", "failed");
+  ok &= Exchanges(0, count);
+  for (int baud : {9600, 38400, 115200}) ok &= Exchanges(baud, std::max(1, count / 10));
+
+  if (transfers) {
+    std::printf("\nWrite all and read all of RX745_Standard.RXV, paced\n");
+    std::printf("%-10s %8s %8s %8s %10s %10s %10s %10s %9s %8s\n", "operation", "baud", "telegr.", "chars", "wall s",
+                "pauses s", "wire s", "tool s", "tool/wire", "CPU s");
+    for (int baud : {38400, 115200}) {
+      ok &= Operation("write all", baud, WriteAll);
+      ok &= Operation("read all", baud, ReadAll);
+    }
+    std::printf("(pauses: the waits the handshakes themselves ask for; tool: wall - pauses - wire)\n");
+  }
+  ResetCOMManager([](int) { return std::string(); });
+  return ok ? 0 : 1;
+}
