@@ -39,17 +39,6 @@ void writeTrace(const std::string& line) {
   }
 }
 
-// Waits until the transport has a byte or the deadline passed; false at the deadline.
-bool waitForByte(ByteTransport& t, int64_t deadline) {
-  while (t.inQueCount() <= 0) {
-    const int64_t left = deadline - NowMs();
-    if (left < 0) return false;
-    t.waitReadable(static_cast<int>(std::min<int64_t>(left, kPollSliceMs)));
-    pump();
-  }
-  return true;
-}
-
 void oneTry() {
   if (Frame.DumpOn) writeTrace("\r\n" + TraceRequestLine(NowMs() - Link.StartTime));
   if (Link.UsbMode && Drive().usb) UsbTransfer();
@@ -118,6 +107,58 @@ void TransferRetry() {
   }
 }
 
+void PrepareLine(ByteTransport& t) {
+  const int64_t start = NowMs();
+  // A port that cannot send (flow control held, device stuck) must not hold the window forever.
+  while (t.outQueCount() > 0 && NowMs() - start <= CfgRec.Timeout) {
+    SleepMs(1);
+    pump();
+  }
+  // Stale bytes are dropped, but a line that never stops talking ends the drain in time.
+  while (t.inQueCount() > 0 && NowMs() - start <= CfgRec.Timeout) {
+    uint8_t drop[64];
+    if (t.readBuf(drop, sizeof drop) <= 0) break;
+  }
+}
+
+// Waits until the transport has a byte or the deadline passed; false at the deadline, also
+// while bytes keep coming: a line full of noise must not hold the exchange past its time.
+bool WaitForByte(ByteTransport& t, int64_t deadline) {
+  for (;;) {
+    const int64_t left = deadline - NowMs();
+    if (left < 0) return false;
+    if (t.inQueCount() > 0) return true;
+    t.waitReadable(static_cast<int>(std::min<int64_t>(left, kPollSliceMs)));
+    pump();
+  }
+}
+
+bool ReceiveFrame(ByteTransport& t, int64_t deadline) {
+  auto& recv = Link.RecvBuf;
+  // Bytes before the answer's STX are dropped.
+  for (;;) {
+    if (!WaitForByte(t, deadline)) return false;
+    uint8_t b = 0;
+    if (t.readBuf(&b, 1) == 1 && b == kSTX) break;
+  }
+  if (!WaitForByte(t, deadline)) return false;
+  uint8_t lge = 0;
+  if (t.readBuf(&lge, 1) != 1) return false;
+  if (lge > kMaxAnswerLge) {
+    // Too long for the answer buffer: refused as a broken answer.
+    Link.CommStatus = kCommBcc;
+    return false;
+  }
+  int got = 0;
+  while (got < lge) {
+    if (!WaitForByte(t, deadline)) return false;
+    got += t.readBuf(&recv[2 + static_cast<size_t>(got)], lge - got);
+  }
+  recv[0] = kSTX;
+  recv[1] = lge;
+  return true;
+}
+
 void SerialTransfer() {
   ByteTransport& t = *Drive().serial;
   auto& recv = Link.RecvBuf;
@@ -128,44 +169,14 @@ void SerialTransfer() {
     Link.BusyFlag = true;
     return;
   }
-  const int64_t start = NowMs();
-  // A port that cannot send (flow control held, device stuck) must not hold the window forever.
-  while (t.outQueCount() > 0 && NowMs() - start <= CfgRec.Timeout) {
-    SleepMs(1);
-    pump();
-  }
-  while (t.inQueCount() > 0) {
-    uint8_t drop[64];
-    if (t.readBuf(drop, sizeof drop) <= 0) break;
-  }
+  PrepareLine(t);
   recv.fill(0);
   SleepMs(CfgRec.Min_Delay);
   t.writeBuf(Link.SendBuf.data(), Link.SendBuf[1] + 2);
   const int64_t deadline = NowMs() + CfgRec.Timeout;
   Link.CommStatus = kCommTimeout;
   Link.BusyFlag = true;
-
-  // Start: bytes before the answer's STX are dropped.
-  for (;;) {
-    if (!waitForByte(t, deadline)) return;
-    if (t.readBuf(&recv[0], 1) == 1 && recv[0] == kSTX) break;
-  }
-  if (!waitForByte(t, deadline)) return;
-  uint8_t lge = 0;
-  if (t.readBuf(&lge, 1) != 1) return;
-  if (lge > kMaxAnswerLge) {
-    // Too long for the answer buffer: refused as a broken answer.
-    Link.CommStatus = kCommBcc;
-    return;
-  }
-  int got = 0;
-  while (got < lge) {
-    if (t.inQueCount() <= 0 && !waitForByte(t, deadline)) return;
-    got += t.readBuf(&recv[2 + static_cast<size_t>(got)], lge - got);
-  }
-  recv[0] = kSTX;
-  recv[1] = lge;
-  CheckAnswer(Recorder.MessungAktiv);
+  if (ReceiveFrame(t, deadline)) CheckAnswer(Recorder.MessungAktiv);
 }
 
 void UsbTransfer() {

@@ -49,6 +49,14 @@ void Transfer();
 void TransferRetry();
 // One try over one transport.
 void SerialTransfer();
+// The serial try's steps, shared with the recorder's own telegrams. PrepareLine waits (bounded
+// by the answer time-out) until the port has sent what it holds and drops stale input.
+void PrepareLine(ByteTransport& t);
+// Waits until T has a byte; false once DEADLINE has passed, even while bytes keep coming.
+bool WaitForByte(ByteTransport& t, int64_t deadline);
+// Reads one answer frame into RecvBuf (noise before its STX dropped); true when it came whole
+// before DEADLINE. An LGE too long for RecvBuf sets CommStatus to the broken-answer status.
+bool ReceiveFrame(ByteTransport& t, int64_t deadline);
 void UsbTransfer();
 // An input report of the adapter (the bytes after the report id).
 void HidDataReceived(const uint8_t* data, int size);

@@ -16,51 +16,6 @@ namespace vesk {
 namespace {
 
 constexpr int kUsbReportBuffer = 65;
-constexpr int kPollSliceMs = 10;  // longest single wait before the window is served again
-
-void pumpLink() {
-  if (Drive().hooks.pump) Drive().hooks.pump();
-}
-
-// Waits until the transport has a byte or the deadline passed; false at the deadline (also
-// when a port reports bytes it then does not deliver).
-bool waitForByte(ByteTransport& t, int64_t deadline) {
-  if (NowMs() > deadline) return false;
-  while (t.inQueCount() <= 0) {
-    const int64_t left = deadline - NowMs();
-    if (left < 0) return false;
-    t.waitReadable(static_cast<int>(std::min<int64_t>(left, kPollSliceMs)));
-    pumpLink();
-  }
-  return true;
-}
-
-// Reads one answer frame into RecvBuf; true when it came whole before the deadline.
-bool receiveFrame(ByteTransport& t, int64_t deadline) {
-  auto& recv = Link.RecvBuf;
-  for (;;) {
-    if (!waitForByte(t, deadline)) return false;
-    uint8_t b = 0;
-    if (t.readBuf(&b, 1) == 1 && b == kSTX) break;
-  }
-  if (!waitForByte(t, deadline)) return false;
-  uint8_t lge = 0;
-  if (t.readBuf(&lge, 1) != 1) return false;
-  if (lge > kMaxAnswerLge) {
-    // Longer than the answer buffer: refused like a broken answer.
-    Link.CommStatus = kCommBcc;
-    return false;
-  }
-  int got = 0;
-  while (got < lge) {
-    if (!waitForByte(t, deadline)) return false;
-    got += t.readBuf(&recv[2 + static_cast<size_t>(got)], lge - got);
-  }
-  recv[0] = kSTX;
-  recv[1] = lge;
-  return true;
-}
-
 TMessPunkt& appendSample(uint8_t kanal) {
   ++Recorder.NodeCount;
   return Samples.append({Recorder.CurrentTime, Recorder.CurrentValue, kanal});
@@ -114,16 +69,7 @@ void SendMeasureTelegram(int slot) {
     return;
   }
   ByteTransport& t = *Drive().serial;
-  // A port that cannot send must not hold the recording forever.
-  const int64_t start = NowMs();
-  while (t.outQueCount() > 0 && NowMs() - start <= CfgRec.Timeout) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    pumpLink();
-  }
-  while (t.inQueCount() > 0) {
-    uint8_t drop[64];
-    if (t.readBuf(drop, sizeof drop) <= 0) break;
-  }
+  PrepareLine(t);
   std::fill(Link.RecvBuf.begin(), Link.RecvBuf.begin() + 17, 0);
   t.writeBuf(tel.data(), kRequestLength);
   Recorder.MessDeadline = NowMs() + CfgRec.Timeout;
@@ -137,7 +83,7 @@ void ReceiveMeasureAnswer(int slot, RecorderHost& host) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (Link.UsbAnswerFlag) CheckAnswer(Recorder.MessungAktiv);
-  } else if (receiveFrame(*Drive().serial, Recorder.MessDeadline)) {
+  } else if (ReceiveFrame(*Drive().serial, Recorder.MessDeadline)) {
     CheckAnswer(Recorder.MessungAktiv);
   }
   if (Frame.DumpOn) WriteTrace(TraceAnswerLine(NowMs() - Link.StartTime));

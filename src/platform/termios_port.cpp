@@ -44,6 +44,45 @@ bool waitFor(int fd, short events, int timeoutMs) {
 }
 }  // namespace
 
+bool BuildTermios(const LineSettings& s, termios& t, const char** refused) {
+  ::cfmakeraw(&t);
+  t.c_cflag |= CLOCAL | CREAD;
+  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | CMSPAR);
+  switch (s.dataBits) {
+    case 5: t.c_cflag |= CS5; break;
+    case 6: t.c_cflag |= CS6; break;
+    case 7: t.c_cflag |= CS7; break;
+    case 8: t.c_cflag |= CS8; break;
+    default: *refused = "data bits"; return false;
+  }
+  switch (s.parity) {
+    case 0: break;
+    case 1: t.c_cflag |= PARENB | PARODD; break;
+    case 2: t.c_cflag |= PARENB; break;
+    case 3: t.c_cflag |= PARENB | PARODD | CMSPAR; break;
+    case 4: t.c_cflag |= PARENB | CMSPAR; break;
+    default: *refused = "parity"; return false;
+  }
+  if (s.stopBits == 1 && s.dataBits != 5) {  // one and a half stop bits go with 5 data bits only
+    *refused = "stop bits";
+    return false;
+  }
+  if (s.stopBits != 0) t.c_cflag |= CSTOPB;
+  t.c_iflag &= ~(INPCK | IGNPAR | IXON | IXOFF | IXANY);
+  if (s.parityCheck) t.c_iflag |= INPCK;
+  if (s.rtsCts) t.c_cflag |= CRTSCTS;
+  if (s.xonXoff) t.c_iflag |= IXON | IXOFF;
+  t.c_cc[VSTART] = static_cast<cc_t>(s.xonChar);
+  t.c_cc[VSTOP] = static_cast<cc_t>(s.xoffChar);
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  if (const speed_t sp = standardSpeed(s.baud); sp != 0) {
+    ::cfsetispeed(&t, sp);
+    ::cfsetospeed(&t, sp);
+  }
+  return true;
+}
+
 TermiosPort::~TermiosPort() { close(); }
 
 bool TermiosPort::open(const std::string& device, const LineSettings& s, std::string* error) {
@@ -59,42 +98,12 @@ bool TermiosPort::open(const std::string& device, const LineSettings& s, std::st
   ::ioctl(fd_, TIOCEXCL);
   termios t;
   if (::tcgetattr(fd_, &t) != 0) return fail("tcgetattr");
-  ::cfmakeraw(&t);
-  t.c_cflag |= CLOCAL | CREAD;
-  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | CMSPAR);
-  switch (s.dataBits) {
-    case 5: t.c_cflag |= CS5; break;
-    case 6: t.c_cflag |= CS6; break;
-    case 7: t.c_cflag |= CS7; break;
-    case 8: t.c_cflag |= CS8; break;
-    default: errno = EINVAL; return fail("data bits");
-  }
-  switch (s.parity) {
-    case 0: break;
-    case 1: t.c_cflag |= PARENB | PARODD; break;
-    case 2: t.c_cflag |= PARENB; break;
-    case 3: t.c_cflag |= PARENB | PARODD | CMSPAR; break;
-    case 4: t.c_cflag |= PARENB | CMSPAR; break;
-    default: errno = EINVAL; return fail("parity");
-  }
-  if (s.stopBits == 1 && s.dataBits != 5) {  // one and a half stop bits go with 5 data bits only
+  const char* refused = nullptr;
+  if (!BuildTermios(s, t, &refused)) {
     errno = EINVAL;
-    return fail("stop bits");
+    return fail(refused);
   }
-  if (s.stopBits != 0) t.c_cflag |= CSTOPB;
-  t.c_iflag &= ~(INPCK | IGNPAR | IXON | IXOFF | IXANY);
-  if (s.parityCheck) t.c_iflag |= INPCK;
-  if (s.rtsCts) t.c_cflag |= CRTSCTS;
-  if (s.xonXoff) t.c_iflag |= IXON | IXOFF;
-  t.c_cc[VSTART] = static_cast<cc_t>(s.xonChar);
-  t.c_cc[VSTOP] = static_cast<cc_t>(s.xoffChar);
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
   const speed_t sp = standardSpeed(s.baud);
-  if (sp != 0) {
-    ::cfsetispeed(&t, sp);
-    ::cfsetospeed(&t, sp);
-  }
   // A pseudo-terminal has no parity hardware: the kernel drops the parity bits and the C
   // library then reports the whole setting as refused, although everything else was applied.
   if (::tcsetattr(fd_, TCSANOW, &t) != 0 && !(errno == EINVAL && isPseudoTerminal(fd_))) return fail("tcsetattr");

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <termios.h>
 
 namespace vesk {
 
@@ -19,6 +20,11 @@ struct LineSettings {
   bool rts = false;       // line levels when no hardware handshake drives them
   bool dtr = false;
 };
+
+// The raw line the settings ask for, on top of the device's current T. Standard baud rates are
+// set here; others need SetCustomBaud once the settings are applied. False, with the setting
+// named in REFUSED, when the settings cannot be expressed.
+bool BuildTermios(const LineSettings& s, termios& t, const char** refused);
 
 class TermiosPort {
  public:

@@ -141,6 +141,36 @@ TEST(Exchange, UsbTries) {
   Drive().hooks = {};
 }
 
+// A line that never stops sending noise (no STX) and never drains: each byte takes a millisecond.
+TEST(Exchange, EndlessNoiseEndsInTime) {
+  struct NoiseLine : ByteTransport, Clock {
+    int64_t ms = 0;
+    int64_t nowMs() override { return ms; }
+    bool isOpen() const override { return true; }
+    int inQueCount() override { return 64; }
+    int outQueCount() override { return 0; }
+    int readBuf(uint8_t* buf, int count) override {
+      std::fill(buf, buf + count, 0x55);
+      ms += count;
+      return count;
+    }
+    int writeBuf(const uint8_t*, int count) override { return count; }
+    bool waitReadable(int) override { return true; }
+  } line;
+  ResetGlobals();
+  CfgRec.Timeout = 500;
+  CfgRec.Min_Delay = 0;
+  Clock* old = SetClock(&line);
+  Drive().serial = &line;
+  BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+  Transfer();
+  EXPECT_EQ(Link.CommStatus, kCommTimeout);
+  EXPECT_LE(line.ms, 4 * (CfgRec.Timeout + 64));  // drain and answer wait, two tries
+  Drive().serial = &Drive().SerCom;
+  SetClock(old);
+  ResetGlobals();
+}
+
 // The real serial component against the simulator program on a pseudo-terminal.
 TEST(Exchange, EndToEndOverAPseudoTerminal) {
   sim::SimProcess drive;

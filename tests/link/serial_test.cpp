@@ -9,6 +9,7 @@
 
 #include "link/com_manager.h"
 #include "link/serial.h"
+#include "platform/termios_port.h"
 
 namespace vesk {
 namespace {
@@ -105,6 +106,78 @@ TEST(SerialComponent, OpensAPortMovesBytesAndFollowsTheRegistry) {
   EXPECT_TRUE(removed);
   EXPECT_FALSE(s.Active());
   EXPECT_TRUE(COMManager().Ports.empty());
+  ResetCOMManager([](int) { return std::string(); });
+}
+
+// The line each setting asks for. The component's settings become LineSettings; the bits are
+// checked on the termios record, since a pseudo-terminal keeps no data size or parity.
+TEST(SerialComponent, LineSettingsBecomeTermios) {
+  const struct {
+    LineSettings s;
+    tcflag_t size, cflagSet, cflagClear, iflagSet, iflagClear;
+  } cases[] = {
+      // the drive's line: 8E1 with parity check, no handshake
+      {{.baud = 115200, .dataBits = 8, .parity = 2, .stopBits = 0, .parityCheck = true}, CS8, PARENB,
+       PARODD | CSTOPB | CRTSCTS | CMSPAR, INPCK, IXON | IXOFF},
+      {{.baud = 9600, .dataBits = 7, .parity = 1, .stopBits = 2, .rtsCts = true}, CS7,
+       PARENB | PARODD | CSTOPB | CRTSCTS, CMSPAR, 0, INPCK | IXON},
+      {{.baud = 38400, .dataBits = 8, .parity = 4, .xonXoff = true}, CS8, PARENB | CMSPAR, PARODD, IXON | IXOFF, 0},
+      {{.baud = 1200, .dataBits = 5, .parity = 3, .stopBits = 1}, CS5, PARENB | PARODD | CMSPAR | CSTOPB, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    termios t{};
+    t.c_lflag = ICANON | ECHO | ISIG;
+    t.c_iflag = ICRNL | IXANY;
+    t.c_oflag = OPOST;
+    const char* refused = nullptr;
+    ASSERT_TRUE(BuildTermios(c.s, t, &refused)) << c.s.baud;
+    EXPECT_EQ(t.c_cflag & CSIZE, c.size) << c.s.baud;
+    EXPECT_EQ(t.c_cflag & c.cflagSet, c.cflagSet) << c.s.baud;
+    EXPECT_EQ(t.c_cflag & c.cflagClear, 0u) << c.s.baud;
+    EXPECT_EQ(t.c_iflag & c.iflagSet, c.iflagSet) << c.s.baud;
+    EXPECT_EQ(t.c_iflag & c.iflagClear, 0u) << c.s.baud;
+    // raw: no echo, no line editing, no translation, reads never wait
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u) << c.s.baud;
+    EXPECT_EQ(t.c_iflag & (ICRNL | IXANY), 0u) << c.s.baud;
+    EXPECT_EQ(t.c_oflag & OPOST, 0u) << c.s.baud;
+    EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD)) << c.s.baud;
+    EXPECT_EQ(t.c_cc[VMIN], 0);
+    EXPECT_EQ(t.c_cc[VTIME], 0);
+  }
+  const struct { LineSettings s; const char* refused; } refusals[] = {
+      {{.dataBits = 9}, "data bits"}, {{.parity = 5}, "parity"}, {{.dataBits = 8, .stopBits = 1}, "stop bits"}};
+  for (const auto& r : refusals) {
+    termios t{};
+    const char* refused = nullptr;
+    EXPECT_FALSE(BuildTermios(r.s, t, &refused));
+    EXPECT_STREQ(refused, r.refused);
+  }
+}
+
+// What the component applied, read back from the open device.
+TEST(SerialComponent, OpenPortReadsBackItsLine) {
+  Pty pty;
+  ASSERT_FALSE(pty.path.empty());
+  ResetCOMManager([&](int n) { return n == 2 ? pty.path : std::string(); });
+  const struct { int32_t baud; speed_t speed; TStopBits stop; bool rtsCts; } cases[] = {
+      {115200, B115200, sb_1, false}, {9600, B9600, sb_2, true}, {38400, B38400, sb_1, false}};
+  for (const auto& c : cases) {
+    TSerial s;
+    s.SetBaudrate(c.baud);
+    s.SetParityBit(even);
+    s.StopBits = c.stop;
+    s.HandshakeRtsCts = c.rtsCts;
+    ASSERT_TRUE(s.Open()) << s.LastError();
+    termios t{};
+    ASSERT_EQ(::tcgetattr(s.ComHandle(), &t), 0);
+    EXPECT_EQ(::cfgetospeed(&t), c.speed) << c.baud;
+    EXPECT_EQ(::cfgetispeed(&t), c.speed) << c.baud;
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.stop == sb_2) << c.baud;
+    EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.rtsCts) << c.baud;
+    EXPECT_EQ(t.c_iflag & (INPCK | IXON | IXOFF), tcflag_t(INPCK)) << c.baud;  // parity checked, no XON/XOFF
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u) << c.baud;
+    s.Close();
+  }
   ResetCOMManager([](int) { return std::string(); });
 }
 
