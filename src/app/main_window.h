@@ -27,7 +27,8 @@ namespace vesk {
 
 class TLed;
 class MeasureChart;
-class HidDevice;
+class HidBackend;
+class HidPort;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -182,7 +183,8 @@ class TForm1 : public QMainWindow {
   void RunOperation(const std::function<void()>& operation);
   bool pendingClose_ = false;
   void ConnectMeasure();
-  std::vector<std::unique_ptr<HidDevice>> hidDevices_;
+  HidBackend* hid_ = nullptr;            // the installed HID layer, else hidapi
+  std::unique_ptr<HidPort> hidDevice_;  // the adapter in use
   void EditIndexedRow(const char* listName);
   bool eventFilter(QObject* watched, QEvent* event) override;
   void BuildTables();

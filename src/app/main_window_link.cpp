@@ -51,8 +51,9 @@ void TForm1::ConnectLink() {
 
   auto* tty = new UdevMonitor("tty", this);
   connect(tty, &UdevMonitor::deviceChanged, this, [](bool arrival) { COMManager().DeviceChange(arrival); });
-  auto* hid = new UdevMonitor("hidraw", this);
-  connect(hid, &UdevMonitor::deviceChanged, this, [this] { HidCtlDeviceChange(); });
+  hid_ = InstalledHidBackend();
+  if (!hid_) hid_ = new HidapiBackend(this);
+  connect(hid_, &HidBackend::devicesChanged, this, &TForm1::HidCtlDeviceChange);
   // The adapter is looked for once the message loop runs, and at every plug and unplug.
   QTimer::singleShot(0, this, [this] { HidCtlDeviceChange(); });
 
@@ -63,19 +64,26 @@ void TForm1::ConnectLink() {
 void TForm1::HidCtlDeviceChange() {
   Link.UsbMode = false;
   Drive().usb = nullptr;
-  hidDevices_.clear();
+  hidDevice_.reset();
   DevListBox.clear();
-  for (const HidDeviceInfo& info : EnumerateHidDevices()) {
-    DevListBox.push_back(HidDeviceText(info));
-    if (UpperCase(info.manufacturer) != kAdapterManufacturer) continue;
-    auto dev = std::make_unique<HidDevice>(info);
-    if (!dev->isOpen()) continue;  // no access to the device node: the COM port stays in use
-    connect(dev.get(), &HidDevice::OnData, this, [](const QByteArray& data) {
-      HidDataReceived(reinterpret_cast<const uint8_t*>(data.constData()), static_cast<int>(data.size()));
-    });
-    Drive().usb = dev.get();
+  const std::vector<HidDeviceInfo> devices = hid_->enumerate();
+  for (const HidDeviceInfo& info : devices) DevListBox.push_back(HidDeviceText(info));
+  // With several adapters the last one listed is used; one that cannot be opened (no access to
+  // its node) leaves the choice to the one before, and with none the COM port stays in use.
+  for (auto it = devices.rbegin(); it != devices.rend() && !hidDevice_; ++it) {
+    if (UpperCase(it->manufacturer) == kAdapterManufacturer) hidDevice_ = hid_->open(*it);
+  }
+  if (HidPort* port = hidDevice_.get()) {
+    // Only the adapter in use answers. Its reports reach the exchange while it pumps, and with
+    // the device as context those still queued when it is replaced or pulled out go with it.
+    connect(
+        port, &HidPort::OnData, port,
+        [](const QByteArray& data) {
+          HidDataReceived(reinterpret_cast<const uint8_t*>(data.constData()), static_cast<int>(data.size()));
+        },
+        Qt::QueuedConnection);
+    Drive().usb = port;
     Link.UsbMode = true;
-    hidDevices_.push_back(std::move(dev));
   }
   w<QWidget>("FX_USB")->setEnabled(Link.UsbMode);
 }

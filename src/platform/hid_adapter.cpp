@@ -2,9 +2,10 @@
 
 #include <hidapi/hidapi.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
+
+#include "platform/udev_monitor.h"
 
 namespace vesk {
 
@@ -46,20 +47,7 @@ std::vector<HidDeviceInfo> EnumerateHidDevices() {
   return out;
 }
 
-std::string HidDeviceText(const HidDeviceInfo& info) {
-  std::string s;
-  if (!info.product.empty()) {
-    s = info.product;
-  } else {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "Device VID=%.4X PID=%.4X", info.vendorId, info.productId);
-    s = buf;
-  }
-  if (!info.serial.empty()) s += " (Serial=" + info.serial + ")";
-  return s;
-}
-
-HidDevice::HidDevice(const HidDeviceInfo& info, QObject* parent) : QObject(parent), info_(info) {
+HidDevice::HidDevice(const HidDeviceInfo& info, QObject* parent) : HidPort(parent), info_(info) {
   layout_ = ParseReportDescriptor(reportDescriptor(info.path));
   if (hidInit()) dev_ = hid_open_path(info.path.c_str());
   if (dev_) reader_ = std::thread([this] { readLoop(); });
@@ -88,6 +76,17 @@ void HidDevice::readLoop() {
     if (n <= skip) continue;
     emit OnData(QByteArray(reinterpret_cast<const char*>(buf + skip), n - skip));
   }
+}
+
+HidapiBackend::HidapiBackend(QObject* parent) : HidBackend(parent) {
+  auto* monitor = new UdevMonitor("hidraw", this);
+  connect(monitor, &UdevMonitor::deviceChanged, this, &HidBackend::devicesChanged);
+}
+
+std::unique_ptr<HidPort> HidapiBackend::open(const HidDeviceInfo& info) {
+  auto dev = std::make_unique<HidDevice>(info);
+  if (!dev->isOpen()) return nullptr;
+  return dev;
 }
 
 }  // namespace vesk

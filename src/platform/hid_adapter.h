@@ -2,37 +2,21 @@
 // input reports read off the GUI thread.
 #pragma once
 
-#include <QObject>
 #include <atomic>
-#include <cstdint>
-#include <string>
 #include <thread>
-#include <vector>
 
-#include "link/exchange.h"
+#include "platform/hid_backend.h"
 #include "platform/hid_report.h"
 
 struct hid_device_;
 
 namespace vesk {
 
-struct HidDeviceInfo {
-  std::string path;
-  std::string manufacturer;
-  std::string product;
-  std::string serial;
-  uint16_t vendorId = 0;
-  uint16_t productId = 0;
-};
-
 std::vector<HidDeviceInfo> EnumerateHidDevices();
 
-// "product", else "Device VID=xxxx PID=xxxx"; then " (Serial=...)" when there is a serial number.
-std::string HidDeviceText(const HidDeviceInfo& info);
-
 // An opened HID device. Input reports are read by a thread of its own and handed to the GUI
-// thread as queued calls of OnData (the bytes after the report id).
-class HidDevice : public QObject, public UsbReportPort {
+// thread as queued OnData signals.
+class HidDevice : public HidPort {
   Q_OBJECT
  public:
   explicit HidDevice(const HidDeviceInfo& info, QObject* parent = nullptr);
@@ -43,9 +27,6 @@ class HidDevice : public QObject, public UsbReportPort {
   int outputReportLength() const override { return layout_.outputReportLength; }
   bool writeReport(const uint8_t* report, int length) override;
 
- signals:
-  void OnData(QByteArray data);
-
  private:
   void readLoop();
   HidDeviceInfo info_;
@@ -53,6 +34,15 @@ class HidDevice : public QObject, public UsbReportPort {
   hid_device_* dev_ = nullptr;
   std::thread reader_;
   std::atomic<bool> stop_{false};
+};
+
+// hidapi with plug and unplug from a udev monitor of the hidraw subsystem.
+class HidapiBackend : public HidBackend {
+  Q_OBJECT
+ public:
+  explicit HidapiBackend(QObject* parent = nullptr);
+  std::vector<HidDeviceInfo> enumerate() override { return EnumerateHidDevices(); }
+  std::unique_ptr<HidPort> open(const HidDeviceInfo& info) override;
 };
 
 }  // namespace vesk

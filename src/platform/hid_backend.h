@@ -1,0 +1,59 @@
+// The HID layer as the window sees it: a list of the devices present, opening one as the
+// adapter's report port, and a signal when devices come or go. The program runs on hidapi;
+// tests install a bus of their own with the drive simulator behind it.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/exchange.h"
+
+namespace vesk {
+
+struct HidDeviceInfo {
+  std::string path;
+  std::string manufacturer;
+  std::string product;
+  std::string serial;
+  uint16_t vendorId = 0;
+  uint16_t productId = 0;
+};
+
+// "product", else "Device VID=xxxx PID=xxxx"; then " (Serial=...)" when there is a serial number.
+std::string HidDeviceText(const HidDeviceInfo& info);
+
+// An opened device. It emits OnData with each input report (the bytes after the report id),
+// from a reader thread of its own or at once; the window takes the signal queued, with the
+// device as context, so reports still queued when the device is freed are dropped with it.
+class HidPort : public QObject, public UsbReportPort {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+
+ signals:
+  void OnData(QByteArray data);
+};
+
+class HidBackend : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  virtual std::vector<HidDeviceInfo> enumerate() = 0;
+  // The opened device, or nullptr when it cannot be opened (no access to its node, gone).
+  virtual std::unique_ptr<HidPort> open(const HidDeviceInfo& info) = 0;
+
+ signals:
+  // A HID device arrived or was removed.
+  void devicesChanged();
+};
+
+// The backend the next main window uses; nullptr (the default) means hidapi. The caller keeps
+// ownership. Returns the one installed before.
+HidBackend* InstallHidBackend(HidBackend* backend);
+HidBackend* InstalledHidBackend();
+
+}  // namespace vesk

@@ -1,0 +1,170 @@
+// The drive maker's USB adapter from the window: plugging and pulling it, the single-telegram
+// page through it with the simulator behind, and the answers it spoils.
+#include <QComboBox>
+#include <QCoreApplication>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+#include "fixtures/app_fixture.h"
+#include "fixtures/sim_link.h"
+#include "model/language.h"
+#include "platform/widgets.h"
+
+namespace vesk {
+namespace {
+
+using sim::DriveModel;
+using sim::DriveSim;
+using sim::FaultKind;
+using sim::UsbFault;
+
+constexpr uint8_t kUntouched = 0xA5;
+
+class UsbAdapterTest : public test::AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    const std::string master = work.file("RX745_Standard.RXV");
+    std::filesystem::copy_file(test::DataFolder() + "/RX745_Standard.RXV", master);
+    writeSettings("[GLOBAL]\r\nSprache=1\r\nMaster=RX745_Standard.RXV\r\n");
+    start();
+    QCoreApplication::processEvents();  // the first device change, once the loop runs
+    prompts->messages.clear();
+    comDrive = std::make_unique<DriveSim>(DriveModel::Standard, master);
+    usbDrive = std::make_unique<DriveSim>(DriveModel::Standard, master);
+    comDrive->setValue(1920, 0, 555);
+    usbDrive->setValue(1920, 0, 1234);
+    link = std::make_unique<test::SimLink>(*comDrive, false);
+    Drive().hooks.sleep = [this](int ms) { comDrive->advanceMs(ms); };
+  }
+  void TearDown() override {
+    link.reset();
+    AppFixture::TearDown();
+  }
+
+  // One telegram from the single-telegram page: ITEM 0 reads, 1 writes without storing.
+  // RecvBuf is marked first, to see what the answer leaves of it.
+  void send(int item, int number, int value = 0) {
+    TForm1& f = *Windows.Form1;
+    f.w<QComboBox>("CB_PKW")->setCurrentIndex(item);
+    f.w<TNumIO>("NIO_Para")->setValue(number);
+    f.w<TNumIO>("NIO_Index")->setValue(0);
+    f.w<TNumIO>("NIO_Wert")->setValue(value);
+    Link.RecvBuf.fill(kUntouched);
+    f.BB_SendClick();
+  }
+  double shownValue() const { return Windows.Form1->w<TNumIO>("NIO_WE")->value(); }
+  bool answerShown() const { return !Windows.Form1->w<QWidget>("GB_Empfang")->isHidden(); }
+  bool usbShown() const { return Windows.Form1->w<QWidget>("FX_USB")->isEnabled(); }
+  static bool untouchedFrom(size_t first) {
+    return std::all_of(Link.RecvBuf.begin() + static_cast<std::ptrdiff_t>(first), Link.RecvBuf.end(),
+                       [](uint8_t b) { return b == kUntouched; });
+  }
+
+  std::unique_ptr<DriveSim> comDrive, usbDrive;
+  std::unique_ptr<test::SimLink> link;
+};
+
+TEST_F(UsbAdapterTest, TheAdapterCarriesTheTelegramsWhilePluggedIn) {
+  TForm1& f = *Windows.Form1;
+  EXPECT_FALSE(usbShown());
+  sim::SimUsbAdapter& adapter = hid.plug(*usbDrive, "ORVANTA DRIVES", "A17");
+  EXPECT_TRUE(Link.UsbMode);
+  EXPECT_TRUE(usbShown());
+  EXPECT_EQ(f.DevListBox, std::vector<std::string>{"USB Adapter (Serial=A17)"});
+
+  send(0, 1920);
+  ASSERT_TRUE(answerShown()) << Link.CommStatus;
+  EXPECT_EQ(shownValue(), 1234);
+  EXPECT_EQ(adapter.lastLength, 65);
+  EXPECT_TRUE(untouchedFrom(16));  // only the answer's 16 bytes, not the report's padding
+  send(1, 302, 777);
+  EXPECT_TRUE(answerShown());
+  EXPECT_EQ(usbDrive->value(302), 777);
+  EXPECT_EQ(adapter.writes, 2);
+  EXPECT_TRUE(comDrive->requests().empty());
+
+  hid.unplug(adapter);
+  EXPECT_FALSE(Link.UsbMode);
+  EXPECT_FALSE(usbShown());
+  EXPECT_EQ(Drive().usb, nullptr);
+  send(0, 1920);  // the next operation goes to the COM port again
+  EXPECT_EQ(shownValue(), 555);
+  EXPECT_EQ(comDrive->requests().size(), 1u);
+  EXPECT_EQ(adapter.writes, 2);
+  EXPECT_TRUE(prompts->messages.empty());
+}
+
+TEST_F(UsbAdapterTest, TheAdapterIsKnownByItsManufacturerText) {
+  const struct { const char* manufacturer; bool adapter; } cases[] = {
+      {"ORVANTA DRIVES", true},
+      {"Orvanta Drives", true},
+      {"orvanta drives", true},
+      {"ORVANTA DRIVES ", false},
+      {"ORVANTA", false},
+  };
+  for (const auto& c : cases) {
+    sim::SimUsbAdapter& adapter = hid.plug(*usbDrive, c.manufacturer);
+    EXPECT_EQ(Link.UsbMode, c.adapter) << c.manufacturer;
+    EXPECT_EQ(usbShown(), c.adapter) << c.manufacturer;
+    EXPECT_EQ(adapter.isOpen(), c.adapter) << c.manufacturer;
+    hid.unplug(adapter);
+  }
+}
+
+TEST_F(UsbAdapterTest, SpoiltAnswersAndAFailedWriteFailTheExchange) {
+  sim::SimUsbAdapter& adapter = hid.plug(*usbDrive);
+  const std::string broken = Texts(268) + "\r" + Texts(255);
+  const struct {
+    const char* what;
+    std::optional<UsbFault> fault;
+    bool longLge;
+    int32_t status;
+    std::string message;
+  } cases[] = {
+      {"report shorter than its LGE", UsbFault::ShortReport, false, kCommBcc, broken},
+      {"answer longer than its LGE", UsbFault::LongAnswer, false, kCommBcc, broken},
+      {"report without an answer", UsbFault::Malformed, false, kCommBcc, broken},
+      {"LGE above 99", std::nullopt, true, kCommBcc, broken},
+      {"failed write", UsbFault::WriteFails, false, kCommUsbWrite, Texts(268) + "\r" + Texts(256)},
+  };
+  for (const auto& c : cases) {
+    adapter.fault = c.fault;
+    usbDrive->clearFaults();
+    if (c.longLge) usbDrive->addFault({.kind = FaultKind::LongLge, .times = 0, .lge = 150});
+    prompts->messages.clear();
+    send(0, 1920);
+    EXPECT_EQ(Link.CommStatus, c.status) << c.what;
+    EXPECT_TRUE(Link.BusyFlag) << c.what;
+    EXPECT_FALSE(answerShown()) << c.what;
+    ASSERT_EQ(prompts->messages.size(), 1u) << c.what;
+    EXPECT_EQ(prompts->messages[0].text, c.message) << c.what;
+    EXPECT_TRUE(untouchedFrom(18)) << c.what;  // nothing beyond the longest answer kept
+    EXPECT_TRUE(Link.UsbMode) << c.what;       // and nothing behind the buffer
+  }
+  EXPECT_TRUE(comDrive->requests().empty());
+}
+
+TEST_F(UsbAdapterTest, OnlyTheAdapterInUseAnswers) {
+  sim::SimUsbAdapter& first = hid.plug(*usbDrive, "ORVANTA DRIVES", "1");
+  // An answer the first adapter still has on its way when a second one is plugged in.
+  first.sendReport(sim::UsbInputReport(sim::EncodeValueAnswer(1, sim::kAnswerValueRead, 1920, 0, 99), 1));
+  sim::SimUsbAdapter& second = hid.plug(*usbDrive, "ORVANTA DRIVES", "2");
+  EXPECT_FALSE(first.isOpen());
+  EXPECT_TRUE(second.isOpen());
+
+  // The exchange itself, so that nothing is pumped before the try waits for its answer.
+  usbDrive->addFault({.kind = FaultKind::NoAnswer, .times = 2});
+  OpenSerialPort();
+  BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+  Transfer();
+  EXPECT_EQ(Link.CommStatus, kCommTimeout);
+  EXPECT_EQ(second.writes, 2);
+  Transfer();
+  EXPECT_FALSE(Link.BusyFlag);
+  EXPECT_EQ(AnswerPWE(), 1234);
+  EXPECT_EQ(first.writes, 0);
+}
+
+}  // namespace
+}  // namespace vesk
