@@ -223,6 +223,8 @@ std::string CommErrorMessage() {
   }
   if (st & 2) m = "\r" + Texts(255);
   if (st & 4) m = "\r" + Texts(256);
+  // Status 5 carries the echo bit; it would read as a wrong answer, yet nothing was sent.
+  if (st == kCommUsbWrite) m = "\r" + Texts(461);
   if (st & 8) {
     int text;
     switch (Link.RecvBuf[10]) {

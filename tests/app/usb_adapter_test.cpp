@@ -126,7 +126,7 @@ TEST_F(UsbAdapterTest, SpoiltAnswersAndAFailedWriteFailTheExchange) {
       {"answer longer than its LGE", UsbFault::LongAnswer, false, kCommBcc, broken},
       {"report without an answer", UsbFault::Malformed, false, kCommBcc, broken},
       {"LGE above 99", std::nullopt, true, kCommBcc, broken},
-      {"failed write", UsbFault::WriteFails, false, kCommUsbWrite, Texts(268) + "\r" + Texts(256)},
+      {"failed write", UsbFault::WriteFails, false, kCommUsbWrite, Texts(268) + "\r" + Texts(461)},
   };
   for (const auto& c : cases) {
     adapter.fault = c.fault;

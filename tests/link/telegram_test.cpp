@@ -79,11 +79,11 @@ TEST(Telegram, AnswerReaders) {
 
 TEST(CommErrors, MessagesByStatus) {
   ResetGlobals();
-  for (int n : {253, 254, 255, 256, 257, 263, 266, 267, 268, 460}) Lang.Texts[n] = "T" + std::to_string(n);
+  for (int n : {253, 254, 255, 256, 257, 263, 266, 267, 268, 460, 461}) Lang.Texts[n] = "T" + std::to_string(n);
   BuildSendTelegram(kCmdReadPara, 1, 1992, 0, 0);
   const struct { int32_t status; uint8_t error; std::string text; } cases[] = {
       {1, 0, "T268\rT253\r\rT254"}, {2, 0, "T268\rT255"},  {4, 0, "T268\rT256"},
-      {5, 0, "T268\rT256"},         {12, 0, "T268\rT257\rT267  1992"},
+      {5, 0, "T268\rT461"},         {12, 0, "T268\rT257\rT267  1992"},
       {8, 17, "T268\rT263\rT267  1992"}, {8, 6, "T268\rT266\rT267  1992"}, {0, 0, ""},
   };
   for (const auto& c : cases) {
