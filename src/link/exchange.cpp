@@ -179,19 +179,23 @@ void SerialTransfer() {
   if (ReceiveFrame(t, deadline)) CheckAnswer(Recorder.MessungAktiv);
 }
 
-void UsbTransfer() {
-  Link.CommStatus = kCommTimeout;
-  Link.BusyFlag = true;
+bool SendUsbReport(const uint8_t* telegram, int count) {
   uint8_t report[kUsbReportBuffer] = {};
   report[0] = 4;
-  report[1] = static_cast<uint8_t>(Link.SendBuf[1] + 2);
-  std::copy(Link.SendBuf.begin(), Link.SendBuf.begin() + (kUsbReportBuffer - 2), report + 2);
-  const int64_t deadline = NowMs() + CfgRec.Timeout;
+  report[1] = static_cast<uint8_t>(telegram[1] + 2);
+  std::copy(telegram, telegram + std::min(count, kUsbReportBuffer - 2), report + 2);
   Link.UsbAnswerFlag = false;
   UsbReportPort* dev = Drive().usb;
   // A device that declares a longer report than the buffer gets the buffer's length.
   const int length = dev ? std::clamp(dev->outputReportLength(), 18, kUsbReportBuffer) : 0;
-  if (!dev || !dev->writeReport(report, length)) Link.CommStatus = kCommUsbWrite;
+  return dev && dev->writeReport(report, length);
+}
+
+void UsbTransfer() {
+  Link.CommStatus = kCommTimeout;
+  Link.BusyFlag = true;
+  const int64_t deadline = NowMs() + CfgRec.Timeout;
+  if (!SendUsbReport(Link.SendBuf.data(), static_cast<int>(Link.SendBuf.size()))) Link.CommStatus = kCommUsbWrite;
   while (!Link.UsbAnswerFlag && NowMs() <= deadline) {
     SleepMs(1);
     pump();

@@ -58,6 +58,9 @@ bool WaitForByte(ByteTransport& t, int64_t deadline);
 // before DEADLINE. An LGE too long for RecvBuf sets CommStatus to the broken-answer status.
 bool ReceiveFrame(ByteTransport& t, int64_t deadline);
 void UsbTransfer();
+// Sends COUNT bytes of TELEGRAM to the adapter as output report 4 and clears UsbAnswerFlag;
+// false when there is no adapter or it refused the report.
+bool SendUsbReport(const uint8_t* telegram, int count);
 // An input report of the adapter (the bytes after the report id).
 void HidDataReceived(const uint8_t* data, int size);
 

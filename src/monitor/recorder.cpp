@@ -15,7 +15,6 @@ namespace vesk {
 
 namespace {
 
-constexpr int kUsbReportBuffer = 65;
 TMessPunkt& appendSample(uint8_t kanal) {
   ++Recorder.NodeCount;
   return Samples.append({Recorder.CurrentTime, Recorder.CurrentValue, kanal});
@@ -56,16 +55,8 @@ void SendMeasureTelegram(int slot) {
   Link.BusyFlag = true;
   if (Frame.DumpOn) WriteTrace("\r\n" + TraceRequestLine(NowMs() - Link.StartTime, tel.data()));
   if (Link.UsbMode) {
-    uint8_t report[kUsbReportBuffer] = {};
-    report[0] = 4;
-    report[1] = static_cast<uint8_t>(tel[1] + 2);
-    std::copy(tel.begin(), tel.end(), report + 2);
     Recorder.MessDeadline = NowMs() + CfgRec.Timeout;
-    Link.UsbAnswerFlag = false;
-    if (UsbReportPort* dev = Drive().usb) {
-      const int length = std::clamp(dev->outputReportLength(), 18, kUsbReportBuffer);
-      if (!dev->writeReport(report, length)) Link.CommStatus = kCommUsbWrite;
-    }
+    if (!SendUsbReport(tel.data(), static_cast<int>(tel.size())) && Drive().usb) Link.CommStatus = kCommUsbWrite;
     return;
   }
   ByteTransport& t = *Drive().serial;
