@@ -184,6 +184,8 @@ class TForm1 : public QMainWindow {
   void ConnectMeasure();
   std::vector<std::unique_ptr<HidDevice>> hidDevices_;
   void EditIndexedRow(const char* listName);
+  // Empties the description list and every view of it after a failed load.
+  void DropParamSet();
   bool eventFilter(QObject* watched, QEvent* event) override;
   void BuildTables();
   void PaintChannelColours();

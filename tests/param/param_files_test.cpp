@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "fixtures/temp_dir.h"
 #include "model/cp1252.h"
 #include "model/descriptions.h"
@@ -8,6 +14,7 @@
 #include "model/text_file.h"
 #include "param/param_files.h"
 #include "param/param_set.h"
+#include "platform/paths.h"
 
 namespace vesk {
 namespace {
@@ -27,7 +34,8 @@ const std::vector<std::string> kMaster = {
 
 class ParamFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { makeSet(); }
+  void makeSet() {
     ResetGlobals();
     dir.writeLines("M.RXV", kMaster);
     ASSERT_TRUE(LoadMasterDescription(dir.path(), "M.RXV").ok());
@@ -121,17 +129,20 @@ TEST_F(ParamFilesTest, ReaderFailuresTable) {
     WriteTextLines(path, l);
     return path;
   };
-  const struct { std::string path; int code; } cases[] = {
-      {dir.file("missing.RXP"), kFileCannotOpen},
-      {variant([](auto& l) { std::erase_if(l, [](const std::string& s) { return s.rfind("**", 0) == 0; }); }), kFileNoTitle},
-      {variant([](auto& l) { l.push_back("#500"); l.push_back("ends early"); }), kFileBadMaster},
-      {variant([](auto& l) { l.insert(l.begin() + 30, "!5000;1;1;1;1"); }), kFileBadNumber},
+  // Each failure with the language text of its message.
+  const struct { std::string path; int code; int text; } cases[] = {
+      {dir.file("missing.RXP"), kFileCannotOpen, 181},
+      {variant([](auto& l) { std::erase_if(l, [](const std::string& s) { return s.rfind("**", 0) == 0; }); }), kFileNoTitle, 182},
+      {variant([](auto& l) { l.push_back("#500"); l.push_back("ends early"); }), kFileBadMaster, 183},
+      {variant([](auto& l) { l.insert(l.begin() + 30, "!5000;1;1;1;1"); }), kFileBadNumber, 188},
   };
   for (const auto& c : cases) {
     ResetGlobals();
     EXPECT_EQ(ReadParameterSetFile(c.path), c.code) << c.path;
-    EXPECT_NE(ParamFileCodeText(c.code), 0);
+    Lang.Texts[c.text] = "Fehler " + std::to_string(c.text);
+    EXPECT_EQ(ParamFileMessage(c.code, c.path), "Fehler " + std::to_string(c.text) + ": " + FileNamePart(c.path));
   }
+  EXPECT_EQ(ParamFileCodeText(kFileOk), 0);
 }
 
 TEST_F(ParamFilesTest, InfoBlockQuirks) {
@@ -155,12 +166,108 @@ TEST_F(ParamFilesTest, ValueListFiles) {
   EXPECT_EQ(lines[8], "#1920;-5");
   ASSERT_TRUE(WriteTextLines(dir.file("v.OLO"), lines));
   ParamSet.ValueList = {};
-  const auto rows = ReadValueListFile(dir.file("v.OLO"));
+  std::vector<std::pair<int32_t, int32_t>> rows;
+  ASSERT_TRUE(ReadValueListFile(dir.file("v.OLO"), rows));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(ParamSet.ValueList[1].Value, -5);
   std::vector<std::string> many(250, "#1;2");
   dir.writeLines("many.olo", many);
-  EXPECT_EQ(ReadValueListFile(dir.file("many.olo")).size(), 201u);  // no slot for more
+  ASSERT_TRUE(ReadValueListFile(dir.file("many.olo"), rows));
+  EXPECT_EQ(rows.size(), 201u);  // no slot for more
+}
+
+TEST_F(ParamFilesTest, InfoLinesThatLookLikeDataLinesStayInfo) {
+  // Each line would otherwise read as a block marker, the title, a value, a drive-information
+  // row or the motor; "!Wort" would even fail the load as a bad parameter number.
+  const char* const kLines[] = {"&&", "&&Ende", " &&", "  **eingerückt", "**Titel", "!300;9", "!Wort",
+                                "§1540;x;y", "%3;1;2;3", "\"1500;a;5", "&Motor", "#12 Tür", "// Notiz",
+                                "4711", "@Wahl", "  "};
+  for (const char* line : kLines) {
+    SCOPED_TRACE(line);
+    makeSet();
+    const std::string info = std::string("Kopf\r\n") + line + "\r\nFuß";
+    ParamSet.InfoText = info;
+    const std::string path = save();
+    ResetGlobals();
+    ASSERT_EQ(ReadParameterSetFile(path), kFileOk);
+    EXPECT_EQ(ParamSet.InfoText, info);
+    EXPECT_EQ(ParamSet.DescriptionTitle, "Testsatz [M.RXV]");
+    EXPECT_EQ(desc(300).Value1, 125);
+    EXPECT_EQ(TypeData[0].Caption, "");
+    EXPECT_EQ(FaultLog[3].Code, 0);
+    EXPECT_EQ(OperatingData[0], 0);
+    EXPECT_EQ(ParamSet.SelectedMotorName, "");
+  }
+}
+
+TEST_F(ParamFilesTest, TableIndexesFromTheFileStayInsideTheTables) {
+  std::vector<std::string> lines;
+  ASSERT_TRUE(ReadTextLines(save(), lines));
+  const auto master = std::find(lines.begin(), lines.end(), "// Ab hier Masterdefinition");
+  lines.insert(master, {"%20;7;8;9", "%21;1;1;1", "%-1;2;2;2", "%99999999999;3;3;3", "§9999;Zu viel;x", "§9998;Noch eine;y"});
+  ASSERT_TRUE(WriteTextLines(dir.file("extra.RXP"), lines));
+  ResetGlobals();
+  ASSERT_EQ(ReadParameterSetFile(dir.file("extra.RXP")), kFileOk);
+  for (size_t i = 0; i < 20; ++i) EXPECT_EQ(FaultLog[i].Code, 0) << i;
+  EXPECT_EQ(FaultLog[20].Code, 7);  // the spare entry is in the table
+  EXPECT_EQ(FaultLog[20].Value, 9);
+  EXPECT_EQ(TypeData[25].Nummer, 1990);  // rows past the table are not read
+}
+
+TEST_F(ParamFilesTest, FailedWriteKeepsThePreviousFile) {
+  const std::string path = save();
+  const std::string before = test::TempDir::readFile(path);
+  desc(300).Value1 = 1;  // a change that must not reach the file
+  rlimit oldLimit{};
+  getrlimit(RLIMIT_FSIZE, &oldLimit);
+  void (*oldHandler)(int) = SIG_DFL;
+  const struct {
+    const char* what;
+    std::function<void()> arrange, undo;
+  } cases[] = {
+      {"temporary file cannot be made", [&] { ::mkdir((path + ".tmp~").c_str(), 0755); },
+       [&] { ::rmdir((path + ".tmp~").c_str()); }},
+      {"target is read-only", [&] { SetReadOnly(path, true); }, [&] { SetReadOnly(path, false); }},
+      {"disk fills up while writing",
+       [&] {
+         oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+         rlimit small = oldLimit;
+         small.rlim_cur = 1000;
+         setrlimit(RLIMIT_FSIZE, &small);
+       },
+       [&] {
+         setrlimit(RLIMIT_FSIZE, &oldLimit);
+         std::signal(SIGXFSZ, oldHandler);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    std::string error;
+    const bool written = WriteTextLines(path, ParameterSetFileLines(), &error);
+    c.undo();
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(test::TempDir::readFile(path), before);
+    EXPECT_FALSE(dir.exists("set.RXP.tmp~"));
+  }
+}
+
+TEST_F(ParamFilesTest, ChoiceLinesFollowTheOneChainOfChoiceTexts) {
+  // 110 offers two values but has one text of its own: the second line is the next text of the
+  // chain, which belongs to the description after it, as the value 1 of 110 shows it.
+  desc(110).Choices.pop_back();
+  desc(300).Flags &= static_cast<uint8_t>(~kFlagNumeric);
+  desc(300).Choices = {{"Langsam"}, {"Schnell"}};
+  const auto lines = ParameterSetFileLines();
+  const auto rec = std::find(lines.begin(), lines.end(), "#110");
+  EXPECT_EQ((std::vector<std::string>(rec + 1, rec + 5)),
+            (std::vector<std::string>{"Motortyp", "@Asynchron", "@Langsam", "0;0;0;0;0"}));
+  // 300 ranges over 1051 values but the chain ends after its own two texts.
+  const auto rec300 = std::find(lines.begin(), lines.end(), "#300");
+  EXPECT_EQ(rec300[3], "@Schnell");
+  EXPECT_EQ(rec300[4], "125;125;125;125;125");
+  EXPECT_EQ(Descriptions.cursor(), static_cast<std::ptrdiff_t>(Descriptions.size()) - 1);  // the walk ends on the last
 }
 
 }  // namespace
