@@ -355,6 +355,42 @@ TEST_F(ParamPageTest, FailedLoadsLeaveNoSetBehind) {
   }
 }
 
+TEST_F(ParamPageTest, ReferenceSetShowsInEveryView) {
+  TForm1& f = startWith("Small.RXV");
+  std::filesystem::copy_file(test::GoldenFile("set.RXP"), work.file("set.RXP"));
+  prompts->files = {work.file("set.RXP")};
+  f.SB_LoadClick();
+  ASSERT_TRUE(ParamSet.ParamSetValid);
+  EXPECT_EQ(f.windowTitle(), "Orvanta Kembarune RX745  4.2.138 - set.RXP");
+  EXPECT_EQ(value("110"), "* Synchron");
+  EXPECT_EQ(value("300"), "* -2");
+  EXPECT_EQ(value("305"), "* Auf");  // its third choice line, taken from the chain after its own two
+  EXPECT_EQ(value("1978", "LV_SBU", "2"), "* 42");
+  EXPECT_EQ(f.w<QLabel>("L_Mot_Name")->text(), "Motor 7 (5,5 kW)");
+
+  auto* types = lv("LV1");
+  ASSERT_EQ(types->topLevelItemCount(), 26);
+  const auto rowTexts = [](QTreeWidgetItem* item) {
+    QStringList l;
+    for (int c = 0; c < item->columnCount(); ++c) l << item->text(c);
+    return l;
+  };
+  EXPECT_EQ(rowTexts(types->topLevelItem(0)), QStringList({"1540", "Umrichtertyp", "RX745-011"}));
+  EXPECT_EQ(rowTexts(types->topLevelItem(8)), QStringList({"1547", "Feld 8", ""}));
+  EXPECT_EQ(rowTexts(types->topLevelItem(25)), QStringList({"1990", "Typtext", "RX745_B - 745"}));
+  auto* alarms = lv("LV_ERR1");
+  auto* ring = lv("LV_Err2");
+  ASSERT_EQ(alarms->topLevelItemCount(), 10);
+  EXPECT_EQ(rowTexts(alarms->topLevelItem(0)), QStringList({"0", "17", "5", "300"}));
+  EXPECT_EQ(rowTexts(alarms->topLevelItem(1)), QStringList({"1", "2", "-4", "12"}));
+  EXPECT_EQ(rowTexts(alarms->topLevelItem(2)), QStringList({"2", "-", "-", "-"}));
+  EXPECT_EQ(rowTexts(ring->topLevelItem(0)), QStringList({"0", "4", "77"}));
+  EXPECT_EQ(rowTexts(ring->topLevelItem(9)), QStringList({"9", "8", "65535"}));
+  const std::pair<const char*, const char*> counters[] = {{"E_Betr", "12345"}, {"E_Motor", "6789"}, {"E_Energie", "100000"},
+                                                          {"E_Netz", "42"},    {"E_Temp", "0"},     {"E_Spann", "-1"}};
+  for (const auto& [field, text] : counters) EXPECT_EQ(f.w<QLineEdit>(field)->text(), text) << field;
+}
+
 TEST_F(ParamPageTest, ValueListLoadAndSave) {
   TForm1& f = startWith("Small.RXV");
   work.writeLines("werte.OLO", {"// x", "#110;1", "#1920;800"});
@@ -371,6 +407,16 @@ TEST_F(ParamPageTest, ValueListLoadAndSave) {
   f.SB_SaveClick();
   EXPECT_EQ(prompts->fileRequests.back().fileName, "Noname.olo");
   EXPECT_NE(test::TempDir::readFile(work.file("copy.olo")).find("#1920;800\r\n"), std::string::npos);
+
+  // The reference list loads and saves again byte for byte.
+  std::filesystem::copy_file(test::GoldenFile("values.olo"), work.file("values.olo"));
+  prompts->files = {work.file("values.olo")};
+  f.SB_LoadClick();
+  ASSERT_EQ(lv()->topLevelItemCount(), 4);
+  EXPECT_EQ(lv()->topLevelItem(2)->text(2), "2000042");
+  prompts->files = {work.file("again.olo")};
+  f.SB_SaveClick();
+  EXPECT_EQ(work.read("again.olo"), test::TempDir::readFile(test::GoldenFile("values.olo")));
 
   // A list that cannot be read says so and leaves an empty list.
   prompts->files = {work.file("gone.olo")};

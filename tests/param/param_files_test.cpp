@@ -270,5 +270,202 @@ TEST_F(ParamFilesTest, ChoiceLinesFollowTheOneChainOfChoiceTexts) {
   EXPECT_EQ(Descriptions.cursor(), static_cast<std::ptrdiff_t>(Descriptions.size()) - 1);  // the walk ends on the last
 }
 
+// The set that the reference files were written from, by hand, after the layout of the two
+// formats.
+const std::vector<std::string> kGoldenMaster = {
+    "**Testsatz",
+    "#110", "Motortyp", "@Asynchron", "@Synchron", "0,0,0,0,0", "0", "1", "1", "135",
+    "#300", "Beschleunigung", "0,0,0,0,125", "-50", "1000", "10", "15",
+    "#301", "Versteckt", "0,0,0,0,1", "0", "10", "1", "2",
+    "#305", "Betriebsart", "@Aus", "@Ein", "0,0,0,0,1", "0", "3", "1", "7",
+    "#306", "Richtung", "@Auf", "@Ab", "0,0,0,0,0", "0", "1", "1", "7",
+    "#1301", "Z\xE4hler", "0,0,0,0,7", "0", "4294967295", "1", "1",
+    "#1920", "Nenngeschwindigkeit", "0,0,0,0,1000", "0", "4000", "1", "15",
+    "#1922", "V2", "0,0,0,0,800", "0", "4000", "1", "15",
+    "#1978", "Tabelle 0", "0,0,0,0,5", "0", "100", "1", "15",
+    "#1978;2", "Tabelle 2", "0,0,0,0,7", "0", "100", "1", "15",
+};
+const char* const kGoldenInfo =
+    "Anlage Süd, Aufzug 2\r\n\r\n#12 Tür prüfen\r\n&&\r\n**kein Titel\r\n!300;9\r\n§1540;x;y\r\n%3;1;2;3\r\n"
+    "\"1500;a;5\r\n&Motor X\r\n// Kommentar\r\n4711";
+
+std::vector<std::string> crLfLines(const std::string& bytes) {
+  std::vector<std::string> out;
+  size_t start = 0, end;
+  while ((end = bytes.find("\r\n", start)) != std::string::npos) {
+    out.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  if (start < bytes.size()) out.push_back(bytes.substr(start));
+  return out;
+}
+
+class GoldenFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetGlobals();
+    const std::pair<int, const char*> texts[] = {
+        {35, "Aktuelle Parameter"}, {36, "Umrichtertypdaten"}, {53, "Fehlerspeicher"},
+        {50, "Betriebsdaten"},      {116, "Motor aus Datenbank"}, {65, "Betriebsstunden"},
+        {66, "Motorlaufstunden"},   {67, "Energie"},           {68, "Netzeinschaltungen"},
+        {69, "Übertemperaturen"},   {70, "Überspannungen"}};
+    for (const auto& [n, t] : texts) Lang.Texts[n] = t;
+  }
+  void TearDown() override { ResetGlobals(); }
+
+  void makeGoldenSet() {
+    dir.writeLines("M.RXV", kGoldenMaster);
+    ASSERT_TRUE(LoadMasterDescription(dir.path(), "M.RXV").ok());
+    MakeSetFromFactory();
+    const auto set = [](uint16_t number, uint16_t index, std::array<int32_t, 4> v) {
+      for (TParamDesc& d : Descriptions.items())
+        if (d.Number == number && d.Index == index) std::tie(d.Value1, d.Value2, d.Value3, d.Value4) = std::tuple_cat(v);
+    };
+    set(110, 0, {1, 1, 1, 1});
+    set(300, 0, {-20, 125, 7, -8});  // data sets that differ
+    set(301, 0, {3, 3, 3, 3});
+    set(305, 0, {2, 2, 2, 2});
+    set(1301, 0, {123456, 123456, 123456, 123456});
+    set(1920, 0, {900, 900, 900, 900});  // 1922 keeps the limit the master load gave it
+    set(1978, 2, {42, 42, 42, 42});
+    ParamSet.InfoText = kGoldenInfo;
+    ParamSet.SelectedMotorName = "Motor 7 (5,5 kW)";
+    for (size_t k = 0; k < TypeData.size(); ++k) TypeData[k] = {0, "Feld " + std::to_string(k), ""};
+    TypeData[0] = {0, "Umrichtertyp", "RX745-011"};
+    TypeData[3] = {0, "Software", "V4.21"};
+    TypeData[25] = {0, "Typtext", "RX745_B - 745"};
+    FaultLog[0] = {17, 300, 5};
+    FaultLog[1] = {2, 12, -4};
+    FaultLog[9] = {99, 1, 1};
+    FaultLog[10] = {4, 77, 9};  // the ring keeps code and time only
+    FaultLog[19] = {8, 65535, 0};
+    FaultLog[20] = {1, 2, 3};   // the spare entry is not written
+    OperatingData = {12345, 6789, 100000, 42, 0, -1};
+  }
+
+  std::string golden() { return test::TempDir::readFile(test::GoldenFile("set.RXP")); }
+
+  test::TempDir dir;
+};
+
+TEST_F(GoldenFilesTest, WrittenSetEqualsTheReferenceFile) {
+  makeGoldenSet();
+  ASSERT_TRUE(WriteTextLines(dir.file("out.RXP"), ParameterSetFileLines()));
+  const std::string written = dir.read("out.RXP");
+  EXPECT_EQ(crLfLines(written), crLfLines(golden()));
+  EXPECT_EQ(written, golden());
+}
+
+TEST_F(GoldenFilesTest, ReferenceFileLoadsEveryField) {
+  ASSERT_EQ(ReadParameterSetFile(test::GoldenFile("set.RXP")), kFileOk);
+  const struct {
+    uint16_t number, index;
+    std::string name;
+    std::vector<std::string> choices;
+    int32_t value, factory;
+    int64_t min, max;
+    uint32_t divisor;
+    uint8_t flags;
+  } expected[] = {
+      {110, 0, "Motortyp", {"Asynchron", "Synchron"}, 1, 0, 0, 1, 1, 135 | kFlagSigned},
+      {300, 0, "Beschleunigung", {}, -20, 125, -50, 1000, 10, 15 | kFlagSigned},
+      {305, 0, "Betriebsart", {"Aus", "Ein", "Auf", "Ab"}, 2, 1, 0, 3, 1, 7 | kFlagSigned},
+      {306, 0, "Richtung", {"Auf", "Ab"}, 0, 0, 0, 1, 1, 7 | kFlagSigned},
+      {1301, 0, "Zähler", {}, 123456, 7, 0, 4294967295LL, 1, 1 | kFlagSigned},
+      {1920, 0, "Nenngeschwindigkeit", {}, 900, 1000, 0, 4000, 1, 15 | kFlagSigned},
+      {1922, 0, "V2", {}, 800, 800, 0, 900, 1, 15 | kFlagSigned},  // limited by the loaded 1920
+      {1978, 0, "Tabelle 0", {}, 5, 5, 0, 100, 1, 15 | kFlagSigned},
+      {1978, 2, "Tabelle 2", {}, 42, 7, 0, 100, 1, 15 | kFlagSigned},
+  };
+  ASSERT_EQ(Descriptions.size(), std::size(expected));  // 301 had no record: it is gone
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const auto& e = expected[i];
+    const TParamDesc& d = Descriptions.items()[i];
+    SCOPED_TRACE(d.Name);
+    EXPECT_EQ(d.Number, e.number);
+    EXPECT_EQ(d.Index, e.index);
+    EXPECT_EQ(d.Name, e.name);
+    std::vector<std::string> choices;
+    for (const TChoiceText& c : d.Choices) choices.push_back(c.Text);
+    EXPECT_EQ(choices, e.choices);
+    EXPECT_EQ((std::array{d.Value1, d.Value2, d.Value3, d.Value4}), (std::array{e.value, e.value, e.value, e.value}));
+    EXPECT_EQ(d.FactoryValue, e.factory);
+    EXPECT_EQ(d.Min, e.min);
+    EXPECT_EQ(d.Max, e.max);
+    EXPECT_EQ(d.Divisor, e.divisor);
+    EXPECT_EQ(d.Flags, e.flags);
+  }
+  EXPECT_EQ(ParamSet.DescriptionTitle, "Testsatz [M.RXV]");
+  EXPECT_EQ(ParamSet.InfoText, kGoldenInfo);
+  EXPECT_EQ(ParamSet.SelectedMotorName, "Motor 7 (5,5 kW)");
+  EXPECT_EQ(ParamSet.MaxSpeedValue, 900);
+  for (size_t k = 0; k < TypeData.size(); ++k) {
+    EXPECT_EQ(TypeData[k].Nummer, TypePnus[k]) << k;
+    const std::string caption = k == 0 ? "Umrichtertyp" : k == 3 ? "Software" : k == 25 ? "Typtext" : "Feld " + std::to_string(k);
+    EXPECT_EQ(TypeData[k].Caption, caption) << k;
+    EXPECT_EQ(TypeData[k].Value, k == 0 ? "RX745-011" : k == 3 ? "V4.21" : k == 25 ? "RX745_B - 745" : "") << k;
+  }
+  std::array<TFaultEntry, 21> faults{};
+  faults[0] = {17, 300, 5};
+  faults[1] = {2, 12, -4};
+  faults[9] = {99, 1, 1};
+  faults[10] = {4, 77, 0};
+  faults[19] = {8, 65535, 0};
+  for (size_t i = 0; i < faults.size(); ++i)
+    EXPECT_EQ((std::array{FaultLog[i].Code, FaultLog[i].Time, FaultLog[i].Value}),
+              (std::array{faults[i].Code, faults[i].Time, faults[i].Value})) << i;
+  EXPECT_EQ(OperatingData, (std::array<int32_t, 6>{12345, 6789, 100000, 42, 0, -1}));
+}
+
+TEST_F(GoldenFilesTest, SavingALoadedSetChangesOnlyWhatLoadingChanges) {
+  ASSERT_EQ(ReadParameterSetFile(test::GoldenFile("set.RXP")), kFileOk);
+  ASSERT_TRUE(WriteTextLines(dir.file("once.RXP"), ParameterSetFileLines()));
+  const std::string once = dir.read("once.RXP");
+
+  // Loading gives all four data sets the first value, drops the description that had no
+  // record (and with it its values line), adds the "signed" flag to every record and limits
+  // 1922 by the loaded 1920; nothing else may differ.
+  std::vector<std::string> expected = crLfLines(golden());
+  *std::find(expected.begin(), expected.end(), "!300;-20;125;7;-8") = "!300;-20;-20;-20;-20";
+  expected.erase(std::find(expected.begin(), expected.end(), "!301;3;3;3;3"));
+  for (auto it = std::find(expected.begin(), expected.end(), "// Ab hier Masterdefinition"); it != expected.end(); ++it) {
+    if (it->empty() || (*it)[0] != '#') continue;
+    const auto end = std::find(it, expected.end(), "  ");  // the record's terminator
+    end[-1] = std::to_string(std::stoi(end[-1]) | kFlagSigned);
+    if (*it == "#1922") end[-3] = "900";
+  }
+  EXPECT_EQ(crLfLines(once), expected);
+
+  // A second round changes nothing more.
+  ResetGlobals();
+  SetUp();
+  ASSERT_EQ(ReadParameterSetFile(dir.file("once.RXP")), kFileOk);
+  ASSERT_TRUE(WriteTextLines(dir.file("twice.RXP"), ParameterSetFileLines()));
+  EXPECT_EQ(dir.read("twice.RXP"), once);
+}
+
+TEST_F(GoldenFilesTest, ValueListEqualsAndReloadsTheReferenceFile) {
+  ParamSet.ValueList[0] = {110, 1};
+  ParamSet.ValueList[2] = {1920, -5};
+  ParamSet.ValueList[3] = {1978, 2000042};
+  ParamSet.ValueList[5] = {300, 0};
+  const std::string reference = test::TempDir::readFile(test::GoldenFile("values.olo"));
+  ASSERT_TRUE(WriteTextLines(dir.file("out.olo"), ValueListFileLines()));
+  EXPECT_EQ(dir.read("out.olo"), reference);
+
+  std::vector<std::pair<int32_t, int32_t>> rows;
+  ASSERT_TRUE(ReadValueListFile(test::GoldenFile("values.olo"), rows));
+  const std::vector<std::pair<int32_t, int32_t>> entries = {{110, 1}, {1920, -5}, {1978, 2000042}, {300, 0}};
+  EXPECT_EQ(rows, entries);
+  for (size_t i = 0; i < entries.size(); ++i)
+    EXPECT_EQ((std::pair{ParamSet.ValueList[i].Number, ParamSet.ValueList[i].Value}), entries[i]) << i;
+  ASSERT_TRUE(WriteTextLines(dir.file("again.olo"), ValueListFileLines()));
+  EXPECT_EQ(dir.read("again.olo"), reference);
+
+  EXPECT_FALSE(ReadValueListFile(dir.file("missing.olo"), rows));
+  EXPECT_TRUE(rows.empty());
+  EXPECT_EQ(ParamSet.ValueList[0].Number, 0);
+}
+
 }  // namespace
 }  // namespace vesk
