@@ -186,6 +186,8 @@ class TForm1 : public QMainWindow {
   HidBackend* hid_ = nullptr;            // the installed HID layer, else hidapi
   std::unique_ptr<HidPort> hidDevice_;  // the adapter in use
   void EditIndexedRow(const char* listName);
+  // Empties the description list and every view of it after a failed load.
+  void DropParamSet();
   bool eventFilter(QObject* watched, QEvent* event) override;
   void BuildTables();
   void PaintChannelColours();

@@ -154,14 +154,7 @@ void TForm1::LoadMasterIntoList() {
   const DescriptionReadResult r = LoadMasterDescription(Frame.WorkFolder, CfgRec.Master);
   ParamSet.MasterLoaded = r.ok();
   if (!r.ok()) {
-    // The old set is gone: the lists and the tool bar must not offer what no longer exists.
-    FreeDescriptions();
-    for (const char* name : {"LV", "LV_SBU", "LV_Hydr"}) w<QTreeWidget>(name)->clear();
-    setPageTabVisible("TS_SBU", false);
-    setPageTabVisible("TS_Hydr", false);
-    ParamSet.ListHasRows = false;
-    ParamSet.ParamSetValid = false;
-    ShowMotorSpeed();
+    DropParamSet();
     UpdateToolbar();
     reportMasterFailure(*this, r);
     SB_NewClick();
@@ -178,6 +171,19 @@ void TForm1::LoadMasterIntoList() {
   FillParamList(true);
   if (ParamSet.ListHasRows) w<QTreeWidget>("LV")->setFocus();
   ParamSet.ParamSetModified = false;
+}
+
+// The old set is gone and a half-read one must not stay: the lists, the tool bar and write
+// all must not offer what no longer exists.
+void TForm1::DropParamSet() {
+  FreeDescriptions();
+  for (const char* name : {"LV", "LV_SBU", "LV_Hydr"}) w<QTreeWidget>(name)->clear();
+  setPageTabVisible("TS_SBU", false);
+  setPageTabVisible("TS_Hydr", false);
+  ParamSet.ListHasRows = false;
+  ParamSet.ParamSetValid = false;
+  w<QLabel>("L_Mot_Name")->setVisible(false);
+  ShowMotorSpeed();
 }
 
 void TForm1::FillParamList(bool selectFirst) {
@@ -344,7 +350,9 @@ void TForm1::SB_LoadClick() {
     FreeSamples();
     lv->clear();
     ParamSet.ListHasRows = false;
-    for (const auto& [number, value] : ReadValueListFile(name)) {
+    std::vector<std::pair<int32_t, int32_t>> rows;
+    if (!ReadValueListFile(name, rows)) MessageDialog(ParamFileMessage(kFileCannotOpen, name), mtError, mbOKOnly);
+    for (const auto& [number, value] : rows) {
       auto* item = new QTreeWidgetItem(lv);
       item->setText(0, QString::number(number));
       item->setText(1, "Unkown");
@@ -370,11 +378,11 @@ void TForm1::SB_LoadClick() {
     FillParamList(true);
     ParamSet.ParamSetValid = true;
   } else {
-    MessageDialog(Texts(ParamFileCodeText(code)) + ": " + FileNamePart(name), mtError, mbOKOnly);
-    lv->clear();
-    ParamSet.ListHasRows = false;
-    ParamSet.CurrentFile.clear();
-    ParamSet.ParamSetValid = false;
+    MessageDialog(ParamFileMessage(code, name), mtError, mbOKOnly);
+    // What the passes read before the failure goes too: no half-read set, info text or
+    // drive information may be saved or written to a drive later.
+    vesk::ClearDriveData(true);
+    DropParamSet();
   }
   tabs->setCurrentWidget(page("TS_Para"));
   if (lv->topLevelItemCount() > 0) lv->setFocus();

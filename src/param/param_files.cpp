@@ -8,6 +8,7 @@
 #include "model/global.h"
 #include "model/language.h"
 #include "model/text_file.h"
+#include "platform/paths.h"
 
 namespace vesk {
 
@@ -23,19 +24,37 @@ std::string boxed(const std::string& text) {
 }
 std::string num(int64_t v) { return std::to_string(v); }
 
+// An info line that would read as a block marker ("&&") or as the title ("**"), after any
+// leading blanks, is written with one more blank in front; the reader takes that blank away.
+bool looksLikeMarker(const std::string& line) {
+  const size_t text = line.find_first_not_of(' ');
+  return text != std::string::npos && (line.compare(text, 2, "&&") == 0 || line.compare(text, 2, "**") == 0);
+}
+
 void appendInfo(std::vector<std::string>& out, const std::string& info) {
   // The info text is written as one piece: its own line breaks make it several lines.
   std::string cur;
+  const auto flush = [&] {
+    out.push_back(looksLikeMarker(cur) ? " " + cur : cur);
+    cur.clear();
+  };
   for (size_t i = 0; i < info.size(); ++i) {
     if (info[i] == '\r' && i + 1 < info.size() && info[i + 1] == '\n') continue;
-    if (info[i] == '\n' || info[i] == '\r') {
-      out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += info[i];
-    }
+    if (info[i] == '\n' || info[i] == '\r') flush();
+    else cur += info[i];
   }
-  out.push_back(cur);
+  flush();
+}
+
+// The choice lines of the description at POS: one per raw value from Min to Max, walking on
+// from its own texts into those of the descriptions after it, as the one chain of all choice
+// texts runs, until the chain ends.
+void appendChoices(std::vector<std::string>& out, const std::vector<TParamDesc>& items, size_t pos) {
+  const TParamDesc& d = items[pos];
+  if (d.Choices.empty() || d.Max < d.Min) return;
+  int64_t left = d.Max - d.Min + 1;
+  for (size_t i = pos; i < items.size() && left > 0; ++i)
+    for (size_t k = 0; k < items[i].Choices.size() && left > 0; ++k, --left) out.push_back("@" + items[i].Choices[k].Text);
 }
 
 uint16_t indexedParameter() { return ParamSet.HydMaster ? 1987 : 1978; }
@@ -115,15 +134,13 @@ std::vector<std::string> ParameterSetFileLines() {
                         "// Flags  64 - Einmal Parameter / 4 Datensätze", "// Flags 128 - Standard         / Visible String"})
     out.push_back(l);
   out.push_back("  ");
-  for (const TParamDesc& d : Descriptions.items()) {
+  const auto& items = Descriptions.items();
+  for (size_t pos = 0; pos < items.size(); ++pos) {
+    const TParamDesc& d = items[pos];
     if (!(d.Flags & kFlagPresent)) continue;
     out.push_back(d.Index == 0 ? "#" + num(d.Number) : "#" + num(d.Number) + ";" + num(d.Index));
     out.push_back(d.Name);
-    if (!(d.Flags & kFlagNumeric)) {
-      // A description writes its own choices only, one per value from Min to Max.
-      for (size_t k = 0; k < d.Choices.size() && d.Min + static_cast<int64_t>(k) <= d.Max; ++k)
-        out.push_back("@" + d.Choices[k].Text);
-    }
+    if (!(d.Flags & kFlagNumeric)) appendChoices(out, items, pos);
     const std::string f = num(d.FactoryValue);
     out.push_back(f + ";" + f + ";" + f + ";" + f + ";" + f);
     out.push_back(num(d.Min));
@@ -132,6 +149,7 @@ std::vector<std::string> ParameterSetFileLines() {
     out.push_back(num(d.Flags));
     out.push_back("  ");
   }
+  Descriptions.last();  // the walk ends on the last description
   return out;
 }
 
@@ -146,13 +164,13 @@ std::vector<std::string> ValueListFileLines() {
 }
 
 int ParamFileCodeText(int code) {
-  switch (code) {
-    case kFileCannotOpen: return 181;
-    case kFileNoTitle: return 182;
-    case kFileBadMaster: return 183;
-    case kFileBadNumber: return 188;
-    default: return 0;
-  }
+  for (const ParamFileFailure& f : kParamFileFailures)
+    if (f.code == code) return f.text;
+  return 0;
+}
+
+std::string ParamFileMessage(int code, const std::string& path) {
+  return Texts(ParamFileCodeText(code)) + ": " + FileNamePart(path);
 }
 
 int ReadParameterSetFile(const std::string& path) {
@@ -162,11 +180,12 @@ int ReadParameterSetFile(const std::string& path) {
   lines.reserve(raw.size());
   for (const auto& l : raw) lines.push_back(Cp1252ToUtf8(l));
   std::array<std::string, 6> f;
-  const auto fields = [&](const std::string& line, size_t limit) {
-    SplitMax6(Cp1252ToUtf8(Utf8ToCp1252(line).substr(1, limit)), ';', 5, f);
-  };
+  const auto fields = [&](size_t i, size_t limit) { SplitMax6(Cp1252ToUtf8(raw[i].substr(1, limit)), ';', 5, f); };
 
-  // Info text and title.
+  // Info text and title. The lines of the info block are the info text's alone: the passes
+  // below skip them, so a line of free text never reads as a value, a drive-information row
+  // or a motor.
+  std::vector<bool> infoLine(lines.size(), false);
   bool info = false;
   size_t titleLine = lines.size();
   std::string title;
@@ -176,8 +195,13 @@ int ReadParameterSetFile(const std::string& path) {
       titleLine = i;
       title = Cp1252ToUtf8(raw[i].substr(2, 1024));
     }
-    if (l.rfind("&&", 0) == 0) info = !info;
-    else if (info) ParamSet.InfoText += l.empty() ? "\r\n" : (ParamSet.InfoText.empty() ? l : "\r\n" + l);
+    infoLine[i] = info || l.rfind("&&", 0) == 0;
+    if (l.rfind("&&", 0) == 0) {
+      info = !info;
+    } else if (info) {
+      const std::string text = l.rfind(' ', 0) == 0 && looksLikeMarker(l) ? l.substr(1) : l;
+      ParamSet.InfoText += text.empty() ? "\r\n" : (ParamSet.InfoText.empty() ? text : "\r\n" + text);
+    }
     if (titleLine != lines.size()) break;
   }
   if (titleLine == lines.size()) return kFileNoTitle;
@@ -185,12 +209,17 @@ int ReadParameterSetFile(const std::string& path) {
   ParamSet.MasterLoaded = true;
   ParamSet.DescriptionTitle = title;
 
+  // One pass per kind of line: the lines outside the info block whose first byte is MARKER.
+  const auto pass = [&](unsigned char marker, auto&& apply) {
+    for (size_t i = 0; i < raw.size(); ++i)
+      if (!infoLine[i] && !raw[i].empty() && static_cast<unsigned char>(raw[i][0]) == marker && !apply(i)) return false;
+    return true;
+  };
   auto& items = Descriptions.items();
-  for (const std::string& l : lines) {  // values
-    if (l.empty() || l[0] != '!') continue;
-    fields(l, 255);
+  const bool valuesRead = pass('!', [&](size_t i) {
+    fields(i, 255);
     const int32_t n = StrToIntLoose(f[1]);
-    if (n < 1 || n > 4095) return kFileBadNumber;
+    if (n < 1 || n > 4095) return false;
     const size_t us = f[1].find('_');
     const bool indexed = us != std::string::npos;
     const int32_t idx = indexed ? StrToIntLoose(f[1].substr(us + 1, 3)) : 0;
@@ -204,41 +233,44 @@ int ReadParameterSetFile(const std::string& path) {
       }
       if (match) break;
     }
-  }
+    return true;
+  });
+  if (!valuesRead) return kFileBadNumber;
   size_t row = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {  // type data
-    if (raw[i].empty() || static_cast<unsigned char>(raw[i][0]) != 0xA7) continue;
-    if (row >= TypeData.size()) break;  // no row for more lines
+  pass(0xA7, [&](size_t i) {  // type data, in file order; no row for more lines
+    if (row >= TypeData.size()) return false;
     SplitMax6(Cp1252ToUtf8(raw[i].substr(1, 1024)), ';', 5, f);
     TypeData[row++] = {StrToIntLoose(f[1]), f[2], f[3]};
-  }
-  for (const std::string& l : lines) {  // fault logs
-    if (l.empty() || l[0] != '%') continue;
-    fields(l, 255);
-    const int32_t i = StrToIntLoose(f[1]);
-    if (i < 0 || i >= static_cast<int32_t>(FaultLog.size())) continue;
-    FaultLog[static_cast<size_t>(i)] = {StrToIntLoose(f[2]), StrToIntLoose(f[3]), StrToIntLoose(f[4])};
-  }
-  for (const std::string& l : lines) {  // operating data
-    if (l.empty() || l[0] != '"') continue;
-    fields(l, 255);
+    return true;
+  });
+  pass('%', [&](size_t i) {  // fault logs: an entry number outside the table is skipped
+    fields(i, 255);
+    const int32_t e = StrToIntLoose(f[1]);
+    if (e >= 0 && e < static_cast<int32_t>(FaultLog.size()))
+      FaultLog[static_cast<size_t>(e)] = {StrToIntLoose(f[2]), StrToIntLoose(f[3]), StrToIntLoose(f[4])};
+    return true;
+  });
+  pass('"', [&](size_t i) {  // operating data
+    fields(i, 255);
     const int32_t n = StrToIntLoose(f[1]);
     if (n >= 1500 && n <= 1505) OperatingData[static_cast<size_t>(n - 1500)] = StrToIntLoose(f[3]);
-  }
-  for (const std::string& l : lines) {  // motor
-    if (l.size() >= 1 && l[0] == '&' && (l.size() < 2 || l[1] != '&')) {
-      fields(l, 255);
+    return true;
+  });
+  pass('&', [&](size_t i) {  // motor: the last line wins
+    if (raw[i].size() < 2 || raw[i][1] != '&') {
+      fields(i, 255);
       ParamSet.SelectedMotorName = f[1];
     }
-  }
+    return true;
+  });
   return kFileOk;
 }
 
-std::vector<std::pair<int32_t, int32_t>> ReadValueListFile(const std::string& path) {
-  std::vector<std::pair<int32_t, int32_t>> rows;
+bool ReadValueListFile(const std::string& path, std::vector<std::pair<int32_t, int32_t>>& rows) {
+  rows.clear();
   ParamSet.ValueList.fill({});
   std::vector<std::string> lines;
-  if (!ReadTextLines(path, lines)) return rows;
+  if (!FileExists(path) || !ReadTextLines(path, lines)) return false;
   std::array<std::string, 6> f;
   for (const std::string& l : lines) {
     if (l.empty() || l[0] != '#') continue;
@@ -248,7 +280,7 @@ std::vector<std::pair<int32_t, int32_t>> ReadValueListFile(const std::string& pa
     ParamSet.ValueList[rows.size()] = {n, v};
     rows.push_back({n, v});
   }
-  return rows;
+  return true;
 }
 
 }  // namespace vesk

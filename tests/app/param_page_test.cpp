@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QLineEdit>
@@ -284,6 +285,110 @@ TEST_F(ParamPageTest, FailedSaveAndLoadAreReported) {
   EXPECT_EQ(lv()->topLevelItemCount(), 0);
   EXPECT_EQ(f.windowTitle(), "Orvanta Kembarune RX745  4.2.138 - ");
   EXPECT_FALSE(f.w<QWidget>("SB_Save")->isEnabled());
+
+  // A save over an existing file that fails leaves that file whole and the set unsaved.
+  finish();
+  TForm1& g = startWith("Small.RXV");
+  prompts->files = {work.file("mine.RXP")};
+  g.SB_SaveClick();
+  const std::string before = work.read("mine.RXP");
+  typeValue("30");
+  editRow("300");
+  std::filesystem::create_directory(work.file("mine.RXP.tmp~"));  // no room for the new file
+  prompts->files = {work.file("mine.RXP")};
+  prompts->answers = {mrYes};  // overwrite
+  g.SB_SaveClick();
+  EXPECT_EQ(prompts->messages.back().type, mtError);
+  EXPECT_EQ(prompts->messages.back().text.rfind(Texts(181) + ": " + work.file("mine.RXP"), 0), 0u);
+  EXPECT_EQ(work.read("mine.RXP"), before);
+  EXPECT_TRUE(ParamSet.ParamSetModified);
+  EXPECT_TRUE(g.windowTitle().endsWith(" *"));
+}
+
+TEST_F(ParamPageTest, FailedLoadsLeaveNoSetBehind) {
+  TForm1& f = startWith("Small.RXV");
+  prompts->files = {work.file("good.RXP")};
+  f.SB_SaveClick();
+  // Everything a load fills, so that what a failed load leaves behind shows.
+  const std::vector<std::string> filled = {"&&", "Info", "&&", "\xA7" "1540;Typ;RX", "%0;5;6;7", "\"1500;x;9", "&Motor"};
+  const std::vector<std::string> master = {"**T", "#300", "Beschleunigung", "1;1;1;1;1", "0", "1000", "10", "15",
+                                           "#1978", "Tabelle 0", "5;5;5;5;5", "0", "100", "1", "15"};
+  const auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;  // empty: no such file
+    int text;
+  } cases[] = {
+      {"gone.RXP", {}, 181},
+      {"notitle.RXP", join(filled, {"!300;7;7;7;7"}), 182},
+      {"badmaster.RXP", join(join(filled, master), {"#301", "Kaputt", "0", "x"}), 183},
+      {"badnumber.RXP", join(join(filled, {"!300;7;7;7;7", "!1978_0;8;8;8;8", "!5000;1;1;1;1"}), master), 188},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompts->files = {work.file("good.RXP")};
+    f.SB_LoadClick();
+    ASSERT_TRUE(ParamSet.ParamSetValid);
+    ASSERT_TRUE(f.pageTabVisible("TS_SBU"));
+    if (!c.lines.empty()) work.writeLines(c.name, c.lines);
+    prompts->files = {work.file(c.name)};
+    f.SB_LoadClick();
+    EXPECT_EQ(prompts->messages.back().text, Texts(c.text) + ": " + c.name);
+    EXPECT_EQ(prompts->messages.back().type, mtError);
+    // Nothing that save, print or write all could take for a set.
+    EXPECT_FALSE(ParamSet.ParamSetValid);
+    EXPECT_FALSE(ParamSet.ValueListMode);
+    EXPECT_TRUE(Descriptions.empty());
+    for (const char* list : {"LV", "LV_SBU", "LV_Hydr"}) EXPECT_EQ(lv(list)->topLevelItemCount(), 0) << list;
+    EXPECT_FALSE(f.pageTabVisible("TS_SBU"));
+    EXPECT_FALSE(f.w<QWidget>("SB_Save")->isEnabled());
+    EXPECT_EQ(ParamSet.InfoText, "");
+    EXPECT_EQ(ParamSet.SelectedMotorName, "");
+    EXPECT_EQ(TypeData[0].Value, "");
+    EXPECT_EQ(FaultLog[0].Code, 0);
+    EXPECT_EQ(OperatingData[0], 0);
+    EXPECT_EQ(ParamSet.CurrentFile, "");
+    EXPECT_EQ(f.windowTitle(), "Orvanta Kembarune RX745  4.2.138 - ");
+  }
+}
+
+TEST_F(ParamPageTest, ReferenceSetShowsInEveryView) {
+  TForm1& f = startWith("Small.RXV");
+  std::filesystem::copy_file(test::GoldenFile("set.RXP"), work.file("set.RXP"));
+  prompts->files = {work.file("set.RXP")};
+  f.SB_LoadClick();
+  ASSERT_TRUE(ParamSet.ParamSetValid);
+  EXPECT_EQ(f.windowTitle(), "Orvanta Kembarune RX745  4.2.138 - set.RXP");
+  EXPECT_EQ(value("110"), "* Synchron");
+  EXPECT_EQ(value("300"), "* -2");
+  EXPECT_EQ(value("305"), "* Auf");  // its third choice line, taken from the chain after its own two
+  EXPECT_EQ(value("1978", "LV_SBU", "2"), "* 42");
+  EXPECT_EQ(f.w<QLabel>("L_Mot_Name")->text(), "Motor 7 (5,5 kW)");
+
+  auto* types = lv("LV1");
+  ASSERT_EQ(types->topLevelItemCount(), 26);
+  const auto rowTexts = [](QTreeWidgetItem* item) {
+    QStringList l;
+    for (int c = 0; c < item->columnCount(); ++c) l << item->text(c);
+    return l;
+  };
+  EXPECT_EQ(rowTexts(types->topLevelItem(0)), QStringList({"1540", "Umrichtertyp", "RX745-011"}));
+  EXPECT_EQ(rowTexts(types->topLevelItem(8)), QStringList({"1547", "Feld 8", ""}));
+  EXPECT_EQ(rowTexts(types->topLevelItem(25)), QStringList({"1990", "Typtext", "RX745_B - 745"}));
+  auto* alarms = lv("LV_ERR1");
+  auto* ring = lv("LV_Err2");
+  ASSERT_EQ(alarms->topLevelItemCount(), 10);
+  EXPECT_EQ(rowTexts(alarms->topLevelItem(0)), QStringList({"0", "17", "5", "300"}));
+  EXPECT_EQ(rowTexts(alarms->topLevelItem(1)), QStringList({"1", "2", "-4", "12"}));
+  EXPECT_EQ(rowTexts(alarms->topLevelItem(2)), QStringList({"2", "-", "-", "-"}));
+  EXPECT_EQ(rowTexts(ring->topLevelItem(0)), QStringList({"0", "4", "77"}));
+  EXPECT_EQ(rowTexts(ring->topLevelItem(9)), QStringList({"9", "8", "65535"}));
+  const std::pair<const char*, const char*> counters[] = {{"E_Betr", "12345"}, {"E_Motor", "6789"}, {"E_Energie", "100000"},
+                                                          {"E_Netz", "42"},    {"E_Temp", "0"},     {"E_Spann", "-1"}};
+  for (const auto& [field, text] : counters) EXPECT_EQ(f.w<QLineEdit>(field)->text(), text) << field;
 }
 
 TEST_F(ParamPageTest, ValueListLoadAndSave) {
@@ -302,6 +407,23 @@ TEST_F(ParamPageTest, ValueListLoadAndSave) {
   f.SB_SaveClick();
   EXPECT_EQ(prompts->fileRequests.back().fileName, "Noname.olo");
   EXPECT_NE(test::TempDir::readFile(work.file("copy.olo")).find("#1920;800\r\n"), std::string::npos);
+
+  // The reference list loads and saves again byte for byte.
+  std::filesystem::copy_file(test::GoldenFile("values.olo"), work.file("values.olo"));
+  prompts->files = {work.file("values.olo")};
+  f.SB_LoadClick();
+  ASSERT_EQ(lv()->topLevelItemCount(), 4);
+  EXPECT_EQ(lv()->topLevelItem(2)->text(2), "2000042");
+  prompts->files = {work.file("again.olo")};
+  f.SB_SaveClick();
+  EXPECT_EQ(work.read("again.olo"), test::TempDir::readFile(test::GoldenFile("values.olo")));
+
+  // A list that cannot be read says so and leaves an empty list.
+  prompts->files = {work.file("gone.olo")};
+  f.SB_LoadClick();
+  EXPECT_EQ(prompts->messages.back().text, Texts(181) + ": gone.olo");
+  EXPECT_EQ(lv()->topLevelItemCount(), 0);
+  EXPECT_EQ(ParamSet.ValueList[0].Number, 0);
 }
 
 TEST_F(ParamPageTest, MotorDatabaseInfoTextAndHelpPictures) {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "fixtures/temp_dir.h"
 #include "model/cp1252.h"
 #include "model/descriptions.h"
@@ -8,6 +14,7 @@
 #include "model/text_file.h"
 #include "param/param_files.h"
 #include "param/param_set.h"
+#include "platform/paths.h"
 
 namespace vesk {
 namespace {
@@ -27,7 +34,8 @@ const std::vector<std::string> kMaster = {
 
 class ParamFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { makeSet(); }
+  void makeSet() {
     ResetGlobals();
     dir.writeLines("M.RXV", kMaster);
     ASSERT_TRUE(LoadMasterDescription(dir.path(), "M.RXV").ok());
@@ -121,17 +129,20 @@ TEST_F(ParamFilesTest, ReaderFailuresTable) {
     WriteTextLines(path, l);
     return path;
   };
-  const struct { std::string path; int code; } cases[] = {
-      {dir.file("missing.RXP"), kFileCannotOpen},
-      {variant([](auto& l) { std::erase_if(l, [](const std::string& s) { return s.rfind("**", 0) == 0; }); }), kFileNoTitle},
-      {variant([](auto& l) { l.push_back("#500"); l.push_back("ends early"); }), kFileBadMaster},
-      {variant([](auto& l) { l.insert(l.begin() + 30, "!5000;1;1;1;1"); }), kFileBadNumber},
+  // Each failure with the language text of its message.
+  const struct { std::string path; int code; int text; } cases[] = {
+      {dir.file("missing.RXP"), kFileCannotOpen, 181},
+      {variant([](auto& l) { std::erase_if(l, [](const std::string& s) { return s.rfind("**", 0) == 0; }); }), kFileNoTitle, 182},
+      {variant([](auto& l) { l.push_back("#500"); l.push_back("ends early"); }), kFileBadMaster, 183},
+      {variant([](auto& l) { l.insert(l.begin() + 30, "!5000;1;1;1;1"); }), kFileBadNumber, 188},
   };
   for (const auto& c : cases) {
     ResetGlobals();
     EXPECT_EQ(ReadParameterSetFile(c.path), c.code) << c.path;
-    EXPECT_NE(ParamFileCodeText(c.code), 0);
+    Lang.Texts[c.text] = "Fehler " + std::to_string(c.text);
+    EXPECT_EQ(ParamFileMessage(c.code, c.path), "Fehler " + std::to_string(c.text) + ": " + FileNamePart(c.path));
   }
+  EXPECT_EQ(ParamFileCodeText(kFileOk), 0);
 }
 
 TEST_F(ParamFilesTest, InfoBlockQuirks) {
@@ -155,12 +166,305 @@ TEST_F(ParamFilesTest, ValueListFiles) {
   EXPECT_EQ(lines[8], "#1920;-5");
   ASSERT_TRUE(WriteTextLines(dir.file("v.OLO"), lines));
   ParamSet.ValueList = {};
-  const auto rows = ReadValueListFile(dir.file("v.OLO"));
+  std::vector<std::pair<int32_t, int32_t>> rows;
+  ASSERT_TRUE(ReadValueListFile(dir.file("v.OLO"), rows));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(ParamSet.ValueList[1].Value, -5);
   std::vector<std::string> many(250, "#1;2");
   dir.writeLines("many.olo", many);
-  EXPECT_EQ(ReadValueListFile(dir.file("many.olo")).size(), 201u);  // no slot for more
+  ASSERT_TRUE(ReadValueListFile(dir.file("many.olo"), rows));
+  EXPECT_EQ(rows.size(), 201u);  // no slot for more
+}
+
+TEST_F(ParamFilesTest, InfoLinesThatLookLikeDataLinesStayInfo) {
+  // Each line would otherwise read as a block marker, the title, a value, a drive-information
+  // row or the motor; "!Wort" would even fail the load as a bad parameter number.
+  const char* const kLines[] = {"&&", "&&Ende", " &&", "  **eingerückt", "**Titel", "!300;9", "!Wort",
+                                "§1540;x;y", "%3;1;2;3", "\"1500;a;5", "&Motor", "#12 Tür", "// Notiz",
+                                "4711", "@Wahl", "  "};
+  for (const char* line : kLines) {
+    SCOPED_TRACE(line);
+    makeSet();
+    const std::string info = std::string("Kopf\r\n") + line + "\r\nFuß";
+    ParamSet.InfoText = info;
+    const std::string path = save();
+    ResetGlobals();
+    ASSERT_EQ(ReadParameterSetFile(path), kFileOk);
+    EXPECT_EQ(ParamSet.InfoText, info);
+    EXPECT_EQ(ParamSet.DescriptionTitle, "Testsatz [M.RXV]");
+    EXPECT_EQ(desc(300).Value1, 125);
+    EXPECT_EQ(TypeData[0].Caption, "");
+    EXPECT_EQ(FaultLog[3].Code, 0);
+    EXPECT_EQ(OperatingData[0], 0);
+    EXPECT_EQ(ParamSet.SelectedMotorName, "");
+  }
+}
+
+TEST_F(ParamFilesTest, TableIndexesFromTheFileStayInsideTheTables) {
+  std::vector<std::string> lines;
+  ASSERT_TRUE(ReadTextLines(save(), lines));
+  const auto master = std::find(lines.begin(), lines.end(), "// Ab hier Masterdefinition");
+  lines.insert(master, {"%20;7;8;9", "%21;1;1;1", "%-1;2;2;2", "%99999999999;3;3;3", "§9999;Zu viel;x", "§9998;Noch eine;y"});
+  ASSERT_TRUE(WriteTextLines(dir.file("extra.RXP"), lines));
+  ResetGlobals();
+  ASSERT_EQ(ReadParameterSetFile(dir.file("extra.RXP")), kFileOk);
+  for (size_t i = 0; i < 20; ++i) EXPECT_EQ(FaultLog[i].Code, 0) << i;
+  EXPECT_EQ(FaultLog[20].Code, 7);  // the spare entry is in the table
+  EXPECT_EQ(FaultLog[20].Value, 9);
+  EXPECT_EQ(TypeData[25].Nummer, 1990);  // rows past the table are not read
+}
+
+TEST_F(ParamFilesTest, FailedWriteKeepsThePreviousFile) {
+  const std::string path = save();
+  const std::string before = test::TempDir::readFile(path);
+  desc(300).Value1 = 1;  // a change that must not reach the file
+  rlimit oldLimit{};
+  getrlimit(RLIMIT_FSIZE, &oldLimit);
+  void (*oldHandler)(int) = SIG_DFL;
+  const struct {
+    const char* what;
+    std::function<void()> arrange, undo;
+  } cases[] = {
+      {"temporary file cannot be made", [&] { ::mkdir((path + ".tmp~").c_str(), 0755); },
+       [&] { ::rmdir((path + ".tmp~").c_str()); }},
+      {"target is read-only", [&] { SetReadOnly(path, true); }, [&] { SetReadOnly(path, false); }},
+      {"disk fills up while writing",
+       [&] {
+         oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+         rlimit small = oldLimit;
+         small.rlim_cur = 1000;
+         setrlimit(RLIMIT_FSIZE, &small);
+       },
+       [&] {
+         setrlimit(RLIMIT_FSIZE, &oldLimit);
+         std::signal(SIGXFSZ, oldHandler);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    std::string error;
+    const bool written = WriteTextLines(path, ParameterSetFileLines(), &error);
+    c.undo();
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(test::TempDir::readFile(path), before);
+    EXPECT_FALSE(dir.exists("set.RXP.tmp~"));
+  }
+}
+
+TEST_F(ParamFilesTest, ChoiceLinesFollowTheOneChainOfChoiceTexts) {
+  // 110 offers two values but has one text of its own: the second line is the next text of the
+  // chain, which belongs to the description after it, as the value 1 of 110 shows it.
+  desc(110).Choices.pop_back();
+  desc(300).Flags &= static_cast<uint8_t>(~kFlagNumeric);
+  desc(300).Choices = {{"Langsam"}, {"Schnell"}};
+  const auto lines = ParameterSetFileLines();
+  const auto rec = std::find(lines.begin(), lines.end(), "#110");
+  EXPECT_EQ((std::vector<std::string>(rec + 1, rec + 5)),
+            (std::vector<std::string>{"Motortyp", "@Asynchron", "@Langsam", "0;0;0;0;0"}));
+  // 300 ranges over 1051 values but the chain ends after its own two texts.
+  const auto rec300 = std::find(lines.begin(), lines.end(), "#300");
+  EXPECT_EQ(rec300[3], "@Schnell");
+  EXPECT_EQ(rec300[4], "125;125;125;125;125");
+  EXPECT_EQ(Descriptions.cursor(), static_cast<std::ptrdiff_t>(Descriptions.size()) - 1);  // the walk ends on the last
+}
+
+// The set that the reference files were written from, by hand, after the layout of the two
+// formats.
+const std::vector<std::string> kGoldenMaster = {
+    "**Testsatz",
+    "#110", "Motortyp", "@Asynchron", "@Synchron", "0,0,0,0,0", "0", "1", "1", "135",
+    "#300", "Beschleunigung", "0,0,0,0,125", "-50", "1000", "10", "15",
+    "#301", "Versteckt", "0,0,0,0,1", "0", "10", "1", "2",
+    "#305", "Betriebsart", "@Aus", "@Ein", "0,0,0,0,1", "0", "3", "1", "7",
+    "#306", "Richtung", "@Auf", "@Ab", "0,0,0,0,0", "0", "1", "1", "7",
+    "#1301", "Z\xE4hler", "0,0,0,0,7", "0", "4294967295", "1", "1",
+    "#1920", "Nenngeschwindigkeit", "0,0,0,0,1000", "0", "4000", "1", "15",
+    "#1922", "V2", "0,0,0,0,800", "0", "4000", "1", "15",
+    "#1978", "Tabelle 0", "0,0,0,0,5", "0", "100", "1", "15",
+    "#1978;2", "Tabelle 2", "0,0,0,0,7", "0", "100", "1", "15",
+};
+const char* const kGoldenInfo =
+    "Anlage Süd, Aufzug 2\r\n\r\n#12 Tür prüfen\r\n&&\r\n**kein Titel\r\n!300;9\r\n§1540;x;y\r\n%3;1;2;3\r\n"
+    "\"1500;a;5\r\n&Motor X\r\n// Kommentar\r\n4711";
+
+std::vector<std::string> crLfLines(const std::string& bytes) {
+  std::vector<std::string> out;
+  size_t start = 0, end;
+  while ((end = bytes.find("\r\n", start)) != std::string::npos) {
+    out.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  if (start < bytes.size()) out.push_back(bytes.substr(start));
+  return out;
+}
+
+class GoldenFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetGlobals();
+    const std::pair<int, const char*> texts[] = {
+        {35, "Aktuelle Parameter"}, {36, "Umrichtertypdaten"}, {53, "Fehlerspeicher"},
+        {50, "Betriebsdaten"},      {116, "Motor aus Datenbank"}, {65, "Betriebsstunden"},
+        {66, "Motorlaufstunden"},   {67, "Energie"},           {68, "Netzeinschaltungen"},
+        {69, "Übertemperaturen"},   {70, "Überspannungen"}};
+    for (const auto& [n, t] : texts) Lang.Texts[n] = t;
+  }
+  void TearDown() override { ResetGlobals(); }
+
+  void makeGoldenSet() {
+    dir.writeLines("M.RXV", kGoldenMaster);
+    ASSERT_TRUE(LoadMasterDescription(dir.path(), "M.RXV").ok());
+    MakeSetFromFactory();
+    const auto set = [](uint16_t number, uint16_t index, std::array<int32_t, 4> v) {
+      for (TParamDesc& d : Descriptions.items())
+        if (d.Number == number && d.Index == index) std::tie(d.Value1, d.Value2, d.Value3, d.Value4) = std::tuple_cat(v);
+    };
+    set(110, 0, {1, 1, 1, 1});
+    set(300, 0, {-20, 125, 7, -8});  // data sets that differ
+    set(301, 0, {3, 3, 3, 3});
+    set(305, 0, {2, 2, 2, 2});
+    set(1301, 0, {123456, 123456, 123456, 123456});
+    set(1920, 0, {900, 900, 900, 900});  // 1922 keeps the limit the master load gave it
+    set(1978, 2, {42, 42, 42, 42});
+    ParamSet.InfoText = kGoldenInfo;
+    ParamSet.SelectedMotorName = "Motor 7 (5,5 kW)";
+    for (size_t k = 0; k < TypeData.size(); ++k) TypeData[k] = {0, "Feld " + std::to_string(k), ""};
+    TypeData[0] = {0, "Umrichtertyp", "RX745-011"};
+    TypeData[3] = {0, "Software", "V4.21"};
+    TypeData[25] = {0, "Typtext", "RX745_B - 745"};
+    FaultLog[0] = {17, 300, 5};
+    FaultLog[1] = {2, 12, -4};
+    FaultLog[9] = {99, 1, 1};
+    FaultLog[10] = {4, 77, 9};  // the ring keeps code and time only
+    FaultLog[19] = {8, 65535, 0};
+    FaultLog[20] = {1, 2, 3};   // the spare entry is not written
+    OperatingData = {12345, 6789, 100000, 42, 0, -1};
+  }
+
+  std::string golden() { return test::TempDir::readFile(test::GoldenFile("set.RXP")); }
+
+  test::TempDir dir;
+};
+
+TEST_F(GoldenFilesTest, WrittenSetEqualsTheReferenceFile) {
+  makeGoldenSet();
+  ASSERT_TRUE(WriteTextLines(dir.file("out.RXP"), ParameterSetFileLines()));
+  const std::string written = dir.read("out.RXP");
+  EXPECT_EQ(crLfLines(written), crLfLines(golden()));
+  EXPECT_EQ(written, golden());
+}
+
+TEST_F(GoldenFilesTest, ReferenceFileLoadsEveryField) {
+  ASSERT_EQ(ReadParameterSetFile(test::GoldenFile("set.RXP")), kFileOk);
+  const struct {
+    uint16_t number, index;
+    std::string name;
+    std::vector<std::string> choices;
+    int32_t value, factory;
+    int64_t min, max;
+    uint32_t divisor;
+    uint8_t flags;
+  } expected[] = {
+      {110, 0, "Motortyp", {"Asynchron", "Synchron"}, 1, 0, 0, 1, 1, 135 | kFlagSigned},
+      {300, 0, "Beschleunigung", {}, -20, 125, -50, 1000, 10, 15 | kFlagSigned},
+      {305, 0, "Betriebsart", {"Aus", "Ein", "Auf", "Ab"}, 2, 1, 0, 3, 1, 7 | kFlagSigned},
+      {306, 0, "Richtung", {"Auf", "Ab"}, 0, 0, 0, 1, 1, 7 | kFlagSigned},
+      {1301, 0, "Zähler", {}, 123456, 7, 0, 4294967295LL, 1, 1 | kFlagSigned},
+      {1920, 0, "Nenngeschwindigkeit", {}, 900, 1000, 0, 4000, 1, 15 | kFlagSigned},
+      {1922, 0, "V2", {}, 800, 800, 0, 900, 1, 15 | kFlagSigned},  // limited by the loaded 1920
+      {1978, 0, "Tabelle 0", {}, 5, 5, 0, 100, 1, 15 | kFlagSigned},
+      {1978, 2, "Tabelle 2", {}, 42, 7, 0, 100, 1, 15 | kFlagSigned},
+  };
+  ASSERT_EQ(Descriptions.size(), std::size(expected));  // 301 had no record: it is gone
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const auto& e = expected[i];
+    const TParamDesc& d = Descriptions.items()[i];
+    SCOPED_TRACE(d.Name);
+    EXPECT_EQ(d.Number, e.number);
+    EXPECT_EQ(d.Index, e.index);
+    EXPECT_EQ(d.Name, e.name);
+    std::vector<std::string> choices;
+    for (const TChoiceText& c : d.Choices) choices.push_back(c.Text);
+    EXPECT_EQ(choices, e.choices);
+    EXPECT_EQ((std::array{d.Value1, d.Value2, d.Value3, d.Value4}), (std::array{e.value, e.value, e.value, e.value}));
+    EXPECT_EQ(d.FactoryValue, e.factory);
+    EXPECT_EQ(d.Min, e.min);
+    EXPECT_EQ(d.Max, e.max);
+    EXPECT_EQ(d.Divisor, e.divisor);
+    EXPECT_EQ(d.Flags, e.flags);
+  }
+  EXPECT_EQ(ParamSet.DescriptionTitle, "Testsatz [M.RXV]");
+  EXPECT_EQ(ParamSet.InfoText, kGoldenInfo);
+  EXPECT_EQ(ParamSet.SelectedMotorName, "Motor 7 (5,5 kW)");
+  EXPECT_EQ(ParamSet.MaxSpeedValue, 900);
+  for (size_t k = 0; k < TypeData.size(); ++k) {
+    EXPECT_EQ(TypeData[k].Nummer, TypePnus[k]) << k;
+    const std::string caption = k == 0 ? "Umrichtertyp" : k == 3 ? "Software" : k == 25 ? "Typtext" : "Feld " + std::to_string(k);
+    EXPECT_EQ(TypeData[k].Caption, caption) << k;
+    EXPECT_EQ(TypeData[k].Value, k == 0 ? "RX745-011" : k == 3 ? "V4.21" : k == 25 ? "RX745_B - 745" : "") << k;
+  }
+  std::array<TFaultEntry, 21> faults{};
+  faults[0] = {17, 300, 5};
+  faults[1] = {2, 12, -4};
+  faults[9] = {99, 1, 1};
+  faults[10] = {4, 77, 0};
+  faults[19] = {8, 65535, 0};
+  for (size_t i = 0; i < faults.size(); ++i)
+    EXPECT_EQ((std::array{FaultLog[i].Code, FaultLog[i].Time, FaultLog[i].Value}),
+              (std::array{faults[i].Code, faults[i].Time, faults[i].Value})) << i;
+  EXPECT_EQ(OperatingData, (std::array<int32_t, 6>{12345, 6789, 100000, 42, 0, -1}));
+}
+
+TEST_F(GoldenFilesTest, SavingALoadedSetChangesOnlyWhatLoadingChanges) {
+  ASSERT_EQ(ReadParameterSetFile(test::GoldenFile("set.RXP")), kFileOk);
+  ASSERT_TRUE(WriteTextLines(dir.file("once.RXP"), ParameterSetFileLines()));
+  const std::string once = dir.read("once.RXP");
+
+  // Loading gives all four data sets the first value, drops the description that had no
+  // record (and with it its values line), adds the "signed" flag to every record and limits
+  // 1922 by the loaded 1920; nothing else may differ.
+  std::vector<std::string> expected = crLfLines(golden());
+  *std::find(expected.begin(), expected.end(), "!300;-20;125;7;-8") = "!300;-20;-20;-20;-20";
+  expected.erase(std::find(expected.begin(), expected.end(), "!301;3;3;3;3"));
+  for (auto it = std::find(expected.begin(), expected.end(), "// Ab hier Masterdefinition"); it != expected.end(); ++it) {
+    if (it->empty() || (*it)[0] != '#') continue;
+    const auto end = std::find(it, expected.end(), "  ");  // the record's terminator
+    end[-1] = std::to_string(std::stoi(end[-1]) | kFlagSigned);
+    if (*it == "#1922") end[-3] = "900";
+  }
+  EXPECT_EQ(crLfLines(once), expected);
+
+  // A second round changes nothing more.
+  ResetGlobals();
+  SetUp();
+  ASSERT_EQ(ReadParameterSetFile(dir.file("once.RXP")), kFileOk);
+  ASSERT_TRUE(WriteTextLines(dir.file("twice.RXP"), ParameterSetFileLines()));
+  EXPECT_EQ(dir.read("twice.RXP"), once);
+}
+
+TEST_F(GoldenFilesTest, ValueListEqualsAndReloadsTheReferenceFile) {
+  ParamSet.ValueList[0] = {110, 1};
+  ParamSet.ValueList[2] = {1920, -5};
+  ParamSet.ValueList[3] = {1978, 2000042};
+  ParamSet.ValueList[5] = {300, 0};
+  const std::string reference = test::TempDir::readFile(test::GoldenFile("values.olo"));
+  ASSERT_TRUE(WriteTextLines(dir.file("out.olo"), ValueListFileLines()));
+  EXPECT_EQ(dir.read("out.olo"), reference);
+
+  std::vector<std::pair<int32_t, int32_t>> rows;
+  ASSERT_TRUE(ReadValueListFile(test::GoldenFile("values.olo"), rows));
+  const std::vector<std::pair<int32_t, int32_t>> entries = {{110, 1}, {1920, -5}, {1978, 2000042}, {300, 0}};
+  EXPECT_EQ(rows, entries);
+  for (size_t i = 0; i < entries.size(); ++i)
+    EXPECT_EQ((std::pair{ParamSet.ValueList[i].Number, ParamSet.ValueList[i].Value}), entries[i]) << i;
+  ASSERT_TRUE(WriteTextLines(dir.file("again.olo"), ValueListFileLines()));
+  EXPECT_EQ(dir.read("again.olo"), reference);
+
+  EXPECT_FALSE(ReadValueListFile(dir.file("missing.olo"), rows));
+  EXPECT_TRUE(rows.empty());
+  EXPECT_EQ(ParamSet.ValueList[0].Number, 0);
 }
 
 }  // namespace
