@@ -46,15 +46,12 @@ void appendInfo(std::vector<std::string>& out, const std::string& info) {
   flush();
 }
 
-// The choice lines of the description at POS: one per raw value from Min to Max, walking on
-// from its own texts into those of the descriptions after it, as the one chain of all choice
-// texts runs, until the chain ends.
-void appendChoices(std::vector<std::string>& out, const std::vector<TParamDesc>& items, size_t pos) {
-  const TParamDesc& d = items[pos];
-  if (d.Choices.empty() || d.Max < d.Min) return;
-  int64_t left = d.Max - d.Min + 1;
-  for (size_t i = pos; i < items.size() && left > 0; ++i)
-    for (size_t k = 0; k < items[i].Choices.size() && left > 0; ++k, --left) out.push_back("@" + items[i].Choices[k].Text);
+// The choice lines of a description: one per raw value from Min to Max, from its own texts
+// only. Running on into the next descriptions' texts would give this parameter their texts
+// once the file is loaded again.
+void appendChoices(std::vector<std::string>& out, const TParamDesc& d) {
+  for (size_t k = 0; k < d.Choices.size() && d.Min + static_cast<int64_t>(k) <= d.Max; ++k)
+    out.push_back("@" + d.Choices[k].Text);
 }
 
 uint16_t indexedParameter() { return ParamSet.HydMaster ? 1987 : 1978; }
@@ -134,13 +131,11 @@ std::vector<std::string> ParameterSetFileLines() {
                         "// Flags  64 - Einmal Parameter / 4 Datensätze", "// Flags 128 - Standard         / Visible String"})
     out.push_back(l);
   out.push_back("  ");
-  const auto& items = Descriptions.items();
-  for (size_t pos = 0; pos < items.size(); ++pos) {
-    const TParamDesc& d = items[pos];
+  for (const TParamDesc& d : Descriptions.items()) {
     if (!(d.Flags & kFlagPresent)) continue;
     out.push_back(d.Index == 0 ? "#" + num(d.Number) : "#" + num(d.Number) + ";" + num(d.Index));
     out.push_back(d.Name);
-    if (!(d.Flags & kFlagNumeric)) appendChoices(out, items, pos);
+    if (!(d.Flags & kFlagNumeric)) appendChoices(out, d);
     const std::string f = num(d.FactoryValue);
     out.push_back(f + ";" + f + ";" + f + ";" + f + ";" + f);
     out.push_back(num(d.Min));

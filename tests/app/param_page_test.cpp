@@ -364,7 +364,7 @@ TEST_F(ParamPageTest, ReferenceSetShowsInEveryView) {
   EXPECT_EQ(f.windowTitle(), "Orvanta Kembarune RX745  4.2.138 - set.RXP");
   EXPECT_EQ(value("110"), "* Synchron");
   EXPECT_EQ(value("300"), "* -2");
-  EXPECT_EQ(value("305"), "* Auf");  // its third choice line, taken from the chain after its own two
+  EXPECT_EQ(value("305"), "* 2");  // past its own choices: the number
   EXPECT_EQ(value("1978", "LV_SBU", "2"), "* 42");
   EXPECT_EQ(f.w<QLabel>("L_Mot_Name")->text(), "Motor 7 (5,5 kW)");
 

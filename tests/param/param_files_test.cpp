@@ -253,20 +253,21 @@ TEST_F(ParamFilesTest, FailedWriteKeepsThePreviousFile) {
   }
 }
 
-TEST_F(ParamFilesTest, ChoiceLinesFollowTheOneChainOfChoiceTexts) {
-  // 110 offers two values but has one text of its own: the second line is the next text of the
-  // chain, which belongs to the description after it, as the value 1 of 110 shows it.
+TEST_F(ParamFilesTest, ChoiceLinesAreTheParametersOwn) {
+  // 110 offers two values but has one text of its own: the text of the description after it
+  // is not written, or the file would give it to 110 when loaded.
   desc(110).Choices.pop_back();
   desc(300).Flags &= static_cast<uint8_t>(~kFlagNumeric);
   desc(300).Choices = {{"Langsam"}, {"Schnell"}};
+  desc(300).Min = 0;
+  desc(300).Max = 0;  // one value: one line, however many texts it has
   const auto lines = ParameterSetFileLines();
   const auto rec = std::find(lines.begin(), lines.end(), "#110");
-  EXPECT_EQ((std::vector<std::string>(rec + 1, rec + 5)),
-            (std::vector<std::string>{"Motortyp", "@Asynchron", "@Langsam", "0;0;0;0;0"}));
-  // 300 ranges over 1051 values but the chain ends after its own two texts.
+  EXPECT_EQ((std::vector<std::string>(rec + 1, rec + 4)),
+            (std::vector<std::string>{"Motortyp", "@Asynchron", "0;0;0;0;0"}));
   const auto rec300 = std::find(lines.begin(), lines.end(), "#300");
-  EXPECT_EQ(rec300[3], "@Schnell");
-  EXPECT_EQ(rec300[4], "125;125;125;125;125");
+  EXPECT_EQ(rec300[2], "@Langsam");
+  EXPECT_EQ(rec300[3], "125;125;125;125;125");
   EXPECT_EQ(Descriptions.cursor(), static_cast<std::ptrdiff_t>(Descriptions.size()) - 1);  // the walk ends on the last
 }
 
@@ -369,7 +370,7 @@ TEST_F(GoldenFilesTest, ReferenceFileLoadsEveryField) {
   } expected[] = {
       {110, 0, "Motortyp", {"Asynchron", "Synchron"}, 1, 0, 0, 1, 1, 135 | kFlagSigned},
       {300, 0, "Beschleunigung", {}, -20, 125, -50, 1000, 10, 15 | kFlagSigned},
-      {305, 0, "Betriebsart", {"Aus", "Ein", "Auf", "Ab"}, 2, 1, 0, 3, 1, 7 | kFlagSigned},
+      {305, 0, "Betriebsart", {"Aus", "Ein"}, 2, 1, 0, 3, 1, 7 | kFlagSigned},
       {306, 0, "Richtung", {"Auf", "Ab"}, 0, 0, 0, 1, 1, 7 | kFlagSigned},
       {1301, 0, "Zähler", {}, 123456, 7, 0, 4294967295LL, 1, 1 | kFlagSigned},
       {1920, 0, "Nenngeschwindigkeit", {}, 900, 1000, 0, 4000, 1, 15 | kFlagSigned},
