@@ -32,6 +32,7 @@ class TransferTest : public ::testing::Test {
     for (int n = 0; n < 1000; ++n) Lang.Texts[n] = "T" + std::to_string(n);
     ASSERT_TRUE(LoadMasterDescription(test::DataFolder(), master).ok());
     MakeSetFromFactory();
+    ParamSet.ParamSetValid = true;
     BuildParamLists();  // motor type from the set
     Drive().hooks.pump = [this] { sim_->advanceMs(10); };  // time passes while the window is served
     Drive().hooks.sleep = [this](int ms) { sim_->advanceMs(ms); };
