@@ -303,6 +303,8 @@ void TForm1::SetUiEnabled(bool enable) {
   w<QProgressBar>("PB")->setValue(0);
   w<QWidget>("P_Balken")->setVisible(!enable);
   Link.TelegramCounter = 0;
+  // A new set would replace the descriptions a running transfer walks.
+  w<QWidget>("SB_New")->setEnabled(enable);
   w<QWidget>("SB_Load")->setEnabled(enable);
   w<QWidget>("SB_Save")->setEnabled(enable && ParamSet.ParamSetValid);
   w<QWidget>("SB_Print")->setEnabled(enable && ParamSet.ParamSetValid);

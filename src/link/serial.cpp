@@ -135,7 +135,8 @@ int32_t TSerial::WriteBuf(const uint8_t* buffer, int32_t count) {
   while (done < count) {
     const int n = port_.write(buffer + done, count - done);
     done += n;
-    if (done >= count || !SyncWait || NowMs() > deadline) break;
+    // A line that hung up takes nothing ever again: waiting for it would only hold the window.
+    if (done >= count || !SyncWait || NowMs() > deadline || port_.writeFailed()) break;
     if (n == 0) port_.waitWritable(10);
   }
   return done;

@@ -1,6 +1,7 @@
 #include "param/transfer.h"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "link/clock.h"
@@ -82,6 +83,31 @@ bool aborted() {
 
 std::string joined(int a, int b) { return Texts(a) + "\r" + Texts(b); }
 
+// The element in a read of the indexed parameter while the drive has D's index selected; none
+// while another element is still selected. The drive answers index x 1000000 + value, so a
+// negative value lowers the millions: a remainder below zero counts when the element allows it.
+std::optional<int32_t> elementValue(int32_t answer, const TParamDesc& d) {
+  const int64_t r = int64_t(answer) - int64_t(d.Index) * 1000000;
+  if ((r >= 0 && r < 1000000) || (r < 0 && r > -1000000 && r >= d.Min)) return static_cast<int32_t>(r);
+  return std::nullopt;
+}
+
+// Ends the drive's transfer state after a transfer that did not complete. The failure that
+// ended it stays in BusyFlag and CommStatus, so the caller goes on as the failure asks.
+void releaseFraming() {
+  const bool busy = Link.BusyFlag;
+  const int32_t status = Link.CommStatus;
+  exchange(kCmdWritePara, 1989, 0, 0);
+  Link.BusyFlag = busy;
+  Link.CommStatus = status;
+}
+
+// The user has already seen why the walk stopped (Cancel in the retry question, the window
+// closing): a second message would only name a made-up error.
+void reportWalkEnd() {
+  if (Link.CommStatus != kCommCancelled) ShowCommError();
+}
+
 }  // namespace
 
 OperationHooks& Ops() {
@@ -154,7 +180,7 @@ void WriteIndexedPara(Watchdog& dog) {
         break;
       case ConfirmSelection:
         Link.TelegramCounter = counter;
-        if (read(d.Number, &v) && v / 1000000 == d.Index) {
+        if (read(d.Number, &v) && elementValue(v, d)) {
           state = WriteValue;
           dog.disarm();
         }
@@ -184,7 +210,11 @@ void WriteIndexedParas(Watchdog& dog) {
                  [&dog] { WriteIndexedPara(dog); });
 }
 
+// A set to send: the described set, or in value-list mode the value list.
+bool HaveSetToWrite() { return ParamSet.ValueListMode || (ParamSet.ParamSetValid && !Descriptions.empty()); }
+
 void WriteAll() {
+  if (!HaveSetToWrite()) return;
   Running running;
   Watchdog dog;
   if (!OpenAndMatchDrive()) return;
@@ -209,7 +239,7 @@ void WriteAll() {
   if (read(3440, &v)) {
     if (v & 1) {
       message(joined(43, 44), mtError, mbOKOnly);
-      return finish();
+      return finish();  // nothing has gone to the drive
     }
   } else {
     ShowCommError();
@@ -228,6 +258,7 @@ void WriteAll() {
   Link.TelegramCounter = 0;
   if (Link.TransferTimeout) message(joined(39, 40), mtError, mbOKOnly);
 
+  bool released = false;
   if (!Link.BusyFlag && !Link.TransferTimeout) {
     int32_t saved1989 = 0;
     if (ParamSet.ValueListMode) {
@@ -276,28 +307,30 @@ void WriteAll() {
     }
     if (!Link.BusyFlag) WriteIndexedParas(dog);
     if (Link.BusyFlag) {
-      ShowCommError();
-    } else if (!exchange(kCmdWritePara, 1989, 0, saved1989)) {
-      ShowCommError();
+      reportWalkEnd();
+    } else {
+      released = true;
+      if (!exchange(kCmdWritePara, 1989, 0, saved1989)) ShowCommError();
     }
   }
-
+  if (!released) releaseFraming();
+  // Every way out from here gives the drive its own 1401 back.
   if (saved1401 != -1) exchange(kCmdReadText, 1401, 0, saved1401);
 
-  // End handshake: the drive clears bit 0x100 when it has stored the values.
+  // End handshake: the drive clears bit 0x100 when it has stored the values. A drive that
+  // never reports the end must not hold the program: the wait has a bound of its own.
   call(Ops().setStatusText, 45);
   call(Ops().setMarquee, true);
-  const int64_t storeDeadline = NowMs() + kStoreWaitMs;
+  const bool startTimedOut = Link.TransferTimeout;  // skips this wait
+  Watchdog storeDog;
+  storeDog.arm(kStoreWaitMs);
+  Link.TransferTimeout = startTimedOut;
   bool finished = false;
   while (!Link.BusyFlag && !finished && !Link.TransferTimeout && !aborted()) {
     if (read(1992, &v)) finished = (v & 0x100) == 0;
     else ShowCommError();
     pump();
-    if (!finished && NowMs() > storeDeadline) {
-      // A drive that never reports the end must not hold the program: tell and stop waiting.
-      message(joined(39, 40), mtError, mbOKOnly);
-      break;
-    }
+    if (!finished && storeDog.check()) message(joined(39, 40), mtError, mbOKOnly);
   }
   call(Ops().setMarquee, false);
   call(Ops().setStatusText, 46);
@@ -325,14 +358,9 @@ void ReadIndexedPara(Watchdog& dog) {
       int32_t v;
       if (!read(d.Number, &v)) {
         ShowCommError();
-      } else {
-        // The drive answers index x 1000000 + value. A negative value lowers the millions, so
-        // for a signed element the remainder below zero counts too.
-        const int64_t r = int64_t(v) - int64_t(d.Index) * 1000000;
-        if ((r >= 0 && r < 1000000) || (r < 0 && r > -1000000 && r >= d.Min)) {
-          d.Value1 = static_cast<int32_t>(r);
-          done = true;
-        }
+      } else if (const auto element = elementValue(v, d)) {
+        d.Value1 = *element;
+        done = true;
       }
     }
     pump();
@@ -349,6 +377,8 @@ void ReadIndexedParas(Watchdog& dog) {
 void ReadAll() {
   if (ParamSet.ValueListMode) return call(Ops().newSet);
   Link.StartTime = NowMs();
+  // The drive's values go into the loaded master's descriptions; without them there is no set.
+  if (!ParamSet.ParamSetValid || Descriptions.empty()) return;
   if (Ops().askSaveIfModified && Ops().askSaveIfModified()) return;
   Running running;
   Watchdog dog;
@@ -363,25 +393,30 @@ void ReadAll() {
   call(Ops().setStatusText, 454);
   call(Ops().setUiEnabled, false);
   ClearDriveData(false);
+  call(Ops().showTypeData);
+  call(Ops().showFaultLogs);
+  call(Ops().showOperatingData);
   call(Ops().hourglass, true);
 
   // Wait until the drive's enable input is off; bounded, so a drive left enabled cannot
-  // hold the program forever.
-  const int64_t readyDeadline = NowMs() + kReadyWaitMs;
+  // hold the program forever. Giving up ends the framing the drive was asked for.
+  const auto giveUp = [] {
+    releaseFraming();
+    call(Ops().setUiEnabled, true);
+    call(Ops().hourglass, false);
+  };
+  Watchdog readyDog;
+  readyDog.arm(kReadyWaitMs);
   for (;;) {
     if (!read(3440, &v) || aborted()) {
       ShowCommError();
-      call(Ops().setUiEnabled, true);
-      call(Ops().hourglass, false);
-      return;
+      return giveUp();
     }
     if (!(v & 1)) break;
     pump();
-    if (NowMs() > readyDeadline) {
+    if (readyDog.check()) {
       message(joined(43, 44), mtError, mbOKOnly);
-      call(Ops().setUiEnabled, true);
-      call(Ops().hourglass, false);
-      return;
+      return giveUp();
     }
   }
   call(Ops().setStatusText, 46);
@@ -397,9 +432,10 @@ void ReadAll() {
   }
   call(Ops().setProgressMax, max);
 
-  size_t i = 0;
+  size_t i = 0, last = 0;  // LAST: the description the walk is at
+  bool limitStop = false;  // the user stopped the walk at the limit question
   while (i < items.size() && !Link.BusyFlag && !aborted()) {
-    TParamDesc& d = items[i];
+    TParamDesc& d = items[last = i];
     bool retry = false;
     if ((d.Flags & 7) == 7) {
       if (d.Number == 1989) {
@@ -419,6 +455,7 @@ void ReadAll() {
             } else {
               Link.BusyFlag = true;
               Link.CommStatus = r == mrIgnore ? kCommErrorAnswer : kCommOk;
+              limitStop = true;
             }
           } else if (d.Number == 1920) {
             ParamSet.MaxSpeedValue = v;
@@ -429,12 +466,13 @@ void ReadAll() {
     pump();
     if (!retry) ++i;
   }
-  const int32_t stoppedAt = i < items.size() ? items[i].Number : (items.empty() ? 0 : items.back().Number);
+  const int32_t stoppedAt = items.empty() ? 0 : items[last].Number;
 
   bool rawList = false;
   if (Link.BusyFlag && Link.CommStatus == kCommErrorAnswer &&
       message(joined(313, 314), mtConfirmation, mbYesNo) == mrYes) {
     rawList = true;
+    limitStop = false;  // what the raw reads leave behind is news to the user
     for (TValueEntry& e : ParamSet.ValueList) e.Number = 0;
     size_t slot = 0;
     const auto store = [&](int32_t number, int32_t value) {
@@ -457,7 +495,9 @@ void ReadAll() {
   if (!Link.BusyFlag) {
     if (!exchange(kCmdWritePara, 1989, 0, 0)) ShowCommError();
   } else {
-    ShowCommError();
+    // After the limit question the answer buffer holds a value, not an error answer.
+    if (!limitStop) reportWalkEnd();
+    releaseFraming();
   }
 
   if (!rawList) {
@@ -558,22 +598,25 @@ void ReadFaultLogs() {
           if (read(1992, &v)) { toggle = v & 0x800; state = 1; }
           break;
         case 1:
-          if (read(1980, &v)) { p = start = v; state = 2; }
+          // A position outside the ring names no entry of the log, and the walk would never
+          // come back to it: such a ring is not read.
+          if (read(1980, &v)) {
+            p = start = v;
+            if (p >= 1 && p <= 10) state = 2;
+            else done = true;
+          }
           break;
         case 2:
-        case 3: {
-          // Positions outside the ring have no place in the log.
-          const bool inRing = p >= 1 && p <= 11;
-          if (read(state == 2 ? 1981 : 1982, &v) && inRing) {
+        case 3:
+          if (read(state == 2 ? 1981 : 1982, &v)) {
             TFaultEntry& e = FaultLog[static_cast<size_t>(p + 9)];
             (state == 2 ? e.Code : e.Time) = v;
+            state = state == 2 ? 3 : 4;
           }
-          if (!Link.BusyFlag) state = state == 2 ? 3 : 4;
           break;
-        }
         case 4:
           p = p + 1 > 10 ? 1 : p + 1;
-          if (p == start || start < 1 || start > 10) done = true;
+          if (p == start) done = true;
           else state = 5;
           break;
         case 5:

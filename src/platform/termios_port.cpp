@@ -149,6 +149,7 @@ int TermiosPort::write(const uint8_t* buf, int count) {
   ssize_t r;
   do r = ::write(fd_, buf, static_cast<size_t>(count));
   while (r < 0 && errno == EINTR);
+  writeFailed_ = r < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
   return r > 0 ? static_cast<int>(r) : 0;
 }
 

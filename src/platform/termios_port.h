@@ -43,6 +43,8 @@ class TermiosPort {
   int outQueCount() const;
   int read(uint8_t* buf, int count);
   int write(const uint8_t* buf, int count);
+  // The last write failed for good (the line hung up, the device went away), not for a full queue.
+  bool writeFailed() const { return writeFailed_; }
   // Waits until readable (or writable) or TIMEOUTMS passed; true when ready.
   bool waitReadable(int timeoutMs) const;
   bool waitWritable(int timeoutMs) const;
@@ -51,6 +53,7 @@ class TermiosPort {
 
  private:
   int fd_ = -1;
+  bool writeFailed_ = false;
 };
 
 // Sets an arbitrary baud rate on FD (termios2); false when the driver refuses it.

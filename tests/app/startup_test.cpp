@@ -191,9 +191,9 @@ TEST_F(StartupTest, BusySwitchAndIdleToolbar) {
   f.SetUiEnabled(false);
   EXPECT_FALSE(f.w<QWidget>("Aktuell")->isEnabled());
   EXPECT_TRUE(f.w<QWidget>("P_Balken")->isVisibleTo(&f));
-  for (const char* name : {"SB_Load", "SB_Save", "SB_Print", "SB_Setup", "SB_Ende"})
+  // A new set would replace the descriptions a transfer walks: it waits as well.
+  for (const char* name : {"SB_New", "SB_Load", "SB_Save", "SB_Print", "SB_Setup", "SB_Ende"})
     EXPECT_FALSE(f.w<QWidget>(name)->isEnabled()) << name;
-  EXPECT_TRUE(f.w<QWidget>("SB_New")->isEnabled());
   EXPECT_EQ(f.w<QWidget>("SP_Logo")->isEnabled(), logoBefore);
 
   ParamSet.ParamSetValid = false;

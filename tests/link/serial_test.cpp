@@ -5,8 +5,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <memory>
 #include <set>
 
+#include "link/clock.h"
 #include "link/com_manager.h"
 #include "link/serial.h"
 #include "platform/termios_port.h"
@@ -178,6 +180,26 @@ TEST(SerialComponent, OpenPortReadsBackItsLine) {
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u) << c.baud;
     s.Close();
   }
+  ResetCOMManager([](int) { return std::string(); });
+}
+
+// A write to a line that hung up ends at once: with the clock standing still, waiting for the
+// write's own bound would never end.
+TEST(SerialComponent, WriteToAHungUpLineEndsAtOnce) {
+  struct Frozen : Clock {
+    int64_t nowMs() override { return 1000; }
+  } frozen;
+  auto pty = std::make_unique<Pty>();
+  const std::string path = pty->path;
+  ResetCOMManager([&](int n) { return n == 1 ? path : std::string(); });
+  TSerial s;
+  ASSERT_TRUE(s.Open()) << s.LastError();
+  pty.reset();  // both ends of the drive's side close: the line hangs up
+  SetClock(&frozen);
+  const uint8_t req[16] = {0x02, 0x0E};
+  EXPECT_EQ(s.WriteBuf(req, 16), 0);
+  SetClock(nullptr);
+  s.Close();
   ResetCOMManager([](int) { return std::string(); });
 }
 

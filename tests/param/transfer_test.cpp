@@ -32,6 +32,7 @@ class TransferTest : public ::testing::Test {
     for (int n = 0; n < 1000; ++n) Lang.Texts[n] = "T" + std::to_string(n);
     ASSERT_TRUE(LoadMasterDescription(test::DataFolder(), master).ok());
     MakeSetFromFactory();
+    ParamSet.ParamSetValid = true;
     BuildParamLists();  // motor type from the set
     Drive().hooks.pump = [this] { sim_->advanceMs(10); };  // time passes while the window is served
     Drive().hooks.sleep = [this](int ms) { sim_->advanceMs(ms); };
@@ -167,6 +168,33 @@ TEST_F(TransferTest, FaultLogsWalkTheRing) {
   EXPECT_EQ(sim_->ringPosition(), 3);  // read 4..10, 1..3
   ReadOperatingData();
   EXPECT_EQ(OperatingData[0], sim_->value(1500));
+}
+
+TEST_F(TransferTest, RingPositionsOutsideTheRingAreNotRead) {
+  for (const int position : {0, 11, 12, -3, 1000}) {
+    start();
+    sim_->reportRingPosition(position);
+    FaultLog[9] = {7, 7, 7};  // the last alarm-log entry: a position 0 must not land here
+    sim_->setValue(1530, 9, 7);
+    sim_->setValue(1531, 9, 7);
+    sim_->setValue(1532, 9, 7);
+    ReadFaultLogs();
+    EXPECT_TRUE(messages.empty()) << position << ": " << messages.front();  // ended, not by the watchdog
+    for (size_t r = 10; r < FaultLog.size(); ++r) EXPECT_EQ(FaultLog[r].Code, 0) << position << " record " << r;
+    EXPECT_EQ(FaultLog[9].Code, 7) << position;
+    EXPECT_TRUE(requested(2).empty()) << position;  // no position was selected
+  }
+}
+
+TEST_F(TransferTest, ReadAllShowsTheEmptiedDriveDataWhenItStopsEarly) {
+  start();
+  TypeData[0].Value = "old";
+  int shown = 0;
+  Ops().showTypeData = [&] { shown += TypeData[0].Value.empty(); };
+  sim_->addFault({.kind = FaultKind::NoAnswer, .param = 3440, .times = 2});
+  ReadAll();
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(sim_->value(1989), 0);  // and the framing ends
 }
 
 }  // namespace

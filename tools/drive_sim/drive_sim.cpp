@@ -291,7 +291,7 @@ int64_t DriveSim::value(uint16_t number, uint8_t index) const {
   if (number == kPnuInputs && index == 0)
     return (current({number, 0}, table_.at({number, 0})) & ~int64_t(kInputEnable)) | (enable_ ? int64_t(kInputEnable) : 0);
   if (index == 0) {
-    if (number == kPnuRingPosition) return ringPos_;
+    if (number == kPnuRingPosition) return ringShown_.value_or(ringPos_);
     if (number == kPnuRingCode) return ring_[static_cast<size_t>(ringPos_ - 1)].code;
     if (number == kPnuRingTime) return ring_[static_cast<size_t>(ringPos_ - 1)].time;
   }

@@ -195,6 +195,8 @@ class DriveSim {
   bool transferActive() const { return transferShown_; }
   void setFaultRing(int position, const std::array<RingEntry, 10>& entries);
   int ringPosition() const { return ringPos_; }
+  // A broken drive: reads of 1980 answer POSITION, whatever the ring holds (nullopt: mended).
+  void reportRingPosition(std::optional<int> position) { ringShown_ = position; }
   int selectedElement(uint16_t indexedNumber) const;
   bool hungUp() const { return hungUp_; }
   void setHungUp(bool on) { hungUp_ = on; }
@@ -270,6 +272,7 @@ class DriveSim {
   std::map<uint16_t, int> selShown_, selTarget_, selLag_;
   std::array<RingEntry, 10> ring_{};
   int ringPos_ = 1;
+  std::optional<int> ringShown_;
   bool hungUp_ = false;
 
   std::vector<ActiveFault> faults_;

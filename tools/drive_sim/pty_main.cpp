@@ -11,23 +11,19 @@
 // or the LGE (long-lge). --pace-baud paces both directions as a line at that baud rate would
 // (11 bits per byte: start, 8 data, parity, stop).
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "drive_sim.h"
+#include "pty_server.h"
 
 namespace {
 
@@ -45,11 +41,6 @@ void OnSignal(int) {
 int64_t MonoMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-int64_t MonoUs() {
-  using namespace std::chrono;
-  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void Usage() {
@@ -99,12 +90,6 @@ bool ParseFault(const std::string& text, FaultRule& rule) {
   return true;
 }
 
-// Answer bytes waiting for their time on the line.
-struct Outgoing {
-  uint8_t byte;
-  int64_t dueUs;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,22 +127,9 @@ int main(int argc, char** argv) {
   const int64_t startMs = MonoMs();
   sim.setTimeSource([startMs] { return MonoMs() - startMs; });
 
-  // The pseudo-terminal, raw both ways. The simulator keeps the slave open itself so that the
-  // master does not report a hang-up while no client has it open.
-  int master_fd = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master_fd < 0 || grantpt(master_fd) != 0 || unlockpt(master_fd) != 0)
-    return std::perror("drive-sim: pseudo-terminal"), 1;
-  const char* slaveName = ptsname(master_fd);
-  if (!slaveName) return std::perror("drive-sim: ptsname"), 1;
-  const std::string slavePath = slaveName;
-  int slave_fd = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
-  if (slave_fd < 0) return std::perror("drive-sim: slave"), 1;
-  termios tio{};
-  if (tcgetattr(slave_fd, &tio) == 0) {
-    cfmakeraw(&tio);
-    tcsetattr(slave_fd, TCSANOW, &tio);
-  }
-  fcntl(master_fd, F_SETFL, fcntl(master_fd, F_GETFL) | O_NONBLOCK);
+  vesk::sim::PtyServer server(sim, baud);
+  std::string error;
+  if (!server.open(error)) return std::fprintf(stderr, "drive-sim: %s\n", error.c_str()), 1;
 
   if (pipe(stopPipe) != 0) return std::perror("drive-sim: pipe"), 1;
   struct sigaction sa{};
@@ -168,87 +140,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   prctl(PR_SET_PDEATHSIG, SIGTERM);  // a parent that dies takes the simulator with it
 
-  std::printf("%s\n", slavePath.c_str());
+  std::printf("%s\n", server.path().c_str());
   std::fflush(stdout);
-
-  const int64_t usPerByte = baud > 0 ? (11 * 1000000LL + baud - 1) / baud : 0;
-  vesk::sim::FrameAssembler frames;
-  std::deque<Outgoing> out;
-  int64_t lineFreeUs = 0;  // when the line has sent the last queued byte
-  bool lineUp = true;
-  bool lineFull = false;   // the client does not read: wait until the pty takes bytes again
-  int status = 0;
-
-  for (;;) {
-    // Microsecond timeouts: a paced line at 115200 baud sends a byte every 96 us.
-    timespec timeout{};
-    timespec* wait = nullptr;
-    if (!out.empty() && !lineFull) {
-      const int64_t waitUs = std::max<int64_t>(out.front().dueUs - MonoUs(), 0);
-      timeout.tv_sec = waitUs / 1000000;
-      timeout.tv_nsec = (waitUs % 1000000) * 1000;
-      wait = &timeout;
-    }
-    std::array<pollfd, 3> fds{};
-    fds[0] = {stopPipe[0], POLLIN, 0};
-    fds[1] = {watchStdin ? STDIN_FILENO : -1, POLLIN, 0};
-    fds[2] = {lineUp ? master_fd : -1, static_cast<short>(POLLIN | (lineFull ? POLLOUT : 0)), 0};
-    if (ppoll(fds.data(), fds.size(), wait, nullptr) < 0) {
-      if (errno == EINTR) continue;
-      std::perror("drive-sim: poll");
-      status = 1;
-      break;
-    }
-    if (fds[0].revents) break;
-    if (fds[1].revents) {
-      char buf[256];
-      if (read(STDIN_FILENO, buf, sizeof buf) <= 0) break;  // stdin closed
-    }
-    if (lineUp && (fds[2].revents & POLLOUT)) lineFull = false;
-    if (lineUp && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
-      uint8_t buf[512];
-      const ssize_t n = read(master_fd, buf, sizeof buf);
-      if (n < 0 && errno != EAGAIN && errno != EINTR) {
-        std::perror("drive-sim: read");
-        status = 1;
-        break;
-      }
-      frames.feed(buf, n > 0 ? static_cast<size_t>(n) : 0);
-      std::array<uint8_t, 16> frame;
-      while (frames.next(frame)) {
-        const vesk::sim::Reply r = sim.serve(frame.data(), frame.size());
-        if (r.hangUp) {
-          // Hang up: close both ends, so the client's line is gone.
-          out.clear();
-          close(master_fd);
-          close(slave_fd);
-          lineUp = false;
-          break;
-        }
-        // The answer starts once the request would have crossed the line, after any delay of
-        // a late answer (by time only: a count of reader waits means nothing on a line), and
-        // after the bytes still queued.
-        int64_t t = std::max(MonoUs() + 16 * usPerByte + r.delayMs * 1000, lineFreeUs);
-        for (const uint8_t b : r.bytes) {
-          t += usPerByte;
-          out.push_back({b, t});
-        }
-        if (!r.bytes.empty()) lineFreeUs = t;
-      }
-    }
-    // Send what is due, in order.
-    while (lineUp && !lineFull && !out.empty() && out.front().dueUs <= MonoUs()) {
-      if (write(master_fd, &out.front().byte, 1) == 1)
-        out.pop_front();
-      else if (errno == EAGAIN)
-        lineFull = true;
-      else if (errno != EINTR)
-        out.clear();
-    }
-  }
-  if (lineUp) {
-    close(master_fd);
-    close(slave_fd);
-  }
-  return status;
+  return server.run(stopPipe[0], watchStdin ? STDIN_FILENO : -1);
 }
