@@ -153,6 +153,7 @@ bool Operation(const char* name, int baud, void (*op)()) {
   LoadMasterDescription(VESK_DATA_DIR, "RX745_Standard.RXV");
   MakeSetFromFactory();
   BuildParamLists();
+  ParamSet.ParamSetValid = true;  // as after the new-set command
   CountingLine line(Drive().SerCom);
   // The operations open the port themselves; the count sits on top of it.
   Drive().serial = &line;
@@ -173,7 +174,7 @@ bool Operation(const char* name, int baud, void (*op)()) {
   const double busy = r.wall - r.sleeps;  // the protocol's own pauses are not the tool's time
   std::printf("%-10s %8d %8d %8ld %10.3f %10.3f %10.3f %10.3f %8.1f%% %8.3f\n", name, baud, r.telegrams, r.bytes,
               r.wall, r.sleeps, wire, busy - wire, 100.0 * (busy - wire) / wire, r.cpu);
-  return messages == 0;
+  return messages == 0 && r.telegrams > 0;
 }
 
 }  // namespace
