@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/app_fixture.h"
+#include "fixtures/sim_link.h"
 #include "link/com_manager.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
@@ -99,6 +100,41 @@ TEST_F(LinkPageTest, APortThatCannotBeOpenedIsReportedAsSuch) {
   EXPECT_NE(m.find(Texts(460)), std::string::npos) << m;
   EXPECT_NE(m.find("COM7"), std::string::npos) << m;
   EXPECT_EQ(m.find(Texts(253)), std::string::npos) << m;  // not reported as a silent drive
+}
+
+// The retried exchange asks through the window's message dialog; each answer does its part.
+using RetryPromptTest = test::AppFixture;
+
+TEST_F(RetryPromptTest, RetriedExchangeAsksThroughTheMessageDialog) {
+  writeSettings("[GLOBAL]\r\nSprache=1\r\nStatus=1\r\n");
+  start();
+  prompts->messages.clear();
+  sim::DriveSim s;
+  test::SimLink link(s, false);
+  Drive().hooks.sleep = [&](int ms) { s.advanceMs(ms); };
+  const struct { const char* name; int lost; std::optional<int> answer; int32_t status; bool busy; } cases[] = {
+      {"answered on the third try", 2, std::nullopt, kCommRetriedDone, false},
+      {"Retry", 5, mrRetry, kCommRetry, false},
+      {"Ignore", 5, mrIgnore, kCommRetriedDone, false},
+      {"Cancel", 5, mrCancel, kCommCancelled, true},
+      {"closed otherwise", 5, mrNone, kCommCancelled, true},
+  };
+  for (const auto& c : cases) {
+    prompts->messages.clear();
+    if (c.answer) prompts->answers.push_back(*c.answer);
+    s.addFault({.kind = sim::FaultKind::NoAnswer, .times = c.lost});
+    BuildSendTelegram(kCmdWritePara, 1, 1922, 0, 500);
+    TransferRetry();
+    EXPECT_EQ(Link.CommStatus, c.status) << c.name;
+    EXPECT_EQ(Link.BusyFlag, c.busy) << c.name;
+    ASSERT_EQ(prompts->messages.size(), c.answer ? 1u : 0u) << c.name;
+    if (c.answer) {
+      EXPECT_EQ(prompts->messages[0].buttons, mbCancelRetryIgnore) << c.name;
+      EXPECT_EQ(prompts->messages[0].type, mtError) << c.name;
+      EXPECT_EQ(prompts->messages[0].text, Texts(268) + "\r" + Texts(253) + "\r\r" + Texts(254)) << c.name;
+    }
+  }
+  EXPECT_TRUE(prompts->answers.empty());
 }
 
 }  // namespace
