@@ -96,6 +96,7 @@ class TForm1 : public QMainWindow {
   void AktuellChange();
   void B_DCP_AbfrageClick();
   void RunDcpQuery();
+  void TogglePoll(const char* buttonName, const char* barName, bool& running, void (TForm1::*run)());
 
   // Entry points of features that fill the pages.
   void BB_RX_PNVClick();

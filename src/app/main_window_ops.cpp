@@ -121,21 +121,17 @@ void TForm1::Timer1Timer() {
 
 // --- Status monitor ---
 
-void TForm1::B_AbfrageClick() {
-  auto* button = w<QPushButton>("B_Abfrage");
-  if (!Link.Polling) {
-    button->setText(QString::fromStdString(Texts(42)));
-    ProcessMessages();
-    w<QWidget>("PB_M")->setVisible(true);
-    Link.Polling = true;
-    StatusPoll();
-  } else {
-    button->setText(QString::fromStdString(Texts(41)));
-    ProcessMessages();
-    Link.Polling = false;
-    w<QWidget>("PB_M")->setVisible(false);
-  }
+// A poll's button starts it (caption "stop", its bar shown) or, while it runs, ends it.
+void TForm1::TogglePoll(const char* buttonName, const char* barName, bool& running, void (TForm1::*run)()) {
+  const bool start = !running;
+  w<QPushButton>(buttonName)->setText(QString::fromStdString(Texts(start ? 42 : 41)));
+  ProcessMessages();
+  running = start;
+  w<QWidget>(barName)->setVisible(start);
+  if (start) (this->*run)();
 }
+
+void TForm1::B_AbfrageClick() { TogglePoll("B_Abfrage", "PB_M", Link.Polling, &TForm1::StatusPoll); }
 
 void TForm1::AktuellChange() {
   Link.Polling = false;
@@ -230,21 +226,7 @@ void TForm1::StatusPoll() {
 
 // --- DCP page ---
 
-void TForm1::B_DCP_AbfrageClick() {
-  auto* button = w<QPushButton>("B_DCP_Abfrage");
-  if (!Link.DcpPolling) {
-    button->setText(QString::fromStdString(Texts(42)));
-    ProcessMessages();
-    w<QWidget>("PB_DCP")->setVisible(true);
-    Link.DcpPolling = true;
-    RunDcpQuery();
-  } else {
-    button->setText(QString::fromStdString(Texts(41)));
-    ProcessMessages();
-    Link.DcpPolling = false;
-    w<QWidget>("PB_DCP")->setVisible(false);
-  }
-}
+void TForm1::B_DCP_AbfrageClick() { TogglePoll("B_DCP_Abfrage", "PB_DCP", Link.DcpPolling, &TForm1::RunDcpQuery); }
 
 void TForm1::RunDcpQuery() {
   Link.StartTime = NowMs();

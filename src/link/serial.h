@@ -57,7 +57,11 @@ class TSerial : public TCustomSerial, public ByteTransport {
   void Close() { ClosePort(); }
   void COMRemoved() override;
 
-  // Settings; changes take effect at the next open.
+  // Settings; changes take effect at the next open. Baud rate, data bits, parity (mark and
+  // space through CMSPAR), stop bits, RTS/CTS (CRTSCTS), XON/XOFF (IXON|IXOFF with VSTART/
+  // VSTOP), parity check (INPCK) and the RTS/DTR levels (TIOCMBIS/TIOCMBIC) map to termios.
+  // The rest has no termios counterpart; each keeps its value for GetSettings and the
+  // settings string, with its use here said beside it.
   int32_t Baudrate() const { return s_.Baudrate; }
   void SetBaudrate(int32_t value);
   TDataBits DataBits = db_8;
@@ -65,19 +69,30 @@ class TSerial : public TCustomSerial, public ByteTransport {
   void SetParityBit(TParityBit p);
   bool ParityCheck() const { return parityCheck_; }
   TStopBits StopBits = sb_1;
+  // Driver queue sizes: the kernel's tty buffers are fixed; they bound the XOFF limit and
+  // DataSize only.
   void SetBufSizeTrm(int32_t v);
   void SetBufSizeRec(int32_t v);
+  // DTR/DSR handshake: termios has no DSR flow control; it only holds DTR on while open.
   bool HandshakeRtsCts = false, HandshakeDtrDsr = false, HandshakeXOnXOff = false;
   bool RTSActive = false, DTRActive = false;
   uint8_t XOnChar = 17, XOffChar = 19;
+  // XON/XOFF limits: the kernel decides when it sends XON and XOFF; kept as settings only.
   int32_t XOffLimit() const { return s_.XOffLimit; }
   int32_t XOnLimit() const { return s_.XOnLimit; }
   void SetXOffLimit(int32_t v);
   void SetXOnLimit(int32_t v);
+  // Error, end-of-file and event characters: no termios counterpart (a byte with a parity
+  // error reads as 0, not as ErrorChar; no character raises an event); kept as settings only.
   uint8_t ErrorChar = '?', EofChar = 26, EventChar = 13;
+  // The byte count at which OnData fires (event thread only).
   int32_t DataSize() const { return dataSize_; }
   void SetDataSize(int32_t v);
+  // Driver behaviour without a termios counterpart (IXANY stays off, nulls are kept, errors
+  // do not abort transfers); kept as settings only.
   bool ContinueOnXOff = false, UseErrorChar = false, EliminateNullChar = false, AbortOnError = false;
+  // Driver time-outs: they bound the waiting ReadBuf and WriteBuf (SyncWait) instead; 0 means
+  // the component's own bound.
   int32_t RecTimeOut() const { return s_.RecTimeOut; }
   int32_t TrmTimeOut() const { return s_.TrmTimeOut; }
   void SetRecTimeOut(int32_t v) { s_.RecTimeOut = std::max(v, 0); }
