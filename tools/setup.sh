@@ -10,6 +10,7 @@ PKGS=(
   libhidapi-dev libudev-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb
+  clang libclang-rt-14-dev
 )
 
 missing=()

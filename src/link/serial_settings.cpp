@@ -12,8 +12,10 @@ constexpr int kChecked = 92;   // columns covered by the check field
 constexpr int kLineLength = 95;
 
 void putNumber(char* buf, int64_t value, int width, int col) {
-  std::string t = std::to_string(value);
-  while (static_cast<int>(t.size()) < width) t = "0" + t;
+  // Zeros go between the sign and the digits, so the reader takes a negative field back.
+  std::string t = std::to_string(value < 0 ? -value : value);
+  while (static_cast<int>(t.size()) < width - (value < 0 ? 1 : 0)) t = "0" + t;
+  if (value < 0) t = "-" + t;
   std::memcpy(buf + col, t.data(), static_cast<size_t>(width));  // a longer text keeps its first characters
 }
 
@@ -90,7 +92,8 @@ TSerialSettings StringToSettings(const std::string& line, const TSerialSettings&
     store(v);
     return true;
   };
-  constexpr int64_t kAny = INT64_MAX, kNone = INT64_MIN;
+  // The record's fields are 32 bits wide: a wider number is refused, not cut.
+  constexpr int64_t kAny = INT32_MAX, kNone = INT32_MIN;
   auto boolean = [](bool& f) { return [&f](int64_t x) { f = x > 0; }; };
   // Character fields are never refused: a field that does not convert counts as 0.
   auto chr = [&](int col, uint8_t& f) {

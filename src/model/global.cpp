@@ -1,5 +1,6 @@
 #include "model/global.h"
 
+#include "link/exchange.h"
 #include "model/reference_files.h"
 
 namespace vesk {
@@ -40,6 +41,8 @@ void ResetGlobals() {
   HintPictures.clear();
   MesswerteStd.clear();
   MesswerteHyd.clear();
+  // The window's link hooks die with the window that set them.
+  Drive().hooks = {};
 }
 
 }  // namespace vesk
