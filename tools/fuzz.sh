@@ -16,7 +16,7 @@ passed=0 failed=0
 for t in "${targets[@]}"; do
   scratch="$(mktemp -d)"
   log="$findings/$t.log"
-  if "$bin/$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len=2048 \
+  if "$bin/$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
        -dict="$top/tests/fuzz/vesk.dict" -artifact_prefix="$findings/$t-" -print_final_stats=1 \
        "$scratch" "$top/tests/fuzz/corpus/$t" >"$log" 2>&1; then
     echo "fuzz $t: $(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}') runs, no finding"

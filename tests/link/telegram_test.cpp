@@ -121,6 +121,15 @@ TEST(CommErrors, RetryDialogOutcomes) {
   Drive().hooks = {};
 }
 
+// A test program run whole must not call into a finished test's window through the link.
+TEST(CommErrors, ResetDropsTheWindowsLinkHooks) {
+  Drive().hooks.pump = [] {};
+  Drive().hooks.askRetry = [](const std::string&) { return 4; };
+  ResetGlobals();
+  EXPECT_FALSE(Drive().hooks.pump);
+  EXPECT_FALSE(Drive().hooks.askRetry);
+}
+
 TEST(SerialSettingsLine, RoundTripAndRefusals) {
   TSerialSettings s;
   s.Valid = true;
