@@ -70,8 +70,15 @@ void TForm1::HidCtlDeviceChange() {
   for (const HidDeviceInfo& info : devices) DevListBox.push_back(HidDeviceText(info));
   // With several adapters the last one listed is used; one that cannot be opened (no access to
   // its node) leaves the choice to the one before, and with none the COM port stays in use.
+  const HidDeviceInfo* locked = nullptr;
+  std::string reason;
   for (auto it = devices.rbegin(); it != devices.rend() && !hidDevice_; ++it) {
-    if (UpperCase(it->manufacturer) == kAdapterManufacturer) hidDevice_ = hid_->open(*it);
+    if (UpperCase(it->manufacturer) != kAdapterManufacturer) continue;
+    hidDevice_ = hid_->open(*it);
+    if (!hidDevice_ && !locked) {
+      locked = &*it;
+      reason = hid_->openError();
+    }
   }
   if (HidPort* port = hidDevice_.get()) {
     // Only the adapter in use answers. Its reports reach the exchange while it pumps, and with
@@ -86,6 +93,13 @@ void TForm1::HidCtlDeviceChange() {
     Link.UsbMode = true;
   }
   w<QWidget>("FX_USB")->setEnabled(Link.UsbMode);
+  // Our adapter is there but cannot be used: say why once, or "USB" stays grey with no reason.
+  if (!Link.UsbMode && locked && !hidAccessReported_) {
+    hidAccessReported_ = true;
+    MessageDialog(Texts(463) + "\r" + HidDeviceText(*locked) + " (" + locked->path + ")" +
+                      (reason.empty() ? std::string() : ": " + reason),
+                  mtWarning, mbOKOnly);
+  }
 }
 
 void TForm1::CB_PKWChange() {
