@@ -20,8 +20,8 @@ std::string settingsFolder() {
   return Frame.SettingsFolder.empty() ? GetSettingsFolder() : Frame.SettingsFolder;
 }
 
-std::unique_ptr<TCOMManager> machineManager() {
-  numbering = std::make_shared<PortNumbering>();
+std::unique_ptr<TCOMManager> machineManager(const PortRoots& roots = {}) {
+  numbering = std::make_shared<PortNumbering>(roots);
   // Each walk over the numbers starts from one look at [PORTS] and the devices present.
   auto ports = numbering;
   return std::make_unique<TCOMManager>([ports](int n) { return ports->Probe(n); },
@@ -116,6 +116,12 @@ void ResetCOMManager(TCOMManager::Probe probe) {
   manager.reset();
   numbering.reset();
   manager = probe ? std::make_unique<TCOMManager>(std::move(probe)) : machineManager();
+}
+
+void ResetCOMManagerOn(const PortRoots& roots) {
+  manager.reset();
+  numbering.reset();
+  manager = machineManager(roots);
 }
 
 void RecordPortNumbers() {

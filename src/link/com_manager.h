@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/port_probe.h"
+
 namespace vesk {
 
 class TCustomSerial;
@@ -53,6 +55,8 @@ class TCOMManager {
 TCOMManager& COMManager();
 // Replaces the registry, with PROBE instead of the machine's (tests, simulator ports).
 void ResetCOMManager(TCOMManager::Probe probe = {});
+// Replaces the registry with the machine's numbering looking at the tree under ROOTS.
+void ResetCOMManagerOn(const PortRoots& roots);
 // Writes the port numbers given to new devices this run into the settings file, once it
 // exists (nothing while a test's probe is installed).
 void RecordPortNumbers();

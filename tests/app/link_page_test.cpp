@@ -21,7 +21,9 @@
 #include "link/com_manager.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
+#include "model/ini_file.h"
 #include "model/language.h"
+#include "platform/port_probe.h"
 #include "platform/widgets.h"
 #include "sim_process.h"
 
@@ -191,6 +193,36 @@ TEST_F(AbsentPortTest, NothingIsSentAnywhereAndThePortIsReportedNotOpen) {
   }
   ::close(master);
   ::close(slave);
+  finish();
+  ResetCOMManager([](int) { return std::string(); });
+}
+
+// On the first start, before the licence is accepted, there is no settings file: the numbers
+// given to new serial devices wait and are written with the settings, and the next start
+// finds them there.
+using PortRecordTest = test::AppFixture;
+
+TEST_F(PortRecordTest, FirstStartRecordsTheNumbersWithTheSettings) {
+  test::TempDir tree;
+  const PortRoots roots{tree.path() + "/sys", tree.path() + "/dev", true};
+  std::filesystem::create_directories(roots.sys + "/class/tty/ttyUSB0/device");
+  std::filesystem::create_directories(roots.dev + "/serial/by-id");
+  test::TempDir::writeFile(roots.dev + "/ttyUSB0", "");
+  const std::string byId = roots.dev + "/serial/by-id/usb-Orvanta_Cable_0042-if00-port0";
+  std::filesystem::create_symlink("../../ttyUSB0", byId);
+
+  ResetCOMManagerOn(roots);
+  acceptDisclaimer();
+  start();
+  EXPECT_EQ(COMManager().DevicePath(5), std::filesystem::canonical(roots.dev + "/ttyUSB0").string());
+  EXPECT_FALSE(settingsWritten());
+  finish();
+  ASSERT_TRUE(settingsWritten());
+  EXPECT_EQ(IniFile(settingsFile()).readString("PORTS", "COM5", ""), byId);
+
+  ResetCOMManagerOn(roots);  // the next start, a new process
+  start();
+  EXPECT_EQ(COMManager().DevicePath(5), std::filesystem::canonical(roots.dev + "/ttyUSB0").string());
   finish();
   ResetCOMManager([](int) { return std::string(); });
 }
