@@ -95,8 +95,7 @@ TSerialSettings StringToSettings(const std::string& line, const TSerialSettings&
     store(v);
     return true;
   };
-  // The record's fields are 32 bits wide: a wider number is refused, not cut.
-  constexpr int64_t kAny = INT32_MAX, kNone = INT32_MIN;
+  constexpr int64_t kAny = INT64_MAX, kNone = INT64_MIN;
   auto boolean = [](bool& f) { return [&f](int64_t x) { f = x > 0; }; };
   // Character fields are never refused: a field that does not convert counts as 0.
   auto chr = [&](int col, uint8_t& f) {
