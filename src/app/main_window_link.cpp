@@ -30,9 +30,9 @@ const uint8_t kPkwCommands[4] = {kCmdReadPara, kCmdWritePara, kCmdEEWrite, kCmdW
 
 void TForm1::ConnectLink() {
   LinkHooks& h = Drive().hooks;
-  // While a try waits, the window repaints and device changes arrive, but no click can start
-  // a second operation in the middle of this one.
-  h.pump = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+  // Every wait on the drive serves the window the same way (see WaitDiscipline).
+  h.pump = [this] { ProcessMessages(); };
+  h.operationsEnded = [this] { OperationsEnded(); };
   h.telegramDone = [this] {
     auto* pb = w<QProgressBar>("PB");
     if (pb->isVisible()) pb->setValue(std::min(Link.TelegramCounter, pb->maximum()));
@@ -98,6 +98,7 @@ void TForm1::CB_PKWChange() {
 void TForm1::BB_SendClick() {
   const int item = w<QComboBox>("CB_PKW")->currentIndex();
   if (item < 0 || item > 3) return;  // no command chosen
+  DriveOperation operation;
   OpenSerialPort();
   auto* progress = w<QLabel>("L42");
   progress->setText(QString::fromStdString(Texts(286)));
@@ -127,7 +128,7 @@ void TForm1::BB_SendClick() {
     progress->setText(QString::fromStdString(Texts(287)));
     ProcessMessages();
   }
-  Drive().SerCom.SetActive(false);
+  ReleasePort();
 }
 
 }  // namespace vesk

@@ -120,7 +120,8 @@ class TSerial : public TCustomSerial, public ByteTransport {
   const std::string& LastError() const { return lastError_; }
 
   // ByteTransport.
-  bool isOpen() const override { return active_; }
+  // Open and still connected: a hung-up line or a vanished device counts as closed.
+  bool isOpen() const override { return active_ && !port_.hungUp(); }
   int inQueCount() override;
   int outQueCount() override;
   int readBuf(uint8_t* buf, int count) override;

@@ -53,7 +53,8 @@ TEST(Exchange, TracedTriesAndAnswers) {
   EXPECT_EQ(AnswerText().rfind("RX745", 0), 0u);
 }
 
-TEST(Exchange, NoLinkTimesOutAfterTwoTries) {
+// A line that is gone fails both tries with the time-out status, at once: no answer can come.
+TEST(Exchange, NoLinkFailsBothTriesAtOnce) {
   DriveSim s;
   SimLink link(s);
   Trace trace;
@@ -62,7 +63,7 @@ TEST(Exchange, NoLinkTimesOutAfterTwoTries) {
   Transfer();
   EXPECT_EQ(Link.CommStatus, kCommTimeout);
   EXPECT_TRUE(Link.BusyFlag);
-  EXPECT_GE(s.nowMs(), 2 * CfgRec.Timeout);
+  EXPECT_EQ(s.nowMs(), 0);
   EXPECT_EQ(count(trace.text(), "PC  -> "), 2);
   EXPECT_EQ(count(trace.text(), "<- QZV "), 0);
 }
