@@ -253,6 +253,7 @@ void TForm1::FormClose() {
   Link.DcpPolling = false;
   Recorder.MessungAktiv = false;
   while (Link.Polling) ProcessMessages();
+  Drive().SerCom.SetActive(false);  // an operation that ended early may have left it open
   SaveSettingsOrReport();
   if (Frame.DumpOn && Frame.DumpFile) {
     std::fclose(Frame.DumpFile);

@@ -165,7 +165,8 @@ bool WaitForByte(ByteTransport& t, int64_t deadline) {
     if (!t.isOpen() || closeCutsTry() || lineUsedByNested()) return false;
     // The window is served whenever a slice passes without a byte; bytes that keep coming are
     // read first, so an answer is never left waiting behind a handler.
-    if (!t.waitReadable(static_cast<int>(std::min<int64_t>(left, kPollSliceMs)))) ServeWindow();
+    // A wait of at least 1 ms: the clock counts whole milliseconds, and the last one must not spin.
+    if (!t.waitReadable(static_cast<int>(std::clamp<int64_t>(left, 1, kPollSliceMs)))) ServeWindow();
   }
 }
 
