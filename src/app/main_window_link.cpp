@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <array>
 #include <cmath>
 
 #include "app/main_window.h"
@@ -33,11 +34,10 @@ void TForm1::ConnectLink() {
   // Every wait on the drive serves the window the same way (see WaitDiscipline).
   h.pump = [this] { ProcessMessages(); };
   h.operationsEnded = [this] { OperationsEnded(); };
-  h.telegramDone = [this] {
-    auto* pb = w<QProgressBar>("PB");
+  // Looked up once: a search of the window's widgets per telegram costs more than the telegram.
+  h.telegramDone = [pb = w<QProgressBar>("PB"), polls = std::array{w<QProgressBar>("PB_M"), w<QProgressBar>("PB_DCP")}] {
     if (pb->isVisible()) pb->setValue(std::min(Link.TelegramCounter, pb->maximum()));
-    for (const char* name : {"PB_M", "PB_DCP"}) {
-      auto* bar = w<QProgressBar>(name);
+    for (QProgressBar* bar : polls) {
       if (!bar->isVisible()) continue;
       if (Link.TelegramCounter > 26) Link.TelegramCounter = 1;
       bar->setValue(Link.TelegramCounter);

@@ -263,6 +263,10 @@ void TForm1::RunDcpQuery() {
   OpenSerialPort();
   int i = 1;
   const auto led = [this](TLed* l, bool on) { l->setPicture(on ? LedOn : LedOff); };
+  auto* db1Field = w<QLineEdit>("DCP_DB1");
+  auto* db2Field = w<QLineEdit>("DCP_DB2");
+  auto* distance = w<QLabel>("RL_Weg");
+  auto* statusByte = w<QLineEdit>("DCP_Stat_B0");
   std::optional<PollLoop> loop(std::in_place, pollLoops_, Link.DcpPolling);
   while (Link.DcpPolling && !Link.BusyFlag) {
     BuildSendTelegram(kCmdReadPara, 1, i == 1 ? 1973 : 1974, 0, 0);
@@ -277,12 +281,12 @@ void TForm1::RunDcpQuery() {
           led(DcpCmdLeds[b], v & (1u << b));
         }
         const uint32_t db1 = (v >> 16) & 0xFF, db2 = (v >> 8) & 0xFF;
-        w<QLineEdit>("DCP_DB1")->setText(QString::number(db1));
-        w<QLineEdit>("DCP_DB2")->setText(QString::number(db2));
-        w<QLabel>("RL_Weg")->setText(QString::number(db1 * 256 + db2));
+        db1Field->setText(QString::number(db1));
+        db2Field->setText(QString::number(db2));
+        distance->setText(QString::number(db1 * 256 + db2));
       } else {
         for (int b = 0; b < 24; ++b) led(DcpStatLeds[b], v & (1u << (8 + b)));
-        w<QLineEdit>("DCP_Stat_B0")->setText(QString::number(v & 0xFF));
+        statusByte->setText(QString::number(v & 0xFF));
       }
     }
     i = i == 1 ? 2 : 1;

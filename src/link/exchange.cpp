@@ -186,6 +186,12 @@ bool ReceiveFrame(ByteTransport& t, int64_t deadline) {
     Link.CommStatus = kCommBcc;
     return false;
   }
+  // The rest of the answer comes at the line's pace: most of that time is slept at once, not
+  // woken for byte by byte.
+  const int64_t restUs = int64_t(t.byteTimeUs()) * (lge - t.inQueCount()) * 3 / 4;
+  const int64_t leftUs = (deadline - NowMs()) * 1000;
+  if (restUs > 200 && leftUs > 0)
+    std::this_thread::sleep_for(std::chrono::microseconds(std::min({restUs, leftUs, int64_t(kPollSliceMs) * 1000})));
   int got = 0;
   while (got < lge) {
     if (!WaitForByte(t, deadline)) return false;

@@ -127,6 +127,7 @@ class TSerial : public TCustomSerial, public ByteTransport {
   int readBuf(uint8_t* buf, int count) override;
   int writeBuf(const uint8_t* buf, int count) override;
   bool waitReadable(int timeoutMs) override;
+  int byteTimeUs() const override { return s_.Baudrate > 0 ? 11000000 / s_.Baudrate : 0; }  // 8E1 or 8N2
 
  private:
   bool OpenPort();

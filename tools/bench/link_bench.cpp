@@ -59,6 +59,7 @@ class CountingLine : public ByteTransport {
     return add(inner_.writeBuf(buf, count));
   }
   bool waitReadable(int timeoutMs) override { return inner_.waitReadable(timeoutMs); }
+  int byteTimeUs() const override { return inner_.byteTimeUs(); }
   long bytes = 0;
   int writes = 0;  // one per try
 
