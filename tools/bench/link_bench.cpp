@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_clock.h"
 #include "link/com_manager.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
@@ -31,17 +32,8 @@ using namespace vesk;
 
 constexpr int kComNumber = 9;
 
-double WallSec() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-double CpuSec() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using bench::CpuSec;
+using bench::WallSec;
 
 double CharSec(int baud) { return 11.0 / baud; }
 

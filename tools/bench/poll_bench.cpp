@@ -21,6 +21,7 @@
 #include "app/main_window.h"
 #include "app/windows.h"
 #include "frame_dialogs/prompts.h"
+#include "bench_clock.h"
 #include "link/com_manager.h"
 #include "link/exchange.h"
 #include "model/global.h"
@@ -33,17 +34,8 @@ using namespace vesk;
 
 constexpr int kComNumber = 9;
 
-double WallSec() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-double CpuSec() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using bench::CpuSec;
+using bench::WallSec;
 
 // Counts the repaints the window makes (the requests that pass the wait's clock).
 class RepaintCounter : public QObject {
