@@ -50,6 +50,9 @@ WaitDiscipline::WaitDiscipline(std::function<bool(QWidget*)> mayAct, QObject* pa
 
 WaitDiscipline::~WaitDiscipline() { qApp->removeEventFilter(this); }
 
+// No flags: input excluded here would only be kept and handed out at a later pump (a click
+// replayed after the operation, the window manager's close held back to its end). What may not
+// act is dropped by the filter instead.
 void WaitDiscipline::pump() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 bool WaitDiscipline::refused(QObject* watched, QEvent* e) const {

@@ -1,0 +1,146 @@
+// The window manager's close under the real xcb platform. Qt counts the WM_DELETE_WINDOW message
+// as user input, so a wait that pumped without user input would hold it back until the operation
+// ended; only a real X server shows this. The program starts its own Xvfb (skipped without one)
+// and sends the message as a window manager does.
+#include <QApplication>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fixtures/app_fixture.h"
+#include "fixtures/sim_link.h"
+#include "model/language.h"
+
+namespace vesk {
+namespace {
+
+// An X server of its own, on the first free display (-displayfd), ended with the program.
+class Xvfb {
+ public:
+  bool start() {
+    int fds[2];
+    if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::pipe(fds) != 0) return false;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (pid_ < 0 || number.empty()) return false;
+    display_ = ":" + number;
+    return true;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+bool haveX = false;
+
+// WM_PROTOCOLS / WM_DELETE_WINDOW to WINDOW, over a connection of its own, as a window manager
+// sends it when the user clicks the title bar's close box.
+void SendWmDelete(uint32_t window) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  const auto atom = [c](const char* name) {
+    const auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookie, nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t{0};
+    std::free(r);
+    return a;
+  };
+  xcb_client_message_event_t ev{};
+  ev.response_type = XCB_CLIENT_MESSAGE;
+  ev.format = 32;
+  ev.window = window;
+  ev.type = atom("WM_PROTOCOLS");
+  ev.data.data32[0] = atom("WM_DELETE_WINDOW");
+  ev.data.data32[1] = XCB_CURRENT_TIME;
+  // Checked: the round trip makes sure the server has passed it on before this connection ends.
+  const auto cookie = xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+  std::free(xcb_request_check(c, cookie));
+  xcb_disconnect(c);
+}
+
+class XcbCloseTest : public test::AppFixture {};
+
+// Read all waits for the drive's enable input to go off (up to a minute); the close box ends it
+// within about a second and the window closes with the save question.
+TEST_F(XcbCloseTest, TheCloseBoxEndsReadAllAtOnce) {
+  if (!haveX) GTEST_SKIP() << "no Xvfb: the xcb platform cannot be tried here";
+  std::filesystem::copy_file(test::DataFolder() + "/RX745_Standard.RXV", work.file("RX745_Standard.RXV"));
+  writeSettings("[GLOBAL]\r\nSprache=1\r\nMaster=RX745_Standard.RXV\r\n");
+  TForm1& f = start();
+  prompts->messages.clear();
+  sim::DriveSim drive(sim::DriveModel::Standard, work.file("RX745_Standard.RXV"));
+  const auto wall0 = std::chrono::steady_clock::now();
+  const auto elapsedMs = [wall0] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - wall0).count();
+  };
+  drive.setTimeSource(elapsedMs);  // the wait runs on the real clock: the X server takes its time
+  test::SimLink link(drive, false);
+  drive.setEnable(true);
+  ParamSet.ParamSetModified = true;
+  prompts->answers = {mrNo, mrNo};
+  int telegrams = 0;
+  int64_t sentAt = -1;
+  const auto bars = Drive().hooks.telegramDone;
+  Drive().hooks.telegramDone = [&] {
+    if (bars) bars();
+    if (++telegrams == 8) {
+      SendWmDelete(static_cast<uint32_t>(f.winId()));
+      sentAt = elapsedMs();
+    }
+    if (sentAt >= 0 && elapsedMs() - sentAt > 5000) drive.setEnable(false);  // not let in: give up the wait
+    QThread::msleep(2);  // a drive takes its time to answer
+  };
+  f.BB_ReadallClick();
+  const int64_t endedAt = elapsedMs();
+  for (int k = 0; k < 5 && !isClosed(); ++k) QCoreApplication::processEvents();
+
+  ASSERT_GE(sentAt, 0);
+  EXPECT_LT(endedAt - sentAt, 1500) << "the close was held back until the wait ended";
+  EXPECT_TRUE(isClosed());
+  EXPECT_EQ(drive.value(1989), 0);  // the drive's transfer released
+  ASSERT_FALSE(prompts->messages.empty());
+  EXPECT_EQ(prompts->messages.back().text, Texts(187));
+}
+
+}  // namespace
+}  // namespace vesk
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  vesk::Xvfb server;
+  vesk::haveX = server.start();
+  if (vesk::haveX) {
+    qputenv("DISPLAY", QByteArray::fromStdString(server.display()));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+  } else {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
