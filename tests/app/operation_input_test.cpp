@@ -1,8 +1,10 @@
 // What the user can do while the window waits on the drive, with input delivered the way the
 // window system delivers it: clicks and the close request are queued and reach the window at the
 // next pump of the running operation.
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -27,7 +29,8 @@ class OperationInputTest : public test::AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    std::filesystem::copy_file(test::DataFolder() + "/RX745_Standard.RXV", work.file("RX745_Standard.RXV"));
+    for (const char* file : {"RX745_Standard.RXV", "_Messdata.csv"})
+      std::filesystem::copy_file(test::DataFolder() + "/" + file, work.file(file));
   }
   void TearDown() override {
     endRun();
@@ -272,6 +275,60 @@ TEST_F(OperationInputTest, ANestedStatusMonitorLeavesTheDcpQueryRunningOnAnOpenP
   EXPECT_GE(requests.size() - lastMonitor - 1, 10u);
   pty.stop();
   ResetCOMManager([](int) { return std::string(); });
+}
+
+
+// Clicks on a poll's button that come together leave the poll in the state its caption shows:
+// two clicks start and stop it before a telegram, three leave one poll running (stopped later).
+TEST_F(OperationInputTest, ClicksTogetherOnAPollButtonLeaveItAsItsCaptionSays) {
+  for (const int clicks : {1, 2, 3}) {
+    TForm1& f = begin();
+    showPage("TS_Anzeige");
+    auto* button = f.w<QPushButton>("B_Abfrage");
+    int loops = 0;
+    script[20] = [&] {
+      loops = Link.Polling ? 1 : 0;
+      click(button);
+    };
+    script[100] = [] { Link.Polling = false; };  // a poll left running fails the test instead of hanging it
+    for (int k = 0; k < clicks; ++k) click(button);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const bool runs = clicks % 2 == 1;
+    EXPECT_EQ(telegrams, runs ? 20 : 0) << clicks << " clicks";  // one poll, ended by the stop click
+    EXPECT_EQ(loops, runs ? 1 : 0) << clicks << " clicks";
+    EXPECT_FALSE(Link.Polling) << clicks << " clicks";
+    EXPECT_EQ(button->text(), QString::fromStdString(Texts(41))) << clicks << " clicks";
+    EXPECT_TRUE(f.w<QWidget>("PB_M")->isHidden()) << clicks << " clicks";
+    EXPECT_TRUE(prompts->messages.empty()) << clicks << " clicks";
+  }
+}
+
+// A recording against a drive that has gone silent stops at the click, within one answer time-out.
+TEST_F(OperationInputTest, AStopClickEndsARecordingAgainstASilentDrive) {
+  TForm1& f = begin();
+  showPage("TS_Graf");
+  f.AnaChannelChecks[0]->click();
+  sim->addFault({.kind = sim::FaultKind::NoAnswer, .times = 0});
+  auto* mess = f.w<QPushButton>("BB_Mess");
+  int64_t clickedAt = -1;
+  QTimer tick;
+  tick.setInterval(0);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (clickedAt < 0 && sim->nowMs() >= 5000) {
+      click(mess);
+      clickedAt = sim->nowMs();
+    }
+  });
+  tick.start();
+  click(mess);
+  QCoreApplication::processEvents();  // the recording runs inside
+  tick.stop();
+  ASSERT_GE(clickedAt, 0);
+  EXPECT_LE(sim->nowMs() - clickedAt, CfgRec.Timeout + 20);
+  EXPECT_FALSE(Recorder.MessungAktiv);
+  EXPECT_FALSE(mess->isChecked());
+  EXPECT_EQ(mess->text(), QString::fromStdString(Texts(215)));
 }
 
 }  // namespace
