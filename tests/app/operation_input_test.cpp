@@ -115,6 +115,7 @@ TEST_F(OperationInputTest, ACloseEndsAnyOperationAsACancelThenClosesWithTheSaveQ
     std::function<void(DriveSim&)> arrange;
     bool framing;  // the operation started a parameter transfer on the drive
     bool restores1401 = false;
+    bool byExit = false;  // the tool bar's Exit instead of the window manager's close
   };
   const Case cases[] = {
       {"read all, waiting for the enable input", "TS_Para", "BB_Readall", 8, [](DriveSim& s) { s.setEnable(true); }, true},
@@ -123,6 +124,7 @@ TEST_F(OperationInputTest, ACloseEndsAnyOperationAsACancelThenClosesWithTheSaveQ
        [](DriveSim& s) { s.setReactionReads(1000000); }, false},
       {"status monitor", "TS_Anzeige", "B_Abfrage", 12, [](DriveSim&) {}, false},
       {"DCP query", "TS_DCP", "B_DCP_Abfrage", 12, [](DriveSim&) {}, false},
+      {"DCP query, Exit from another page", "TS_DCP", "B_DCP_Abfrage", 12, [](DriveSim&) {}, false, false, true},
   };
   for (const Case& c : cases) {
     begin();
@@ -131,8 +133,10 @@ TEST_F(OperationInputTest, ACloseEndsAnyOperationAsACancelThenClosesWithTheSaveQ
     prompts->answers = {mrNo, mrNo};  // "save the changes?" (read all asks before it starts, too)
     int64_t closedAt = -1, endedAt = -1;
     int telegramsAtClose = 0;
+    if (c.byExit) script[c.closeAt - 6] = [&] { clickTab("TS_Para"); };
     script[c.closeAt] = [&] {
-      closeByWindowManager();
+      if (c.byExit) click(named("SB_Ende"));
+      else closeByWindowManager();
       closedAt = sim->nowMs();
       telegramsAtClose = telegrams;
     };
