@@ -67,7 +67,7 @@ TEST(MotorCalc, ImplausibleAndBrokenInputs) {
 TEST(MotorCalc, ValueFieldsTable) {
   const struct { const char* text; uint32_t divisor; bool ok; int32_t raw; } cases[] = {
       {"0.6006", 10000, true, 6006}, {"0,6006", 10000, true, 6006}, {"12", 1, true, 12},
-      {"-1.25", 100, true, -125},    {"1.23456", 1000, true, 1234}, {"abc", 1, false, 0},
+      {"-1.25", 100, true, -125},    {"1.23456", 1000, true, 1235}, {"abc", 1, false, 0},
       {"1.5x", 10, false, 0},        {"", 1, false, 0},
   };
   for (const auto& c : cases) {

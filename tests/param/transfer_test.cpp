@@ -179,7 +179,8 @@ TEST_F(TransferTest, RingPositionsOutsideTheRingAreNotRead) {
     sim_->setValue(1531, 9, 7);
     sim_->setValue(1532, 9, 7);
     ReadFaultLogs();
-    EXPECT_TRUE(messages.empty()) << position << ": " << messages.front();  // ended, not by the watchdog
+    // Ended at once with a word, not by the watchdog.
+    EXPECT_EQ(messages, std::vector<std::string>{"T483 " + std::to_string(position)}) << position;
     for (size_t r = 10; r < FaultLog.size(); ++r) EXPECT_EQ(FaultLog[r].Code, 0) << position << " record " << r;
     EXPECT_EQ(FaultLog[9].Code, 7) << position;
     EXPECT_TRUE(requested(2).empty()) << position;  // no position was selected
