@@ -608,7 +608,6 @@ void ReadFaultLogs() {
     dog.arm(8000);
     ReaderFrame frame(61);
     pump();
-    const bool ran = !Link.BusyFlag;  // inside read all a failure before it leaves nothing to read
     // The log shows one drive only: the first answer empties it, so entries this read does not
     // reach stay empty instead of showing what an earlier read or file left there. A read
     // that gets no answer at all keeps the table as it was.
@@ -678,7 +677,8 @@ void ReadFaultLogs() {
       if (Link.BusyFlag) ShowCommError();
       pump();
     }
-    if (ran && !Link.AbortRequested) {
+    // A reader that got no answer at all has said why with the link error and changed nothing.
+    if (fresh && !Link.AbortRequested) {
       const std::string incomplete = Texts(484) + " " + IntToText(entries) + " / 10";
       if (badPosition) message(Texts(483) + " " + IntToText(start), mtWarning, mbOKOnly);
       else if (Link.TransferTimeout) message(Texts(39) + "\r" + incomplete, mtError, mbOKOnly);
