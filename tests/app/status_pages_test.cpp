@@ -346,12 +346,16 @@ class MotorDialogTest : public StatusPagesTest {
 };
 
 TEST_F(MotorDialogTest, OkKeepsWhatNobodyTouched) {
+  // A divisor that is no power of ten shows the raw value, which does not read back as it.
+  for (TParamDesc& d : Descriptions.items())
+    if (d.Number == 134) d.Divisor = 3, d.Value1 = 7;
   const auto before = motorValues();
   ASSERT_EQ(before.at(131), 4750);  // 0.475 with divisor 10000
   ASSERT_EQ(before.at(133), 6969);
   openMotorDialog([](TF_motDat& m) {
     EXPECT_EQ(m.EW[1]->text(), "0.475");
     EXPECT_EQ(m.EW[2]->text(), "0.6969");
+    EXPECT_EQ(m.EW[3]->text(), "7");
     clickOk(m);
   });
   EXPECT_EQ(motorValues(), before);
