@@ -237,6 +237,12 @@ TEST_F(TransferTest, ReadAllThatEndsEarlySaysHowMuchCameFromTheDrive) {
       {"the first element is refused",
        [](DriveSim& s) { s.addFault({.kind = FaultKind::ErrorAnswer, .param = 1977, .times = 2}); },
        {}, {"T480 4 / 6\rT481"}, {0, 0, 0, 0, 0, 0, 1, 1}, {11, 12, 13, 4, 15, 0, 6, 7}},
+      {"the second element is refused",  // both tries of its selection: the second and third write of 1977
+       [](DriveSim& s) {
+         s.addFault({.kind = FaultKind::ErrorAnswer, .param = 1977, .times = 1, .every = 2});
+         s.addFault({.kind = FaultKind::ErrorAnswer, .param = 1977, .times = 1, .every = 3});
+       },
+       {}, {"T480 5 / 6\rT481"}, {0, 0, 0, 0, 0, 0, 0, 1}, {11, 12, 13, 4, 15, 0, 16, 7}},
       {"Cancel at the limit question of 101", [](DriveSim& s) { s.setValue(101, 0, 5000); },
        {mrCancel}, {"T334\rParameter: 101", "T480 2 / 6\rT481"}, {0, 0, 1, 0, 1, 0, 1, 1},
        {11, 5000, 3, 4, 5, 0, 6, 7}},
