@@ -370,13 +370,15 @@ void ReadIndexedPara(Watchdog& dog) {
   endElement(dog, done);
 }
 
+namespace {
 // An element of the indexed parameter that read all fetches.
 bool readElement(const TParamDesc& d) { return d.Number == indexedParameter() && (d.Flags & 3) == 3; }
+}  // namespace
 
-void ReadIndexedParas(Watchdog& dog, const std::function<void(size_t)>& read) {
+void ReadIndexedParas(Watchdog& dog, const std::function<void(size_t)>& onRead) {
   forEachElement(readElement, [&] {
     ReadIndexedPara(dog);
-    if (!Link.BusyFlag && read) read(static_cast<size_t>(Descriptions.cursor()));
+    if (!Link.BusyFlag && onRead) onRead(static_cast<size_t>(Descriptions.cursor()));
   });
 }
 
@@ -524,14 +526,14 @@ void ReadAll() {
     ParamSet.ParamSetValid = true;
     // After an early end the set mixes the drive's values with earlier ones: the lists mark
     // the values that did not come from the drive.
-    int toRead = 0, read = 0;
+    int toRead = 0, got = 0;
     if (endedEarly) {
       ParamSet.NotFromDrive.assign(items.size(), 0);
       for (size_t k = 0; k < items.size(); ++k) {
         const TParamDesc& d = items[k];
         if (!(writable(d) && d.Number != 1989) && !readElement(d)) continue;
         ++toRead;
-        read += fromDrive[k];
+        got += fromDrive[k];
         ParamSet.NotFromDrive[k] = !fromDrive[k];
       }
     }
@@ -539,7 +541,7 @@ void ReadAll() {
     ParamSet.ParamSetModified = true;
     call(Ops().setUiEnabled, true);
     if (endedEarly && !Link.AbortRequested)
-      message(Texts(480) + " " + IntToText(read) + " / " + IntToText(toRead) + "\r" + Texts(481), mtWarning,
+      message(Texts(480) + " " + IntToText(got) + " / " + IntToText(toRead) + "\r" + Texts(481), mtWarning,
               mbOKOnly);
   }
   Drive().SerCom.SetActive(false);

@@ -48,8 +48,8 @@ void WriteAll();
 void ReadAll();
 void WriteIndexedParas(Watchdog& watchdog);
 void WriteIndexedPara(Watchdog& watchdog);
-// READ, when given, hears the position of each element read.
-void ReadIndexedParas(Watchdog& watchdog, const std::function<void(size_t)>& read = {});
+// ONREAD, when given, hears the position of each element read.
+void ReadIndexedParas(Watchdog& watchdog, const std::function<void(size_t)>& onRead = {});
 void ReadIndexedPara(Watchdog& watchdog);
 
 // The drive-information readers; in BatchMode they use the open link and leave the tool bar.
