@@ -332,7 +332,8 @@ void WriteAll() {
     pump();
     // Once every value is in the drive, only the end is unconfirmed: the user must not think
     // the transfer failed.
-    if (!finished && storeDog.check()) message(released ? joined(39, 485) : joined(39, 40), mtError, mbOKOnly);
+    if (!finished && storeDog.check())
+      message(released ? joined(39, 485) : joined(39, 40), released ? mtWarning : mtError, mbOKOnly);
   }
   call(Ops().setMarquee, false);
   call(Ops().setStatusText, 46);
