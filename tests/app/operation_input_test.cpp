@@ -3,6 +3,7 @@
 // next pump of the running operation.
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 #include <QTabBar>
@@ -17,7 +18,9 @@
 #include "fixtures/sim_link.h"
 #include "link/com_manager.h"
 #include "model/language.h"
+#include "platform/widgets.h"
 #include "pty_server.h"
+#include "app/wait_discipline.h"
 
 namespace vesk {
 namespace {
@@ -333,6 +336,39 @@ TEST_F(OperationInputTest, AStopClickEndsARecordingAgainstASilentDrive) {
   EXPECT_FALSE(Recorder.MessungAktiv);
   EXPECT_FALSE(mess->isChecked());
   EXPECT_EQ(mess->text(), QString::fromStdString(Texts(215)));
+}
+
+
+// While a poll runs, the window repaints on a clock, not after every telegram, and an LED that
+// keeps its state is not drawn again.
+TEST_F(OperationInputTest, LiveValuesRepaintOnAClock) {
+  TForm1& f = begin();
+  struct Repaints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      count += e->type() == QEvent::UpdateRequest && RunningOperations() > 0;
+      return false;
+    }
+  } repaints;
+  f.installEventFilter(&repaints);
+  QElapsedTimer wall;
+  script[400] = [&] { click(named("B_DCP_Abfrage")); };
+  showPage("TS_DCP");
+  wall.start();
+  click(named("B_DCP_Abfrage"));
+  QCoreApplication::processEvents();
+  const qint64 ms = wall.elapsed();
+  f.removeEventFilter(&repaints);
+  ASSERT_EQ(telegrams, 400);
+  EXPECT_LE(repaints.count, ms / WaitDiscipline::kRepaintMs + 1) << ms << " ms";
+
+  // The LED pictures are made once: every copy is the same picture.
+  EXPECT_EQ(LedImage(1).cacheKey(), f.LedOn.cacheKey());
+  TLed* led = f.DcpStatLeds[0];
+  led->setPicture(f.LedOn);
+  EXPECT_TRUE(led->isLit());
+  led->setPicture(LedImage(0));
+  EXPECT_FALSE(led->isLit());
 }
 
 }  // namespace
