@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <qcustomplot.h>
 
 namespace vesk {
@@ -13,6 +14,10 @@ int32_t ColourToRef(const QColor& c) { return c.red() | (c.green() << 8) | (c.bl
 namespace {
 const QColor kSilver(0xC0, 0xC0, 0xC0);
 constexpr double kDragZoomPerPixel = 0.01;
+// The layers whose time scales are one: the analog layers and the digital traces.
+constexpr int kTimeLayers[] = {1, 2, 3, 4, 9};
+// One frame of a 60 Hz screen: cursor moves closer together than this are painted once.
+constexpr int kFrameMs = 16;
 }  // namespace
 
 MeasureChart::MeasureChart(QCustomPlot* plot, const std::array<QCPAxis*, 11>& layerX,
@@ -35,13 +40,44 @@ MeasureChart::MeasureChart(QCustomPlot* plot, const std::array<QCPAxis*, 11>& la
   caption_->position->setCoords(0.5, 0);
   caption_->setPositionAlignment(Qt::AlignRight | Qt::AlignBottom);
   caption_->setText(QString());
+  notice_ = new QCPItemText(plot_);
+  notice_->setClipToAxisRect(false);
+  notice_->position->setType(QCPItemPosition::ptAxisRectRatio);
+  notice_->position->setAxisRect(plot_->axisRect());
+  notice_->position->setCoords(0, 0);
+  notice_->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+  notice_->setColor(Qt::red);
+  notice_->setBrush(QBrush(Qt::white));
+  notice_->setPadding(QMargins(4, 2, 4, 2));
+  notice_->setVisible(false);
+
+  // The cursor layer lies above everything else and keeps its own paint buffer.
+  plot_->addLayer("cursor", plot_->layer(plot_->layerCount() - 1), QCustomPlot::limAbove);
+  cursorLayer_ = plot_->layer("cursor");
+  cursorLayer_->setMode(QCPLayer::lmBuffered);
   cross_ = new QCPItemStraightLine(plot_);
+  cross_->setLayer(cursorLayer_);
   cross_->setPen(QPen(QColor(0, 0x80, 0), 1, Qt::DashLine));
   cross_->setVisible(false);
+  cursorFrame_.setSingleShot(true);
+  connect(&cursorFrame_, &QTimer::timeout, this, &MeasureChart::paintCursorNow);
+  coupleTimeScales();
   applyMouseAxes();
   connect(plot_, &QCustomPlot::mousePress, this, &MeasureChart::onPress);
   connect(plot_, &QCustomPlot::mouseMove, this, &MeasureChart::onMove);
   connect(plot_, &QCustomPlot::mouseRelease, this, [this] { dragging_ = false; });
+}
+
+void MeasureChart::coupleTimeScales() {
+  for (int k : kTimeLayers) {
+    connect(x(k), qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this, k](const QCPRange& r) {
+      if (coupling_) return;
+      coupling_ = true;
+      for (int j : kTimeLayers)
+        if (j != k && x(j)->range() != r) x(j)->setRange(r);
+      coupling_ = false;
+    });
+  }
 }
 
 void MeasureChart::clearItems() {
@@ -114,6 +150,11 @@ void MeasureChart::liveDigital(int channel, const QColor& c, double t0, double l
   g->addData(t1, level1);
 }
 
+void MeasureChart::breakTrace(int layer, int channel, double t) {
+  QCPGraph* g = trace(layer, channel);
+  if (g && g->dataCount() > 0) g->addData(t, std::numeric_limits<double>::quiet_NaN());
+}
+
 void MeasureChart::setSeries(int layer, int channel, const QColor& c, const ChannelSeries& s, bool steps) {
   QCPGraph* g = graph(layer, channel, c, steps);
   QVector<QCPGraphData> data;
@@ -138,11 +179,9 @@ void MeasureChart::letMouseActOn(int layer) {
 }
 
 void MeasureChart::applyMouseAxes() {
-  QList<QCPAxis*> xs, ys;
-  for (int k : mouseLayers_) {
-    xs << x(k);
-    ys << y(k);
-  }
+  // The time scales are coupled: the mouse moves the shown one and the others follow.
+  QList<QCPAxis*> xs{x(1)}, ys;
+  for (int k : mouseLayers_) ys << y(k);
   plot_->axisRect()->setRangeDragAxes(xs, ys);
   plot_->axisRect()->setRangeZoomAxes(xs, ys);
 }
@@ -184,11 +223,28 @@ void MeasureChart::placeCrossHair(double xValue, double yValue) {
   cross_->point1->setCoords(xValue, yValue);
   cross_->point2->setCoords(xValue, yValue + 1);
   cross_->setVisible(true);
-  show();
+  repaintCursor();
+}
+
+void MeasureChart::repaintCursor() {
+  if (cursorFrame_.isActive()) return;  // already due at the end of this frame
+  if (!lastCursorPaint_.isValid() || lastCursorPaint_.elapsed() >= kFrameMs) {
+    paintCursorNow();
+    return;
+  }
+  cursorFrame_.start(static_cast<int>(kFrameMs - lastCursorPaint_.elapsed()));
+}
+
+void MeasureChart::paintCursorNow() {
+  cursorFrame_.stop();
+  lastCursorPaint_.start();
+  ++cursorRepaints_;
+  cursorLayer_->replot();
 }
 
 void MeasureChart::addCursorLine(double xValue, const QColor& c) {
   auto* line = new QCPItemLine(plot_);
+  line->setLayer(cursorLayer_);
   for (QCPItemPosition* p : {line->start, line->end}) p->setAxes(x(active_), y(active_));
   const QCPRange r = y(active_)->range();
   line->start->setCoords(xValue, r.lower);
@@ -218,6 +274,12 @@ std::vector<double> MeasureChart::cursorLineTimes() const {
 void MeasureChart::setCaption(const QString& text) { caption_->setText(text); }
 QString MeasureChart::caption() const { return caption_->text(); }
 
+void MeasureChart::setNotice(const QString& text) {
+  notice_->setText(text);
+  notice_->setVisible(!text.isEmpty());
+}
+QString MeasureChart::notice() const { return notice_->visible() ? notice_->text() : QString(); }
+
 void MeasureChart::show() { plot_->replot(QCustomPlot::rpQueuedReplot); }
 
 std::pair<double, double> MeasureChart::toData(const QPoint& pixel) const {
@@ -229,8 +291,8 @@ void MeasureChart::onPress(QMouseEvent* e) {
   dragging_ = true;
   dragStart_ = e->pos();
   dragRanges_.clear();
-  for (int k : mouseLayers_)
-    for (QCPAxis* a : {x(k), y(k)}) dragRanges_.push_back({a, {a->range().lower, a->range().upper}});
+  dragRanges_.push_back({x(1), {x(1)->range().lower, x(1)->range().upper}});  // the others follow it
+  for (int k : mouseLayers_) dragRanges_.push_back({y(k), {y(k)->range().lower, y(k)->range().upper}});
 }
 
 void MeasureChart::onMove(QMouseEvent* e) {

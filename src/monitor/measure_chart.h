@@ -1,12 +1,20 @@
 // The measurement chart on QCustomPlot: ten layers, each a pair of scales on one plot area
 // (1..4 the analog channels, 9 the digital traces, 10 the digital base lines), the traces of
 // the channels, the mouse modes, the grid, the crosshair and the time-cursor lines.
+//
+// Only layer 1's time scale is shown, so the time scales of layers 1..4 and 9 are held equal:
+// whichever of them changes, by the program or by the mouse, the others take its range, and
+// every trace stands at its true time under the shown axis whichever channels are drawn.
+// The crosshair and the cursor lines live on a plot layer with a paint buffer of its own, so
+// a mouse move repaints only them (at most once per frame), never the traces.
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QTimer>
 #include <array>
 #include <map>
 #include <optional>
@@ -23,6 +31,7 @@ class QCPGraph;
 class QCPItemLine;
 class QCPItemStraightLine;
 class QCPItemText;
+class QCPLayer;
 class QCPRange;
 class QCustomPlot;
 class QMouseEvent;
@@ -45,11 +54,12 @@ class MeasureChart : public QObject {
   QCPAxis* x(int layer) const { return layerX_[static_cast<size_t>(layer)]; }
   QCPAxis* y(int layer) const { return layerY_[static_cast<size_t>(layer)]; }
 
-  // Removes every trace, line and cursor line (the caption and the crosshair stay).
+  // Removes every trace, line and cursor line (the caption, the notice and the crosshair stay).
   void clearItems();
   int activeLayer() const { return active_; }
   void setActiveLayer(int layer) { active_ = layer; }
   void setLayerRange(int layer, double xLow, double yLow, double xHigh, double yHigh);
+  // The time range of LAYER, and so of every coupled layer.
   void setXRange(int layer, double low, double high);
   // Fits the y range of LAYER to data between YMIN and YMAX with MARGIN per cent of the span
   // at each end.
@@ -59,6 +69,9 @@ class MeasureChart : public QObject {
   void baseLine(double level);  // silver, on layer 10 across its whole width
   void liveAnalog(int channel, const QColor& c, TPoint from, TPoint to);
   void liveDigital(int channel, const QColor& c, double t0, double level0, double t1, double level1);
+  // Ends the trace of CHANNEL on LAYER at time T: the next point starts a new line instead of
+  // joining the last one across a pause of the recording.
+  void breakTrace(int layer, int channel, double t);
   // The whole series of a channel on LAYER; STEPS draws it as level steps.
   void setSeries(int layer, int channel, const QColor& c, const ChannelSeries& s, bool steps);
   void setLayerVisible(int layer, bool visible);
@@ -87,6 +100,17 @@ class MeasureChart : public QObject {
 
   void setCaption(const QString& text);
   QString caption() const;
+  // A line of warning at the top left of the plot area (empty: none).
+  void setNotice(const QString& text);
+  QString notice() const;
+
+  // The plot layer of the crosshair and the cursor lines.
+  QCPLayer* cursorLayer() const { return cursorLayer_; }
+  // Repaints the cursor layer alone: at once when the last repaint is a frame ago, else once
+  // when the frame is over.
+  void repaintCursor();
+  // Times the cursor layer was repainted (a test and benchmark counter).
+  int cursorRepaints() const { return cursorRepaints_; }
 
   // Read-out of the sample list at time X (see ReadOutIndex).
   std::array<std::optional<double>, 9> readOut(const std::vector<TMessPunkt>& samples, double x) {
@@ -102,6 +126,8 @@ class MeasureChart : public QObject {
  private:
   QCPGraph* graph(int layer, int channel, const QColor& c, bool steps);
   void applyMouseAxes();
+  void coupleTimeScales();
+  void paintCursorNow();
   void onPress(QMouseEvent* e);
   void onMove(QMouseEvent* e);
 
@@ -120,6 +146,12 @@ class MeasureChart : public QObject {
   bool crossOn_ = false;
   QCPItemStraightLine* cross_ = nullptr;
   QCPItemText* caption_ = nullptr;
+  QCPItemText* notice_ = nullptr;
+  QCPLayer* cursorLayer_ = nullptr;
+  QTimer cursorFrame_;
+  QElapsedTimer lastCursorPaint_;
+  int cursorRepaints_ = 0;
+  bool coupling_ = false;
   ReadOutIndex readOut_;
   // Drag zoom: where the drag began and the ranges then.
   bool dragging_ = false;
