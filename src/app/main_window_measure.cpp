@@ -245,6 +245,9 @@ void TForm1::FillSignalCombos() {
     for (const std::string& t : texts) cb->addItem(qs(t));
     // The position stays, not the signal; a position the new list lacks selects nothing.
     cb->setCurrentIndex(keep < cb->count() ? keep : -1);
+    // Wide enough for the longest name of the new list (the combo sizes itself to its
+    // contents, but keeps the minimum it had when it was empty).
+    cb->setMinimumWidth(cb->sizeHint().width());
   };
   for (int k = 1; k <= 4; ++k) {
     refill(findChild<QComboBox*>(QString("CB_A%1").arg(k)), items.analog);
@@ -674,7 +677,9 @@ void TForm1::BB_LoadClick() {
   std::unique_ptr<QProgressDialog> bar;
   std::error_code sizeError;
   if (std::filesystem::file_size(name, sizeError) >= kLongMesFile && !sizeError) {
-    bar = std::make_unique<QProgressDialog>(qs(FileNamePart(name)), QString(), 0, 1000, this);
+    // The cancel button reads like the message boxes' one.
+    bar = std::make_unique<QProgressDialog>(qs(FileNamePart(name)), CfgRec.Sprache == 0 ? "A&bbruch" : "&Cancel",
+                                            0, 1000, this);
     bar->setObjectName("MesLoadProgress");
     bar->setWindowTitle("Messdateien");
     bar->setWindowModality(Qt::ApplicationModal);
@@ -698,7 +703,10 @@ void TForm1::BB_LoadClick() {
   Frame.LastFolder = FolderPart(name);
   for (size_t k = 1; k <= 8; ++k) {
     ValueLabels[k] = FileValueLabels[k - 1];
-    ValueLabels[k]->clear();  // nothing of the previous file stays beside the new one's channels
+    // Nothing of the previous file stays beside the new one's channels; the channel lines
+    // below show the read-outs of the channels the file has.
+    ValueLabels[k]->clear();
+    ValueLabels[k]->setVisible(false);
   }
   Chart->setNotice(QString());
   recordingGaps.clear();

@@ -374,7 +374,6 @@ void TForm1::BuildUi() {
         // As wide as the longest signal name of the list it holds (it is refilled on a model
         // or language change).
         cb->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        cb->setMinimumWidth(170);
         gl->addWidget(cb, k, 1);
         auto* val = label(g, QString("%1%2").arg(value).arg(k));
         val->setMinimumWidth(70);

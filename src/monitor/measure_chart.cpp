@@ -59,6 +59,13 @@ MeasureChart::MeasureChart(QCustomPlot* plot, const std::array<QCPAxis*, 11>& la
   cross_->setLayer(cursorLayer_);
   cross_->setPen(QPen(QColor(0, 0x80, 0), 1, Qt::DashLine));
   cross_->setVisible(false);
+  // The two time-cursor lines, made once (see addCursorLine).
+  for (int i = 0; i < 2; ++i) {
+    auto* line = new QCPItemLine(plot_);
+    line->setLayer(cursorLayer_);
+    line->setVisible(false);
+    spareCursorLines_.push_back(line);
+  }
   cursorFrame_.setSingleShot(true);
   connect(&cursorFrame_, &QTimer::timeout, this, &MeasureChart::paintCursorNow);
   coupleTimeScales();
@@ -85,8 +92,7 @@ void MeasureChart::clearItems() {
   traces_.clear();
   for (QCPAbstractItem* i : lines_) plot_->removeItem(i);
   lines_.clear();
-  for (QCPItemLine* i : cursorLines_) plot_->removeItem(i);
-  cursorLines_.clear();
+  removeCursorLines();
 }
 
 void MeasureChart::setLayerRange(int layer, double xLow, double yLow, double xHigh, double yHigh) {
@@ -243,25 +249,38 @@ void MeasureChart::paintCursorNow() {
 }
 
 void MeasureChart::addCursorLine(double xValue, const QColor& c) {
-  auto* line = new QCPItemLine(plot_);
-  line->setLayer(cursorLayer_);
+  // Lines are hidden and shown again rather than made and removed: a new item on the cursor
+  // layer would cost its paint buffer, and so a replot of the whole chart.
+  QCPItemLine* line = nullptr;
+  if (!spareCursorLines_.empty()) {
+    line = spareCursorLines_.back();
+    spareCursorLines_.pop_back();
+  } else {
+    line = new QCPItemLine(plot_);
+    line->setLayer(cursorLayer_);
+  }
   for (QCPItemPosition* p : {line->start, line->end}) p->setAxes(x(active_), y(active_));
   const QCPRange r = y(active_)->range();
   line->start->setCoords(xValue, r.lower);
   line->end->setCoords(xValue, r.upper);
   line->setPen(QPen(c));
+  line->setVisible(true);
   cursorLines_.push_back(line);
 }
 
 void MeasureChart::removeOlderCursorLine() {
   // Of the lines still standing, the newest stays: it becomes the first cursor.
   if (cursorLines_.size() < 2) return;
-  plot_->removeItem(cursorLines_.front());
+  cursorLines_.front()->setVisible(false);
+  spareCursorLines_.push_back(cursorLines_.front());
   cursorLines_.erase(cursorLines_.begin());
 }
 
 void MeasureChart::removeCursorLines() {
-  for (QCPItemLine* i : cursorLines_) plot_->removeItem(i);
+  for (QCPItemLine* i : cursorLines_) {
+    i->setVisible(false);
+    spareCursorLines_.push_back(i);
+  }
   cursorLines_.clear();
 }
 

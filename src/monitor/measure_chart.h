@@ -138,6 +138,7 @@ class MeasureChart : public QObject {
   std::map<std::pair<int, int>, QCPGraph*> traces_;  // (layer, channel)
   std::vector<QCPAbstractItem*> lines_;              // base lines
   std::vector<QCPItemLine*> cursorLines_;
+  std::vector<QCPItemLine*> spareCursorLines_;  // hidden, for the next cursor lines
   std::set<int> hidden_;
   std::set<int> mouseLayers_ = {1};
   MouseAction action_ = maNone;

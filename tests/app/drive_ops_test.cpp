@@ -38,6 +38,7 @@ class DriveOpsTest : public test::AppFixture {
   }
   void TearDown() override {
     link.reset();
+    Drive().hooks.sleep = {};  // it holds this test's simulator, which is about to go
     AppFixture::TearDown();
   }
   std::unique_ptr<DriveSim> sim;
