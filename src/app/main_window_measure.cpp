@@ -86,12 +86,11 @@ class ClickFilter : public QObject {
 // up, e.g. in a file dialog): the traces are broken there instead of joined across.
 std::vector<double> recordingGaps;
 
-// The page's side of a recording: the live chart, the read-outs and the message pump.
-// Drawing never holds the recording up for long: the chart is redrawn only when something
-// changed, and never more often than keeps the drawing within a tenth of the time.
+// The page's side of a recording: the live chart, the read-outs and the message pump. The
+// read-outs and the count are shown with the chart's drawing (see LiveRedraw).
 class PageRecorder : public RecorderHost {
  public:
-  explicit PageRecorder(TForm1& f) : f_(f), c_(*f.Chart) {}
+  explicit PageRecorder(TForm1& f) : f_(f), c_(*f.Chart), redraw_(f.Chart->plot()) {}
 
   void pump() override {
     const auto before = Clock::now();
@@ -120,35 +119,27 @@ class PageRecorder : public RecorderHost {
   }
   void drawAnalog(int k, TPoint from, TPoint to) override {
     c_.liveAnalog(k, channelColour(static_cast<size_t>(k)), from, to);
-    changed_ = true;
+    redraw_.changed();
   }
   void drawDigital(int k, double t0, double level0, double t1, double level1) override {
     c_.liveDigital(k, channelColour(static_cast<size_t>(k)), t0, level0, t1, level1);
-    changed_ = true;
+    redraw_.changed();
   }
   void showValue(int k, const std::string& text) override { values_[static_cast<size_t>(k)] = text; }
   void showNodeCount(int64_t count) override {
     count_ = count;
     // Drawn here, while the drive works on the next request.
-    if (!changed_) return;
-    const auto now = Clock::now();
-    if (now - lastDrawn_ < interval_) return;
+    if (!redraw_.due()) return;
     flush();
-    c_.plot()->replot(QCustomPlot::rpQueuedRefresh);
-    const auto end = Clock::now();
-    // The next drawing waits at least nine times as long as this one took.
-    interval_ = std::max<Clock::duration>(kLiveRedraw, 9 * (end - now));
-    lastDrawn_ = end;
-    changed_ = false;
+    redraw_.draw();
   }
   void moveWindow(int w) override {
     c_.x(1)->setRange(w - 10, w);  // layer 9 follows
-    changed_ = true;
+    redraw_.changed();
   }
   void showNoAnswer(const std::string& message) override {
     c_.setNotice(message.empty() ? QString() : qs(Texts(268) + message).replace('\r', ' ').simplified());
-    changed_ = true;
-    lastDrawn_ = {};  // at the next chance
+    redraw_.urgent();
   }
   // The read-outs and the count as they stand.
   void flush() {
@@ -160,7 +151,6 @@ class PageRecorder : public RecorderHost {
 
  private:
   using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds kLiveRedraw{40};
   static constexpr std::chrono::milliseconds kStall{250};
 
   void breakTraces(double t) {
@@ -168,14 +158,12 @@ class PageRecorder : public RecorderHost {
     recordingGaps.push_back(t);
     for (int k = 1; k <= 4; ++k) c_.breakTrace(1, k, t);
     for (int k = 5; k <= 8; ++k) c_.breakTrace(9, k, t);
-    changed_ = true;
+    redraw_.changed();
   }
 
   TForm1& f_;
   MeasureChart& c_;
-  Clock::time_point lastDrawn_{};
-  Clock::duration interval_ = kLiveRedraw;
-  bool changed_ = false;
+  LiveRedraw redraw_;
   int64_t count_ = -1;
   std::array<std::optional<std::string>, 9> values_{};
 };

@@ -7,6 +7,15 @@
 
 namespace vesk {
 
+void LiveRedraw::draw() {
+  const auto start = Clock::now();
+  plot_->replot(QCustomPlot::rpQueuedRefresh);
+  const auto end = Clock::now();
+  // The next drawing waits at least nine times as long as this one took.
+  due_ = end + std::max<Clock::duration>(kLeast, 9 * (end - start));
+  changed_ = false;
+}
+
 QColor ColourFromRef(int32_t ref) { return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); }
 
 int32_t ColourToRef(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
@@ -67,7 +76,7 @@ MeasureChart::MeasureChart(QCustomPlot* plot, const std::array<QCPAxis*, 11>& la
     spareCursorLines_.push_back(line);
   }
   cursorFrame_.setSingleShot(true);
-  connect(&cursorFrame_, &QTimer::timeout, this, &MeasureChart::paintCursorNow);
+  connect(&cursorFrame_, &QTimer::timeout, this, &MeasureChart::repaintCursorNow);
   coupleTimeScales();
   applyMouseAxes();
   connect(plot_, &QCustomPlot::mousePress, this, &MeasureChart::onPress);
@@ -235,13 +244,13 @@ void MeasureChart::placeCrossHair(double xValue, double yValue) {
 void MeasureChart::repaintCursor() {
   if (cursorFrame_.isActive()) return;  // already due at the end of this frame
   if (!lastCursorPaint_.isValid() || lastCursorPaint_.elapsed() >= kFrameMs) {
-    paintCursorNow();
+    repaintCursorNow();
     return;
   }
   cursorFrame_.start(static_cast<int>(kFrameMs - lastCursorPaint_.elapsed()));
 }
 
-void MeasureChart::paintCursorNow() {
+void MeasureChart::repaintCursorNow() {
   cursorFrame_.stop();
   lastCursorPaint_.start();
   ++cursorRepaints_;

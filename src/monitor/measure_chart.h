@@ -16,6 +16,7 @@
 #include <QString>
 #include <QTimer>
 #include <array>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <set>
@@ -41,6 +42,30 @@ namespace vesk {
 // A channel colour as stored in the settings (0x00BBGGRR) and back.
 QColor ColourFromRef(int32_t ref);
 int32_t ColourToRef(const QColor& c);
+
+// When the live chart is drawn during a recording: only after something changed, and never so
+// often that drawing takes more than about a tenth of the time, so the recording does not wait
+// on it.
+class LiveRedraw {
+ public:
+  explicit LiveRedraw(QCustomPlot* plot) : plot_(plot) {}
+  void changed() { changed_ = true; }
+  // Something the user should see at once (a notice): drawn at the next chance.
+  void urgent() {
+    changed_ = true;
+    due_ = {};
+  }
+  bool due() const { return changed_ && Clock::now() >= due_; }
+  // Renders the chart now (shown with the next paint) and sets when the next drawing may be.
+  void draw();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kLeast{40};
+  QCustomPlot* plot_;
+  bool changed_ = false;
+  Clock::time_point due_{};
+};
 
 class MeasureChart : public QObject {
   Q_OBJECT
@@ -109,6 +134,8 @@ class MeasureChart : public QObject {
   // Repaints the cursor layer alone: at once when the last repaint is a frame ago, else once
   // when the frame is over.
   void repaintCursor();
+  // Repaints the cursor layer alone, now.
+  void repaintCursorNow();
   // Times the cursor layer was repainted (a test and benchmark counter).
   int cursorRepaints() const { return cursorRepaints_; }
 
@@ -127,7 +154,6 @@ class MeasureChart : public QObject {
   QCPGraph* graph(int layer, int channel, const QColor& c, bool steps);
   void applyMouseAxes();
   void coupleTimeScales();
-  void paintCursorNow();
   void onPress(QMouseEvent* e);
   void onMove(QMouseEvent* e);
 

@@ -91,9 +91,8 @@ TEST_F(MeasureChartTest, EveryLoadedChannelCombinationStandsUnderTheTimeAxis) {
   for (unsigned mask = 1; mask < 256; ++mask) {
     load(f, fileOf(mask));
     ASSERT_TRUE(Recorder.DateiModus);
-    int lowest = 0, highest = 0;
-    for (int k = 1; k <= 8; ++k)
-      if (mask & (1u << (k - 1))) highest = k, lowest = lowest ? lowest : k;
+    int lowest = 1;
+    while (!(mask & (1u << (lowest - 1)))) ++lowest;
     // The earliest sample is the lowest channel's start, the latest its end.
     const double low = lowest / 2.0 + mask / 100.0, high = 20 - lowest + mask / 100.0;
     expectTracesUnderTheShownAxis(f, low, high, "file " + std::to_string(mask));
@@ -183,9 +182,12 @@ TEST_F(MeasureChartTest, DriveThatStopsAnsweringIsShownNotInvented) {
       drive.addFault({.kind = sim::FaultKind::NoAnswer, .times = 4});
       faulted = true;
     }
-    f.Chart->notice().isEmpty() ? (sawCleared = sawNotice) : (sawNotice = true);
-    if (sawNotice && !sawCleared)
+    if (f.Chart->notice().isEmpty()) {
+      sawCleared = sawNotice;
+    } else {
+      sawNotice = true;
       EXPECT_TRUE(f.Chart->notice().contains(QString::fromStdString(Texts(253)))) << f.Chart->notice().toStdString();
+    }
   });
   EXPECT_TRUE(sawNotice);
   EXPECT_TRUE(sawCleared);
