@@ -9,10 +9,12 @@ namespace vesk {
 
 void LiveRedraw::draw() {
   const auto start = Clock::now();
-  plot_->replot(QCustomPlot::rpQueuedRefresh);
+  // Rendered and painted at once, so the time taken is the whole cost of a drawing.
+  plot_->replot(QCustomPlot::rpImmediateRefresh);
   const auto end = Clock::now();
-  // The next drawing waits at least nine times as long as this one took.
-  due_ = end + std::max<Clock::duration>(kLeast, 9 * (end - start));
+  // The next drawing waits at least nineteen times as long as this one took: drawing takes
+  // no more than a twentieth of the recording's time.
+  due_ = end + std::max<Clock::duration>(kLeast, 19 * (end - start));
   changed_ = false;
 }
 
@@ -40,6 +42,9 @@ MeasureChart::MeasureChart(QCustomPlot* plot, const std::array<QCPAxis*, 11>& la
   }
   for (int k : {9, 10}) y(k)->setRange(0, 210);
   plot_->setMouseTracking(true);
+  // Traces are drawn with plain one-pixel lines: smoothing them costs a long recording's
+  // redraw a third of its time, and dense data looks no better for it.
+  plot_->setNotAntialiasedElements(QCP::aePlottables);
   // Room above the plot area for the caption.
   plot_->axisRect()->setMinimumMargins(QMargins(0, 20, 0, 0));
   caption_ = new QCPItemText(plot_);
@@ -60,10 +65,9 @@ MeasureChart::MeasureChart(QCustomPlot* plot, const std::array<QCPAxis*, 11>& la
   notice_->setPadding(QMargins(4, 2, 4, 2));
   notice_->setVisible(false);
 
-  // The cursor layer lies above everything else and keeps its own paint buffer.
+  // The cursor layer lies above everything else; in measure mode it keeps its own paint buffer.
   plot_->addLayer("cursor", plot_->layer(plot_->layerCount() - 1), QCustomPlot::limAbove);
   cursorLayer_ = plot_->layer("cursor");
-  cursorLayer_->setMode(QCPLayer::lmBuffered);
   cross_ = new QCPItemStraightLine(plot_);
   cross_->setLayer(cursorLayer_);
   cross_->setPen(QPen(QColor(0, 0x80, 0), 1, Qt::DashLine));
@@ -230,6 +234,10 @@ void MeasureChart::setGrid(int layer) {
 void MeasureChart::setCrossHair(bool on) {
   crossOn_ = on;
   if (!on) cross_->setVisible(false);
+  // A buffer of its own is laid over the chart at every paint; it pays only while the mouse
+  // moves the crosshair (not while a recording redraws the chart).
+  const auto mode = on ? QCPLayer::lmBuffered : QCPLayer::lmLogical;
+  if (cursorLayer_->mode() != mode) cursorLayer_->setMode(mode);
 }
 
 void MeasureChart::placeCrossHair(double xValue, double yValue) {

@@ -5,8 +5,9 @@
 // Only layer 1's time scale is shown, so the time scales of layers 1..4 and 9 are held equal:
 // whichever of them changes, by the program or by the mouse, the others take its range, and
 // every trace stands at its true time under the shown axis whichever channels are drawn.
-// The crosshair and the cursor lines live on a plot layer with a paint buffer of its own, so
-// a mouse move repaints only them (at most once per frame), never the traces.
+// The crosshair and the cursor lines live on a plot layer that, in measure mode, has a paint
+// buffer of its own, so a mouse move repaints only them (at most once per frame), never the
+// traces.
 #pragma once
 
 #include <QColor>
@@ -43,9 +44,9 @@ namespace vesk {
 QColor ColourFromRef(int32_t ref);
 int32_t ColourToRef(const QColor& c);
 
-// When the live chart is drawn during a recording: only after something changed, and never so
-// often that drawing takes more than about a tenth of the time, so the recording does not wait
-// on it.
+// When the live chart is drawn during a recording: only after something changed, at most 25
+// times a second, and never so often that drawing takes more than a twentieth of the time, so
+// the recording does not wait on it.
 class LiveRedraw {
  public:
   explicit LiveRedraw(QCustomPlot* plot) : plot_(plot) {}
@@ -56,7 +57,7 @@ class LiveRedraw {
     due_ = {};
   }
   bool due() const { return changed_ && Clock::now() >= due_; }
-  // Renders the chart now (shown with the next paint) and sets when the next drawing may be.
+  // Renders and paints the chart now and sets when the next drawing may be.
   void draw();
 
  private:
