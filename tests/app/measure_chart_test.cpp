@@ -139,6 +139,25 @@ TEST_F(MeasureChartTest, EveryRecordedChannelCombinationStandsUnderTheTimeAxis) 
   }
 }
 
+// The case as met: a file without channel 1 was shown, then channels 2 to 4 are recorded live.
+TEST_F(MeasureChartTest, LiveTracesAfterAFileWithoutChannelOne) {
+  TForm1& f = open();
+  LiveDrive live;
+  load(f, "@0;0;1;--;;0\r\n@1;1614;1;Motor current;A;0\r\n2;0.000;1\r\n2;2.000;3\r\n");
+  ASSERT_FALSE(f.Chart->layerVisible(1));
+  f.w<QPushButton>("BB_New")->click();
+  chooseChannels(f, 0x0E);
+  int seen = 0;
+  record(f, live.drive, 12, [&] {
+    for (int k = 2; k <= 4; ++k)
+      if (QCPGraph* g = f.Chart->trace(1, k); g && g->dataCount() > 1) {
+        ++seen;
+        EXPECT_TRUE(g->realVisibility()) << k;
+      }
+  });
+  EXPECT_GT(seen, 0);
+}
+
 // The tool-bar's dialogs would hold a recording up (the language changes in the settings):
 // they are off while it runs and as they were afterwards.
 TEST_F(MeasureChartTest, RecordingLocksWhatWouldHoldItUp) {
