@@ -83,7 +83,8 @@ class ClickFilter : public QObject {
 };
 
 // Times at which the running or last recording stood still (the window held the recorder
-// up, e.g. in a file dialog): the traces are broken there instead of joined across.
+// up, e.g. in a file dialog) or the drive stopped answering: the traces are broken there
+// instead of joined across.
 std::vector<double> recordingGaps;
 
 // The page's side of a recording: the live chart, the read-outs and the message pump. The
@@ -139,6 +140,8 @@ class PageRecorder : public RecorderHost {
   }
   void showNoAnswer(const std::string& message) override {
     c_.setNotice(message.empty() ? QString() : qs(Texts(268) + message).replace('\r', ' ').simplified());
+    // Nothing is known of the time without answers: the traces do not bridge it.
+    if (!message.empty() && !Samples.empty()) breakTraces(Samples.items().back().Time);
     redraw_.urgent();
   }
   // The read-outs and the count as they stand.

@@ -210,9 +210,19 @@ TEST_F(MeasureChartTest, DriveThatStopsAnsweringIsShownNotInvented) {
   });
   EXPECT_TRUE(sawNotice);
   EXPECT_TRUE(sawCleared);
-  // Every sample is an answer of the drive (its DC link voltage), none a zero.
+  // Every sample is an answer of the drive (its DC link voltage), none a zero; the trace is
+  // not joined across the time without answers.
   for (const TMessPunkt& p : Samples.items()) EXPECT_GT(p.Value, 500) << p.Time;
-  EXPECT_EQ(f.Chart->trace(1, 1)->dataCount(), static_cast<int>(Samples.size()));
+  const QCPGraph* g = f.Chart->trace(1, 1);
+  int breaks = 0;
+  for (int i = 0; i < g->dataCount(); ++i) {
+    if (!std::isnan(g->data()->at(i)->value)) continue;
+    ++breaks;
+    ASSERT_LT(i + 1, g->dataCount());
+    EXPECT_GT(g->data()->at(i + 1)->key - g->data()->at(i)->key, 4 * CfgRec.Timeout / 1000.0 - 0.01);
+  }
+  EXPECT_EQ(breaks, 1);
+  EXPECT_EQ(g->dataCount(), static_cast<int>(Samples.size()) + breaks);
 }
 
 // The recorder is held up (the save dialog stays usable during a recording): the traces are
