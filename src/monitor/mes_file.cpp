@@ -1,12 +1,11 @@
 #include "monitor/mes_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string_view>
 #include <vector>
-#include <algorithm>
 
 #include "model/conv.h"
 #include "model/cp1252.h"
