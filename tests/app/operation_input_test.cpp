@@ -71,7 +71,10 @@ class OperationInputTest : public test::AppFixture {
   }
 
   QWidget* named(const char* name) const { return Windows.Form1->w<QWidget>(name); }
-  void showPage(const char* name) { Windows.Form1->w<QTabWidget>("Aktuell")->setCurrentWidget(named(name)); }
+  void showPage(const char* name) {
+    Windows.Form1->w<QTabWidget>("Aktuell")->setCurrentWidget(named(name));
+    QCoreApplication::processEvents();  // laid out, so a click finds its control
+  }
   QWidget* shownPage() const { return Windows.Form1->w<QTabWidget>("Aktuell")->currentWidget(); }
 
   // A left click at AT (default: the middle) of TARGET, queued as the window system sends it.

@@ -12,11 +12,17 @@ inline double WallSec() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The CPU time spent in the kernel on the process's behalf.
+inline double SystemSec() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_stime.tv_sec) + static_cast<double>(u.ru_stime.tv_usec) / 1e6;
+}
+
 inline double CpuSec() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  return static_cast<double>(u.ru_utime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec) / 1e6 + SystemSec();
 }
 
 }  // namespace vesk::bench

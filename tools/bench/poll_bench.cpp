@@ -3,7 +3,7 @@
 // Prints telegrams per second, the window's repaints per second and the CPU time the program
 // takes per second of polling (its share of one core; the drive simulator is another process).
 //
-//   QT_QPA_PLATFORM=offscreen poll-bench [--seconds N]
+//   QT_QPA_PLATFORM=offscreen poll-bench [--seconds N]   (or under xvfb-run with QT_QPA_PLATFORM=xcb)
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -26,13 +26,12 @@
 #include "link/exchange.h"
 #include "model/global.h"
 #include "model/settings.h"
+#include "sim_line.h"
 #include "sim_process.h"
 
 namespace {
 
 using namespace vesk;
-
-constexpr int kComNumber = 9;
 
 using bench::CpuSec;
 using bench::WallSec;
@@ -70,18 +69,12 @@ struct Poll {
   bool* running;
 };
 
-bool Run(const Poll& poll, int baud, int baudIndex, double seconds) {
+bool Run(const Poll& poll, int baud, int baudIndex, int pauseMs, double seconds) {
   sim::SimProcess drive;
-  if (!drive.start(DRIVE_SIM_PATH, {"--pace-baud", std::to_string(baud)})) {
-    std::fprintf(stderr, "poll-bench: the simulator did not start\n");
-    return false;
-  }
-  const std::string path = drive.path();
-  ResetCOMManager([path](int n) { return n == kComNumber ? path : std::string(); });
-  COMManager().EnumerateComPorts(kComNumber);
-  CfgRec.Port = kComNumber;
+  if (!bench::Connect(drive, DRIVE_SIM_PATH, baud)) return false;
+  Drive().SerCom.SetActive(false);  // the poll opens it with the settings
   CfgRec.Baudrate = baudIndex;
-  CfgRec.Timeout = 1000;
+  CfgRec.Min_Delay = pauseMs;
 
   TForm1& f = *Windows.Form1;
   f.w<QTabWidget>("Aktuell")->setCurrentWidget(f.w<QWidget>(poll.page));
@@ -95,15 +88,15 @@ bool Run(const Poll& poll, int baud, int baudIndex, double seconds) {
   f.installEventFilter(&repaints);
   auto* button = f.w<QPushButton>(poll.button);
   QTimer::singleShot(static_cast<int>(seconds * 1000), button, &QPushButton::click);  // the stop click
-  const double w0 = WallSec(), c0 = CpuSec();
+  const double w0 = WallSec(), c0 = CpuSec(), s0 = bench::SystemSec();
   button->click();  // runs until the stop
-  const double wall = WallSec() - w0, cpu = CpuSec() - c0;
+  const double wall = WallSec() - w0, cpu = CpuSec() - c0, sys = bench::SystemSec() - s0;
   f.removeEventFilter(&repaints);
   Drive().hooks.telegramDone = bars;
-  drive.stop();
+  bench::Disconnect(drive);
   const bool ok = !*poll.running && telegrams > 0 && prompts.failures == 0;
-  std::printf("%-16s %8d %10.0f %12.1f %14.1f%%%s\n", poll.name, baud, telegrams / wall, repaints.count / wall,
-              100.0 * cpu / wall, ok ? "" : "  (failed)");
+  std::printf("%-16s %8d %6d %10.0f %12.1f %14.1f%% %10.1f%%%s\n", poll.name, baud, pauseMs, telegrams / wall,
+              repaints.count / wall, 100.0 * cpu / wall, 100.0 * sys / wall, ok ? "" : "  (failed)");
   return ok;
 }
 
@@ -139,12 +132,16 @@ int main(int argc, char** argv) {
   prompts.failures = 0;  // start-up notes (files this bench does not need) are no failure
 
   std::printf("Live pages against the paced simulator, %.0f s each (program CPU per second of polling)\n", seconds);
-  std::printf("%-16s %8s %10s %12s %15s\n", "poll", "baud", "telegr./s", "repaints/s", "CPU of a core");
+  std::printf("%-16s %8s %6s %10s %12s %15s %11s\n", "poll", "baud", "pause", "telegr./s", "repaints/s", "CPU of a core",
+              "of it kernel");
   bool ok = true;
   const Poll polls[] = {{"status monitor", "TS_Anzeige", "B_Abfrage", &Link.Polling},
                         {"DCP query", "TS_DCP", "B_DCP_Abfrage", &Link.DcpPolling}};
-  for (const Poll& p : polls)
-    for (const auto& [baud, index] : {std::pair{38400, 7}, std::pair{115200, 8}}) ok &= Run(p, baud, index, seconds);
+  // The pause before each request: the settings' default, and none (the line's own pace only).
+  for (const int pause : {4, 0})
+    for (const Poll& p : polls)
+      for (const auto& [baud, index] : {std::pair{38400, 7}, std::pair{115200, 8}}) ok &= Run(p, baud, index, pause, seconds);
+  std::printf("(pause: the settings' minimum delay before a request, in ms; \"of it kernel\": system time)\n");
 
   ParamSet.ParamSetModified = false;  // nothing to ask at the end
   Windows.Form1->close();
