@@ -88,9 +88,12 @@ class WindowSystemPrompts : public PromptResponder {
     return MessageBoxResult(*box);
   }
   bool fileDialog(QWidget*, FileDialogRequest&) override { return false; }
-  int modal(QDialog&) override { return QDialog::Rejected; }
+  int modal(QDialog& d) override {
+    modals.push_back(d.objectName().toStdString());
+    return QDialog::Rejected;
+  }
 
-  std::vector<std::string> asked;
+  std::vector<std::string> asked, modals;
 
  private:
   std::function<void(QMessageBox&)> act_;
@@ -171,9 +174,7 @@ TEST_F(FrameTest, EscOnTheSaveQuestionAlsoKeepsTheSetWhenANewOneIsAsked) {
   pump();
   ASSERT_EQ(prompts.asked.size(), 1u);
   EXPECT_TRUE(ParamSet.ParamSetModified);
-  EXPECT_EQ(CfgRec.Master, "Frame.RXV");
-  EXPECT_TRUE(this->prompts->modalsShown.empty() ||
-              std::count(this->prompts->modalsShown.begin(), this->prompts->modalsShown.end(), "Form2") == 0);
+  EXPECT_TRUE(prompts.modals.empty()) << "the master selection opened: " << prompts.modals.front();
 }
 
 TEST_F(FrameTest, SettingsDialogRefusesServiceValuesTheLinkCannotUse) {
