@@ -64,6 +64,15 @@ QTreeWidget* listView(QWidget* parent, const QString& name, const QStringList& c
   return lv;
 }
 
+// Columns as wide as their widest text, header included: nothing is cut off; a list too
+// narrow for them scrolls sideways.
+QTreeWidget* fittedColumns(QTreeWidget* lv) {
+  lv->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  lv->header()->setStretchLastSection(false);
+  lv->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  return lv;
+}
+
 // An edit field with its bound label in front of it.
 template <class T>
 T* withBoundLabel(QGridLayout* grid, int row, int col, T* field, const QString& caption) {
@@ -277,24 +286,17 @@ void TForm1::BuildUi() {
     auto* gf = group(p, "GB_Fehler", " Fehlerspeicher");
     auto* fl = new QGridLayout(gf);
     fl->addWidget(button(gf, "B_Fehler", "Fehlerspeicher auslesen"), 0, 0, 1, 4);
+    // The lists carry their own headers, so each caption stands over its column.
     fl->addWidget(label(gf, "L11"), 1, 0, 1, 4);
-    const char* h1[4] = {"LF0", "LF11", "LF12", "LF13"};
-    for (int k = 0; k < 4; ++k) fl->addWidget(label(gf, h1[k]), 2, k);
-    auto* e1 = listView(gf, "LV_ERR1", {"", "", "", ""}, {40, 90, 90, 90});
-    e1->setHeaderHidden(true);
-    fl->addWidget(e1, 3, 0, 1, 4);
-    fl->addWidget(label(gf, "L12"), 4, 0, 1, 4);
-    const char* h2[3] = {"LF1", "LF21", "LF22"};
-    for (int k = 0; k < 3; ++k) fl->addWidget(label(gf, h2[k]), 5, k);
-    auto* e2 = listView(gf, "LV_Err2", {"", "", ""}, {40, 90, 90});
-    e2->setHeaderHidden(true);
-    fl->addWidget(e2, 6, 0, 1, 4);
+    fl->addWidget(fittedColumns(listView(gf, "LV_ERR1", {"Nr.", "Fehlercode", "Wert", "Zeit"}, {})), 2, 0, 1, 4);
+    fl->addWidget(label(gf, "L12"), 3, 0, 1, 4);
+    fl->addWidget(fittedColumns(listView(gf, "LV_Err2", {"Nr.", "Fehlercode", "Zeit"}, {})), 4, 0, 1, 4);
     grid->addWidget(gf, 0, 1, 2, 1);
 
     auto* gt = group(p, "GB_Typ", "Typdaten");
     auto* tl = new QVBoxLayout(gt);
     tl->addWidget(button(gt, "BB_Typ", "Typdaten auslesen"));
-    tl->addWidget(listView(gt, "LV1", {"PNum", "Parameter", "Wert"}, {55, 180, 160}));
+    tl->addWidget(fittedColumns(listView(gt, "LV1", {"PNum", "Parameter", "Wert"}, {})));
     grid->addWidget(gt, 0, 2, 2, 1);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);

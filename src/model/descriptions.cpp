@@ -144,7 +144,10 @@ DescriptionReadResult parseRecords(const std::vector<std::string>& lines, size_t
 
 }  // namespace
 
-void FreeDescriptions() { Descriptions.clear(); }
+void FreeDescriptions() {
+  Descriptions.clear();
+  ParamSet.NotFromDrive.clear();
+}
 
 DescriptionReadResult LoadMasterDescription(const std::string& folder, const std::string& name) {
   FreeDescriptions();
