@@ -20,7 +20,7 @@ struct Skin {
   const SkinColours* colours;  // nullptr: the platform's palette
 };
 
-const SkinColours kNightColours{"#2b2f35", "#e3e6ea", "#1f2227", "#30353d", "#3c424b", "#4a78b0", "#81878f"};
+const SkinColours kNightColours{"#2b2f35", "#e3e6ea", "#3a4049", "#444b55", "#3c424b", "#4a78b0", "#81878f"};
 
 // Kept short on purpose: colours for the frame, pages, group boxes and buttons; every other
 // control takes the platform's look.
