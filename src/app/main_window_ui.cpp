@@ -375,7 +375,8 @@ void TForm1::BuildUi() {
       for (int k = 1; k <= 4; ++k) {
         gl->addWidget(named(new QCheckBox(g), QString("%1%2").arg(check).arg(k)), k, 0);
         auto* cb = named(new QComboBox(g), QString("%1%2").arg(combo).arg(k));
-        // As wide as the longest signal name, so a chosen one shows in full.
+        // As wide as the longest signal name of the list it holds (it is refilled on a model
+        // or language change).
         cb->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         gl->addWidget(cb, k, 1);
         auto* val = label(g, QString("%1%2").arg(value).arg(k));
@@ -402,22 +403,28 @@ void TForm1::BuildUi() {
     fl->setVerticalSpacing(1);
     static const char* const fileSwatches[8] = {"Lab_da1", "Lab_da2", "Lab_da3", "Lab_da4",
                                                 "Lab_dd1", "Lab_dd2", "Lab_dd3", "Lab_dd4"};
+    // Each channel's row reads swatch, check box, name, read-out; the read-out keeps its room
+    // while hidden, so no swatch moves over to the other column's channel.
     for (int k = 0; k < 8; ++k) {
-      const int row = k % 4, col = (k / 4) * 4;
-      fl->addWidget(named(new QCheckBox(gf), QString("CBAA%1").arg(k + 1)), row, col);
+      const int row = k % 4, col = (k / 4) * 5;
+      fl->addWidget(swatch(gf, fileSwatches[k]), row, col);
+      fl->addWidget(named(new QCheckBox(gf), QString("CBAA%1").arg(k + 1)), row, col + 1);
       auto* e = named(new QLineEdit(gf), QString("E_%1").arg(k + 1));
       e->setReadOnly(true);
-      fl->addWidget(e, row, col + 1);
+      fl->addWidget(e, row, col + 2);
       auto* val = label(gf, k < 4 ? QString("LAA%1").arg(k + 1) : QString("LAD%1").arg(k - 3));
       val->setMinimumWidth(70);
+      QSizePolicy keep = val->sizePolicy();
+      keep.setRetainSizeWhenHidden(true);
+      val->setSizePolicy(keep);
       val->setVisible(false);
-      fl->addWidget(val, row, col + 2);
-      fl->addWidget(swatch(gf, fileSwatches[k]), row, col + 3);
+      fl->addWidget(val, row, col + 3);
     }
+    fl->setColumnMinimumWidth(4, 12);
     auto* fb = new QVBoxLayout;
     fb->addWidget(button(gf, "BB_SkalD", "Skalierung"));
     fb->addWidget(button(gf, "BB_New", "Neue Messung"));
-    fl->addLayout(fb, 0, 8, 4, 1);
+    fl->addLayout(fb, 0, 10, 4, 1);
     gf->setVisible(false);
     hg->addWidget(gf, 0, 0, 1, 2);
     gf->raise();
