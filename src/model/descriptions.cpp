@@ -32,6 +32,7 @@ class RecordParser {
         if (!line.empty() && line[0] == '#') {
           TParamDesc& d = Descriptions.append();
           parseNumberLine(line, d);
+          if (d.Number == 0) ++refusedNumbers_;
           state_ = 1;
         }
         return true;
@@ -80,6 +81,7 @@ class RecordParser {
   }
 
   bool insideRecord() const { return state_ != 0; }
+  int refusedNumbers() const { return refusedNumbers_; }
 
  private:
   static void parseNumberLine(const std::string& line, TParamDesc& d) {
@@ -112,6 +114,7 @@ class RecordParser {
   char sep_;
   uint8_t extraFlags_;
   int state_ = 0;
+  int refusedNumbers_ = 0;
 };
 
 bool skipped(const std::string& line) { return line.empty() || line[0] == '/'; }
@@ -131,6 +134,7 @@ DescriptionReadResult parseRecords(const std::vector<std::string>& lines, size_t
       return r;
     }
   }
+  r.refusedNumbers = parser.refusedNumbers();
   if (parser.insideRecord()) {
     r.error = DescriptionError::UnfinishedRecord;
     r.line = static_cast<int>(lines.size());

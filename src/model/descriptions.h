@@ -20,6 +20,7 @@ enum class DescriptionError {
 struct DescriptionReadResult {
   DescriptionError error = DescriptionError::Ok;
   int line = 0;  // 1-based line of the failure (within the lines handed in)
+  int refusedNumbers = 0;  // records whose number lies outside 1..4095: no usable parameter
   bool ok() const { return error == DescriptionError::Ok; }
 };
 
