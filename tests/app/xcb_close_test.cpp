@@ -5,9 +5,6 @@
 #include <QApplication>
 #include <QThread>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -23,45 +20,10 @@
 #include "fixtures/app_fixture.h"
 #include "fixtures/sim_link.h"
 #include "model/language.h"
+#include "xvfb.h"
 
 namespace vesk {
 namespace {
-
-// An X server of its own, on the first free display (-displayfd), ended with the program.
-class Xvfb {
- public:
-  bool start() {
-    int fds[2];
-    if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::pipe(fds) != 0) return false;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (pid_ < 0 || number.empty()) return false;
-    display_ = ":" + number;
-    return true;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 bool haveX = false;
 
@@ -220,7 +182,7 @@ TEST_F(XcbCloseTest, TabAndStopClicksReachARunningDcpQuery) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  vesk::Xvfb server;
+  vesk::xvfb::Server server;
   vesk::haveX = server.start();
   if (vesk::haveX) {
     qputenv("DISPLAY", QByteArray::fromStdString(server.display()));
