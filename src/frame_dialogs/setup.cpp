@@ -55,8 +55,10 @@ TFrm_Setup::TFrm_Setup(QWidget* parent)
 #include <QStandardPaths>
 #include <algorithm>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "frame_dialogs/prompts.h"
+#include "model/text_file.h"
 #include "link/com_manager.h"
 #include "link/telegram.h"
 #include "model/conv.h"
@@ -176,24 +178,16 @@ bool CreateDesktopShortcut(std::string* error) {
   QDir().mkpath(desktop);
   const QString target = QCoreApplication::applicationFilePath();
   const QString path = desktop + "/Orvanta Kembarune.desktop";
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    if (error) *error = (path + ": " + f.errorString()).toStdString();
-    return false;
-  }
   // Exec quotes the path as the desktop entry format wants it, so blanks cannot split it.
   QString quoted = target;
   quoted.replace("\\", "\\\\").replace("\"", "\\\"").replace("`", "\\`").replace("$", "\\$");
   const QString text = "[Desktop Entry]\nType=Application\nName=Orvanta Kembarune\nExec=\"" + quoted +
                        "\"\nPath=" + QFileInfo(target).absolutePath() + "\nTerminal=false\n";
-  const QByteArray bytes = text.toUtf8();
-  if (f.write(bytes) != bytes.size() || !f.flush()) {
-    if (error) *error = (path + ": " + f.errorString()).toStdString();
-    return false;
-  }
-  f.close();
-  f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-  return true;
+  // Saved like every file of the program: a failed write leaves the old launcher, not an empty one.
+  SafeFileWriter f(path.toStdString(), 0755);
+  f.addPermissions(S_IXUSR);
+  f.write(text.toUtf8().toStdString());
+  return f.commit(error);
 }
 
 bool SaveSettingsOrReport() {

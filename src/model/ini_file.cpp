@@ -1,6 +1,7 @@
 #include "model/ini_file.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -17,6 +18,13 @@ std::string trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 bool same(const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) == 0; }
+std::string lower(const std::string& s) {
+  std::string r = s;
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+std::string indexKey(const std::string& section, const std::string& key) { return lower(section) + '\n' + lower(key); }
 constexpr size_t kMaxValue = 2047;
 }  // namespace
 
@@ -25,8 +33,16 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) { reload(); }
 void IniFile::reload() {
   sections_.clear();
   sections_.push_back({});
+  indexValid_ = false;
+  readError_.clear();
   std::vector<std::string> text;
-  if (path_.empty() || !ReadTextLines(path_, text, {.stopAtCtrlZ = false, .decode = true})) return;
+  std::string reason;
+  if (path_.empty()) return;
+  if (!ReadTextLines(path_, text, {.stopAtCtrlZ = false, .decode = true}, &reason)) {
+    // A missing file is a first start; one that is there but was not read must stay as it is.
+    if (::access(path_.c_str(), F_OK) == 0) readError_ = path_ + ": " + reason;
+    return;
+  }
   for (const auto& raw : text) {
     const std::string t = trim(raw);
     if (!t.empty() && t.front() == '[') {
@@ -51,13 +67,28 @@ void IniFile::reload() {
   }
 }
 
-const IniFile::Line* IniFile::find(const std::string& section, const std::string& key) const {
-  for (const auto& s : sections_) {
-    if (s.header.empty() || !same(s.name, section)) continue;
-    for (const auto& l : s.lines)
-      if (!l.key.empty() && same(l.key, key)) return &l;
+const std::unordered_map<std::string, std::pair<size_t, size_t>>& IniFile::index() const {
+  if (!indexValid_) {
+    index_.clear();
+    for (size_t si = 0; si < sections_.size(); ++si) {
+      if (sections_[si].header.empty()) continue;
+      for (size_t li = 0; li < sections_[si].lines.size(); ++li)
+        if (!sections_[si].lines[li].key.empty())
+          index_.try_emplace(indexKey(sections_[si].name, sections_[si].lines[li].key), si, li);
+    }
+    indexValid_ = true;
   }
-  return nullptr;
+  return index_;
+}
+
+const IniFile::Line* IniFile::find(const std::string& section, const std::string& key) const {
+  const auto& idx = index();
+  const auto it = idx.find(indexKey(section, key));
+  return it == idx.end() ? nullptr : &sections_[it->second.first].lines[it->second.second];
+}
+
+IniFile::Line* IniFile::findMutable(const std::string& section, const std::string& key) {
+  return const_cast<Line*>(find(section, key));
 }
 
 bool IniFile::hasSection(const std::string& section) const {
@@ -72,11 +103,22 @@ bool IniFile::hasKey(const std::string& section, const std::string& key) const {
 
 std::vector<std::string> IniFile::keys(const std::string& section) const {
   std::vector<std::string> out;
-  for (const auto& s : sections_) {
+  for (auto& [key, value] : entries(section)) out.push_back(std::move(key));
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::entries(const std::string& section) const {
+  std::vector<std::pair<std::string, std::string>> out;
+  const auto& idx = index();
+  for (size_t si = 0; si < sections_.size(); ++si) {
+    const Section& s = sections_[si];
     if (s.header.empty() || !same(s.name, section)) continue;
-    for (const auto& l : s.lines)
-      if (!l.key.empty() && std::none_of(out.begin(), out.end(), [&](const std::string& k) { return same(k, l.key); }))
-        out.push_back(l.key);
+    for (size_t li = 0; li < s.lines.size(); ++li) {
+      const Line& l = s.lines[li];
+      // Only the first line of a key counts, as for readString.
+      if (l.key.empty() || idx.at(indexKey(section, l.key)) != std::make_pair(si, li)) continue;
+      out.emplace_back(l.key, l.value.size() > kMaxValue ? l.value.substr(0, kMaxValue) : l.value);
+    }
   }
   return out;
 }
@@ -101,15 +143,12 @@ bool IniFile::readBool(const std::string& section, const std::string& key, bool 
 }
 
 void IniFile::writeString(const std::string& section, const std::string& key, const std::string& value) {
-  for (auto& s : sections_) {
-    if (s.header.empty() || !same(s.name, section)) continue;
-    for (auto& l : s.lines)
-      if (!l.key.empty() && same(l.key, key)) {
-        l.value = value;
-        l.raw.clear();
-        return;
-      }
+  if (Line* l = findMutable(section, key)) {
+    l->value = value;
+    l->raw.clear();
+    return;
   }
+  indexValid_ = false;
   Section* target = nullptr;
   for (auto& s : sections_)
     if (!s.header.empty() && same(s.name, section)) { target = &s; break; }
@@ -146,6 +185,10 @@ std::vector<std::string> IniFile::lines() const {
 bool IniFile::save(std::string* error) const {
   if (path_.empty()) {
     if (error) *error = "no settings folder";
+    return false;
+  }
+  if (!readError_.empty()) {
+    if (error) *error = readError_;
     return false;
   }
   return WriteTextLines(path_, lines(), error);

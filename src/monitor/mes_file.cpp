@@ -65,6 +65,7 @@ bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, Mes
                  std::string* error) {
   out = {};
   out.channels = base;
+  if (!CheckReadableFile(path, error)) return false;  // a device, a pipe or a huge file is no recording
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (error) *error = std::strerror(errno);
