@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <unordered_map>
+#include <unistd.h>
 
 #include "model/conv.h"
 #include "model/cp1252.h"
@@ -198,6 +199,13 @@ std::string paramText(const TParamDesc& d) {
   return d.Index == 0 ? num(d.Number) : num(d.Number) + "." + num(d.Index);
 }
 
+// A file that is not there needs no reason beside the message; one that is there says why
+// it was not read (its kind, its size, the system's answer).
+int cannotRead(const std::string& path, FileLoadReport& rep) {
+  if (!FileExists(path) && ::access(path.c_str(), F_OK) != 0) rep.detail.clear();
+  return kFileCannotOpen;
+}
+
 bool isSpeedParam(uint16_t n) { return n == 1920 || n == 1921 || n == 1922 || n == 1924 || n == 1925; }
 
 // The values pass's bookkeeping of parameter 1920 and the speed limits it sets. A values
@@ -266,7 +274,7 @@ int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
   FileLoadReport& rep = report ? *report : local;
   rep = {};
   TextLines raw;
-  if (!raw.read(path, true, &rep.detail)) return kFileCannotOpen;
+  if (!raw.read(path, true, &rep.detail)) return cannotRead(path, rep);
   rep.notCp1252 = !LooksLikeCp1252(raw.bytes());
   std::array<std::string, 6> f;
   const auto fields = [&](size_t i, size_t limit) { SplitMax6(Cp1252ToUtf8(std::string(raw[i].substr(1, limit))), ';', 5, f); };
@@ -389,7 +397,7 @@ bool ReadValueListFile(const std::string& path, std::vector<std::pair<int32_t, i
   rows.clear();
   ParamSet.ValueList.fill({});
   TextLines lines;
-  if (!lines.read(path, true, &rep.detail)) return false;
+  if (!lines.read(path, true, &rep.detail)) return cannotRead(path, rep) == kFileOk;
   rep.notCp1252 = !LooksLikeCp1252(lines.bytes());
   std::array<std::string, 6> f;
   for (size_t i = 0; i < lines.size(); ++i) {
