@@ -15,6 +15,7 @@
 #include "model/descriptions.h"
 #include "model/language.h"
 #include "model/reference_files.h"
+#include "model/text_file.h"
 #include "param/motor_calc.h"
 #include "param/param_set.h"
 #include "model/settings.h"
@@ -362,9 +363,11 @@ TFrm_Hint::TFrm_Hint(QWidget* parent) : QDialog(parent) {
 
 bool TFrm_Hint::ShowPicture(const std::string& path, int number, std::string* error) {
   setWindowTitle(QString::fromStdString(Texts(312) + " " + IntToText(number)));
-  const QPixmap pic(QString::fromStdString(path));
+  // A picture named in the reference file could be a device or a pipe: never read one.
+  std::string reason;
+  const QPixmap pic = CheckReadableFile(path, &reason) ? QPixmap(QString::fromStdString(path)) : QPixmap();
   if (pic.isNull()) {
-    if (error) *error = path;
+    if (error) *error = path + (reason.empty() ? "" : "\r" + reason);
     return false;
   }
   HintImage->setPixmap(pic);

@@ -324,7 +324,8 @@ int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
   std::vector<int64_t> byNumber(4096, -1);
   std::unordered_map<uint32_t, size_t> byNumberIndex;
   for (size_t i = 0; i < items.size(); ++i) {
-    if (byNumber[items[i].Number] < 0) byNumber[items[i].Number] = static_cast<int64_t>(i);
+    if (items[i].Number < byNumber.size() && byNumber[items[i].Number] < 0)
+      byNumber[items[i].Number] = static_cast<int64_t>(i);
     byNumberIndex.try_emplace(uint32_t{items[i].Number} << 16 | items[i].Index, i);
   }
   SpeedWalks walks(items);

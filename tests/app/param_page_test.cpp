@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "fixtures/app_fixture.h"
 #include "model/language.h"
@@ -238,6 +239,15 @@ TEST_F(ParamPageTest, LoadsAndSavesSayOnceWhatTheyFound) {
   ASSERT_EQ(prompts->messages.size(), before + 2);
   EXPECT_EQ(prompts->messages.back().text, "wild.RXP: " + Texts(488) + "\r" + Texts(489) + ": 1 (300)");
   EXPECT_EQ(value("300"), "* 500");  // loaded as the file holds it
+}
+
+TEST_F(ParamPageTest, HelpPictureThatIsADeviceIsNotRead) {
+  startWith("Small.RXV");
+  ::symlink("/dev/zero", work.file("bild.bmp").c_str());
+  std::string error;
+  EXPECT_FALSE(Windows.Frm_Hint->ShowPicture(work.file("bild.bmp"), 300, &error));
+  EXPECT_EQ(error, work.file("bild.bmp") + "\r" + Texts(480));
+  EXPECT_TRUE(Windows.Frm_Hint->isHidden());
 }
 
 TEST_F(ParamPageTest, ChoicesRefusalsAndRoutes) {

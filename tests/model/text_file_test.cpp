@@ -135,6 +135,14 @@ TEST_F(TextFileTest, Windows1252OrNot) {
       {"Gr\xFC\xDF" "e und \xC3\xA4", false},  // a UTF-8 line added to a Windows-1252 file
   };
   for (const auto& c : cases) EXPECT_EQ(LooksLikeCp1252(c.bytes), c.cp1252) << c.bytes;
+  // Every shipped text file and reference file is Windows-1252: none would raise the note.
+  for (const std::string& file : {test::DataFolder() + "/RX745_Standard.RXV", test::DataFolder() + "/PNV745_Hydraulik.RXV",
+                                  test::DataFolder() + "/Sprachen.LNG", test::DataFolder() + "/_Messdata.csv",
+                                  test::GoldenFile("set.RXP"), test::GoldenFile("values.olo")}) {
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(file, bytes)) << file;
+    EXPECT_TRUE(LooksLikeCp1252(bytes)) << file;
+  }
   EXPECT_FALSE(LooksLikeCp1252(std::string_view("a\0b", 3)));
 }
 
