@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "model/conv.h"
+#include "model/cp1252.h"
 #include "model/text_file.h"
 
 namespace vesk {
@@ -26,6 +27,15 @@ std::string lower(const std::string& s) {
 }
 std::string indexKey(const std::string& section, const std::string& key) { return lower(section) + '\n' + lower(key); }
 constexpr size_t kMaxValue = 2047;
+// Whether the kept text of a line, or of a run of lines joined by '\n', is blank. A run is
+// all blank lines or none, so its first line tells.
+bool blank(const std::string& raw) {
+  for (const char c : raw) {
+    if (c == '\n') return true;
+    if (c != ' ' && c != '\t') return false;
+  }
+  return true;
+}
 }  // namespace
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) { reload(); }
@@ -35,15 +45,16 @@ void IniFile::reload() {
   sections_.push_back({});
   indexValid_ = false;
   readError_.clear();
-  std::vector<std::string> text;
+  TextLines text;
   std::string reason;
   if (path_.empty()) return;
-  if (!ReadTextLines(path_, text, {.stopAtCtrlZ = false, .decode = true}, &reason)) {
+  if (!text.read(path_, false, &reason)) {
     // A missing file is a first start; one that is there but was not read must stay as it is.
     if (::access(path_.c_str(), F_OK) == 0) readError_ = path_ + ": " + reason;
     return;
   }
-  for (const auto& raw : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const std::string raw = Cp1252ToUtf8(std::string(text[i]));
     const std::string t = trim(raw);
     if (!t.empty() && t.front() == '[') {
       const size_t close = t.find(']');
@@ -63,7 +74,14 @@ void IniFile::reload() {
         v = v.substr(1, v.size() - 2);
       l.value = v;
     }
-    sections_.back().lines.push_back(std::move(l));
+    // A run of blank lines, or of comments, is kept as one entry: a file of millions of empty
+    // lines then costs its own size, not a hundred bytes a line.
+    auto& lines = sections_.back().lines;
+    if (l.key.empty() && !lines.empty() && lines.back().key.empty() && blank(lines.back().raw) == blank(raw)) {
+      lines.back().raw += '\n' + raw;
+      continue;
+    }
+    lines.push_back(std::move(l));
   }
 }
 
@@ -161,7 +179,7 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
   }
   // New keys go after the section's last key, before any blank lines that end it.
   auto pos = target->lines.end();
-  while (pos != target->lines.begin() && std::prev(pos)->key.empty() && trim(std::prev(pos)->raw).empty()) --pos;
+  while (pos != target->lines.begin() && std::prev(pos)->key.empty() && blank(std::prev(pos)->raw)) --pos;
   target->lines.insert(pos, Line{key, value, {}});
 }
 
@@ -177,7 +195,17 @@ std::vector<std::string> IniFile::lines() const {
   std::vector<std::string> out;
   for (const auto& s : sections_) {
     if (!s.header.empty()) out.push_back(s.header);
-    for (const auto& l : s.lines) out.push_back(l.key.empty() || !l.raw.empty() ? l.raw : l.key + "=" + l.value);
+    for (const auto& l : s.lines) {
+      if (!l.key.empty()) {
+        out.push_back(l.raw.empty() ? l.key + "=" + l.value : l.raw);
+        continue;
+      }
+      for (size_t b = 0, e; ; b = e + 1) {  // a run of lines
+        e = l.raw.find('\n', b);
+        out.push_back(l.raw.substr(b, e == std::string::npos ? std::string::npos : e - b));
+        if (e == std::string::npos) break;
+      }
+    }
   }
   return out;
 }

@@ -292,6 +292,18 @@ TEST_F(TextFileTest, IniEntriesFollowProfileRules) {
   EXPECT_EQ(ini.entries("PORTS").front().second, "/dev/changed");
   EXPECT_EQ(ini.entries("PORTS").size(), 4u);
   EXPECT_TRUE(ini.readError().empty());
+
+  // Runs of blank lines and of comments are kept line for line; a new key goes after the
+  // section's last key, before the blank lines that end it.
+  const std::vector<std::string> text = {"; Kopf", "; zweite", "", "", "[A]", "x=1", "; c", "nonsense", "", " ", "",
+                                         "[B]", "", "y=2"};
+  dir.writeLines("runs.INI", text);
+  IniFile runs(dir.file("runs.INI"));
+  EXPECT_EQ(runs.lines(), text);
+  runs.writeString("A", "z", "3");
+  std::vector<std::string> expected = text;
+  expected.insert(expected.begin() + 8, "z=3");
+  EXPECT_EQ(runs.lines(), expected);
 }
 
 }  // namespace
