@@ -256,6 +256,20 @@ TEST_F(ParamFilesTest, RecordsWithoutAUsableNumberAreLeftOutOfASave) {
   EXPECT_EQ(LoadNotesText(report), "");
 }
 
+TEST_F(ParamFilesTest, SpeedLimitAtItsMinimumStillSavesALoadableFile) {
+  // 1920 at its minimum pulls the maximum of 1922 down to 1922's minimum: no maximum the
+  // reader takes, so the file says one above it and the values section sets it again.
+  desc(1920).Value1 = 0;
+  ParamSet.MaxSpeedValue = 0;
+  ClampSpeedParams();
+  ASSERT_EQ(desc(1922).Max, 0);
+  const std::string path = save();
+  ResetGlobals();
+  ASSERT_EQ(ReadParameterSetFile(path), kFileOk);
+  EXPECT_EQ(desc(1922).Max, 0);
+  EXPECT_EQ(desc(1922).Value1, 0);
+}
+
 TEST_F(ParamFilesTest, MinusOneMaximaOfOtherWriters) {
   // Other writers give the maximum 4294967295 as its 32-bit pattern.
   ResetGlobals();
