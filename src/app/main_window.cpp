@@ -21,6 +21,7 @@
 #include "frame_dialogs/disclaimer.h"
 #include "frame_dialogs/setup.h"
 #include "link/com_manager.h"
+#include "link/exchange.h"
 #include "platform/hid_adapter.h"
 #include "model/conv.h"
 #include "model/global.h"
@@ -62,7 +63,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   ConnectMeasure();
 }
 
-TForm1::~TForm1() { Drive().usb = nullptr; }
+TForm1::~TForm1() {
+  // The link's hooks call into this window: none may outlive it.
+  Drive().usb = nullptr;
+  Drive().hooks = {};
+}
 
 QWidget* TForm1::page(const char* name) const { return w<QWidget>(name); }
 
@@ -99,7 +104,7 @@ void TForm1::FormCreate(const QStringList& args) {
   Frame.DumpOn = false;
   for (int k = 1; k <= 3 && k < args.size(); ++k)
     if (args[k].toUpper() == "D") Frame.DumpOn = true;
-  if (Frame.DumpOn) Frame.DumpFile = std::fopen(JoinPath(Frame.WorkFolder, "Dump.txt").c_str(), "wb");
+  if (Frame.DumpOn) OpenTrace(JoinPath(Frame.WorkFolder, "Dump.txt"));
 
   auto* logo = w<QToolButton>("SP_Logo");
   if (ExistsNoCase(Frame.WorkFolder, "Logo.txt") && ExistsNoCase(Frame.WorkFolder, "logo.bmp")) {
@@ -251,7 +256,7 @@ void TForm1::FormClose() {
   Link.DcpPolling = false;
   Recorder.MessungAktiv = false;
   while (Link.Polling) ProcessMessages();
-  SaveSettingsOrReport();
+  if (SaveSettingsOrReport()) RecordPortNumbers();  // numbers given before the file existed
   if (Frame.DumpOn && Frame.DumpFile) {
     std::fclose(Frame.DumpFile);
     Frame.DumpFile = nullptr;

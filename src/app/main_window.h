@@ -186,6 +186,7 @@ class TForm1 : public QMainWindow {
   void ConnectMeasure();
   HidBackend* hid_ = nullptr;            // the installed HID layer, else hidapi
   std::unique_ptr<HidPort> hidDevice_;  // the adapter in use
+  bool hidAccessReported_ = false;      // an adapter we may not open was reported this run
   void EditIndexedRow(const char* listName);
   // Empties the description list and every view of it after a failed load.
   void DropParamSet();

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <climits>
 #include <cmath>
 
 #include "app/main_window.h"
@@ -70,8 +71,15 @@ void TForm1::HidCtlDeviceChange() {
   for (const HidDeviceInfo& info : devices) DevListBox.push_back(HidDeviceText(info));
   // With several adapters the last one listed is used; one that cannot be opened (no access to
   // its node) leaves the choice to the one before, and with none the COM port stays in use.
+  const HidDeviceInfo* locked = nullptr;
+  std::string reason;
   for (auto it = devices.rbegin(); it != devices.rend() && !hidDevice_; ++it) {
-    if (UpperCase(it->manufacturer) == kAdapterManufacturer) hidDevice_ = hid_->open(*it);
+    if (UpperCase(it->manufacturer) != kAdapterManufacturer) continue;
+    hidDevice_ = hid_->open(*it);
+    if (!hidDevice_ && !locked) {
+      locked = &*it;
+      reason = hid_->openError();
+    }
   }
   if (HidPort* port = hidDevice_.get()) {
     // Only the adapter in use answers. Its reports reach the exchange while it pumps, and with
@@ -86,6 +94,13 @@ void TForm1::HidCtlDeviceChange() {
     Link.UsbMode = true;
   }
   w<QWidget>("FX_USB")->setEnabled(Link.UsbMode);
+  // Our adapter is there but cannot be used: say why once, or "USB" stays grey with no reason.
+  if (!Link.UsbMode && locked && !hidAccessReported_) {
+    hidAccessReported_ = true;
+    MessageDialog(Texts(463) + "\r" + HidDeviceText(*locked) + " (" + locked->path + ")" +
+                      (reason.empty() ? std::string() : ": " + reason),
+                  mtWarning, mbOKOnly);
+  }
 }
 
 void TForm1::CB_PKWChange() {
@@ -98,13 +113,31 @@ void TForm1::CB_PKWChange() {
 void TForm1::BB_SendClick() {
   const int item = w<QComboBox>("CB_PKW")->currentIndex();
   if (item < 0 || item > 3) return;  // no command chosen
+  // Each field must hold a whole number within its range; otherwise nothing is sent and the
+  // field is named. The value counts only for the two write commands that show it.
+  const bool write = item == 1 || item == 2;
+  const struct { const char* name; int caption; bool used; } fields[] = {
+      {"NIO_Para", 281, true}, {"NIO_Index", 282, true}, {"NIO_Wert", 283, write}};
+  int64_t values[3] = {};
+  for (int k = 0; k < 3; ++k) {
+    auto* field = w<TNumIO>(fields[k].name);
+    if (field->wholeValue(values[k])) continue;
+    values[k] = 0;  // the hidden value of a read command: the drive does not look at it
+    if (!fields[k].used) continue;
+    const std::string low = field->RangeLow > INT32_MIN ? IntToText(static_cast<int32_t>(field->RangeLow)) : "";
+    MessageDialog(Texts(fields[k].caption) + " \"" + field->text().toStdString() + "\"\r" + Texts(259) + "\r(" + low +
+                      " .. " + IntToText(static_cast<int32_t>(field->RangeHigh)) + ")",
+                  mtError, mbOKOnly);
+    field->setFocus();
+    field->selectAll();
+    return;
+  }
   OpenSerialPort();
   auto* progress = w<QLabel>("L42");
   progress->setText(QString::fromStdString(Texts(286)));
   ProcessMessages();
-  const auto rounded = [this](const char* name) { return std::llround(w<TNumIO>(name)->value()); };
-  BuildSendTelegram(kPkwCommands[item], 1, static_cast<uint16_t>(rounded("NIO_Para")),
-                    static_cast<uint8_t>(rounded("NIO_Index") & 0xFF), rounded("NIO_Wert"));
+  BuildSendTelegram(kPkwCommands[item], 1, static_cast<uint16_t>(values[0]), static_cast<uint8_t>(values[1] & 0xFF),
+                    static_cast<int32_t>(values[2]));
   Transfer();
   auto* answer = w<QGroupBox>("GB_Empfang");
   if (Link.BusyFlag) {

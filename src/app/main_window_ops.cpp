@@ -182,6 +182,10 @@ void TForm1::StatusPoll() {
   ma->MeterDecPlaces = max < 12 ? 1 : 0;
   if (!read(124, &v)) return endSteps();
   const double c = v / 100.0;
+  // The meter holds the low threshold below the high one: with the high one still at its
+  // old value the rated current would be cut to it. So the band opens first, then closes.
+  ma->setThresholdLow(ma->MeterMinValue());
+  ma->setThresholdHigh(ma->MeterMaxValue());
   ma->setThresholdLow(c);
   if (!read(416, &v)) return endSteps();
   ma->setThresholdHigh(v / 1000.0 * c);

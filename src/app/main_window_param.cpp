@@ -33,6 +33,14 @@ QTreeWidgetItem* addRow(QTreeWidget* lv, const ListRow& r, bool indexed) {
   if (indexed) item->setText(col++, QString::fromStdString(r.index));
   item->setText(col++, QString::fromStdString(r.name));
   item->setText(col, QString::fromStdString(r.value));
+  if (r.notFromDrive) {
+    // Not the drive's value: greyed, with the reason on the row.
+    const QString why = QString::fromStdString(Texts(486));
+    for (int c = 0; c <= col; ++c) {
+      item->setForeground(c, QColor(Qt::gray));
+      item->setToolTip(c, why);
+    }
+  }
   return item;
 }
 
@@ -340,7 +348,7 @@ void TForm1::SB_SaveClick() {
     MessageDialog(Texts(181) + ": " + name + "\r" + error, mtError, mbOKOnly);
     return;
   }
-  if (leftOut.count) MessageDialog(FileNamePart(name) + ": " + Texts(495) + ": " + leftOut.text(), mtWarning, mbOKOnly);
+  if (leftOut.count) MessageDialog(FileNamePart(name) + ": " + Texts(535) + ": " + leftOut.text(), mtWarning, mbOKOnly);
   ParamSet.CurrentFile = name;
   if (valueList) return;
   showFileCaption(*this, name);

@@ -64,6 +64,15 @@ QTreeWidget* listView(QWidget* parent, const QString& name, const QStringList& c
   return lv;
 }
 
+// Columns as wide as their widest text, header included: nothing is cut off; a list too
+// narrow for them scrolls sideways.
+QTreeWidget* fittedColumns(QTreeWidget* lv) {
+  lv->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  lv->header()->setStretchLastSection(false);
+  lv->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  return lv;
+}
+
 // An edit field with its bound label in front of it.
 template <class T>
 T* withBoundLabel(QGridLayout* grid, int row, int col, T* field, const QString& caption) {
@@ -280,24 +289,17 @@ void TForm1::BuildUi() {
     auto* gf = group(p, "GB_Fehler", " Fehlerspeicher");
     auto* fl = new QGridLayout(gf);
     fl->addWidget(button(gf, "B_Fehler", "Fehlerspeicher auslesen"), 0, 0, 1, 4);
+    // The lists carry their own headers, so each caption stands over its column.
     fl->addWidget(label(gf, "L11"), 1, 0, 1, 4);
-    const char* h1[4] = {"LF0", "LF11", "LF12", "LF13"};
-    for (int k = 0; k < 4; ++k) fl->addWidget(label(gf, h1[k]), 2, k);
-    auto* e1 = listView(gf, "LV_ERR1", {"", "", "", ""}, {40, 90, 90, 90});
-    e1->setHeaderHidden(true);
-    fl->addWidget(e1, 3, 0, 1, 4);
-    fl->addWidget(label(gf, "L12"), 4, 0, 1, 4);
-    const char* h2[3] = {"LF1", "LF21", "LF22"};
-    for (int k = 0; k < 3; ++k) fl->addWidget(label(gf, h2[k]), 5, k);
-    auto* e2 = listView(gf, "LV_Err2", {"", "", ""}, {40, 90, 90});
-    e2->setHeaderHidden(true);
-    fl->addWidget(e2, 6, 0, 1, 4);
+    fl->addWidget(fittedColumns(listView(gf, "LV_ERR1", {"Nr.", "Fehlercode", "Wert", "Zeit"}, {})), 2, 0, 1, 4);
+    fl->addWidget(label(gf, "L12"), 3, 0, 1, 4);
+    fl->addWidget(fittedColumns(listView(gf, "LV_Err2", {"Nr.", "Fehlercode", "Zeit"}, {})), 4, 0, 1, 4);
     grid->addWidget(gf, 0, 1, 2, 1);
 
     auto* gt = group(p, "GB_Typ", "Typdaten");
     auto* tl = new QVBoxLayout(gt);
     tl->addWidget(button(gt, "BB_Typ", "Typdaten auslesen"));
-    tl->addWidget(listView(gt, "LV1", {"PNum", "Parameter", "Wert"}, {55, 180, 160}));
+    tl->addWidget(fittedColumns(listView(gt, "LV1", {"PNum", "Parameter", "Wert"}, {})));
     grid->addWidget(gt, 0, 2, 2, 1);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
@@ -371,7 +373,9 @@ void TForm1::BuildUi() {
       for (int k = 1; k <= 4; ++k) {
         gl->addWidget(named(new QCheckBox(g), QString("%1%2").arg(check).arg(k)), k, 0);
         auto* cb = named(new QComboBox(g), QString("%1%2").arg(combo).arg(k));
-        cb->setMinimumWidth(170);
+        // As wide as the longest signal name of the list it holds (it is refilled on a model
+        // or language change).
+        cb->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         gl->addWidget(cb, k, 1);
         auto* val = label(g, QString("%1%2").arg(value).arg(k));
         val->setMinimumWidth(70);
@@ -396,22 +400,28 @@ void TForm1::BuildUi() {
     fl->setVerticalSpacing(1);
     static const char* const fileSwatches[8] = {"Lab_da1", "Lab_da2", "Lab_da3", "Lab_da4",
                                                 "Lab_dd1", "Lab_dd2", "Lab_dd3", "Lab_dd4"};
+    // Each channel's row reads swatch, check box, name, read-out; the read-out keeps its room
+    // while hidden, so no swatch moves over to the other column's channel.
     for (int k = 0; k < 8; ++k) {
-      const int row = k % 4, col = (k / 4) * 4;
-      fl->addWidget(named(new QCheckBox(gf), QString("CBAA%1").arg(k + 1)), row, col);
+      const int row = k % 4, col = (k / 4) * 5;
+      fl->addWidget(swatch(gf, fileSwatches[k]), row, col);
+      fl->addWidget(named(new QCheckBox(gf), QString("CBAA%1").arg(k + 1)), row, col + 1);
       auto* e = named(new QLineEdit(gf), QString("E_%1").arg(k + 1));
       e->setReadOnly(true);
-      fl->addWidget(e, row, col + 1);
+      fl->addWidget(e, row, col + 2);
       auto* val = label(gf, k < 4 ? QString("LAA%1").arg(k + 1) : QString("LAD%1").arg(k - 3));
       val->setMinimumWidth(70);
+      QSizePolicy keep = val->sizePolicy();
+      keep.setRetainSizeWhenHidden(true);
+      val->setSizePolicy(keep);
       val->setVisible(false);
-      fl->addWidget(val, row, col + 2);
-      fl->addWidget(swatch(gf, fileSwatches[k]), row, col + 3);
+      fl->addWidget(val, row, col + 3);
     }
+    fl->setColumnMinimumWidth(4, 12);
     auto* fb = new QVBoxLayout;
     fb->addWidget(button(gf, "BB_SkalD", "Skalierung"));
     fb->addWidget(button(gf, "BB_New", "Neue Messung"));
-    fl->addLayout(fb, 0, 8, 4, 1);
+    fl->addLayout(fb, 0, 10, 4, 1);
     gf->setVisible(false);
     hg->addWidget(gf, 0, 0, 1, 2);
     gf->raise();

@@ -11,22 +11,33 @@ namespace vesk {
 
 namespace {
 std::unique_ptr<TCOMManager> manager;
+// The numbering behind the machine's registry; none while a test's probe is installed.
+std::shared_ptr<PortNumbering> numbering;
 
-TCOMManager::Probe machineProbe() {
-  // The [PORTS] map of the settings file decides first; the registry is made before the
-  // main window knows the settings folder, so it finds the folder itself then.
-  return [](int n) {
-    const std::string folder = Frame.SettingsFolder.empty() ? GetSettingsFolder() : Frame.SettingsFolder;
-    return ProbeComPort(n, ReadPortMap(folder));
-  };
+std::string settingsFolder() {
+  // The registry is made before the main window knows the settings folder; it finds the
+  // folder itself then.
+  return Frame.SettingsFolder.empty() ? GetSettingsFolder() : Frame.SettingsFolder;
+}
+
+std::unique_ptr<TCOMManager> machineManager(const PortRoots& roots = {}) {
+  numbering = std::make_shared<PortNumbering>(roots);
+  // Each walk over the numbers starts from one look at [PORTS] and the devices present.
+  auto ports = numbering;
+  return std::make_unique<TCOMManager>([ports](int n) { return ports->Probe(n); },
+                                       [ports] { ports->Scan(settingsFolder()); });
 }
 }  // namespace
 
-TCOMManager::TCOMManager(Probe probe) : probe_(std::move(probe)) { EnumerateComPorts(4); }
+TCOMManager::TCOMManager(Probe probe, std::function<void()> beginScan)
+    : probe_(std::move(probe)), beginScan_(std::move(beginScan)) {
+  EnumerateComPorts(4);
+}
 
 void TCOMManager::EnumerateComPorts(int32_t maxPort) {
   maxPort = std::min<int32_t>(maxPort, 99);
   if (LastScannedPort + 1 > maxPort) return;
+  if (beginScan_) beginScan_();
   for (int32_t n = LastScannedPort + 1; n <= maxPort; ++n) {
     const std::string dev = probe_ ? probe_(n) : std::string();
     if (!dev.empty()) Ports.push_back({"COM" + std::to_string(n), TComPortEntry{n, nullptr, dev}});
@@ -97,13 +108,24 @@ void TCOMManager::DeviceChange(bool arrival) {
 }
 
 TCOMManager& COMManager() {
-  if (!manager) manager = std::make_unique<TCOMManager>(machineProbe());
+  if (!manager) manager = machineManager();
   return *manager;
 }
 
 void ResetCOMManager(TCOMManager::Probe probe) {
   manager.reset();
-  manager = std::make_unique<TCOMManager>(probe ? std::move(probe) : machineProbe());
+  numbering.reset();
+  manager = probe ? std::make_unique<TCOMManager>(std::move(probe)) : machineManager();
+}
+
+void ResetCOMManagerOn(const PortRoots& roots) {
+  manager.reset();
+  numbering.reset();
+  manager = machineManager(roots);
+}
+
+void RecordPortNumbers() {
+  if (numbering) numbering->Record(settingsFolder());
 }
 
 }  // namespace vesk

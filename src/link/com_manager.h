@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/port_probe.h"
+
 namespace vesk {
 
 class TCustomSerial;
@@ -23,7 +25,8 @@ class TCOMManager {
   // Probe: the device of port N, empty when it is not present.
   using Probe = std::function<std::string(int)>;
 
-  explicit TCOMManager(Probe probe);
+  // BEGINSCAN runs before each walk over the numbers (a rescan is one walk).
+  explicit TCOMManager(Probe probe, std::function<void()> beginScan = {});
 
   int32_t LastScannedPort = 0;
   std::vector<std::pair<std::string, TComPortEntry>> Ports;  // "COM3" and its entry, ascending
@@ -44,6 +47,7 @@ class TCOMManager {
  private:
   void notify();
   Probe probe_;
+  std::function<void()> beginScan_;
 };
 
 // The registry of this process, created on first use (which probes COM1 to COM4) with the
@@ -51,5 +55,10 @@ class TCOMManager {
 TCOMManager& COMManager();
 // Replaces the registry, with PROBE instead of the machine's (tests, simulator ports).
 void ResetCOMManager(TCOMManager::Probe probe = {});
+// Replaces the registry with the machine's numbering looking at the tree under ROOTS.
+void ResetCOMManagerOn(const PortRoots& roots);
+// Writes the port numbers given to new devices this run into the settings file, once it
+// exists (nothing while a test's probe is installed).
+void RecordPortNumbers();
 
 }  // namespace vesk

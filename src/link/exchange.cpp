@@ -1,8 +1,10 @@
 #include "link/exchange.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "link/clock.h"
@@ -30,13 +32,31 @@ std::string hexByte(uint8_t b) {
 
 std::string traceTime(int64_t ms) { return PadString(std::to_string(ms), 5, true, " "); }
 
+struct TraceFile {
+  std::string path = "Dump.txt";
+  int openError = 0;  // errno of a failed open, reported at the first line
+};
+TraceFile& trace() {
+  static TraceFile t;
+  return t;
+}
+
+// A trace that cannot be written is switched off and reported once; the exchange goes on.
+void traceFailed(int error) {
+  Frame.DumpOn = false;
+  if (Drive().hooks.showError)
+    Drive().hooks.showError(Texts(462) + "\r" + Texts(269) + trace().path + "\r" + std::strerror(error));
+}
+
 void writeTrace(const std::string& line) {
-  if (!Frame.DumpOn || !Frame.DumpFile) return;
-  if (std::fwrite(line.data(), 1, line.size(), Frame.DumpFile) != line.size() || std::fflush(Frame.DumpFile) != 0) {
-    // A trace that cannot be written is switched off and reported once; the exchange goes on.
-    Frame.DumpOn = false;
-    if (Drive().hooks.showError) Drive().hooks.showError("Dump.txt: write error");
+  if (!Frame.DumpOn) return;
+  if (!Frame.DumpFile) {
+    if (trace().openError != 0) traceFailed(trace().openError);
+    return;
   }
+  errno = 0;
+  if (std::fwrite(line.data(), 1, line.size(), Frame.DumpFile) != line.size() || std::fflush(Frame.DumpFile) != 0)
+    traceFailed(errno != 0 ? errno : EIO);
 }
 
 void oneTry() {
@@ -72,6 +92,8 @@ void OpenSerialPort() {
   if (!Link.UsbMode) {
     TSerial& s = Drive().SerCom;
     if (s.Active()) s.SetActive(false);
+    // A configured port that is not present leaves no port chosen, never the one used before.
+    s.SetCOMPort(0);
     s.SetCOMPort(CfgRec.Port);
     s.HandshakeXOnXOff = false;
     s.SetXOnLimit(2048);
@@ -82,6 +104,7 @@ void OpenSerialPort() {
     s.DataBits = db_8;
     s.SetBaudrate(BaudTable[static_cast<size_t>(std::clamp(CfgRec.Baudrate, 0, 8))]);
     s.SetActive(true);
+    if (!s.Active() && s.COMPort() == 0 && CfgRec.Port > 0) s.NotePortAbsent(CfgRec.Port);
   }
   Link.BusyFlag = false;
 }
@@ -281,6 +304,14 @@ std::string TraceRequestLine(int64_t elapsedMs, const uint8_t* t) {
 }
 
 void WriteTrace(const std::string& line) { writeTrace(line); }
+
+void OpenTrace(const std::string& path) {
+  if (Frame.DumpFile) std::fclose(Frame.DumpFile);
+  trace().path = path;
+  errno = 0;
+  Frame.DumpFile = std::fopen(path.c_str(), "wb");
+  trace().openError = Frame.DumpFile ? 0 : (errno != 0 ? errno : EIO);
+}
 
 std::string TraceAnswerLine(int64_t elapsedMs) {
   const auto& r = Link.RecvBuf;

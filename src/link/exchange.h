@@ -33,6 +33,8 @@ struct LinkHooks {
 void SleepMs(int ms);
 
 struct DriveLink {
+  // The window's component starts with no port: the registry's first port is nobody's choice.
+  DriveLink() { SerCom.SetCOMPort(0); }
   TSerial SerCom;
   ByteTransport* serial = &SerCom;   // tests put the simulator here
   UsbReportPort* usb = nullptr;      // the adapter's device, while one is known
@@ -76,5 +78,8 @@ std::string TraceAnswerLine(int64_t elapsedMs);
 // trace writer (nothing happens while the trace is off or closed).
 std::string TraceRequestLine(int64_t elapsedMs, const uint8_t* telegram);
 void WriteTrace(const std::string& line);
+// Opens the trace file PATH for writing. One that cannot be written is reported with the
+// system's reason at the first line traced, once; the trace is then switched off.
+void OpenTrace(const std::string& path);
 
 }  // namespace vesk

@@ -1,7 +1,9 @@
 #include "link/serial.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <sys/ioctl.h>
 
 #include "link/clock.h"
@@ -14,6 +16,8 @@ namespace {
 enum : int { kRxChar = 0x01, kRxFlag = 0x02, kTxEmpty = 0x04, kCts = 0x08, kDsr = 0x10, kRlsd = 0x20,
              kBreak = 0x40, kErr = 0x80, kRing = 0x100 };
 constexpr int kSyncReadBoundMs = 2000;  // a blocking read never waits longer than this
+
+std::string portName(int32_t port) { return "COM" + std::to_string(port); }
 }  // namespace
 
 std::function<void(std::function<void()>)> TSerial::MainThreadDispatcher;
@@ -74,12 +78,15 @@ void TSerial::SetXOnLimit(int32_t v) {
 
 void TSerial::SetDataSize(int32_t v) { dataSize_ = std::clamp(v, 0, bufSizeRec_); }
 
+void TSerial::NotePortAbsent(int32_t port) { lastError_ = portName(port) + ": " + std::strerror(ENODEV); }
+
 bool TSerial::OpenPort() {
-  if (active_ || comPort_ < 1) return false;
+  if (active_) return false;
   lastError_.clear();
+  if (comPort_ < 1) return false;
   const std::string device = COMManager().DevicePath(comPort_);
   if (device.empty()) {
-    lastError_ = "COM" + std::to_string(comPort_) + " is not present";
+    NotePortAbsent(comPort_);
     return false;
   }
   LineSettings ls;
@@ -95,7 +102,7 @@ bool TSerial::OpenPort() {
   ls.rts = RTSActive;
   ls.dtr = DTRActive || HandshakeDtrDsr;
   if (!port_.open(device, ls, &lastError_)) {
-    lastError_ = "COM" + std::to_string(comPort_) + " (" + device + "): " + lastError_;
+    lastError_ = portName(comPort_) + " (" + device + "): " + lastError_;
     return false;
   }
   active_ = true;
@@ -113,7 +120,7 @@ void TSerial::ClosePort() {
 }
 
 void TSerial::COMRemoved() {
-  lastError_ = "COM" + std::to_string(comPort_) + ": the device has gone";
+  NotePortAbsent(comPort_);
   stopEvents();
   port_.close();  // the device is gone; its descriptor must not leak
   TCustomSerial::COMRemoved();

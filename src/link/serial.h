@@ -116,8 +116,11 @@ class TSerial : public TCustomSerial, public ByteTransport {
   std::string SettingsToString(const TSerialSettings& settings) const { return vesk::SettingsToString(settings); }
   TSerialSettings StringToSettings(const std::string& text) const { return vesk::StringToSettings(text, GetSettings()); }
 
-  // The last open's failure, for the log-less caller that wants to tell the user.
+  // Why the port is not open: "COMn (device): " and the system's reason, for the caller
+  // that tells the user; empty after a good open.
   const std::string& LastError() const { return lastError_; }
+  // The caller wanted PORT, which the registry does not list: it is not present.
+  void NotePortAbsent(int32_t port);
 
   // ByteTransport.
   bool isOpen() const override { return active_; }

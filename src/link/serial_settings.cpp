@@ -23,7 +23,9 @@ uint8_t xorOf(const char* buf, int n) {
   return x;
 }
 
-// The field's characters as a signed decimal; false unless the whole field converts.
+// The field's characters as a signed decimal; false unless the whole field converts to a
+// 32-bit integer, as the class library's conversion demands (a wider value is refused, not
+// wrapped).
 bool getNumber(const char* buf, int width, int col, int64_t& v) {
   int i = col, end = col + width;
   while (i < end && buf[i] == ' ') ++i;
@@ -34,6 +36,7 @@ bool getNumber(const char* buf, int width, int col, int64_t& v) {
   for (; i < end; ++i) {
     if (buf[i] < '0' || buf[i] > '9') return false;
     x = x * 10 + (buf[i] - '0');
+    if (x > int64_t(INT32_MAX) + (neg ? 1 : 0)) return false;
   }
   v = neg ? -x : x;
   return true;

@@ -151,7 +151,10 @@ DescriptionReadResult parseRecords(const TextLines& lines, size_t first, char va
 
 }  // namespace
 
-void FreeDescriptions() { Descriptions.clear(); }
+void FreeDescriptions() {
+  Descriptions.clear();
+  ParamSet.NotFromDrive.clear();
+}
 
 DescriptionReadResult LoadMasterDescription(const std::string& folder, const std::string& name) {
   FreeDescriptions();

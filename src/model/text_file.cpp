@@ -21,8 +21,8 @@ std::string text(int n, const char* english) {
   return t.empty() ? english : t;
 }
 
-std::string notRegularText() { return text(480, "Not a regular file (a folder, device or pipe): it is not read"); }
-std::string tooLargeText() { return text(481, "The file is larger than 64 MB: it is not read"); }
+std::string notRegularText() { return text(520, "Not a regular file (a folder, device or pipe): it is not read"); }
+std::string tooLargeText() { return text(521, "The file is larger than 64 MB: it is not read"); }
 
 bool refuse(std::string* reason, std::string why) {
   if (reason) *reason = std::move(why);
@@ -269,16 +269,16 @@ bool SafeFileWriter::commit(std::string* error) {
   const std::string sys = errno_ ? std::strerror(errno_) : "";
   switch (step_) {
     case kStepTarget: *error = notRegularText() + ": " + target_; break;
-    case kStepReadOnly: *error = text(485, "The file is read-only") + ": " + target_; break;
+    case kStepReadOnly: *error = text(525, "The file is read-only") + ": " + target_; break;
     case kStepTemp:
-      *error = text(482, "No temporary file can be made in the folder") + ": " + folderOf(target_) + " (" + sys + ")";
+      *error = text(522, "No temporary file can be made in the folder") + ": " + folderOf(target_) + " (" + sys + ")";
       // The usual case: a folder the user may not write to, holding a file he may.
       if (exists_ && ::access(target_.c_str(), W_OK) == 0)
-        *error += "\r" + text(486, "The file itself is writable, its folder is not: saving needs write permission "
+        *error += "\r" + text(526, "The file itself is writable, its folder is not: saving needs write permission "
                                    "in the folder. Make the folder writable or save to another place.");
       break;
-    case kStepReplace: *error = text(484, "Replacing the file by the temporary file failed") + ": " + target_ + " (" + sys + ")"; break;
-    default: *error = text(483, "Writing the temporary file failed") + ": " + target_ + " (" + sys + ")"; break;
+    case kStepReplace: *error = text(524, "Replacing the file by the temporary file failed") + ": " + target_ + " (" + sys + ")"; break;
+    default: *error = text(523, "Writing the temporary file failed") + ": " + target_ + " (" + sys + ")"; break;
   }
   return false;
 }

@@ -126,7 +126,7 @@ void TForm_Edit::B_OKClick() {
   int64_t raw = d->Value1;
   if (EditsAsNumber(*d)) {
     if (const EntryCheck c = ParseScaledEntry(*d, N_Satz1->text().toStdString(), &raw); c != EntryCheck::Ok) {
-      ShowMessage(Texts(c == EntryCheck::NotANumber ? 496 : 259), mtConfirmation, mbOKOnly);
+      ShowMessage(Texts(c == EntryCheck::NotANumber ? 536 : 259), mtConfirmation, mbOKOnly);
       N_Satz1->setFocus();
       return;
     }
@@ -221,6 +221,7 @@ void TF_motDat::FormActivate() {
     Lmax[k]->setText(QString::fromStdString("max: " + FormatParameterValue(d, true, double(d.Max))));
     Lmin[k]->setText(QString::fromStdString("min: " + FormatParameterValue(d, true, double(d.Min))));
     EW[k]->setText(QString::fromStdString(FormatParameterValue(d, true, d.Value1)));
+    shown_[k] = EW[k]->text();
   }
   CB_RS->setChecked(false);
 }
@@ -231,8 +232,13 @@ void TF_motDat::B_OkClick() {
   for (TParamDesc& d : Descriptions.items()) {
     const auto it = std::find(kNumbers.begin(), kNumbers.end(), d.Number);
     if (it == kNumbers.end()) continue;
-    const QString text = EW[static_cast<size_t>(it - kNumbers.begin())]->text();
-    int32_t raw;
+    const size_t k = static_cast<size_t>(it - kNumbers.begin());
+    const QString text = EW[k]->text();
+    int32_t raw = d.Value1;
+    if (text == shown_[k]) {
+      values.push_back({&d, raw});
+      continue;
+    }
     if (!ParseScaledValue(text.toStdString(), d.Divisor, &raw)) {
       ShowMessage((CfgRec.Sprache == 0 ? "'" + text.toStdString() + "' ist kein gültiger Gleitkommawert"
                                        : "'" + text.toStdString() + "' is not a valid floating point value"),
@@ -241,9 +247,13 @@ void TF_motDat::B_OkClick() {
     }
     values.push_back({&d, raw});
   }
-  for (auto [d, raw] : values) d->Value1 = raw;
+  bool changed = false;
+  for (auto [d, raw] : values) {
+    changed = changed || d->Value1 != raw;
+    d->Value1 = raw;
+  }
   ParamSet.MotorChanged = true;
-  if (!values.empty()) MarkSetModified(parentWidget());
+  if (changed) MarkSetModified(parentWidget());
   accept();
 }
 

@@ -184,13 +184,13 @@ std::string ParamFileMessage(int code, const std::string& path, const std::strin
 std::string LoadNotesText(const FileLoadReport& r) {
   std::string notes;
   const auto add = [&](int text, const std::string& what) { notes += "\r" + Texts(text) + ": " + what; };
-  if (r.outsideLimits.count) add(489, r.outsideLimits.text());
-  if (r.missingFromMaster.count) add(490, r.missingFromMaster.text());
-  if (r.unnumbered.count) add(494, r.unnumbered.text());
-  if (!r.cutAfter.empty()) add(491, r.cutAfter);
-  if (r.droppedEntries) add(492, std::to_string(r.droppedEntries));
-  if (r.notCp1252) notes += "\r" + Texts(493);
-  return notes.empty() ? notes : Texts(488) + notes;
+  if (r.outsideLimits.count) add(529, r.outsideLimits.text());
+  if (r.missingFromMaster.count) add(530, r.missingFromMaster.text());
+  if (r.unnumbered.count) add(534, r.unnumbered.text());
+  if (!r.cutAfter.empty()) add(531, r.cutAfter);
+  if (r.droppedEntries) add(532, std::to_string(r.droppedEntries));
+  if (r.notCp1252) notes += "\r" + Texts(533);
+  return notes.empty() ? notes : Texts(528) + notes;
 }
 
 namespace {

@@ -35,7 +35,7 @@ struct ParamFileFailure {
 };
 inline constexpr std::array<ParamFileFailure, 5> kParamFileFailures = {
     {{kFileCannotOpen, 181}, {kFileNoTitle, 182}, {kFileBadMaster, 183}, {kFileBadNumber, 188},
-     {kFileInfoNotClosed, 487}}};
+     {kFileInfoNotClosed, 527}}};
 // The language text of a failure code (0 for none), and the message that reports it for PATH:
 // the text, ": " and the file name without its folder, then DETAIL on a line of its own.
 int ParamFileCodeText(int code);

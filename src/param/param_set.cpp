@@ -38,6 +38,7 @@ void ClearDriveData(bool freeDescriptions) {
   OperatingData.fill(0);
   for (TTyp& t : TypeData) t.Value.clear();
   FaultLog.fill({});
+  ParamSet.NotFromDrive.clear();
   ParamSet.ParamSetModified = false;
   ParamSet.SelectedMotorName.clear();
 }
@@ -103,6 +104,8 @@ ParamLists BuildParamLists() {
     if (d.Number == indexed && listed(d))
       lists.indexed.push_back({IntToText(d.Number), IntToText(d.Index), d.Name, RowValueText(d, true), i});
   }
+  for (auto* rows : {&lists.main, &lists.indexed})
+    for (ListRow& r : *rows) r.notFromDrive = r.desc < ParamSet.NotFromDrive.size() && ParamSet.NotFromDrive[r.desc];
   Descriptions.last();
   return lists;
 }

@@ -39,6 +39,7 @@ struct ListRow {
   std::string name;
   std::string value;   // mark and value text
   size_t desc = 0;     // position in the description list
+  bool notFromDrive = false;  // a read all that ended early left the set's earlier value
 };
 
 struct ParamLists {

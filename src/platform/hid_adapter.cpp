@@ -2,6 +2,10 @@
 
 #include <hidapi/hidapi.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -61,9 +65,8 @@ HidDevice::~HidDevice() {
 
 bool HidDevice::writeReport(const uint8_t* report, int length) {
   if (!dev_) return false;
-  // Unnumbered devices take the report without its id byte.
-  const int skip = layout_.numbered ? 0 : 1;
-  return hid_write(dev_, report + skip, static_cast<size_t>(length - skip)) >= 0;
+  const std::vector<uint8_t> bytes = OutputReportBytes(layout_, report, length);
+  return !bytes.empty() && hid_write(dev_, bytes.data(), bytes.size()) >= 0;
 }
 
 void HidDevice::readLoop() {
@@ -71,10 +74,8 @@ void HidDevice::readLoop() {
   while (!stop_) {
     const int n = hid_read_timeout(dev_, buf, sizeof buf, 50);
     if (n < 0) break;  // the device is gone; the next device change forgets it
-    if (n == 0) continue;
-    const int skip = layout_.numbered ? 1 : 0;
-    if (n <= skip) continue;
-    emit OnData(QByteArray(reinterpret_cast<const char*>(buf + skip), n - skip));
+    const std::vector<uint8_t> data = InputReportData(layout_, buf, n);
+    if (!data.empty()) emit OnData(QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size())));
   }
 }
 
@@ -84,9 +85,12 @@ HidapiBackend::HidapiBackend(QObject* parent) : HidBackend(parent) {
 }
 
 std::unique_ptr<HidPort> HidapiBackend::open(const HidDeviceInfo& info) {
+  openError_.clear();
   auto dev = std::make_unique<HidDevice>(info);
-  if (!dev->isOpen()) return nullptr;
-  return dev;
+  if (dev->isOpen()) return dev;
+  // hidapi keeps the reason to itself; the node's access says what a user can mend.
+  if (::access(info.path.c_str(), R_OK | W_OK) != 0) openError_ = std::strerror(errno);
+  return nullptr;
 }
 
 }  // namespace vesk

@@ -43,6 +43,10 @@ class HidapiBackend : public HidBackend {
   explicit HidapiBackend(QObject* parent = nullptr);
   std::vector<HidDeviceInfo> enumerate() override { return EnumerateHidDevices(); }
   std::unique_ptr<HidPort> open(const HidDeviceInfo& info) override;
+  std::string openError() const override { return openError_; }
+
+ private:
+  std::string openError_;
 };
 
 }  // namespace vesk

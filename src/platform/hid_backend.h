@@ -45,6 +45,8 @@ class HidBackend : public QObject {
   virtual std::vector<HidDeviceInfo> enumerate() = 0;
   // The opened device, or nullptr when it cannot be opened (no access to its node, gone).
   virtual std::unique_ptr<HidPort> open(const HidDeviceInfo& info) = 0;
+  // Why the last open failed, in the system's words; empty when it is not known.
+  virtual std::string openError() const { return {}; }
 
  signals:
   // A HID device arrived or was removed.

@@ -17,32 +17,57 @@
 namespace vesk {
 
 namespace {
-bool isCharDevice(const std::string& path) {
+constexpr int kFirstFreeNumber = 5;
+constexpr int kLastNumber = 99;
+
+bool isNode(const std::string& path, const PortRoots& roots) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return S_ISCHR(st.st_mode) || (roots.nodesMayBeFiles && S_ISREG(st.st_mode));
 }
 
-// A ttyS device exists for every possible UART; sysfs "type" 0 means no chip behind it.
-bool realUart(int index) {
-  std::ifstream f("/sys/class/tty/ttyS" + std::to_string(index) + "/type");
-  int type = 0;
-  return f >> type && type != 0;
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
 }
 
-std::vector<std::string> usbSerialDevices() {
+std::string realPath(const std::string& path) {
+  char real[PATH_MAX];
+  return ::realpath(path.c_str(), real) ? std::string(real) : std::string();
+}
+
+std::vector<std::string> entries(const std::string& folder) {
   std::vector<std::string> names;
-  if (DIR* d = ::opendir("/dev/serial/by-id")) {
+  if (DIR* d = ::opendir(folder.c_str())) {
     while (const dirent* e = ::readdir(d))
       if (e->d_name[0] != '.') names.push_back(e->d_name);
     ::closedir(d);
   }
   std::sort(names.begin(), names.end());
-  std::vector<std::string> out;
-  for (const auto& n : names) {
-    char real[PATH_MAX];
-    if (::realpath(("/dev/serial/by-id/" + n).c_str(), real)) out.push_back(real);
-  }
-  return out;
+  return names;
+}
+
+std::string ttyFolder(const PortRoots& roots, const std::string& name) { return roots.sys + "/class/tty/" + name; }
+
+// The UART type the kernel reports for a serial-core tty: 0 means no chip behind it (a ttyS
+// exists for every possible UART); -1 when the tty has no such attribute.
+int uartType(const PortRoots& roots, const std::string& name) {
+  std::ifstream f(ttyFolder(roots, name) + "/type");
+  int type = -1;
+  return f >> type ? type : -1;
+}
+
+// ttyS0..3: COM1..COM4.
+int builtInNumber(const std::string& name) {
+  if (name.size() != 5 || name.compare(0, 4, "ttyS") != 0 || name[4] < '0' || name[4] > '3') return 0;
+  return name[4] - '0' + 1;
+}
+
+// The link in FOLDER that leads to NODE, empty when none does.
+std::string linkTo(const std::string& folder, const std::string& realNode) {
+  for (const std::string& n : entries(folder))
+    if (realPath(folder + "/" + n) == realNode) return folder + "/" + n;
+  return {};
 }
 
 std::string udevProperty(const std::string& device, std::initializer_list<const char*> keys) {
@@ -66,28 +91,85 @@ std::string udevProperty(const std::string& device, std::initializer_list<const 
 }
 }  // namespace
 
-std::map<int, std::string> ReadPortMap(const std::string& settingsFolder) {
-  std::map<int, std::string> map;
+PortMap ReadPortMap(const std::string& settingsFolder) {
+  PortMap map;
   if (settingsFolder.empty()) return map;
   const IniFile ini(SettingsFilePath(settingsFolder));
   for (const auto& [key, device] : ini.entries("PORTS")) {
     if (key.size() < 4 || ::strncasecmp(key.c_str(), "COM", 3) != 0) continue;
     int64_t n;
-    if (!StrToIntStrict(key.substr(3), n) || n < 1 || n > 99) continue;
+    if (!StrToIntStrict(key.substr(3), n) || n < 1 || n > kLastNumber) continue;
     map[static_cast<int>(n)] = device;
   }
   return map;
 }
 
-std::string ProbeComPort(int n, const std::map<int, std::string>& portMap) {
-  if (auto it = portMap.find(n); it != portMap.end()) return isCharDevice(it->second) ? it->second : std::string();
-  if (n >= 1 && n <= 4) {
-    const std::string dev = "/dev/ttyS" + std::to_string(n - 1);
-    return isCharDevice(dev) && realUart(n - 1) ? dev : std::string();
+std::vector<SerialDevice> ListSerialDevices(const PortRoots& roots) {
+  std::vector<SerialDevice> out;
+  for (const std::string& name : entries(roots.sys + "/class/tty")) {
+    // Consoles and pseudo-terminals have no device behind them; an rfcomm link has one only
+    // while it is connected, and is offered all the same.
+    if (!exists(ttyFolder(roots, name) + "/device") && name.compare(0, 6, "rfcomm") != 0) continue;
+    const int type = uartType(roots, name);
+    if (type == 0 || (type < 0 && builtInNumber(name) > 0)) continue;
+    const std::string node = roots.dev + "/" + name;
+    if (!isNode(node, roots)) continue;
+    const std::string real = realPath(node);
+    std::string stable = linkTo(roots.dev + "/serial/by-id", real);
+    if (stable.empty()) stable = linkTo(roots.dev + "/serial/by-path", real);
+    if (stable.empty()) stable = node;
+    out.push_back({name, node, stable});
   }
-  const auto usb = usbSerialDevices();
-  const size_t i = static_cast<size_t>(n - 5);
-  return n >= 5 && i < usb.size() && isCharDevice(usb[i]) ? usb[i] : std::string();
+  std::sort(out.begin(), out.end(), [](const SerialDevice& a, const SerialDevice& b) { return a.stable < b.stable; });
+  return out;
+}
+
+PortMap NumberNewDevices(PortMap& map, const std::vector<SerialDevice>& devices) {
+  PortMap added;
+  for (const SerialDevice& d : devices) {
+    if (builtInNumber(d.name) > 0) continue;
+    const std::string real = realPath(d.node);
+    const bool named = std::any_of(map.begin(), map.end(), [&](const auto& e) {
+      return e.second == d.stable || e.second == d.node || (!real.empty() && realPath(e.second) == real);
+    });
+    if (named) continue;
+    int n = kFirstFreeNumber;
+    while (n <= kLastNumber && map.count(n)) ++n;
+    if (n > kLastNumber) break;
+    map[n] = d.stable;
+    added[n] = d.stable;
+  }
+  return added;
+}
+
+std::string ProbeComPort(int n, const PortMap& map, const PortRoots& roots) {
+  if (auto it = map.find(n); it != map.end()) return isNode(it->second, roots) ? realPath(it->second) : std::string();
+  if (n < 1 || n > 4) return {};
+  const std::string name = "ttyS" + std::to_string(n - 1);
+  const std::string node = roots.dev + "/" + name;
+  return isNode(node, roots) && uartType(roots, name) > 0 ? node : std::string();
+}
+
+void PortNumbering::Scan(const std::string& settingsFolder) {
+  map_ = ReadPortMap(settingsFolder);
+  // Numbers given earlier this run and not yet written keep their place, unless the file
+  // has given that number to something else meanwhile.
+  for (auto it = unrecorded_.begin(); it != unrecorded_.end();) {
+    if (map_.emplace(it->first, it->second).second) ++it;
+    else it = unrecorded_.erase(it);
+  }
+  unrecorded_.merge(NumberNewDevices(map_, ListSerialDevices(roots_)));
+  Record(settingsFolder);
+}
+
+void PortNumbering::Record(const std::string& settingsFolder) {
+  if (unrecorded_.empty() || settingsFolder.empty()) return;
+  const std::string path = SettingsFilePath(settingsFolder);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return;
+  IniFile ini(path);
+  for (const auto& [n, device] : unrecorded_) ini.writeString("PORTS", "COM" + std::to_string(n), device);
+  if (ini.save()) unrecorded_.clear();
 }
 
 std::string PortFriendlyName(const std::string& device) {

@@ -1,5 +1,8 @@
 // Where a COM port number lives on this machine. Ports are found by looking at the file
-// system and sysfs, never by opening them.
+// system and sysfs, never by opening them. COM1..COM4 are the real UARTs ttyS0..3; every
+// other serial device gets the lowest free number from 5 when it is first seen, recorded in
+// [PORTS] of the settings file by a name that survives plugs and restarts, so a saved COM
+// number always reaches the same device. An entry of [PORTS] wins over everything else.
 #pragma once
 
 #include <map>
@@ -8,13 +11,54 @@
 
 namespace vesk {
 
-// COMn -> device path from the [PORTS] section of the settings file in SETTINGSFOLDER.
-std::map<int, std::string> ReadPortMap(const std::string& settingsFolder);
+// Where the probe looks; tests build a tree of their own.
+struct PortRoots {
+  std::string sys = "/sys";
+  std::string dev = "/dev";
+  bool nodesMayBeFiles = false;  // regular files stand for device nodes (test trees)
+};
 
-// The device of COM port N, or empty when it is not present: an explicit map entry wins;
-// otherwise COM1..COM4 are /dev/ttyS0..3 where the kernel reports a real UART, and COM5 on
-// are the USB serial devices in /dev/serial/by-id order.
-std::string ProbeComPort(int n, const std::map<int, std::string>& portMap);
+// A serial device that is present.
+struct SerialDevice {
+  std::string name;    // kernel name: ttyUSB0
+  std::string node;    // its device file
+  std::string stable;  // the name it keeps: its by-id link, else its by-path link, else the node
+};
+
+using PortMap = std::map<int, std::string>;  // COM number -> device path
+
+// COMn -> device path from the [PORTS] section of the settings file in SETTINGSFOLDER.
+PortMap ReadPortMap(const std::string& settingsFolder);
+
+// The serial devices present, ordered by stable name: ttys with a device behind them (a ttyS
+// only with a UART behind it) and rfcomm links, whose device file exists.
+std::vector<SerialDevice> ListSerialDevices(const PortRoots& roots = {});
+
+// Gives each of DEVICES that no entry of MAP names (by its stable name or its node) the
+// lowest free number from 5 and adds it to MAP; ttyS0..3 keep COM1..4. Returns what it added.
+PortMap NumberNewDevices(PortMap& map, const std::vector<SerialDevice>& devices);
+
+// The device of COM port N, or empty when it is not present: the entry of MAP when there is
+// one, else for COM1..COM4 ttyS0..3 where the kernel reports a UART.
+std::string ProbeComPort(int n, const PortMap& map, const PortRoots& roots = {});
+
+// The port numbering of a machine, kept in [PORTS] of the settings file.
+class PortNumbering {
+ public:
+  explicit PortNumbering(PortRoots roots = {}) : roots_(std::move(roots)) {}
+  // Reads [PORTS] of the settings file in SETTINGSFOLDER, numbers the devices seen for the
+  // first time and records them (see Record).
+  void Scan(const std::string& settingsFolder);
+  // Writes the numbers given this run into the settings file. Until the file exists (the
+  // first start, before the licence is accepted) they are kept here and written later.
+  void Record(const std::string& settingsFolder);
+  std::string Probe(int n) const { return ProbeComPort(n, map_, roots_); }
+  const PortMap& Map() const { return map_; }
+
+ private:
+  PortRoots roots_;
+  PortMap map_, unrecorded_;
+};
 
 // A friendly text for a port's device: the device's model and vendor as udev knows them,
 // then its bus ("usb", "platform", ...). Empty when udev knows nothing.

@@ -87,17 +87,20 @@ TermiosPort::~TermiosPort() { close(); }
 
 bool TermiosPort::open(const std::string& device, const LineSettings& s, std::string* error) {
   close();
-  auto fail = [&](const char* what) {
-    if (error) *error = std::string(what) + ": " + std::strerror(errno);
+  // The system's reason alone: the caller puts the port's name in front of it.
+  auto fail = [&](const char* refusedSetting) {
+    if (error) *error = (refusedSetting ? std::string(refusedSetting) + ": " : std::string()) + std::strerror(errno);
     close();
     return false;
   };
   fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) return fail("open");
-  // No sharing: a second opener gets EBUSY, as on the drive maker's platform.
+  if (fd_ < 0) return fail(nullptr);
+  // No sharing while we hold it: a second opener gets EBUSY, as on the drive maker's platform.
+  // close() lifts it again, or the tty stays locked for every later open that is not root's
+  // as long as any other process (the simulator, another tool) keeps it open.
   ::ioctl(fd_, TIOCEXCL);
   termios t;
-  if (::tcgetattr(fd_, &t) != 0) return fail("tcgetattr");
+  if (::tcgetattr(fd_, &t) != 0) return fail(nullptr);
   const char* refused = nullptr;
   if (!BuildTermios(s, t, &refused)) {
     errno = EINVAL;
@@ -106,7 +109,7 @@ bool TermiosPort::open(const std::string& device, const LineSettings& s, std::st
   const speed_t sp = standardSpeed(s.baud);
   // A pseudo-terminal has no parity hardware: the kernel drops the parity bits and the C
   // library then reports the whole setting as refused, although everything else was applied.
-  if (::tcsetattr(fd_, TCSANOW, &t) != 0 && !(errno == EINVAL && isPseudoTerminal(fd_))) return fail("tcsetattr");
+  if (::tcsetattr(fd_, TCSANOW, &t) != 0 && !(errno == EINVAL && isPseudoTerminal(fd_))) return fail(nullptr);
   if (sp == 0 && !SetCustomBaud(fd_, s.baud)) return fail("baud rate");
   int lines = 0;
   if (!s.rtsCts) lines |= TIOCM_RTS;
@@ -120,7 +123,10 @@ bool TermiosPort::open(const std::string& device, const LineSettings& s, std::st
 }
 
 void TermiosPort::close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    ::ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
+  }
   fd_ = -1;
 }
 

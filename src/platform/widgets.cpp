@@ -91,6 +91,10 @@ double TNumIO::value() const {
   return qBound(RangeLow, v, RangeHigh);
 }
 
+bool TNumIO::wholeValue(int64_t& v) const {
+  return StrToIntStrict(text().toStdString(), v) && v >= RangeLow && v <= RangeHigh;
+}
+
 void TNumIO::setValue(double v) {
   v = qBound(RangeLow, v, RangeHigh);
   setText(FloatMode ? QString::number(v, 'f', Decimals) : QString::number(qint64(v)));

@@ -64,6 +64,8 @@ class TNumIO : public QLineEdit {
   double RangeLow = -2147483648.0, RangeHigh = 2147483647.0;
   double value() const;
   void setValue(double v);
+  // The text as a whole number within the range; false for anything else (no clamping).
+  bool wholeValue(int64_t& v) const;
 };
 
 // A text display drawn as lit dots on a dark panel.

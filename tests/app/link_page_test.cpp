@@ -4,16 +4,34 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTabWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "fixtures/app_fixture.h"
 #include "fixtures/sim_link.h"
 #include "link/com_manager.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
+#include "model/ini_file.h"
 #include "model/language.h"
+#include "platform/port_probe.h"
 #include "platform/widgets.h"
 #include "sim_process.h"
+
+// Qt's own entry points into the window system's queue, as its test library uses them.
+void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global, Qt::MouseButtons state,
+                         Qt::MouseButton button, QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
+void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers mods, const QString& text,
+                       bool autorep, ushort count);
 
 namespace vesk {
 namespace {
@@ -135,6 +153,165 @@ TEST_F(RetryPromptTest, RetriedExchangeAsksThroughTheMessageDialog) {
     }
   }
   EXPECT_TRUE(prompts->answers.empty());
+}
+
+// A configured port that is not present: nothing goes to any other port, and the user is told.
+using AbsentPortTest = test::AppFixture;
+
+TEST_F(AbsentPortTest, NothingIsSentAnywhereAndThePortIsReportedNotOpen) {
+  int master = -1, slave = -1;
+  char name[128];
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  // COM1 is present (the registry's first port); COM7, the chosen one, points nowhere.
+  writeSettings("[GLOBAL]\r\nSprache=1\r\nEinzel=1\r\n[COM]\r\nPort=7\r\nTimeout=200\r\n[PORTS]\r\nCOM1=" +
+                std::string(name) + "\r\nCOM7=" + work.file("gone/ttyUSB9") + "\r\n");
+  ResetCOMManager();
+  start();
+  prompts->messages.clear();
+  ASSERT_TRUE(COMManager().PortExists(1));
+  ASSERT_FALSE(COMManager().PortExists(7));
+  TForm1& f = *Windows.Form1;
+  for (int round = 0; round < 2; ++round) {  // also after the component has had a port once
+    f.w<QComboBox>("CB_PKW")->setCurrentIndex(2);  // write and store
+    f.w<TNumIO>("NIO_Para")->setText("1922");
+    f.w<TNumIO>("NIO_Wert")->setText("750");
+    f.BB_SendClick();
+    EXPECT_EQ(Drive().SerCom.COMPort(), 0) << round;
+    EXPECT_FALSE(Drive().SerCom.Active()) << round;
+    EXPECT_EQ(Link.CommStatus, kCommPortClosed) << round;
+    EXPECT_EQ(f.w<QLabel>("L42")->text().toStdString(), Texts(288)) << round;
+    ASSERT_EQ(prompts->messages.size(), 1u) << round;
+    const std::string& m = prompts->messages[0].text;
+    EXPECT_NE(m.find(Texts(460) + "\rCOM7: " + std::strerror(ENODEV)), std::string::npos) << m;
+    prompts->messages.clear();
+    // Nothing reached the port that is there.
+    pollfd p{master, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 50), 0) << round;
+    // The port the user meant once worked: the component must not keep it either.
+    Drive().SerCom.SetCOMPort(1);
+  }
+  ::close(master);
+  ::close(slave);
+  finish();
+  ResetCOMManager([](int) { return std::string(); });
+}
+
+// On the first start, before the licence is accepted, there is no settings file: the numbers
+// given to new serial devices wait and are written with the settings, and the next start
+// finds them there.
+using PortRecordTest = test::AppFixture;
+
+TEST_F(PortRecordTest, FirstStartRecordsTheNumbersWithTheSettings) {
+  test::TempDir tree;
+  const PortRoots roots{tree.path() + "/sys", tree.path() + "/dev", true};
+  std::filesystem::create_directories(roots.sys + "/class/tty/ttyUSB0/device");
+  std::filesystem::create_directories(roots.dev + "/serial/by-id");
+  test::TempDir::writeFile(roots.dev + "/ttyUSB0", "");
+  const std::string byId = roots.dev + "/serial/by-id/usb-Orvanta_Cable_0042-if00-port0";
+  std::filesystem::create_symlink("../../ttyUSB0", byId);
+
+  ResetCOMManagerOn(roots);
+  acceptDisclaimer();
+  start();
+  EXPECT_EQ(COMManager().DevicePath(5), std::filesystem::canonical(roots.dev + "/ttyUSB0").string());
+  EXPECT_FALSE(settingsWritten());
+  finish();
+  ASSERT_TRUE(settingsWritten());
+  EXPECT_EQ(IniFile(settingsFile()).readString("PORTS", "COM5", ""), byId);
+
+  ResetCOMManagerOn(roots);  // the next start, a new process
+  start();
+  EXPECT_EQ(COMManager().DevicePath(5), std::filesystem::canonical(roots.dev + "/ttyUSB0").string());
+  finish();
+  ResetCOMManager([](int) { return std::string(); });
+}
+
+// The page's number fields, typed through the window system: anything but a whole number in
+// the field's range is refused, the field named, and nothing is sent.
+class TestPageFieldsTest : public test::AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    writeSettings("[GLOBAL]\r\nSprache=1\r\nEinzel=1\r\n");
+    start();
+    prompts->messages.clear();
+    link = std::make_unique<test::SimLink>(drive, false);
+    Drive().hooks.sleep = [this](int ms) { drive.advanceMs(ms); };
+    TForm1& f = *Windows.Form1;
+    f.w<QTabWidget>("Aktuell")->setCurrentWidget(f.page("TS_Single"));
+    f.activateWindow();
+    QCoreApplication::processEvents();
+  }
+  void TearDown() override {
+    link.reset();
+    AppFixture::TearDown();
+  }
+  QWindow* window() const { return Windows.Form1->windowHandle(); }
+  void click(QWidget* w) {
+    const QPointF local = w->mapTo(Windows.Form1, w->rect().center());
+    const QPointF global = w->mapToGlobal(w->rect().center());
+    qt_handleMouseEvent(window(), local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, ++time);
+    qt_handleMouseEvent(window(), local, global, {}, Qt::LeftButton, QEvent::MouseButtonRelease, {}, ++time);
+    QCoreApplication::processEvents();
+  }
+  void key(int k, Qt::KeyboardModifiers mods, const QString& text = {}) {
+    qt_handleKeyEvent(window(), QEvent::KeyPress, k, mods, text, false, 1);
+    qt_handleKeyEvent(window(), QEvent::KeyRelease, k, mods, text, false, 1);
+  }
+  // Clicks into the field, selects what it holds and types TEXT over it.
+  void type(const char* field, const QString& text) {
+    click(Windows.Form1->w<TNumIO>(field));
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Delete, {});
+    for (const QChar c : text) key(c.isDigit() ? Qt::Key_0 + c.digitValue() : c.unicode(), {}, QString(c));
+    QCoreApplication::processEvents();
+  }
+
+  sim::DriveSim drive;
+  std::unique_ptr<test::SimLink> link;
+  int time = 1000;
+};
+
+TEST_F(TestPageFieldsTest, OnlyWholeNumbersInRangeAreSent) {
+  TForm1& f = *Windows.Form1;
+  ASSERT_EQ(QApplication::activeWindow(), &f);
+  const struct { int item; const char* field; const char* text; int caption; } refused[] = {
+      {2, "NIO_Para", "abc", 281},         {2, "NIO_Para", "99999", 281},     {2, "NIO_Para", "0", 281},
+      {0, "NIO_Para", "", 281},            {2, "NIO_Index", "256", 282},      {2, "NIO_Index", "1.5", 282},
+      {2, "NIO_Wert", "3000000000", 283},  {1, "NIO_Wert", "-2147483649", 283}, {1, "NIO_Wert", "12abc", 283},
+  };
+  for (const auto& c : refused) {
+    f.w<QComboBox>("CB_PKW")->setCurrentIndex(c.item);
+    f.w<TNumIO>("NIO_Para")->setText("1922");
+    f.w<TNumIO>("NIO_Index")->setText("0");
+    f.w<TNumIO>("NIO_Wert")->setText("750");
+    type(c.field, c.text);
+    ASSERT_EQ(f.w<TNumIO>(c.field)->text(), QString(c.text)) << c.text;
+    Link.SendBuf.fill(0xA5);
+    click(f.w<QPushButton>("BB_Send"));
+    ASSERT_EQ(prompts->messages.size(), 1u) << c.field << " " << c.text;
+    const std::string& m = prompts->messages[0].text;
+    EXPECT_EQ(m.rfind(Texts(c.caption) + " \"" + c.text + "\"\r" + Texts(259), 0), 0u) << m;
+    EXPECT_TRUE(drive.requests().empty()) << c.text;
+    EXPECT_EQ(Link.SendBuf[0], 0xA5) << c.text;  // no telegram was even built
+    EXPECT_TRUE(f.w<TNumIO>(c.field)->hasFocus()) << c.text;
+    prompts->messages.clear();
+  }
+
+  // In range, typed the same way: index -1 is the index byte 0xFF; the lowest value goes out whole.
+  f.w<QComboBox>("CB_PKW")->setCurrentIndex(1);
+  type("NIO_Para", "1922");
+  type("NIO_Index", "-1");
+  type("NIO_Wert", "-2147483648");
+  click(f.w<QPushButton>("BB_Send"));
+  ASSERT_FALSE(drive.requests().empty());
+  EXPECT_EQ(drive.requests()[0].number, 1922);
+  EXPECT_EQ(drive.requests()[0].index, 0xFF);
+  EXPECT_EQ(TelegramParam(Link.SendBuf.data()), 1922);
+  EXPECT_EQ(Link.SendBuf[6], 0xFF);
+  EXPECT_EQ((std::array<uint8_t, 4>{Link.SendBuf[7], Link.SendBuf[8], Link.SendBuf[9], Link.SendBuf[10]}),
+            (std::array<uint8_t, 4>{0x80, 0x00, 0x00, 0x00}));
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ TEST_F(ParamPageTest, EntriesThatAreNoNumberAreRefusedAndWideValuesStayUnsigned)
     typeValue(entry);
     editRow("300");
     ASSERT_EQ(prompts->messages.size(), before + 1);
-    EXPECT_EQ(prompts->messages.back().text, Texts(496));
+    EXPECT_EQ(prompts->messages.back().text, Texts(536));
     EXPECT_EQ(value("300"), "  12.5");  // nothing stored, not 0
     EXPECT_FALSE(ParamSet.ParamSetModified);
     EXPECT_FALSE(f.windowTitle().endsWith("*"));
@@ -224,7 +224,7 @@ TEST_F(ParamPageTest, LoadsAndSavesSayOnceWhatTheyFound) {
   const size_t before = prompts->messages.size();
   f.SB_SaveClick();
   ASSERT_EQ(prompts->messages.size(), before + 1);
-  EXPECT_EQ(prompts->messages.back().text, "bad.RXP: " + Texts(495) + ": 1 (Zu gross)");
+  EXPECT_EQ(prompts->messages.back().text, "bad.RXP: " + Texts(535) + ": 1 (Zu gross)");
   EXPECT_EQ(prompts->messages.back().type, mtWarning);
 
   // A file of our own says nothing; one with a value beyond its limit says so once.
@@ -237,7 +237,7 @@ TEST_F(ParamPageTest, LoadsAndSavesSayOnceWhatTheyFound) {
   prompts->files = {work.file("wild.RXP")};
   f.SB_LoadClick();
   ASSERT_EQ(prompts->messages.size(), before + 2);
-  EXPECT_EQ(prompts->messages.back().text, "wild.RXP: " + Texts(488) + "\r" + Texts(489) + ": 1 (300)");
+  EXPECT_EQ(prompts->messages.back().text, "wild.RXP: " + Texts(528) + "\r" + Texts(529) + ": 1 (300)");
   EXPECT_EQ(value("300"), "* 500");  // loaded as the file holds it
 }
 
@@ -246,7 +246,7 @@ TEST_F(ParamPageTest, HelpPictureThatIsADeviceIsNotRead) {
   ::symlink("/dev/zero", work.file("bild.bmp").c_str());
   std::string error;
   EXPECT_FALSE(Windows.Frm_Hint->ShowPicture(work.file("bild.bmp"), 300, &error));
-  EXPECT_EQ(error, work.file("bild.bmp") + "\r" + Texts(480));
+  EXPECT_EQ(error, work.file("bild.bmp") + "\r" + Texts(520));
   EXPECT_TRUE(Windows.Frm_Hint->isHidden());
 }
 

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "fixtures/app_fixture.h"
@@ -110,6 +112,30 @@ TEST_F(UsbAdapterTest, TheAdapterIsKnownByItsManufacturerText) {
     EXPECT_EQ(adapter.isOpen(), c.adapter) << c.manufacturer;
     hid.unplug(adapter);
   }
+}
+
+// Our adapter without access rights: said once, with the reason and the way to mend it; the
+// COM port stays in use, and an adapter that can be opened is taken as ever.
+TEST_F(UsbAdapterTest, AnAdapterThatCannotBeOpenedIsReportedOnce) {
+  sim::SimUsbAdapter& locked = hid.plug(*usbDrive, "Orvanta Drives", "A1", false);
+  EXPECT_FALSE(Link.UsbMode);
+  EXPECT_FALSE(usbShown());
+  ASSERT_EQ(prompts->messages.size(), 1u);
+  const std::string& m = prompts->messages[0].text;
+  EXPECT_EQ(m.rfind(Texts(463) + "\r", 0), 0u) << m;
+  EXPECT_NE(m.find(locked.info.path), std::string::npos) << m;
+  EXPECT_NE(m.find(std::strerror(EACCES)), std::string::npos) << m;
+  EXPECT_EQ(prompts->messages[0].type, mtWarning);
+  hid.unplug(locked);
+  hid.plug(*usbDrive, "ORVANTA DRIVES", "A2", false);  // again: no second message this run
+  EXPECT_EQ(prompts->messages.size(), 1u);
+  hid.plug(*usbDrive, "Some Keyboard", "", false);  // not ours: never reported
+  EXPECT_EQ(prompts->messages.size(), 1u);
+  sim::SimUsbAdapter& open = hid.plug(*usbDrive);
+  EXPECT_TRUE(Link.UsbMode);
+  EXPECT_TRUE(open.isOpen());
+  send(0, 1920);
+  EXPECT_EQ(shownValue(), 1234);  // the adapter that could be opened answered
 }
 
 TEST_F(UsbAdapterTest, SpoiltAnswersAndAFailedWriteFailTheExchange) {

@@ -42,23 +42,23 @@ struct Refused {
   int text;  // the language text of the reason
 };
 const Refused kRefused[] = {
-    {"folder", [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, 480},
-    {"pipe", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, 480},
-    {"link to a device", [](const std::string& p) { ::symlink("/dev/zero", p.c_str()); }, 480},
+    {"folder", [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, 520},
+    {"pipe", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, 520},
+    {"link to a device", [](const std::string& p) { ::symlink("/dev/zero", p.c_str()); }, 520},
     {"sparse file above 64 MB",
      [](const std::string& p) {
        TempDir::writeFile(p, "#1;1\r\n");
        ASSERT_EQ(::truncate(p.c_str(), kMaxReadFileSize + 1), 0);
      },
-     481},
+     521},
 };
 
 class TextFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGlobals();
-    Lang.Texts[480] = "kein Dateityp";
-    Lang.Texts[481] = "zu gross";
+    Lang.Texts[520] = "kein Dateityp";
+    Lang.Texts[521] = "zu gross";
   }
   void TearDown() override { ResetGlobals(); }
   TempDir dir;
@@ -193,7 +193,7 @@ TEST_F(TextFileTest, SaveGoesThroughAUniqueTemporaryFileAndALink) {
 }
 
 TEST_F(TextFileTest, FailedSaveSaysWhichStepFailedAndKeepsTheFile) {
-  for (int n = 482; n <= 485; ++n) Lang.Texts[n] = "Schritt " + std::to_string(n);
+  for (int n = 522; n <= 525; ++n) Lang.Texts[n] = "Schritt " + std::to_string(n);
   dir.write("set.RXP", "before");
   rlimit oldFiles{}, oldSize{};
   getrlimit(RLIMIT_NOFILE, &oldFiles);
@@ -211,7 +211,7 @@ TEST_F(TextFileTest, FailedSaveSaysWhichStepFailedAndKeepsTheFile) {
          none.rlim_cur = 0;  // no descriptor left for the new file
          setrlimit(RLIMIT_NOFILE, &none);
        },
-       [&] { setrlimit(RLIMIT_NOFILE, &oldFiles); }, "Schritt 482: " + dir.path() + " ("},
+       [&] { setrlimit(RLIMIT_NOFILE, &oldFiles); }, "Schritt 522: " + dir.path() + " ("},
       {"disk fills up while writing", dir.file("set.RXP"),
        [&] {
          oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -223,9 +223,9 @@ TEST_F(TextFileTest, FailedSaveSaysWhichStepFailedAndKeepsTheFile) {
          setrlimit(RLIMIT_FSIZE, &oldSize);
          std::signal(SIGXFSZ, oldHandler);
        },
-       "Schritt 483: " + dir.file("set.RXP") + " ("},
+       "Schritt 523: " + dir.file("set.RXP") + " ("},
       {"target is read-only", dir.file("set.RXP"), [&] { ::chmod(dir.file("set.RXP").c_str(), 0444); },
-       [&] { ::chmod(dir.file("set.RXP").c_str(), 0644); }, "Schritt 485: " + dir.file("set.RXP")},
+       [&] { ::chmod(dir.file("set.RXP").c_str(), 0644); }, "Schritt 525: " + dir.file("set.RXP")},
       {"link to a device", dir.file("zero.INI"), [&] { ::symlink("/dev/zero", dir.file("zero.INI").c_str()); },
        [&] { ::unlink(dir.file("zero.INI").c_str()); }, "kein Dateityp: /dev/zero"},
       {"folder in the way", dir.file("sub"), [&] { ::mkdir(dir.file("sub").c_str(), 0755); },
@@ -261,8 +261,8 @@ bool asOrdinaryUser(const std::function<bool()>& fn) {
 
 TEST_F(TextFileTest, ReadOnlyFolderWithAWritableFileSaysWhatToDo) {
   if (::geteuid() == 0 && !::getpwnam("nobody")) GTEST_SKIP() << "no user nobody to drop to";
-  Lang.Texts[482] = "Keine Zwischendatei";
-  Lang.Texts[486] = "Ordner braucht Schreibrecht";
+  Lang.Texts[522] = "Keine Zwischendatei";
+  Lang.Texts[526] = "Ordner braucht Schreibrecht";
   dir.write("Vesk.INI", "[GLOBAL]\r\n");
   ::chmod(dir.path().c_str(), 0555);
   ::chmod(dir.file("Vesk.INI").c_str(), 0666);

@@ -209,7 +209,7 @@ TEST_F(ParamFilesTest, DamagedInfoBlocksNeverGiveAFactorySet) {
     SCOPED_TRACE(c.what);
     const std::string path = variantOf(dir, good, "damaged.RXP", c.change);
     ResetGlobals();
-    Lang.Texts[487] = "Infoblock offen";
+    Lang.Texts[527] = "Infoblock offen";
     EXPECT_EQ(ReadParameterSetFile(path), c.code);
     if (c.code == kFileOk) {
       EXPECT_EQ(desc(300).Value1, 77);
@@ -298,7 +298,7 @@ TEST_F(ParamFilesTest, MinusOneMaximaOfOtherWriters) {
 
 TEST_F(ParamFilesTest, LoadNotesSayWhatWasFoundOnce) {
   const auto texts = [] {
-    for (int n = 488; n <= 494; ++n) Lang.Texts[n] = "T" + std::to_string(n);
+    for (int n = 528; n <= 534; ++n) Lang.Texts[n] = "T" + std::to_string(n);
   };
   // A description without flag 1 has a values line but no record: its master lacks it. The
   // sample masters have none; here every parameter is present.
@@ -326,8 +326,8 @@ TEST_F(ParamFilesTest, LoadNotesSayWhatWasFoundOnce) {
   EXPECT_EQ(report.missingFromMaster.text(), "6 (777, 1978.9, 778, 779, 780, ...)");
   EXPECT_EQ(report.cutAfter, "1978.2");
   EXPECT_TRUE(report.notCp1252);
-  EXPECT_EQ(LoadNotesText(report), "T488\rT489: 2 (110, 300)\rT490: 6 (777, 1978.9, 778, 779, 780, ...)"
-                                   "\rT491: 1978.2\rT493");
+  EXPECT_EQ(LoadNotesText(report), "T528\rT529: 2 (110, 300)\rT530: 6 (777, 1978.9, 778, 779, 780, ...)"
+                                   "\rT531: 1978.2\rT533");
   EXPECT_EQ(desc(300).Value1, 5000);  // the set loads as the file holds it
 
   std::vector<std::string> many;
@@ -338,12 +338,12 @@ TEST_F(ParamFilesTest, LoadNotesSayWhatWasFoundOnce) {
   EXPECT_EQ(rows.size(), 201u);
   EXPECT_EQ(rows.back().first, 201);
   EXPECT_EQ(report.droppedEntries, 49u);
-  EXPECT_EQ(LoadNotesText(report), "T488\rT492: 49");
+  EXPECT_EQ(LoadNotesText(report), "T528\rT532: 49");
 }
 
 TEST_F(ParamFilesTest, SetAndValueListReadersRefuseOtherKindsAndHugeFiles) {
-  Lang.Texts[480] = "keine Datei";
-  Lang.Texts[481] = "zu gross";
+  Lang.Texts[520] = "keine Datei";
+  Lang.Texts[521] = "zu gross";
   ::mkdir(dir.file("folder.RXP").c_str(), 0755);
   ::mkfifo(dir.file("pipe.olo").c_str(), 0644);
   ::symlink("/dev/zero", dir.file("zero.RXP").c_str());

@@ -1,6 +1,8 @@
 #include "sim_hid.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "link/telegram.h"
 
@@ -29,8 +31,10 @@ void SimUsbAdapter::sendReport(const std::vector<uint8_t>& report) {
   if (port) port->deliver(report);
 }
 
-SimUsbAdapter& SimHidBus::plug(DriveSim& drive, const std::string& manufacturer, const std::string& serial) {
+SimUsbAdapter& SimHidBus::plug(DriveSim& drive, const std::string& manufacturer, const std::string& serial,
+                               bool accessible) {
   auto a = std::make_shared<SimUsbAdapter>();
+  a->accessible = accessible;
   a->info = {"/dev/hidraw-sim" + std::to_string(nextNode_++), manufacturer, "USB Adapter", serial, 0x1234, 0x0745};
   a->drive = &drive;
   devices_.push_back(a);
@@ -51,8 +55,15 @@ std::vector<HidDeviceInfo> SimHidBus::enumerate() {
 }
 
 std::unique_ptr<HidPort> SimHidBus::open(const HidDeviceInfo& info) {
-  for (const auto& d : devices_)
-    if (d->plugged && d->info.path == info.path) return std::make_unique<SimHidPort>(d);
+  openError_.clear();
+  for (const auto& d : devices_) {
+    if (!d->plugged || d->info.path != info.path) continue;
+    if (!d->accessible) {
+      openError_ = std::strerror(EACCES);
+      return nullptr;
+    }
+    return std::make_unique<SimHidPort>(d);
+  }
   return nullptr;
 }
 

@@ -32,6 +32,7 @@ struct SimUsbAdapter {
   int writes = 0;         // output reports offered to the adapter
   int lastLength = 0;     // length of the last one
   bool plugged = true;    // a pulled adapter stays here for the test to look at
+  bool accessible = true; // false: opening it fails as a node without access rights does
   // Sends an input report (report id first) to the program, as if it came unasked.
   void sendReport(const std::vector<uint8_t>& report);
   bool isOpen() const { return port != nullptr; }
@@ -43,13 +44,15 @@ class SimHidBus : public HidBackend {
  public:
   // Plugs in an adapter answering for DRIVE; the program hears of it at once.
   SimUsbAdapter& plug(DriveSim& drive, const std::string& manufacturer = "ORVANTA DRIVES",
-                      const std::string& serial = {});
+                      const std::string& serial = {}, bool accessible = true);
   // Pulls the adapter out; it stays readable for the test, and its port's writes fail.
   void unplug(SimUsbAdapter& adapter);
   std::vector<HidDeviceInfo> enumerate() override;
   std::unique_ptr<HidPort> open(const HidDeviceInfo& info) override;
+  std::string openError() const override { return openError_; }
 
  private:
+  std::string openError_;
   std::vector<std::shared_ptr<SimUsbAdapter>> devices_;
   int nextNode_ = 0;
 };

@@ -1,0 +1,495 @@
+// Choosing and opening the device behind a COM number or the USB adapter: the numbering of
+// the serial devices, the exclusive open of a tty as a normal user, the adapter's report
+// layout and udev rule, the settings line's number fields, and the trace against the wire.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "drive_sim.h"
+#include "fixtures/temp_dir.h"
+#include "link/com_manager.h"
+#include "link/exchange.h"
+#include "link/serial.h"
+#include "link/serial_settings.h"
+#include "link/telegram.h"
+#include "model/conv.h"
+#include "model/global.h"
+#include "model/ini_file.h"
+#include "model/settings.h"
+#include "platform/hid_report.h"
+#include "platform/port_probe.h"
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// A machine's /sys and /dev in a folder: ttys with or without a device behind them, their
+// device files (plain files here) and the udev links.
+struct FakeMachine {
+  TempDir dir;
+  PortRoots roots{dir.path() + "/sys", dir.path() + "/dev", true};
+  FakeMachine() {
+    fs::create_directories(roots.sys + "/class/tty");
+    fs::create_directories(roots.dev + "/serial/by-id");
+  }
+  // A tty: HARDWARE gives it a device folder, UARTTYPE >= 0 a "type" attribute.
+  void tty(const std::string& name, bool hardware, int uartType = -1) {
+    const std::string folder = roots.sys + "/class/tty/" + name;
+    fs::create_directories(folder);
+    if (hardware) fs::create_directories(folder + "/device");
+    if (uartType >= 0) std::ofstream(folder + "/type") << uartType << "\n";
+    std::ofstream(roots.dev + "/" + name) << "";
+  }
+  void remove(const std::string& name) {
+    fs::remove_all(roots.sys + "/class/tty/" + name);
+    fs::remove(roots.dev + "/" + name);
+  }
+  void byId(const std::string& link, const std::string& name) {
+    fs::remove(roots.dev + "/serial/by-id/" + link);
+    fs::create_symlink("../../" + name, roots.dev + "/serial/by-id/" + link);
+  }
+  std::string dev(const std::string& rel) const { return roots.dev + "/" + rel; }
+};
+
+// COM1..12 as the numbering resolves them, relative to the fake /dev ("-" when absent).
+std::vector<std::string> resolved(const PortNumbering& p, const FakeMachine& m) {
+  std::vector<std::string> out;
+  const std::string real = fs::canonical(m.roots.dev).string() + "/";
+  for (int n = 1; n <= 12; ++n) {
+    const std::string d = p.Probe(n);
+    out.push_back(d.empty() ? "-" : d.rfind(real, 0) == 0 ? d.substr(real.size()) : d);
+  }
+  return out;
+}
+
+TEST(PortNumbering, DevicesKeepTheirNumbersAcrossPlugsAndRestarts) {
+  FakeMachine m;
+  TempDir config;
+  const std::string folder = config.path() + "/";
+  m.tty("ttyS0", true, 4);    // a 16550A: COM1
+  m.tty("ttyS1", true, 0);    // no UART behind it
+  m.tty("ttyS2", true, 0);
+  m.tty("ttyS3", true, 0);
+  m.tty("ttyS4", true, 4);    // a PCI card's UART: numbered from 5 like the others
+  m.tty("ttyS5", true, 0);
+  m.tty("ttyAMA0", true, 32);
+  m.tty("ttyACM0", true);     // no by-id link: known by its node
+  m.tty("rfcomm0", false);    // a Bluetooth link, not connected
+  m.tty("tty1", false);       // a console: not a port
+  m.tty("ttyUSB0", true);
+  m.byId("usb-Zeta_Adapter-if00-port0", "ttyUSB0");
+  m.tty("pts-sim", false);    // stands for a pseudo-terminal that [PORTS] names
+  const std::string zeta = m.dev("serial/by-id/usb-Zeta_Adapter-if00-port0");
+
+  // First start, before the licence: numbers are given, but no settings file is written.
+  PortNumbering first(m.roots);
+  first.Scan(folder);
+  EXPECT_FALSE(fs::exists(SettingsFilePath(folder)));
+  const std::vector<std::string> firstSeen = {"ttyS0", "-", "-", "-", "rfcomm0", "ttyUSB0", "ttyACM0",
+                                              "ttyAMA0", "ttyS4", "-", "-", "-"};
+  EXPECT_EQ(resolved(first, m), firstSeen);
+  // The settings file appears (the licence was accepted): the numbers are written then.
+  TempDir::writeFile(SettingsFilePath(folder), "[GLOBAL]\r\nSprache=1\r\n[PORTS]\r\nCOM10=" + m.dev("pts-sim") + "\r\n");
+  first.Record(folder);
+  const IniFile ini(SettingsFilePath(folder));
+  EXPECT_EQ(ini.readString("PORTS", "COM6", ""), zeta);  // by its by-id link, not ttyUSB0
+  EXPECT_EQ(ini.readString("PORTS", "COM7", ""), m.dev("ttyACM0"));
+  EXPECT_EQ(ini.readString("GLOBAL", "Sprache", ""), "1");
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool restart;
+    std::vector<std::string> ports;  // COM1..COM12
+  };
+  const Step steps[] = {
+      {"the recorded numbers, the [PORTS] entry as it stands", [] {}, true,
+       {"ttyS0", "-", "-", "-", "rfcomm0", "ttyUSB0", "ttyACM0", "ttyAMA0", "ttyS4", "pts-sim", "-", "-"}},
+      {"an adapter whose name sorts earlier is plugged in and takes ttyUSB0; ours comes back as ttyUSB1",
+       [&] {
+         m.remove("ttyUSB0");
+         fs::remove(zeta);
+         m.tty("ttyUSB0", true);
+         m.byId("usb-Alpha_Adapter-if00-port0", "ttyUSB0");
+         m.tty("ttyUSB1", true);
+         m.byId("usb-Zeta_Adapter-if00-port0", "ttyUSB1");
+       },
+       false, {"ttyS0", "-", "-", "-", "rfcomm0", "ttyUSB1", "ttyACM0", "ttyAMA0", "ttyS4", "pts-sim", "ttyUSB0", "-"}},
+      {"a restart", [] {}, true,
+       {"ttyS0", "-", "-", "-", "rfcomm0", "ttyUSB1", "ttyACM0", "ttyAMA0", "ttyS4", "pts-sim", "ttyUSB0", "-"}},
+      {"ours is pulled out: its number stays reserved, nobody else gets COM6",
+       [&] {
+         m.remove("ttyUSB1");
+         fs::remove(zeta);
+         m.tty("ttyUSB2", true);
+         m.byId("usb-Beta_Adapter-if00-port0", "ttyUSB2");
+       },
+       false, {"ttyS0", "-", "-", "-", "rfcomm0", "-", "ttyACM0", "ttyAMA0", "ttyS4", "pts-sim", "ttyUSB0", "ttyUSB2"}},
+      {"[PORTS] entries win: COM1 and COM6 edited by hand",
+       [&] {
+         IniFile f(SettingsFilePath(folder));
+         f.writeString("PORTS", "COM1", m.dev("pts-sim"));
+         f.writeString("PORTS", "COM6", m.dev("ttyAMA0"));
+         ASSERT_TRUE(f.save());
+       },
+       true, {"pts-sim", "-", "-", "-", "rfcomm0", "ttyAMA0", "ttyACM0", "ttyAMA0", "ttyS4", "pts-sim", "ttyUSB0", "ttyUSB2"}},
+  };
+  std::unique_ptr<PortNumbering> p;
+  for (const Step& s : steps) {
+    s.change();
+    if (s.restart || !p) p = std::make_unique<PortNumbering>(m.roots);
+    p->Scan(folder);
+    EXPECT_EQ(resolved(*p, m), s.ports) << s.what;
+  }
+}
+
+// The machine's registry starts each walk from one scan, and only the numbers it was given.
+TEST(PortNumbering, RegistryWalksTheNumbersOnce) {
+  int scans = 0;
+  TCOMManager m([](int n) { return n == 6 ? std::string("/dev/fake6") : std::string(); }, [&] { ++scans; });
+  EXPECT_EQ(scans, 1);
+  m.EnumerateComPorts(20);
+  EXPECT_EQ(scans, 2);
+  m.EnumerateComPorts(4);  // nothing new to probe
+  EXPECT_EQ(scans, 2);
+  m.RescanComPorts();
+  EXPECT_EQ(scans, 3);
+  EXPECT_EQ(m.DevicePath(6), "/dev/fake6");
+}
+
+// Runs F in a child process as the user nobody; its exit code, or nullopt (with the reason)
+// when no unprivileged user can be had.
+std::optional<int> runAsNormalUser(const std::function<int()>& f, std::string& why) {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (::geteuid() == 0 && !nobody) {
+    why = "no user 'nobody' to drop to";
+    return std::nullopt;
+  }
+  const uid_t uid = nobody ? nobody->pw_uid : 0;
+  const gid_t gid = nobody ? nobody->pw_gid : 0;
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    why = std::strerror(errno);
+    return std::nullopt;
+  }
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
+      ::_exit(100);
+    ::_exit(::geteuid() == 0 ? 101 : f());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status)) return 102;
+  if (WEXITSTATUS(status) == 100 || WEXITSTATUS(status) == 101) {
+    why = "cannot drop root's rights here";
+    return std::nullopt;
+  }
+  return WEXITSTATUS(status);
+}
+
+// A tty that another process also holds (here the test itself, on both ends) opens, is shared
+// with nobody while open, and opens again after a close, all as a normal user.
+TEST(SerialPortAccess, ATtyHeldElsewhereOpensClosesAndReopensAsANormalUser) {
+  int master = -1, slave = -1;
+  char name[128];
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  const std::string path = name;
+  ::chmod(path.c_str(), 0666);  // the normal user may open it, as a dialout member could
+  ResetCOMManager([&](int n) { return n == 3 ? path : std::string(); });
+
+  std::string why;
+  const std::optional<int> code = runAsNormalUser(
+      [&] {
+        TSerial s;
+        s.SetCOMPort(3);
+        s.SetActive(true);
+        if (!s.Active()) return 1;
+        const int other = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+        if (other >= 0 || errno != EBUSY) return 2;  // no sharing while we hold it
+        s.SetActive(false);
+        s.SetActive(true);  // the next operation
+        if (!s.Active()) return 3;
+        const uint8_t hello[3] = {'a', 'b', 'c'};
+        if (s.WriteBuf(hello, 3) != 3) return 4;
+        s.SetActive(false);
+        return 0;
+      },
+      why);
+  if (!code) {
+    ::close(master);
+    ::close(slave);
+    ResetCOMManager([](int) { return std::string(); });
+    GTEST_SKIP() << "no unprivileged user for this test: " << why;
+  }
+  EXPECT_EQ(*code, 0) << "1: first open failed, 2: shared while open, 3: reopen failed, 4: write failed";
+  char buf[8] = {};
+  pollfd p{master, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 2000), 1);
+  EXPECT_EQ(::read(master, buf, sizeof buf), 3);
+  EXPECT_STREQ(buf, "abc");
+  ::close(master);
+  ::close(slave);
+  ResetCOMManager([](int) { return std::string(); });
+}
+
+// Report descriptors: Report Size 8 (75 08), Report Count n (95 n), Report ID (85 id),
+// Output (91 02), Push (A4), Pop (B4).
+TEST(HidReports, DescriptorLengthsAndTheReportIdByte) {
+  using Bytes = std::vector<uint8_t>;
+  const struct {
+    const char* what;
+    Bytes descriptor;
+    bool numbered;
+    int length;
+  } cases[] = {
+      {"numbered, 64 bytes", {0x75, 0x08, 0x95, 0x40, 0x85, 0x04, 0x91, 0x02}, true, 65},
+      {"unnumbered, 64 bytes: the id byte counts all the same", {0x75, 0x08, 0x95, 0x40, 0x91, 0x02}, false, 65},
+      {"id 4, Push, id 5 with 8 bytes, Pop: the 16 bytes after Pop are id 4's",
+       {0x75, 0x08, 0x95, 0x10, 0x85, 0x04, 0xA4, 0x85, 0x05, 0x95, 0x08, 0x91, 0x02, 0xB4, 0x91, 0x02}, true, 17},
+      {"Pop brings back size and count too",
+       {0x75, 0x08, 0x95, 0x10, 0x85, 0x04, 0xA4, 0x75, 0x10, 0x95, 0x20, 0xB4, 0x91, 0x02}, true, 17},
+      {"two output items of one report add up", {0x75, 0x08, 0x95, 0x08, 0x85, 0x04, 0x91, 0x02, 0x91, 0x02}, true, 17},
+      {"a long item is skipped", {0xFE, 0x02, 0x10, 0x91, 0x02, 0x75, 0x08, 0x95, 0x02, 0x91, 0x02}, false, 3},
+      {"no descriptor", {}, true, 65},
+      {"cut in the middle of an item", {0x75, 0x08, 0x96, 0x40}, true, 65},
+  };
+  // The exchange's report: id 4, telegram length, the telegram.
+  const Bytes report = {0x04, 0x10, 0x02, 0x0E, 0x01, 0x17, 0x82};
+  for (const auto& c : cases) {
+    const HidReportLayout l = ParseReportDescriptor(c.descriptor);
+    EXPECT_EQ(l.numbered, c.numbered) << c.what;
+    EXPECT_EQ(l.outputReportLength, c.length) << c.what;
+    // Out: a numbered device gets id 4 first, another 0, which the kernel drops; the rest as built.
+    const Bytes out = OutputReportBytes(l, report.data(), static_cast<int>(report.size()));
+    ASSERT_EQ(out.size(), report.size()) << c.what;
+    EXPECT_EQ(out[0], c.numbered ? 0x04 : 0x00) << c.what;
+    EXPECT_TRUE(std::equal(out.begin() + 1, out.end(), report.begin() + 1)) << c.what;
+    // In: what follows the id; a device without ids starts with the data.
+    const Bytes read = {0x01, 0x20, 0x02, 0x0E};
+    const Bytes data = InputReportData(l, read.data(), static_cast<int>(read.size()));
+    EXPECT_EQ(data, c.numbered ? Bytes(read.begin() + 1, read.end()) : read) << c.what;
+    EXPECT_TRUE(InputReportData(l, read.data(), c.numbered ? 1 : 0).empty()) << c.what;
+  }
+}
+
+// The udev rule grants access to exactly the adapters the program takes as its own.
+TEST(HidReports, TheUdevRuleMatchesTheManufacturerAsTheProgramDoes) {
+  std::ifstream f(test::DataFolder() + "/../udev/70-orvanta-kembarune.rules");
+  std::string line, pattern;
+  while (std::getline(f, line)) {
+    const std::string key = "ATTRS{manufacturer}==\"";
+    if (line.empty() || line[0] == '#') continue;
+    const size_t at = line.find(key);
+    ASSERT_NE(at, std::string::npos) << line;
+    const size_t from = at + key.size();
+    pattern = line.substr(from, line.find('"', from) - from);
+  }
+  ASSERT_FALSE(pattern.empty());
+  for (const char* manufacturer : {"ORVANTA DRIVES", "Orvanta Drives", "orvanta drives", "oRvAnTa dRiVeS",
+                                   "ORVANTA", "ORVANTA DRIVES GMBH", "XORVANTA DRIVES", "ORVANTA  DRIVES"}) {
+    const bool program = UpperCase(manufacturer) == "ORVANTA DRIVES";
+    // udev matches attribute values with shell globs.
+    const bool rule = ::fnmatch(pattern.c_str(), manufacturer, 0) == 0;
+    EXPECT_EQ(rule, program) << manufacturer;
+  }
+}
+
+// The settings line's number fields convert as the class library does: 32 bits, no wrap.
+TEST(SerialSettingsLine, FieldsBeyond32BitsAreRefused) {
+  TSerialSettings s;
+  s.Valid = true;
+  s.COMPort = 3;
+  const std::string good = SettingsToString(s);
+  // Puts TEXT into the line at COL and mends the check digits.
+  auto with = [&](int col, const std::string& text) {
+    std::string l = good;
+    l.replace(static_cast<size_t>(col), text.size(), text);
+    uint8_t x = 0;
+    for (int i = 0; i < 92; ++i) x ^= static_cast<uint8_t>(l[static_cast<size_t>(i)]);
+    char check[4];
+    std::snprintf(check, sizeof check, "%03u", x);
+    l.replace(92, 3, check);
+    return l;
+  };
+  const struct { int col; const char* field; bool valid; int32_t TSerialSettings::*member; int32_t value; } cases[] = {
+      {72, "2147483647", true, &TSerialSettings::RecTimeOut, 2147483647},
+      {72, "2147483648", false, nullptr, 0},
+      {72, "4294967297", false, nullptr, 0},
+      {72, "9999999999", false, nullptr, 0},
+      {82, "-999999999", true, &TSerialSettings::TrmTimeOut, -999999999},
+      {82, "3000000000", false, nullptr, 0},
+      {16, "99999999", true, &TSerialSettings::BufSizeTrm, 99999999},
+      {16, "-9999999", true, &TSerialSettings::BufSizeTrm, -9999999},
+  };
+  for (const auto& c : cases) {
+    const TSerialSettings r = StringToSettings(with(c.col, c.field), TSerialSettings{});
+    EXPECT_EQ(r.Valid, c.valid) << c.field;
+    if (c.member) {
+      EXPECT_EQ(r.*c.member, c.value) << c.field;
+    }
+  }
+}
+
+// A drive on the far end of a pseudo-terminal that records every byte both ways.
+struct WireDrive {
+  sim::DriveSim sim;
+  int master = -1, slave = -1;
+  std::string path;
+  std::vector<std::vector<uint8_t>> requests, answers;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+  WireDrive() {
+    char name[128];
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
+    path = name;
+    termios t;
+    ::tcgetattr(master, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(master, TCSANOW, &t);
+    thread = std::thread([this] { serve(); });
+  }
+  ~WireDrive() {
+    stop = true;
+    if (thread.joinable()) thread.join();
+    ::close(master);
+    ::close(slave);
+  }
+  void serve() {
+    std::vector<uint8_t> pending;
+    while (!stop) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN)) continue;
+      uint8_t buf[64];
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n <= 0) continue;
+      pending.insert(pending.end(), buf, buf + n);
+      while (pending.size() >= 16) {
+        std::vector<uint8_t> req(pending.begin(), pending.begin() + 16);
+        pending.erase(pending.begin(), pending.begin() + 16);
+        const std::vector<uint8_t> answer = sim.handle(req.data(), req.size());
+        requests.push_back(req);
+        answers.push_back(answer);
+        if (!answer.empty()) (void)!::write(master, answer.data(), answer.size());
+      }
+    }
+  }
+};
+
+std::vector<uint8_t> hexBytes(const std::string& text) {
+  std::vector<uint8_t> out;
+  static const std::regex byte(" ([0-9A-F]{2});");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), byte); it != std::sregex_iterator(); ++it)
+    out.push_back(static_cast<uint8_t>(std::stoi((*it)[1].str(), nullptr, 16)));
+  return out;
+}
+
+// The trace holds, byte for byte, what went over the line: every request of every try and
+// every answer the exchange took.
+TEST(TraceFile, HoldsWhatWentOverTheWire) {
+  WireDrive drive;
+  ASSERT_FALSE(drive.path.empty());
+  drive.sim.setText(1990, 6, "RX745 wire");
+  ResetGlobals();
+  ResetCOMManager([&](int n) { return n == 9 ? drive.path : std::string(); });
+  COMManager().EnumerateComPorts(20);
+  CfgRec.Port = 9;
+  CfgRec.Baudrate = 8;
+  CfgRec.Timeout = 1000;
+  TempDir dir;
+  Frame.DumpOn = true;
+  OpenTrace(dir.file("Dump.txt"));
+  OpenSerialPort();
+  ASSERT_TRUE(Drive().SerCom.Active()) << Drive().SerCom.LastError();
+  const struct { uint8_t command; uint16_t number; int32_t value; bool ok; } exchanges[] = {
+      {kCmdWritePara, 1922, 750, true},
+      {kCmdReadPara, 1922, 0, true},
+      {kCmdReadDescription, 1990, 0, true},
+      {kCmdReadPara, 4000, 0, false},  // an error answer: both tries on the wire, no answer traced
+      {kCmdReadPara, 1922, -5, true},
+  };
+  for (const auto& e : exchanges) {
+    BuildSendTelegram(e.command, 1, e.number, e.command == kCmdReadDescription ? 6 : 0, e.value);
+    Transfer();
+    EXPECT_EQ(Link.BusyFlag, !e.ok) << e.number;
+  }
+  Drive().SerCom.SetActive(false);
+  std::fflush(Frame.DumpFile);
+  const std::string trace = dir.read("Dump.txt");
+
+  // The wire as the trace should show it: each request; each answer the exchange took.
+  std::vector<std::pair<char, std::vector<uint8_t>>> wire, traced;
+  size_t k = 0;
+  for (const auto& e : exchanges) {
+    for (int tries = e.ok ? 1 : 2; tries > 0; --tries, ++k) {
+      ASSERT_LT(k, drive.requests.size());
+      wire.push_back({'>', drive.requests[k]});
+      if (e.ok) wire.push_back({'<', drive.answers[k]});
+    }
+  }
+  EXPECT_EQ(k, drive.requests.size());
+  static const std::regex line("(\r\nPC  -> [ 0-9]{5,}:((?: [0-9A-F]{2};)+) P\\d+ \\w+\r\n)|(<- QZV [ 0-9]{5,}:((?: [0-9A-F]{2};)+)\r\n)");
+  size_t covered = 0;
+  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), line); it != std::sregex_iterator(); ++it) {
+    covered += static_cast<size_t>(it->length());
+    traced.push_back({(*it)[1].matched ? '>' : '<', hexBytes((*it)[(*it)[1].matched ? 2 : 4].str())});
+  }
+  EXPECT_EQ(covered, trace.size()) << trace;  // nothing in the trace but these lines
+  EXPECT_EQ(traced, wire) << trace;
+  ResetCOMManager([](int) { return std::string(); });
+  ResetGlobals();
+}
+
+// A trace file that cannot be written is said once, with the language's words and the
+// system's reason, and the exchange goes on without it.
+TEST(TraceFile, ATraceThatCannotBeWrittenIsReportedOnce) {
+  sim::DriveSim s;
+  ResetGlobals();
+  Lang.Texts[462] = "Die Datei kann nicht geschrieben werden.";
+  Lang.Texts[269] = "Datei: ";
+  std::vector<std::string> shown;
+  Drive().hooks.showError = [&](const std::string& m) { shown.push_back(m); };
+  TempDir dir;
+  const std::string path = dir.file("no such folder/Dump.txt");
+  Frame.DumpOn = true;
+  OpenTrace(path);
+  EXPECT_EQ(Frame.DumpFile, nullptr);
+  WriteTrace("\r\nPC  -> line\r\n");
+  WriteTrace("<- QZV line\r\n");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "Die Datei kann nicht geschrieben werden.\rDatei: " + path + "\r" + std::strerror(ENOENT));
+  EXPECT_FALSE(Frame.DumpOn);
+
+  // A full disk: the first line that does not fit says so.
+  shown.clear();
+  Frame.DumpOn = true;
+  OpenTrace("/dev/full");
+  ASSERT_NE(Frame.DumpFile, nullptr);
+  WriteTrace("\r\nPC  -> line\r\n");
+  WriteTrace("\r\nPC  -> line\r\n");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "Die Datei kann nicht geschrieben werden.\rDatei: /dev/full\r" + std::string(std::strerror(ENOSPC)));
+  Drive().hooks = {};
+  ResetGlobals();
+}
+
+}  // namespace
+}  // namespace vesk
