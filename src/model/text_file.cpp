@@ -31,6 +31,11 @@ bool refuse(std::string* reason, std::string why) {
 
 // Opens PATH for reading without waiting on a pipe or a device, and checks what it opened.
 int openChecked(const std::string& path, struct stat& st, std::string* reason) {
+  // A device is not even opened: opening a serial port alone changes its control lines.
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    refuse(reason, notRegularText());
+    return -1;
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     refuse(reason, std::strerror(errno));
