@@ -9,7 +9,11 @@ PKGS=(
   libqcustomplot-dev libqcustomplot2.1-qt6
   libhidapi-dev libudev-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb
+  xvfb fonts-dejavu-core libxcb1-dev
+  # Tests deliver input through the window system's queue (QWindowSystemInterface).
+  qt6-base-private-dev
+  # Qt's own dialog texts (file and print dialogs, standard buttons) in the chosen language.
+  qt6-translations-l10n
 )
 
 missing=()

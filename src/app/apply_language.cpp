@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "app/main_window.h"
 #include "app/windows.h"
@@ -15,6 +16,7 @@
 #include "model/language.h"
 #include "monitor/skal.h"
 #include "param/param_dialogs.h"
+#include "platform/qt_translations.h"
 #include "platform/widgets.h"
 
 namespace vesk {
@@ -199,6 +201,8 @@ void applyDialogs() {
 
 void ApplyLanguage() {
   LoadLanguageSection(Frame.WorkFolder, CfgRec.Sprache);
+  const int index = std::clamp(CfgRec.Sprache, 0, kLanguageSlots - 1);
+  InstallQtTranslation(QString::fromStdString(Lang.LanguageNames[static_cast<size_t>(index)]), index);
   FillLanguageTables();
   for (int k = 0; k < 26; ++k) TypeData[k].Caption = Texts(226 + k);
   applyDialogs();

@@ -106,11 +106,9 @@ void TForm1::FormCreate(const QStringList& args) {
     if (args[k].toUpper() == "D") Frame.DumpOn = true;
   if (Frame.DumpOn) OpenTrace(JoinPath(Frame.WorkFolder, "Dump.txt"));
 
-  auto* logo = w<QToolButton>("SP_Logo");
+  auto* logo = w<TLogoButton>("SP_Logo");
   if (ExistsNoCase(Frame.WorkFolder, "Logo.txt") && ExistsNoCase(Frame.WorkFolder, "logo.bmp")) {
-    const QPixmap pic(QString::fromStdString(ResolveNoCase(Frame.WorkFolder, "logo.bmp")));
-    logo->setIcon(pic);
-    if (!pic.isNull()) logo->setIconSize(pic.size().boundedTo(QSize(500, 48)));
+    logo->setPicture(QPixmap(QString::fromStdString(ResolveNoCase(Frame.WorkFolder, "logo.bmp"))));
     logo->setEnabled(true);
     std::vector<std::string> lines;
     ReadTextLines(ResolveNoCase(Frame.WorkFolder, "Logo.txt"), lines);
@@ -197,8 +195,10 @@ void TForm1::BuildTables() {
 
 void TForm1::FormActivate() {
   if (FirstActivate) {
+    // An acceptance kept aside stands for the settings file that could not be written.
     const bool settingsExist =
-        !Frame.SettingsFolder.empty() && ExistsNoCase(Frame.SettingsFolder, kSettingsFileName);
+        (!Frame.SettingsFolder.empty() && ExistsNoCase(Frame.SettingsFolder, kSettingsFileName)) ||
+        AcceptanceRememberedAside();
     if (!settingsExist) {
       Frame.DisclaimerAccepted = false;
       ShowModal(*Windows.Form3);
@@ -256,7 +256,12 @@ void TForm1::FormClose() {
   Link.DcpPolling = false;
   Recorder.MessungAktiv = false;
   while (Link.Polling) ProcessMessages();
-  if (SaveSettingsOrReport()) RecordPortNumbers();  // numbers given before the file existed
+  // Without a settings file the disclaimer would come back at every start, though it was
+  // accepted: the acceptance is kept aside then.
+  if (SaveSettingsOrReport())
+    RecordPortNumbers();  // numbers given before the file existed
+  else if (Frame.SettingsFolder.empty() || !ExistsNoCase(Frame.SettingsFolder, kSettingsFileName))
+    RecordAcceptanceAside();
   if (Frame.DumpOn && Frame.DumpFile) {
     std::fclose(Frame.DumpFile);
     Frame.DumpFile = nullptr;

@@ -15,6 +15,7 @@
 #include "app/windows.h"
 #include "model/conv.h"
 #include "model/descriptions.h"
+#include "model/language.h"
 #include "model/reference_files.h"
 #include "model/text_file.h"
 #include "param/param_dialogs.h"
@@ -67,6 +68,18 @@ void showFileCaption(QWidget& window, const std::string& file) {
 void reportLoadNotes(TForm1& f, const std::string& file, const FileLoadReport& report) {
   const std::string notes = LoadNotesText(report);
   if (!notes.empty()) f.MessageDialog(FileNamePart(file) + ": " + notes, mtWarning, mbOKOnly);
+}
+
+// Records the reader could not use are not in the lists; the user hears how many and why.
+void reportRefusedRecords(TForm1& f, int count) {
+  const std::string n = std::to_string(count);
+  f.MessageDialog(count == 1 ? InWindowLanguage("1 Datensatz der Stammdatei ", "1 record of the master ") + CfgRec.Master +
+                                   InWindowLanguage(" wurde ausgelassen: seine Parameternummer liegt nicht zwischen 1 und 4095.",
+                                                    " was left out: its parameter number is not between 1 and 4095.")
+                             : n + InWindowLanguage(" Datensätze der Stammdatei ", " records of the master ") + CfgRec.Master +
+                                   InWindowLanguage(" wurden ausgelassen: ihre Parameternummer liegt nicht zwischen 1 und 4095.",
+                                                    " were left out: their parameter number is not between 1 and 4095."),
+                  mtInformation, mbOKOnly);
 }
 
 }  // namespace
@@ -145,7 +158,10 @@ void TForm1::LVMouseDown(Qt::MouseButton button) {
 
 bool TForm1::AskSaveIfModified() {
   if (!ParamSet.ParamSetModified) return false;
-  if (MessageDialog(Texts(187), mtConfirmation, mbYesNo) != mrYes) return false;
+  // Only "No" drops the changes; Esc and the close box keep the set and stop what was asked.
+  const int answer = MessageDialog(Texts(187), mtConfirmation, mbYesNo | mbEscCancels);
+  if (answer == mrNo) return false;
+  if (answer != mrYes) return true;
   SB_SaveClick();
   return ParamSet.ParamSetModified;
 }
@@ -193,6 +209,7 @@ void TForm1::LoadMasterIntoList() {
   FillParamList(true);
   if (ParamSet.ListHasRows) w<QTreeWidget>("LV")->setFocus();
   ParamSet.ParamSetModified = false;
+  if (r.badNumbers.count > 0) reportRefusedRecords(*this, static_cast<int>(r.badNumbers.count));
 }
 
 // The old set is gone and a half-read one must not stay: the lists, the tool bar and write

@@ -132,13 +132,10 @@ void TForm1::BuildUi() {
   usb->setAlignment(Qt::AlignCenter);
   usb->setEnabled(false);
   tb->addWidget(usb);
-  auto* logo = named(new QToolButton(tb), "SP_Logo");
-  logo->setAutoRaise(true);
+  auto* logo = named(new TLogoButton(tb), "SP_Logo");
   logo->setEnabled(false);
-  logo->setIconSize(QSize(200, 40));
   // The logo takes whatever room the buttons leave, so "Beenden" stays at the right end.
   logo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  logo->setMinimumWidth(0);
   tb->addWidget(logo);
   toolButton("SB_Ende", "Beenden", QStyle::SP_DialogCloseButton);
 
@@ -146,7 +143,7 @@ void TForm1::BuildUi() {
   central->setObjectName("Central");
   setCentralWidget(central);
   auto* cv = new QVBoxLayout(central);
-  cv->setContentsMargins(4, 4, 4, 4);
+  cv->setContentsMargins(2, 2, 2, 2);
   auto* tabs = named(new QTabWidget(central), "Aktuell");
   cv->addWidget(tabs);
   auto addPage = [&](const char* name, const QString& caption) {
@@ -355,20 +352,25 @@ void TForm1::BuildUi() {
   {
     QWidget* p = addPage("TS_Graf", "Messung");
     auto* v = new QVBoxLayout(p);
+    v->setContentsMargins(2, 2, 2, 2);
     auto* top = named(new QFrame(p), "sPanel3");
     top->setFixedHeight(145);
     auto* th = new QHBoxLayout(top);
     th->setContentsMargins(0, 0, 0, 0);
+    th->setSpacing(2);
 
     auto* host = new QWidget(top);
     auto* hg = new QGridLayout(host);
     hg->setContentsMargins(0, 0, 0, 0);
+    hg->setHorizontalSpacing(2);
     auto channelGroup = [&](const char* name, const QString& title, const char* check, const char* combo,
                             const char* value, const QStringList& swatches, const char* skal,
                             const char* active) {
       auto* g = group(host, name, title);
       auto* gl = new QGridLayout(g);
       gl->setVerticalSpacing(1);
+      gl->setHorizontalSpacing(3);
+      gl->setContentsMargins(4, 2, 4, 2);
       gl->addWidget(label(g, active, "aktiv"), 0, 0);
       for (int k = 1; k <= 4; ++k) {
         gl->addWidget(named(new QCheckBox(g), QString("%1%2").arg(check).arg(k)), k, 0);
@@ -378,7 +380,8 @@ void TForm1::BuildUi() {
         cb->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         gl->addWidget(cb, k, 1);
         auto* val = label(g, QString("%1%2").arg(value).arg(k));
-        val->setMinimumWidth(70);
+        // Room for the longest read-out: a scaled value, or ON / OFF for a bit.
+        val->setMinimumWidth(val->fontMetrics().horizontalAdvance(skal ? "-0000.00" : "OFF") + 4);
         // The read-out keeps its room while hidden, so the page does not widen when it appears.
         QSizePolicy keep = val->sizePolicy();
         keep.setRetainSizeWhenHidden(true);
@@ -441,6 +444,8 @@ void TForm1::BuildUi() {
     auto* gm = group(top, "GB_Maus", "Maus");
     auto* ml = new QGridLayout(gm);
     ml->setVerticalSpacing(1);
+    ml->setHorizontalSpacing(3);
+    ml->setContentsMargins(4, 2, 4, 2);
     const char* radios[5][2] = {{"RBPAN", "Schieben"}, {"RBMessung", "Messung"}, {"RBZoomWindPos", "Zoom Fenster"},
                                 {"RBZoom", "Zoom"}, {"RBZoomPanOff", "Standard"}};
     for (int k = 0; k < 5; ++k) ml->addWidget(named(new QRadioButton(radios[k][1], gm), radios[k][0]), k, 0);
@@ -457,6 +462,7 @@ void TForm1::BuildUi() {
     auto* gr = group(top, "GB_Raster", "Raster");
     auto* rl = new QVBoxLayout(gr);
     rl->setSpacing(1);
+    rl->setContentsMargins(4, 2, 4, 2);
     auto* none = named(new QRadioButton("Kein", gr), "RB_No_Raster");
     none->setChecked(true);
     rl->addWidget(none);

@@ -100,6 +100,43 @@ void TNumIO::setValue(double v) {
   setText(FloatMode ? QString::number(v, 'f', Decimals) : QString::number(qint64(v)));
 }
 
+namespace {
+constexpr int kLogoMargin = 2;
+}  // namespace
+
+TLogoButton::TLogoButton(QWidget* parent) : QToolButton(parent) {
+  setAutoRaise(true);
+  setToolButtonStyle(Qt::ToolButtonIconOnly);
+}
+
+void TLogoButton::setPicture(const QPixmap& p) {
+  picture_ = p;
+  updateGeometry();
+  update();
+}
+
+QRect TLogoButton::pictureRect() const {
+  if (picture_.isNull()) return {};
+  QRect r(QPoint(0, 0), picture_.deviceIndependentSize().toSize());
+  r.moveCenter(rect().center());
+  return r;
+}
+
+QSize TLogoButton::sizeHint() const {
+  const QSize own = picture_.isNull() ? QSize(0, 0) : picture_.deviceIndependentSize().toSize();
+  return own + QSize(2 * kLogoMargin, 2 * kLogoMargin);
+}
+
+QSize TLogoButton::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
+void TLogoButton::paintEvent(QPaintEvent* e) {
+  QToolButton::paintEvent(e);  // the flat button itself; it carries no icon
+  if (picture_.isNull()) return;
+  QPainter g(this);
+  g.setClipRect(rect().adjusted(kLogoMargin, kLogoMargin, -kLogoMargin, -kLogoMargin));
+  g.drawPixmap(pictureRect().topLeft(), picture_);
+}
+
 TRasterLab::TRasterLab(QWidget* parent) : QLabel(parent) {
   setAlignment(Qt::AlignCenter);
   setMinimumSize(120, 34);
