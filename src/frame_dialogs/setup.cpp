@@ -54,14 +54,15 @@ TFrm_Setup::TFrm_Setup(QWidget* parent)
 #include <QApplication>
 #include <QFileInfo>
 #include <QDir>
-#include <QFile>
 #include <QKeyEvent>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cctype>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "frame_dialogs/prompts.h"
+#include "model/text_file.h"
 #include "link/com_manager.h"
 #include "link/telegram.h"
 #include "model/conv.h"
@@ -245,20 +246,11 @@ bool CreateDesktopShortcut(std::string* error) {
   if (desktop.isEmpty()) desktop = QDir::homePath() + "/Desktop";
   QDir().mkpath(desktop);
   const QString path = desktop + "/Orvanta Kembarune.desktop";
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    if (error) *error = (path + ": " + f.errorString()).toStdString();
-    return false;
-  }
-  const QByteArray bytes = QByteArray::fromStdString(
-      DesktopLauncherText(QCoreApplication::applicationFilePath().toStdString(), Frame.WorkFolder));
-  if (f.write(bytes) != bytes.size() || !f.flush()) {
-    if (error) *error = (path + ": " + f.errorString()).toStdString();
-    return false;
-  }
-  f.close();
-  f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-  return true;
+  // Saved like every file of the program: a failed write leaves the old launcher, not an empty one.
+  SafeFileWriter f(path.toStdString(), 0755);
+  f.addPermissions(S_IXUSR);
+  f.write(DesktopLauncherText(QCoreApplication::applicationFilePath().toStdString(), Frame.WorkFolder));
+  return f.commit(error);
 }
 
 bool SaveSettingsOrReport() {

@@ -102,6 +102,7 @@ bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, Mes
   out = {};
   out.channels = base;
   if (cancelled) *cancelled = false;
+  if (!CheckReadableFile(path, error)) return false;  // a device, a pipe or a huge file is no recording
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
     if (error) *error = std::strerror(errno);
