@@ -109,7 +109,10 @@ void TForm1::FormCreate(const QStringList& args) {
   if (Frame.DumpOn) OpenTrace(JoinPath(Frame.WorkFolder, "Dump.txt"));
 
   auto* logo = w<TLogoButton>("SP_Logo");
-  if (ExistsNoCase(Frame.WorkFolder, "Logo.txt") && ExistsNoCase(Frame.WorkFolder, "logo.bmp")) {
+  // The picture goes through the same check as every file read: a link to a device or a
+  // huge file is no logo.
+  if (ExistsNoCase(Frame.WorkFolder, "Logo.txt") && ExistsNoCase(Frame.WorkFolder, "logo.bmp") &&
+      CheckReadableFile(ResolveNoCase(Frame.WorkFolder, "logo.bmp"))) {
     logo->setPicture(QPixmap(QString::fromStdString(ResolveNoCase(Frame.WorkFolder, "logo.bmp"))));
     logo->setEnabled(true);
     std::vector<std::string> lines;
@@ -232,6 +235,11 @@ void TForm1::FormActivate() {
     close();
     return;
   }
+
+  // A settings file that is there but cannot be read (a folder, a device, a huge file) is
+  // neither used nor written over; the user hears of it before working with defaults.
+  if (SettingsIni && !SettingsIni->readError().empty())
+    MessageDialog(Texts(537) + "\r" + SettingsIni->readError(), mtWarning, mbOKOnly);
 
   if (!CfgRec.Master.empty()) LoadMasterIntoList();
   else SB_NewClick();

@@ -22,7 +22,10 @@ std::string text(int n, const char* english) {
 }
 
 std::string notRegularText() { return text(520, "Not a regular file (a folder, device or pipe): it is not read"); }
-std::string tooLargeText() { return text(521, "The file is larger than 64 MB: it is not read"); }
+std::string tooLargeText(int64_t maxSize) {
+  return text(521, "The file is too large and is not read; limit in MB:") + " " +
+         std::to_string(maxSize >> 20);
+}
 
 bool refuse(std::string* reason, std::string why) {
   if (reason) *reason = std::move(why);
@@ -30,7 +33,7 @@ bool refuse(std::string* reason, std::string why) {
 }
 
 // Opens PATH for reading without waiting on a pipe or a device, and checks what it opened.
-int openChecked(const std::string& path, struct stat& st, std::string* reason) {
+int openChecked(const std::string& path, struct stat& st, std::string* reason, int64_t maxSize) {
   // A device is not even opened: opening a serial port alone changes its control lines.
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     refuse(reason, notRegularText());
@@ -43,9 +46,9 @@ int openChecked(const std::string& path, struct stat& st, std::string* reason) {
   }
   const bool statOk = ::fstat(fd, &st) == 0;
   const int err = errno;
-  if (!statOk || !S_ISREG(st.st_mode) || st.st_size > kMaxReadFileSize) {
+  if (!statOk || !S_ISREG(st.st_mode) || st.st_size > maxSize) {
     ::close(fd);
-    refuse(reason, !statOk ? std::strerror(err) : !S_ISREG(st.st_mode) ? notRegularText() : tooLargeText());
+    refuse(reason, !statOk ? std::strerror(err) : !S_ISREG(st.st_mode) ? notRegularText() : tooLargeText(maxSize));
     return -1;
   }
   return fd;
@@ -53,9 +56,9 @@ int openChecked(const std::string& path, struct stat& st, std::string* reason) {
 
 }  // namespace
 
-bool CheckReadableFile(const std::string& path, std::string* reason) {
+bool CheckReadableFile(const std::string& path, std::string* reason, int64_t maxSize) {
   struct stat st;
-  const int fd = openChecked(path, st, reason);
+  const int fd = openChecked(path, st, reason, maxSize);
   if (fd < 0) return false;
   ::close(fd);
   return true;
@@ -64,7 +67,7 @@ bool CheckReadableFile(const std::string& path, std::string* reason) {
 bool ReadFileBytes(const std::string& path, std::string& data, std::string* reason) {
   data.clear();
   struct stat st;
-  const int fd = openChecked(path, st, reason);
+  const int fd = openChecked(path, st, reason, kMaxReadFileSize);
   if (fd < 0) return false;
   data.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
@@ -82,7 +85,7 @@ bool ReadFileBytes(const std::string& path, std::string& data, std::string* reas
     if (static_cast<int64_t>(data.size()) > kMaxReadFileSize) {  // it grew while being read
       ::close(fd);
       data.clear();
-      return refuse(reason, tooLargeText());
+      return refuse(reason, tooLargeText(kMaxReadFileSize));
     }
   }
   ::close(fd);

@@ -12,10 +12,14 @@ namespace vesk {
 
 // No file the program reads comes near this size; anything larger is not one of them.
 constexpr int64_t kMaxReadFileSize = int64_t{64} << 20;
+// Recordings are the exception: they are read in pieces, and a long recording at a high baud
+// rate (about 20 bytes a sample, several hundred samples a second) passes 64 MB within hours.
+constexpr int64_t kMaxRecordingFileSize = int64_t{512} << 20;
 
-// Whether PATH may be read: an existing regular file (links followed) of at most
-// kMaxReadFileSize bytes. Otherwise REASON gets a sentence for the user.
-bool CheckReadableFile(const std::string& path, std::string* reason = nullptr);
+// Whether PATH may be read: an existing regular file (links followed) of at most MAXSIZE
+// bytes. Otherwise REASON gets a sentence for the user.
+bool CheckReadableFile(const std::string& path, std::string* reason = nullptr,
+                       int64_t maxSize = kMaxReadFileSize);
 
 // The whole file PATH, after the same check made on the opened file. False with REASON when
 // it is refused or cannot be read.

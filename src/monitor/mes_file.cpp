@@ -102,7 +102,8 @@ bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, Mes
   out = {};
   out.channels = base;
   if (cancelled) *cancelled = false;
-  if (!CheckReadableFile(path, error)) return false;  // a device, a pipe or a huge file is no recording
+  // A device, a pipe or a file far beyond the longest recording is no recording.
+  if (!CheckReadableFile(path, error, kMaxRecordingFileSize)) return false;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
     if (error) *error = std::strerror(errno);

@@ -68,7 +68,8 @@ TEST_F(TextFileTest, EveryReaderRefusesOtherKindsAndHugeFilesBeforeReading) {
   for (const Refused& r : kRefused) {
     SCOPED_TRACE(r.what);
     TempDir d;
-    const std::string expected = Lang.Texts[r.text];
+    const bool tooLarge = r.text == 521;
+    const std::string expected = Lang.Texts[r.text] + (tooLarge ? " 64" : "");
     // The shared check and the readers that report its reason.
     r.make(d.file("x"));
     std::string reason;
@@ -79,10 +80,12 @@ TEST_F(TextFileTest, EveryReaderRefusesOtherKindsAndHugeFilesBeforeReading) {
     EXPECT_FALSE(ReadTextLines(d.file("x"), lines, {}, &reason));
     EXPECT_EQ(reason, expected);
     EXPECT_TRUE(lines.empty());
-    MesFileData mes;
-    reason.clear();
-    EXPECT_FALSE(ReadMesFile(d.file("x"), Recorder.DateiKanal, mes, &reason));
-    EXPECT_EQ(reason, expected);
+    if (!tooLarge) {  // recordings have a limit of their own, below
+      MesFileData mes;
+      reason.clear();
+      EXPECT_FALSE(ReadMesFile(d.file("x"), Recorder.DateiKanal, mes, &reason));
+      EXPECT_EQ(reason, expected);
+    }
 
     r.make(d.file("M.RXV"));
     const DescriptionReadResult master = LoadMasterDescription(d.path(), "M.RXV");
@@ -111,6 +114,23 @@ TEST_F(TextFileTest, EveryReaderRefusesOtherKindsAndHugeFilesBeforeReading) {
   std::string data;
   EXPECT_TRUE(ReadFileBytes(dir.file("big"), data));
   EXPECT_EQ(data.size(), static_cast<size_t>(kMaxReadFileSize));
+}
+
+// A recording is read in pieces and may be far longer than any other file; only beyond its
+// own limit is it refused before reading.
+TEST_F(TextFileTest, RecordingsHaveTheirOwnLimit) {
+  TempDir::writeFile(dir.file("long.MES"), "x\r\n");
+  ASSERT_EQ(::truncate(dir.file("long.MES").c_str(), kMaxReadFileSize + 1), 0);
+  std::string reason;
+  EXPECT_TRUE(CheckReadableFile(dir.file("long.MES"), &reason, kMaxRecordingFileSize)) << reason;
+  EXPECT_FALSE(CheckReadableFile(dir.file("long.MES"), &reason));
+
+  TempDir::writeFile(dir.file("huge.MES"), "x\r\n");
+  ASSERT_EQ(::truncate(dir.file("huge.MES").c_str(), kMaxRecordingFileSize + 1), 0);
+  MesFileData mes;
+  reason.clear();
+  EXPECT_FALSE(ReadMesFile(dir.file("huge.MES"), Recorder.DateiKanal, mes, &reason));
+  EXPECT_EQ(reason, "zu gross 512");
 }
 
 TEST_F(TextFileTest, LinesOfEveryEnding) {

@@ -352,13 +352,13 @@ TEST_F(ParamFilesTest, SetAndValueListReadersRefuseOtherKindsAndHugeFiles) {
   dir.write("huge.olo", "#1;1\r\n");
   ASSERT_EQ(::truncate(dir.file("huge.olo").c_str(), kMaxReadFileSize + 1), 0);
   for (const auto& [name, reason] : std::vector<std::pair<std::string, std::string>>{
-           {"folder.RXP", "keine Datei"}, {"zero.RXP", "keine Datei"}, {"huge.RXP", "zu gross"}}) {
+           {"folder.RXP", "keine Datei"}, {"zero.RXP", "keine Datei"}, {"huge.RXP", "zu gross 64"}}) {
     FileLoadReport report;
     EXPECT_EQ(ReadParameterSetFile(dir.file(name), &report), kFileCannotOpen) << name;
     EXPECT_EQ(report.detail, reason) << name;
   }
   for (const auto& [name, reason] : std::vector<std::pair<std::string, std::string>>{
-           {"pipe.olo", "keine Datei"}, {"huge.olo", "zu gross"}}) {
+           {"pipe.olo", "keine Datei"}, {"huge.olo", "zu gross 64"}}) {
     FileLoadReport report;
     std::vector<std::pair<int32_t, int32_t>> rows;
     EXPECT_FALSE(ReadValueListFile(dir.file(name), rows, &report)) << name;
