@@ -8,6 +8,8 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libqt6opengl6-dev libgl-dev
   libqcustomplot-dev libqcustomplot2.1-qt6
   libhidapi-dev libudev-dev
+  # Clicks made by the X server itself (XTest) in the tests under Xvfb.
+  libxcb-xtest0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb fonts-dejavu-core libxcb1-dev
   # Tests deliver input through the window system's queue (QWindowSystemInterface).

@@ -17,6 +17,7 @@
 #include <qcustomplot.h>
 
 #include "app/apply_language.h"
+#include "app/wait_discipline.h"
 #include "app/windows.h"
 #include "frame_dialogs/disclaimer.h"
 #include "frame_dialogs/setup.h"
@@ -51,6 +52,7 @@ void paintSwatch(QLabel* l, int32_t ref) {
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   BuildUi();
+  waits_ = new WaitDiscipline([this](QWidget* w) { return MayActDuringOperation(w); }, this);
   connect(w<QToolButton>("SB_Ende"), &QToolButton::clicked, this, &TForm1::SB_EndeClick);
   connect(w<QToolButton>("SP_Logo"), &QToolButton::clicked, this, &TForm1::SP_LogoClick);
   connect(w<QToolButton>("SB_New"), &QToolButton::clicked, this, &TForm1::SB_NewClick);
@@ -264,6 +266,7 @@ void TForm1::FormClose() {
   Link.DcpPolling = false;
   Recorder.MessungAktiv = false;
   while (Link.Polling) ProcessMessages();
+  Drive().SerCom.SetActive(false);  // an operation that ended early may have left it open
   // Without a settings file the disclaimer would come back at every start, though it was
   // accepted: the acceptance is kept aside then.
   if (SaveSettingsOrReport())
@@ -277,9 +280,13 @@ void TForm1::FormClose() {
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
-  // A transfer with the drive ends cleanly first (1401 restored, port closed); then the window closes.
-  if (Link.TransferRunning) {
+  // A running operation ends first, at its next bounded step, as if cancelled (the drive's
+  // transfer released, 1401 restored, port closed); then the window closes the usual way.
+  if (RunningOperations() > 0) {
     Link.AbortRequested = true;
+    Link.Polling = false;
+    Link.DcpPolling = false;
+    Recorder.MessungAktiv = false;
     pendingClose_ = true;
     e->ignore();
     return;
@@ -314,7 +321,7 @@ int TForm1::MessageDialog(const std::string& text, TMsgDlgType type, unsigned bu
   return ShowMessage(text, type, buttons);
 }
 
-void TForm1::ProcessMessages() { QCoreApplication::processEvents(); }
+void TForm1::ProcessMessages() { waits_->pump(); }
 
 void TForm1::SetUiEnabled(bool enable) {
   w<QWidget>("Aktuell")->setEnabled(enable);

@@ -370,6 +370,7 @@ void TForm1::RunMeasurement() {
   ReadChannelControls();
 
   PageRecorder host(*this);
+  DriveOperation operation;
   recordingOnStack = true;
   RecordSamples(host);
   recordingOnStack = false;

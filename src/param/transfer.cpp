@@ -18,9 +18,7 @@ namespace vesk {
 
 namespace {
 
-void pump() {
-  if (Drive().hooks.pump) Drive().hooks.pump();
-}
+void pump() { ServeWindow(); }
 
 int message(const std::string& text, TMsgDlgType type, unsigned buttons) {
   return Ops().message ? Ops().message(text, type, buttons) : (buttons & mbOK ? mrOk : mrCancel);
@@ -52,6 +50,7 @@ uint8_t writeCommand(int32_t number) { return number >= 1900 && number <= 1999 ?
 struct Running {
   Running() { Link.TransferRunning = true; }
   ~Running() { Link.TransferRunning = false; }
+  DriveOperation operation;
 };
 
 // Runs ELEMENT with the description cursor on every description KEEP accepts, until a failure.
@@ -234,7 +233,7 @@ void WriteAll() {
 
   const auto finish = [&] {  // tool bar on, port closed
     call(Ops().setUiEnabled, true);
-    Drive().SerCom.SetActive(false);
+    ReleasePort();
   };
   if (read(3440, &v)) {
     if (v & 1) {
@@ -268,11 +267,7 @@ void WriteAll() {
         if (e.Number == 1989) {
           saved1989 = static_cast<int32_t>(static_cast<uint32_t>(e.Value) << 16);
         } else if (e.Number != 0) {
-          if (e.Number == 120) {
-            // The drive needs a moment before the motor power.
-            const int64_t end = NowMs() + 500;
-            while (NowMs() < end) SleepMs(5);
-          }
+          if (e.Number == 120) DelayMs(500);  // the drive needs a moment before the motor power
           BuildSendTelegram(writeCommand(e.Number), 1, static_cast<uint16_t>(e.Number & 0x0FFF), 0, e.Value);
           TransferRetry();
           sent = true;
@@ -545,7 +540,7 @@ void ReadAll() {
       message(Texts(480) + " " + IntToText(got) + " / " + IntToText(toRead) + "\r" + Texts(481), mtWarning,
               mbOKOnly);
   }
-  Drive().SerCom.SetActive(false);
+  ReleasePort();
 }
 
 // --- Drive information ---
@@ -562,7 +557,7 @@ struct ReaderFrame {
   }
   ~ReaderFrame() {
     if (Link.BatchMode) return;
-    Drive().SerCom.SetActive(false);
+    ReleasePort();
     call(Ops().setUiEnabled, true);
   }
 };
@@ -594,7 +589,7 @@ void ReadOperatingData() {
   {
     Running running;
     ReaderFrame frame(6);
-    for (size_t i = 0; i < OperatingData.size() && !Link.BusyFlag; ++i) {
+    for (size_t i = 0; i < OperatingData.size() && !Link.BusyFlag && !aborted(); ++i) {
       int32_t v;
       if (read(static_cast<uint16_t>(OperPnus[i]), &v)) OperatingData[i] = v;
       else ShowCommError();

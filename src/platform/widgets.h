@@ -24,6 +24,7 @@ class TLed : public QLabel {
 
  private:
   bool lit_ = false;
+  qint64 shown_ = 0;  // cache key of the picture shown
 };
 
 // A round pointer gauge with a coloured band between two thresholds.

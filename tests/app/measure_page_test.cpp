@@ -359,6 +359,7 @@ TEST_F(MeasurePageTest, ClosingTheWindowEndsARecording) {
   tick.start();
   f.w<QPushButton>("BB_Mess")->click();
   tick.stop();
+  QCoreApplication::processEvents();  // the close goes on once the recording has ended
   EXPECT_TRUE(isClosed());
   EXPECT_TRUE(settingsWritten());
   EXPECT_FALSE(Recorder.MessungAktiv);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_clock.h"
 #include "link/com_manager.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
@@ -30,17 +31,8 @@ namespace {
 
 using namespace vesk;
 
-double WallSec() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-double CpuSec() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using bench::CpuSec;
+using bench::WallSec;
 
 // The serial component with the bytes that cross it counted, so the wire time of a whole
 // operation is known.
@@ -56,6 +48,7 @@ class CountingLine : public ByteTransport {
     return add(inner_.writeBuf(buf, count));
   }
   bool waitReadable(int timeoutMs) override { return inner_.waitReadable(timeoutMs); }
+  int byteTimeUs() const override { return inner_.byteTimeUs(); }
   long bytes = 0;
   int writes = 0;  // one per try
 
