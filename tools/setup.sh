@@ -8,8 +8,15 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libqt6opengl6-dev libgl-dev
   libqcustomplot-dev libqcustomplot2.1-qt6
   libhidapi-dev libudev-dev
+  # Clicks made by the X server itself (XTest) in the tests under Xvfb.
+  libxcb-xtest0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb
+  xvfb fonts-dejavu-core libxcb1-dev
+  # Tests deliver input through the window system's queue (QWindowSystemInterface).
+  qt6-base-private-dev
+  # Qt's own dialog texts (file and print dialogs, standard buttons) in the chosen language.
+  qt6-translations-l10n
+  # The sanitizer build and the fuzz targets: clang with its sanitizer and libFuzzer runtimes.
   clang libclang-rt-14-dev
 )
 

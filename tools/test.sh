@@ -8,6 +8,7 @@ bash "$top/tools/build.sh"
 bash "$top/tools/build-asan.sh"
 export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS="print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp"
 for b in build build-asan; do
   echo "== $b: ctest"
   (cd "$top/$b" && ctest --output-on-failure --timeout 120 --parallel "$(nproc)")

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "app/main_window.h"
 #include "app/windows.h"
@@ -15,6 +16,7 @@
 #include "model/language.h"
 #include "monitor/skal.h"
 #include "param/param_dialogs.h"
+#include "platform/qt_translations.h"
 #include "platform/widgets.h"
 
 namespace vesk {
@@ -96,11 +98,13 @@ void applyMainWindow(TForm1& f) {
 
   // Drive information page.
   apply(&f, {{"GB_Betr", 50, -1, kOne}, {"B_Betrieb", 51, 52}, {"GB_Fehler", 53, -1, kOne},
-             {"B_Fehler", 54, 55}, {"L11", 56, -1}, {"L12", 57, -1}, {"LF0", 58, -1},
-             {"LF11", 59, -1}, {"LF12", 60, -1}, {"LF13", 61, -1}, {"LF1", 58, -1},
-             {"LF21", 59, -1}, {"LF22", 61, -1}, {"GB_Typ", 62, -1}, {"BB_Typ", 63, 64},
+             {"B_Fehler", 54, 55}, {"L11", 56, -1}, {"L12", 57, -1}, {"GB_Typ", 62, -1}, {"BB_Typ", 63, 64},
              {"L21", 65, -1}, {"L22", 66, -1}, {"L23", 67, -1}, {"L24", 68, -1}, {"L25", 69, -1},
              {"L26", 70, -1}});
+  // The fault lists' headers: number, fault code, value and time over the alarm log's
+  // columns, number, fault code and time over the ring's.
+  columns(&f, "LV_ERR1", {{0, 58}, {1, 59}, {2, 60}, {3, 61}});
+  columns(&f, "LV_Err2", {{0, 58}, {1, 59}, {2, 61}});
   columns(&f, "LV1", {{0, 13}, {1, 15}, {2, 16}});
 
   // Status page.
@@ -197,6 +201,8 @@ void applyDialogs() {
 
 void ApplyLanguage() {
   LoadLanguageSection(Frame.WorkFolder, CfgRec.Sprache);
+  const int index = std::clamp(CfgRec.Sprache, 0, kLanguageSlots - 1);
+  InstallQtTranslation(QString::fromStdString(Lang.LanguageNames[static_cast<size_t>(index)]), index);
   FillLanguageTables();
   for (int k = 0; k < 26; ++k) TypeData[k].Caption = Texts(226 + k);
   applyDialogs();

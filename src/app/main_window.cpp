@@ -17,6 +17,7 @@
 #include <qcustomplot.h>
 
 #include "app/apply_language.h"
+#include "app/wait_discipline.h"
 #include "app/windows.h"
 #include "frame_dialogs/disclaimer.h"
 #include "frame_dialogs/setup.h"
@@ -51,6 +52,7 @@ void paintSwatch(QLabel* l, int32_t ref) {
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   BuildUi();
+  waits_ = new WaitDiscipline([this](QWidget* w) { return MayActDuringOperation(w); }, this);
   connect(w<QToolButton>("SB_Ende"), &QToolButton::clicked, this, &TForm1::SB_EndeClick);
   connect(w<QToolButton>("SP_Logo"), &QToolButton::clicked, this, &TForm1::SP_LogoClick);
   connect(w<QToolButton>("SB_New"), &QToolButton::clicked, this, &TForm1::SB_NewClick);
@@ -106,11 +108,12 @@ void TForm1::FormCreate(const QStringList& args) {
     if (args[k].toUpper() == "D") Frame.DumpOn = true;
   if (Frame.DumpOn) OpenTrace(JoinPath(Frame.WorkFolder, "Dump.txt"));
 
-  auto* logo = w<QToolButton>("SP_Logo");
-  if (ExistsNoCase(Frame.WorkFolder, "Logo.txt") && ExistsNoCase(Frame.WorkFolder, "logo.bmp")) {
-    const QPixmap pic(QString::fromStdString(ResolveNoCase(Frame.WorkFolder, "logo.bmp")));
-    logo->setIcon(pic);
-    if (!pic.isNull()) logo->setIconSize(pic.size().boundedTo(QSize(500, 48)));
+  auto* logo = w<TLogoButton>("SP_Logo");
+  // The picture goes through the same check as every file read: a link to a device or a
+  // huge file is no logo.
+  if (ExistsNoCase(Frame.WorkFolder, "Logo.txt") && ExistsNoCase(Frame.WorkFolder, "logo.bmp") &&
+      CheckReadableFile(ResolveNoCase(Frame.WorkFolder, "logo.bmp"))) {
+    logo->setPicture(QPixmap(QString::fromStdString(ResolveNoCase(Frame.WorkFolder, "logo.bmp"))));
     logo->setEnabled(true);
     std::vector<std::string> lines;
     ReadTextLines(ResolveNoCase(Frame.WorkFolder, "Logo.txt"), lines);
@@ -197,8 +200,10 @@ void TForm1::BuildTables() {
 
 void TForm1::FormActivate() {
   if (FirstActivate) {
+    // An acceptance kept aside stands for the settings file that could not be written.
     const bool settingsExist =
-        !Frame.SettingsFolder.empty() && ExistsNoCase(Frame.SettingsFolder, kSettingsFileName);
+        (!Frame.SettingsFolder.empty() && ExistsNoCase(Frame.SettingsFolder, kSettingsFileName)) ||
+        AcceptanceRememberedAside();
     if (!settingsExist) {
       Frame.DisclaimerAccepted = false;
       ShowModal(*Windows.Form3);
@@ -231,6 +236,11 @@ void TForm1::FormActivate() {
     return;
   }
 
+  // A settings file that is there but cannot be read (a folder, a device, a huge file) is
+  // neither used nor written over; the user hears of it before working with defaults.
+  if (SettingsIni && !SettingsIni->readError().empty())
+    MessageDialog(Texts(537) + "\r" + SettingsIni->readError(), mtWarning, mbOKOnly);
+
   if (!CfgRec.Master.empty()) LoadMasterIntoList();
   else SB_NewClick();
 
@@ -256,7 +266,13 @@ void TForm1::FormClose() {
   Link.DcpPolling = false;
   Recorder.MessungAktiv = false;
   while (Link.Polling) ProcessMessages();
-  if (SaveSettingsOrReport()) RecordPortNumbers();  // numbers given before the file existed
+  Drive().SerCom.SetActive(false);  // an operation that ended early may have left it open
+  // Without a settings file the disclaimer would come back at every start, though it was
+  // accepted: the acceptance is kept aside then.
+  if (SaveSettingsOrReport())
+    RecordPortNumbers();  // numbers given before the file existed
+  else if (Frame.SettingsFolder.empty() || !ExistsNoCase(Frame.SettingsFolder, kSettingsFileName))
+    RecordAcceptanceAside();
   if (Frame.DumpOn && Frame.DumpFile) {
     std::fclose(Frame.DumpFile);
     Frame.DumpFile = nullptr;
@@ -264,9 +280,13 @@ void TForm1::FormClose() {
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
-  // A transfer with the drive ends cleanly first (1401 restored, port closed); then the window closes.
-  if (Link.TransferRunning) {
+  // A running operation ends first, at its next bounded step, as if cancelled (the drive's
+  // transfer released, 1401 restored, port closed); then the window closes the usual way.
+  if (RunningOperations() > 0) {
     Link.AbortRequested = true;
+    Link.Polling = false;
+    Link.DcpPolling = false;
+    Recorder.MessungAktiv = false;
     pendingClose_ = true;
     e->ignore();
     return;
@@ -301,7 +321,7 @@ int TForm1::MessageDialog(const std::string& text, TMsgDlgType type, unsigned bu
   return ShowMessage(text, type, buttons);
 }
 
-void TForm1::ProcessMessages() { QCoreApplication::processEvents(); }
+void TForm1::ProcessMessages() { waits_->pump(); }
 
 void TForm1::SetUiEnabled(bool enable) {
   w<QWidget>("Aktuell")->setEnabled(enable);

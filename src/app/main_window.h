@@ -27,6 +27,7 @@ namespace vesk {
 
 class TLed;
 class MeasureChart;
+class WaitDiscipline;
 class HidBackend;
 class HidPort;
 
@@ -53,8 +54,12 @@ class TForm1 : public QMainWindow {
   int MessageDialog(const std::string& text, TMsgDlgType type, unsigned buttons);
   void SetUiEnabled(bool enable);
   void UpdateToolbar();
-  // Pumps pending window messages once.
+  // Pumps pending window messages once: every event, at once.
   void ProcessMessages();
+  // Whether W may take input while a drive operation runs: the button that stops the running
+  // poll or recording (or starts the status monitor inside a DCP query), the page tabs while
+  // pages may change, and the window's own close.
+  bool MayActDuringOperation(QWidget* w) const;
 
   // The parameter set and its lists.
   bool AskSaveIfModified();
@@ -180,9 +185,13 @@ class TForm1 : public QMainWindow {
   void ConnectParamPage();
   void ConnectLink();
   void ConnectOperations();
-  // Runs a drive operation; a close asked for meanwhile happens once it has ended.
+  // Runs a drive operation started by a button.
   void RunOperation(const std::function<void()>& operation);
+  // A close asked for while an operation ran: it goes on once the operation has ended.
   bool pendingClose_ = false;
+  void OperationsEnded();
+  WaitDiscipline* waits_ = nullptr;
+  std::vector<const bool*> pollLoops_;  // the run flags of the poll loops on the stack
   void ConnectMeasure();
   HidBackend* hid_ = nullptr;            // the installed HID layer, else hidapi
   std::unique_ptr<HidPort> hidDevice_;  // the adapter in use

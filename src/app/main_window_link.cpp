@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <array>
 #include <climits>
 #include <cmath>
 
@@ -31,14 +32,13 @@ const uint8_t kPkwCommands[4] = {kCmdReadPara, kCmdWritePara, kCmdEEWrite, kCmdW
 
 void TForm1::ConnectLink() {
   LinkHooks& h = Drive().hooks;
-  // While a try waits, the window repaints and device changes arrive, but no click can start
-  // a second operation in the middle of this one.
-  h.pump = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
-  h.telegramDone = [this] {
-    auto* pb = w<QProgressBar>("PB");
+  // Every wait on the drive serves the window the same way (see WaitDiscipline).
+  h.pump = [this] { ProcessMessages(); };
+  h.operationsEnded = [this] { OperationsEnded(); };
+  // Looked up once: a search of the window's widgets per telegram costs more than the telegram.
+  h.telegramDone = [pb = w<QProgressBar>("PB"), polls = std::array{w<QProgressBar>("PB_M"), w<QProgressBar>("PB_DCP")}] {
     if (pb->isVisible()) pb->setValue(std::min(Link.TelegramCounter, pb->maximum()));
-    for (const char* name : {"PB_M", "PB_DCP"}) {
-      auto* bar = w<QProgressBar>(name);
+    for (QProgressBar* bar : polls) {
       if (!bar->isVisible()) continue;
       if (Link.TelegramCounter > 26) Link.TelegramCounter = 1;
       bar->setValue(Link.TelegramCounter);
@@ -132,6 +132,7 @@ void TForm1::BB_SendClick() {
     field->selectAll();
     return;
   }
+  DriveOperation operation;
   OpenSerialPort();
   auto* progress = w<QLabel>("L42");
   progress->setText(QString::fromStdString(Texts(286)));
@@ -160,7 +161,7 @@ void TForm1::BB_SendClick() {
     progress->setText(QString::fromStdString(Texts(287)));
     ProcessMessages();
   }
-  Drive().SerCom.SetActive(false);
+  ReleasePort();
 }
 
 }  // namespace vesk

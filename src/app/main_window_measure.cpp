@@ -3,7 +3,11 @@
 // The work itself is done by the plain routines in monitor/; the handlers move it to and from
 // the page's components.
 #include <QApplication>
+#include <QProgressDialog>
 #include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -49,6 +53,9 @@ const char* const kColourLabels[9][2] = {{"", ""},
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
+// Files from this size on show a progress bar while they load (about 200 000 samples).
+constexpr uintmax_t kLongMesFile = 4u << 20;
+
 QColor channelColour(size_t k) { return ColourFromRef(CfgRec.CH[k].Farbe); }
 
 void setFontColour(QLabel* l, const QColor& c) {
@@ -75,15 +82,30 @@ class ClickFilter : public QObject {
   std::function<void(QObject*)> onClick_;
 };
 
-// The page's side of a recording: the live chart, the read-outs and the message pump.
+// Times at which the running or last recording stood still (the window held the recorder
+// up, e.g. in a file dialog) or the drive stopped answering: the traces are broken there
+// instead of joined across.
+std::vector<double> recordingGaps;
+
+// The page's side of a recording: the live chart, the read-outs and the message pump. The
+// read-outs and the count are shown with the chart's drawing (see LiveRedraw).
 class PageRecorder : public RecorderHost {
  public:
-  explicit PageRecorder(TForm1& f) : f_(f), c_(*f.Chart) {}
+  explicit PageRecorder(TForm1& f) : f_(f), c_(*f.Chart), redraw_(f.Chart->plot()) {}
 
-  void pump() override { f_.ProcessMessages(); }
+  void pump() override {
+    const auto before = Clock::now();
+    f_.ProcessMessages();
+    // The recorder stood still in there: whatever it stores next does not join the samples
+    // before the pause.
+    if (Clock::now() - before >= kStall && !Samples.empty()) breakTraces(Samples.items().back().Time);
+  }
 
   void setupLiveChart(uint8_t digitalMask) override {
     c_.resetReadOut();
+    // The live traces share layers 1 and 9, whatever the last chart showed.
+    c_.setLayerVisible(1, true);
+    c_.setLayerVisible(9, true);
     c_.setLayerRange(10, 0, 0, 10, 210);
     c_.setLayerRange(9, 0, 0, 10, 210);
     c_.setActiveLayer(10);
@@ -98,31 +120,55 @@ class PageRecorder : public RecorderHost {
   }
   void drawAnalog(int k, TPoint from, TPoint to) override {
     c_.liveAnalog(k, channelColour(static_cast<size_t>(k)), from, to);
+    redraw_.changed();
   }
   void drawDigital(int k, double t0, double level0, double t1, double level1) override {
     c_.liveDigital(k, channelColour(static_cast<size_t>(k)), t0, level0, t1, level1);
+    redraw_.changed();
   }
-  void showValue(int k, const std::string& text) override { f_.ValueLabels[static_cast<size_t>(k)]->setText(qs(text)); }
+  void showValue(int k, const std::string& text) override { values_[static_cast<size_t>(k)] = text; }
   void showNodeCount(int64_t count) override {
-    c_.setCaption(QString::number(count));
-    // Drawn here, while the drive works on the next request; a few times a second is smooth
-    // enough, and more would slow the sampling down.
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastDrawn_ >= kLiveRedraw) {
-      lastDrawn_ = now;
-      c_.plot()->replot(QCustomPlot::rpQueuedRefresh);
-    }
+    count_ = count;
+    // Drawn here, while the drive works on the next request.
+    if (!redraw_.due()) return;
+    flush();
+    redraw_.draw();
   }
   void moveWindow(int w) override {
-    c_.x(1)->setRange(w - 10, w);
-    c_.x(9)->setRange(w - 10, w);
+    c_.x(1)->setRange(w - 10, w);  // layer 9 follows
+    redraw_.changed();
+  }
+  void showNoAnswer(const std::string& message) override {
+    c_.setNotice(message.empty() ? QString() : qs(Texts(268) + message).replace('\r', ' ').simplified());
+    // Nothing is known of the time without answers: the traces do not bridge it.
+    if (!message.empty() && !Samples.empty()) breakTraces(Samples.items().back().Time);
+    redraw_.urgent();
+  }
+  // The read-outs and the count as they stand.
+  void flush() {
+    for (size_t k = 1; k <= 8; ++k)
+      if (values_[k]) f_.ValueLabels[k]->setText(qs(*values_[k]));
+    values_ = {};
+    if (count_ >= 0) c_.setCaption(QString::number(count_));
   }
 
  private:
-  static constexpr std::chrono::milliseconds kLiveRedraw{40};
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kStall{250};
+
+  void breakTraces(double t) {
+    if (!recordingGaps.empty() && recordingGaps.back() >= t) return;
+    recordingGaps.push_back(t);
+    for (int k = 1; k <= 4; ++k) c_.breakTrace(1, k, t);
+    for (int k = 5; k <= 8; ++k) c_.breakTrace(9, k, t);
+    redraw_.changed();
+  }
+
   TForm1& f_;
   MeasureChart& c_;
-  std::chrono::steady_clock::time_point lastDrawn_{};
+  LiveRedraw redraw_;
+  int64_t count_ = -1;
+  std::array<std::optional<std::string>, 9> values_{};
 };
 
 }  // namespace
@@ -190,6 +236,9 @@ void TForm1::FillSignalCombos() {
     for (const std::string& t : texts) cb->addItem(qs(t));
     // The position stays, not the signal; a position the new list lacks selects nothing.
     cb->setCurrentIndex(keep < cb->count() ? keep : -1);
+    // Wide enough for the longest name of the new list (the combo sizes itself to its
+    // contents, but keeps the minimum it had when it was empty).
+    cb->setMinimumWidth(cb->sizeHint().width());
   };
   for (int k = 1; k <= 4; ++k) {
     refill(findChild<QComboBox*>(QString("CB_A%1").arg(k)), items.analog);
@@ -249,11 +298,28 @@ void TForm1::A_Edit_Change(int combo) {
   Chart->show();
 }
 
+namespace {
+// Tool-bar buttons whose dialogs would hold a recording up (the language changes in the
+// settings), with the state they had before it.
+const char* const kStallingTools[] = {"SB_Save", "SB_Print", "SB_Setup"};
+std::map<std::string, bool> toolsBeforeRecording;
+}  // namespace
+
 void TForm1::EnableRecordingControls(bool enable) {
   for (const char* name : {"GB_Ana", "GB_Dig", "BB_Load", "BB_New"}) w<QWidget>(name)->setEnabled(enable);
   // A value-list load would empty the sample list under the recorder; a new set would
   // re-enable that load.
   for (const char* name : {"SB_Load", "SB_New"}) w<QWidget>(name)->setEnabled(enable);
+  for (const char* name : kStallingTools) {
+    QWidget* tool = w<QWidget>(name);
+    if (!enable) {
+      toolsBeforeRecording.try_emplace(name, tool->isEnabled());
+      tool->setEnabled(false);
+    } else if (const auto it = toolsBeforeRecording.find(name); it != toolsBeforeRecording.end()) {
+      tool->setEnabled(it->second);
+      toolsBeforeRecording.erase(it);
+    }
+  }
   if (enable) w<QWidget>("BB_Save")->setEnabled(!Samples.empty());
 }
 
@@ -299,12 +365,16 @@ void TForm1::RunMeasurement() {
   Chart->clearItems();
   for (size_t k = 1; k <= 8; ++k) ValueLabels[k] = LiveValueLabels[k - 1];
   Chart->setCaption(QString());
+  Chart->setNotice(QString());
+  recordingGaps.clear();
   ReadChannelControls();
 
   PageRecorder host(*this);
+  DriveOperation operation;
   recordingOnStack = true;
   RecordSamples(host);
   recordingOnStack = false;
+  host.flush();
   Samples.last();
 
   // Stopped otherwise than by the button (the window closed): leave the page idle as well.
@@ -350,7 +420,8 @@ void TForm1::NeuerGraph(bool autoRange) {
     DigTrackLabels[j - 1]->setVisible(active);
   }
 
-  const ChartSeries series = BuildChartSeries(Samples.items(), anzeige, shown);
+  const ChartSeries series =
+      BuildChartSeries(Samples.items(), anzeige, shown, Recorder.DateiModus ? std::vector<double>{} : recordingGaps);
   Samples.last();
   Recorder.DrawnSamples = series.drawn;
 
@@ -458,7 +529,7 @@ void TForm1::c1MouseDown(double x) {
     w<QLabel>("L_dt")->setText(qs(dt + " s"));
   }
   ++clicks;
-  Chart->show();
+  Chart->repaintCursor();
 }
 
 void TForm1::c1MouseMoveInChart(double x, double y) {
@@ -515,6 +586,8 @@ void TForm1::BB_NewClick() {
   }
   for (size_t k = 1; k <= 8; ++k) ValueLabels[k] = LiveValueLabels[k - 1];
   Chart->clearItems();
+  Chart->setNotice(QString());
+  recordingGaps.clear();
   FreeSamples();
   Recorder.DatenVorhanden = false;
   w<QWidget>("GB_File")->setVisible(false);
@@ -590,13 +663,45 @@ void TForm1::BB_LoadClick() {
   }
   MesFileData data;
   std::string error;
-  if (!ReadMesFile(name, base, data, &error)) {
-    // The chart and the list stay as they were.
-    MessageDialog(Texts(181) + ": " + name + "\r" + error, mtError, mbOKOnly);
+  bool cancelled = false;
+  // A long file shows how far it has come and can be cancelled; the bar keeps the window
+  // alive meanwhile and, being modal, lets nothing else act.
+  std::unique_ptr<QProgressDialog> bar;
+  std::error_code sizeError;
+  if (std::filesystem::file_size(name, sizeError) >= kLongMesFile && !sizeError) {
+    // The cancel button reads like the message boxes' one.
+    bar = std::make_unique<QProgressDialog>(qs(FileNamePart(name)), CfgRec.Sprache == 0 ? "A&bbruch" : "&Cancel",
+                                            0, 1000, this);
+    bar->setObjectName("MesLoadProgress");
+    bar->setWindowTitle("Messdateien");
+    bar->setWindowModality(Qt::ApplicationModal);
+    bar->setMinimumDuration(0);
+    bar->setAutoClose(false);
+    bar->setAutoReset(false);
+    bar->setValue(0);
+  }
+  const MesProgress progress = [&bar](uint64_t done, uint64_t total) {
+    if (!bar) return true;
+    bar->setValue(total > 0 ? static_cast<int>(std::min<uint64_t>(done, total) * 1000 / total) : 0);
+    return !bar->wasCanceled();
+  };
+  const bool read = ReadMesFile(name, base, data, &error, progress, &cancelled);
+  bar.reset();
+  if (!read) {
+    // The chart and the list stay as they were; a cancel needs no word.
+    if (!cancelled) MessageDialog(Texts(181) + ": " + name + "\r" + error, mtError, mbOKOnly);
     return;
   }
   Frame.LastFolder = FolderPart(name);
-  for (size_t k = 1; k <= 8; ++k) ValueLabels[k] = FileValueLabels[k - 1];
+  for (size_t k = 1; k <= 8; ++k) {
+    ValueLabels[k] = FileValueLabels[k - 1];
+    // Nothing of the previous file stays beside the new one's channels; the channel lines
+    // below show the read-outs of the channels the file has.
+    ValueLabels[k]->clear();
+    ValueLabels[k]->setVisible(false);
+  }
+  Chart->setNotice(QString());
+  recordingGaps.clear();
   FreeSamples();
   Recorder.LadeModus = true;
   for (size_t k = 1; k <= 8; ++k) {

@@ -5,9 +5,12 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
+#include <optional>
 
 #include "app/main_window.h"
 #include "link/clock.h"
@@ -22,10 +25,18 @@
 namespace vesk {
 
 namespace {
-// One pass of a poll hands the window everything, clicks included, so its button can stop it.
-void pumpAll() { QCoreApplication::processEvents(); }
-
 const int32_t kCyclicPnus[7] = {0, 3440, 3441, 1660, 1614, 3458, 1992};
+
+// Marks a poll's loop as on the stack while it runs: a start click meanwhile only sets its flag
+// again, and the loop goes on, instead of a second loop inside the first.
+class PollLoop {
+ public:
+  PollLoop(std::vector<const bool*>& loops, const bool& flag) : loops_(loops) { loops_.push_back(&flag); }
+  ~PollLoop() { loops_.pop_back(); }
+
+ private:
+  std::vector<const bool*>& loops_;
+};
 }  // namespace
 
 void TForm1::ConnectOperations() {
@@ -97,13 +108,25 @@ void TForm1::ConnectOperations() {
   connect(findChild<QTimer*>("Timer1"), &QTimer::timeout, this, &TForm1::Timer1Timer);
 }
 
-void TForm1::RunOperation(const std::function<void()>& operation) {
-  operation();
-  if (pendingClose_) {
-    Link.AbortRequested = false;
-    pendingClose_ = false;
-    QTimer::singleShot(0, this, &QWidget::close);
-  }
+void TForm1::RunOperation(const std::function<void()>& operation) { operation(); }
+
+void TForm1::OperationsEnded() {
+  Link.AbortRequested = false;
+  if (!pendingClose_) return;
+  pendingClose_ = false;
+  // The close the user asked for goes on now, with the save question as always.
+  QTimer::singleShot(0, this, &QWidget::close);
+}
+
+bool TForm1::MayActDuringOperation(QWidget* widget) const {
+  const auto within = [widget](const QWidget* owner) { return owner && (owner == widget || owner->isAncestorOf(widget)); };
+  if (within(w<QWidget>("SB_Ende"))) return true;  // the window's close
+  if (Recorder.MessungAktiv) return within(w<QWidget>("BB_Mess"));
+  if (Link.TransferRunning) return false;
+  // Pages may change while a poll runs (the status monitor stops, the DCP query goes on), and
+  // the polls' buttons stop them or start the status monitor inside a DCP query.
+  return within(w<QTabWidget>("Aktuell")->tabBar()) || within(w<QWidget>("B_Abfrage")) ||
+         within(w<QWidget>("B_DCP_Abfrage"));
 }
 
 void TForm1::BB_WriteallClick() { RunOperation(WriteAll); }
@@ -124,11 +147,14 @@ void TForm1::Timer1Timer() {
 // A poll's button starts it (caption "stop", its bar shown) or, while it runs, ends it.
 void TForm1::TogglePoll(const char* buttonName, const char* barName, bool& running, void (TForm1::*run)()) {
   const bool start = !running;
-  w<QPushButton>(buttonName)->setText(QString::fromStdString(Texts(start ? 42 : 41)));
-  ProcessMessages();
+  // The flag first: a click handled in the pump below sees the state its caption shows.
   running = start;
+  w<QPushButton>(buttonName)->setText(QString::fromStdString(Texts(start ? 42 : 41)));
   w<QWidget>(barName)->setVisible(start);
-  if (start) (this->*run)();
+  ProcessMessages();
+  if (!start || !running) return;  // stopped again meanwhile
+  if (std::find(pollLoops_.begin(), pollLoops_.end(), &running) != pollLoops_.end()) return;  // goes on
+  (this->*run)();
 }
 
 void TForm1::B_AbfrageClick() { TogglePoll("B_Abfrage", "PB_M", Link.Polling, &TForm1::StatusPoll); }
@@ -141,10 +167,13 @@ void TForm1::AktuellChange() {
 void TForm1::StatusPoll() {
   auto* ma = w<TMeter>("Meter_A");
   auto* m2 = w<TMeter>("Meter_2");
+  DriveOperation operation;
+  std::optional<PollLoop> loop(std::in_place, pollLoops_, Link.Polling);
   Link.StartTime = NowMs();
   OpenSerialPort();
   const auto endSteps = [&] {
-    Drive().SerCom.SetActive(false);
+    loop.reset();  // from here a start click begins a new poll
+    ReleasePort();
     ma->setValue(0);
     m2->setValue(0);
     for (auto* table : {InputLeds.data(), OutputLeds.data()})
@@ -153,9 +182,9 @@ void TForm1::StatusPoll() {
     for (TLed* l : StateLeds) l->setPicture(LedOff);
     w<QWidget>("PB_M")->setVisible(false);
     if (Link.BusyFlag) {
+      Link.Polling = false;
       w<QPushButton>("B_Abfrage")->setText(QString::fromStdString(Texts(41)));
       ProcessMessages();
-      Link.Polling = false;
     }
   };
   if (!DriveTypeTest()) {
@@ -182,6 +211,10 @@ void TForm1::StatusPoll() {
   ma->MeterDecPlaces = max < 12 ? 1 : 0;
   if (!read(124, &v)) return endSteps();
   const double c = v / 100.0;
+  // The meter holds the low threshold below the high one: with the high one still at its
+  // old value the rated current would be cut to it. So the band opens first, then closes.
+  ma->setThresholdLow(ma->MeterMinValue());
+  ma->setThresholdHigh(ma->MeterMaxValue());
   ma->setThresholdLow(c);
   if (!read(416, &v)) return endSteps();
   ma->setThresholdHigh(v / 1000.0 * c);
@@ -191,7 +224,7 @@ void TForm1::StatusPoll() {
   // The range follows what the meter holds: it grows by a tenth per start until it covers the speed.
   m2->setMeterMaxValue(1.1 * m2->ThresholdHigh());
   m2->setMeterMinValue(-1.1 * m2->ThresholdHigh());
-  pumpAll();
+  ProcessMessages();
 
   int i = 1;
   while (Link.Polling && !Link.BusyFlag) {
@@ -219,7 +252,7 @@ void TForm1::StatusPoll() {
       }
     }
     i = i + 1 > cycle ? 1 : i + 1;
-    pumpAll();
+    ProcessMessages();
   }
   endSteps();
 }
@@ -229,10 +262,16 @@ void TForm1::StatusPoll() {
 void TForm1::B_DCP_AbfrageClick() { TogglePoll("B_DCP_Abfrage", "PB_DCP", Link.DcpPolling, &TForm1::RunDcpQuery); }
 
 void TForm1::RunDcpQuery() {
+  DriveOperation operation;
   Link.StartTime = NowMs();
   OpenSerialPort();
   int i = 1;
   const auto led = [this](TLed* l, bool on) { l->setPicture(on ? LedOn : LedOff); };
+  auto* db1Field = w<QLineEdit>("DCP_DB1");
+  auto* db2Field = w<QLineEdit>("DCP_DB2");
+  auto* distance = w<QLabel>("RL_Weg");
+  auto* statusByte = w<QLineEdit>("DCP_Stat_B0");
+  std::optional<PollLoop> loop(std::in_place, pollLoops_, Link.DcpPolling);
   while (Link.DcpPolling && !Link.BusyFlag) {
     BuildSendTelegram(kCmdReadPara, 1, i == 1 ? 1973 : 1974, 0, 0);
     Transfer();
@@ -246,26 +285,27 @@ void TForm1::RunDcpQuery() {
           led(DcpCmdLeds[b], v & (1u << b));
         }
         const uint32_t db1 = (v >> 16) & 0xFF, db2 = (v >> 8) & 0xFF;
-        w<QLineEdit>("DCP_DB1")->setText(QString::number(db1));
-        w<QLineEdit>("DCP_DB2")->setText(QString::number(db2));
-        w<QLabel>("RL_Weg")->setText(QString::number(db1 * 256 + db2));
+        db1Field->setText(QString::number(db1));
+        db2Field->setText(QString::number(db2));
+        distance->setText(QString::number(db1 * 256 + db2));
       } else {
         for (int b = 0; b < 24; ++b) led(DcpStatLeds[b], v & (1u << (8 + b)));
-        w<QLineEdit>("DCP_Stat_B0")->setText(QString::number(v & 0xFF));
+        statusByte->setText(QString::number(v & 0xFF));
       }
     }
     i = i == 1 ? 2 : 1;
-    pumpAll();
+    ProcessMessages();
   }
-  Drive().SerCom.SetActive(false);
+  loop.reset();  // from here a start click begins a new query
+  ReleasePort();
   for (TLed* l : DcpStatLeds) l->setPicture(LedOff);
   for (TLed* l : DcpCmdLeds) l->setPicture(LedOff);
   w<QWidget>("PB_DCP")->setVisible(false);
   if (Link.BusyFlag) {
+    Link.DcpPolling = false;
     w<QLabel>("RL_Weg")->setText("-----");
     w<QPushButton>("B_DCP_Abfrage")->setText(QString::fromStdString(Texts(41)));
     ProcessMessages();
-    Link.DcpPolling = false;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "app/windows.h"
 #include "model/conv.h"
 #include "model/descriptions.h"
+#include "model/language.h"
 #include "model/reference_files.h"
 #include "model/text_file.h"
 #include "param/param_dialogs.h"
@@ -33,6 +34,14 @@ QTreeWidgetItem* addRow(QTreeWidget* lv, const ListRow& r, bool indexed) {
   if (indexed) item->setText(col++, QString::fromStdString(r.index));
   item->setText(col++, QString::fromStdString(r.name));
   item->setText(col, QString::fromStdString(r.value));
+  if (r.notFromDrive) {
+    // Not the drive's value: greyed, with the reason on the row.
+    const QString why = QString::fromStdString(Texts(486));
+    for (int c = 0; c <= col; ++c) {
+      item->setForeground(c, QColor(Qt::gray));
+      item->setToolTip(c, why);
+    }
+  }
   return item;
 }
 
@@ -45,7 +54,32 @@ void reportMasterFailure(TForm1& f, const DescriptionReadResult& r) {
   const int text = r.error == DescriptionError::CannotOpen ? 181 : 183;
   std::string msg = Texts(text) + ": " + CfgRec.Master;
   if (r.line > 0) msg += " (" + std::to_string(r.line) + ")";
+  if (!r.refusal.empty()) msg += "\r" + r.refusal;
   f.MessageDialog(msg, mtError, mbOKOnly);
+}
+
+// The caption names the file of what the window shows: a load, a save or a new set writes it
+// anew, which also drops the mark of a changed set.
+void showFileCaption(QWidget& window, const std::string& file) {
+  window.setWindowTitle(QString::fromStdString(Frame.BaseTitle + " - " + FileNamePart(file)));
+}
+
+// Says once what a load found beside the set, which is loaded all the same.
+void reportLoadNotes(TForm1& f, const std::string& file, const FileLoadReport& report) {
+  const std::string notes = LoadNotesText(report);
+  if (!notes.empty()) f.MessageDialog(FileNamePart(file) + ": " + notes, mtWarning, mbOKOnly);
+}
+
+// Records the reader could not use are not in the lists; the user hears how many and why.
+void reportRefusedRecords(TForm1& f, int count) {
+  const std::string n = std::to_string(count);
+  f.MessageDialog(count == 1 ? InWindowLanguage("1 Datensatz der Stammdatei ", "1 record of the master ") + CfgRec.Master +
+                                   InWindowLanguage(" wurde ausgelassen: seine Parameternummer liegt nicht zwischen 1 und 4095.",
+                                                    " was left out: its parameter number is not between 1 and 4095.")
+                             : n + InWindowLanguage(" Datensätze der Stammdatei ", " records of the master ") + CfgRec.Master +
+                                   InWindowLanguage(" wurden ausgelassen: ihre Parameternummer liegt nicht zwischen 1 und 4095.",
+                                                    " were left out: their parameter number is not between 1 and 4095."),
+                  mtInformation, mbOKOnly);
 }
 
 }  // namespace
@@ -124,7 +158,10 @@ void TForm1::LVMouseDown(Qt::MouseButton button) {
 
 bool TForm1::AskSaveIfModified() {
   if (!ParamSet.ParamSetModified) return false;
-  if (MessageDialog(Texts(187), mtConfirmation, mbYesNo) != mrYes) return false;
+  // Only "No" drops the changes; Esc and the close box keep the set and stop what was asked.
+  const int answer = MessageDialog(Texts(187), mtConfirmation, mbYesNo | mbEscCancels);
+  if (answer == mrNo) return false;
+  if (answer != mrYes) return true;
   SB_SaveClick();
   return ParamSet.ParamSetModified;
 }
@@ -139,6 +176,7 @@ void TForm1::SB_NewClick() {
   ParamSet.ValueListMode = false;
   w<QWidget>("GB_Liste")->setVisible(true);
   ApplyIoLabels(ParamSet.HydMaster);
+  showFileCaption(*this, ParamSet.CurrentFile);
 }
 
 void TForm1::ClearDriveData(bool freeDescriptions) {
@@ -171,6 +209,7 @@ void TForm1::LoadMasterIntoList() {
   FillParamList(true);
   if (ParamSet.ListHasRows) w<QTreeWidget>("LV")->setFocus();
   ParamSet.ParamSetModified = false;
+  if (r.badNumbers.count > 0) reportRefusedRecords(*this, static_cast<int>(r.badNumbers.count));
 }
 
 // The old set is gone and a half-read one must not stay: the lists, the tool bar and write
@@ -320,14 +359,16 @@ void TForm1::SB_SaveClick() {
       MessageDialog(Texts(37) + ": " + name + "\r" + Texts(38), mtConfirmation, mbYesNo) != mrYes)
     return;
   std::string error;
-  if (!WriteTextLines(name, valueList ? ValueListFileLines() : ParameterSetFileLines(), &error)) {
+  FoundItems leftOut;
+  if (!WriteTextLines(name, valueList ? ValueListFileLines() : ParameterSetFileLines(&leftOut), &error)) {
     // Nothing is taken as saved when the file was not written.
     MessageDialog(Texts(181) + ": " + name + "\r" + error, mtError, mbOKOnly);
     return;
   }
+  if (leftOut.count) MessageDialog(FileNamePart(name) + ": " + Texts(535) + ": " + leftOut.text(), mtWarning, mbOKOnly);
   ParamSet.CurrentFile = name;
   if (valueList) return;
-  setWindowTitle(QString::fromStdString(Frame.BaseTitle + " - " + FileNamePart(name)));
+  showFileCaption(*this, name);
   ParamSet.ParamSetModified = false;
 }
 
@@ -351,7 +392,9 @@ void TForm1::SB_LoadClick() {
     lv->clear();
     ParamSet.ListHasRows = false;
     std::vector<std::pair<int32_t, int32_t>> rows;
-    if (!ReadValueListFile(name, rows)) MessageDialog(ParamFileMessage(kFileCannotOpen, name), mtError, mbOKOnly);
+    FileLoadReport report;
+    const bool read = ReadValueListFile(name, rows, &report);
+    if (!read) MessageDialog(ParamFileMessage(kFileCannotOpen, name, report.detail), mtError, mbOKOnly);
     for (const auto& [number, value] : rows) {
       auto* item = new QTreeWidgetItem(lv);
       item->setText(0, QString::number(number));
@@ -364,12 +407,16 @@ void TForm1::SB_LoadClick() {
     w<QWidget>("GB_Liste")->setVisible(false);
     w<QWidget>("P_Balken")->setVisible(false);
     UpdateToolbar();
+    // The list shows the value list now: neither the set's file name nor its mark stay.
+    showFileCaption(*this, read ? name : std::string());
+    if (read) reportLoadNotes(*this, name, report);
     return;
   }
 
   ParamSet.ValueListMode = false;
   ShowListMode();
-  const int code = ReadParameterSetFile(name);
+  FileLoadReport report;
+  const int code = ReadParameterSetFile(name, &report);
   if (code == kFileOk) {
     ParamSet.HydMaster = std::any_of(Descriptions.items().begin(), Descriptions.items().end(),
                                      [](const TParamDesc& d) { return d.Number == 3209; });
@@ -378,7 +425,7 @@ void TForm1::SB_LoadClick() {
     FillParamList(true);
     ParamSet.ParamSetValid = true;
   } else {
-    MessageDialog(ParamFileMessage(code, name), mtError, mbOKOnly);
+    MessageDialog(ParamFileMessage(code, name, report.detail), mtError, mbOKOnly);
     // What the passes read before the failure goes too: no half-read set, info text or
     // drive information may be saved or written to a drive later.
     vesk::ClearDriveData(true);
@@ -391,8 +438,9 @@ void TForm1::SB_LoadClick() {
   ShowOperatingData();
   ParamSet.ParamSetModified = false;
   UpdateToolbar();
-  setWindowTitle(QString::fromStdString(Frame.BaseTitle + " - " + FileNamePart(ParamSet.CurrentFile)));
+  showFileCaption(*this, ParamSet.CurrentFile);
   ApplyIoLabels(ParamSet.HydMaster);
+  if (code == kFileOk) reportLoadNotes(*this, name, report);
 }
 
 void TForm1::ShowFaultLogs() {

@@ -64,6 +64,15 @@ QTreeWidget* listView(QWidget* parent, const QString& name, const QStringList& c
   return lv;
 }
 
+// Columns as wide as their widest text, header included: nothing is cut off; a list too
+// narrow for them scrolls sideways.
+QTreeWidget* fittedColumns(QTreeWidget* lv) {
+  lv->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  lv->header()->setStretchLastSection(false);
+  lv->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  return lv;
+}
+
 // An edit field with its bound label in front of it.
 template <class T>
 T* withBoundLabel(QGridLayout* grid, int row, int col, T* field, const QString& caption) {
@@ -123,13 +132,10 @@ void TForm1::BuildUi() {
   usb->setAlignment(Qt::AlignCenter);
   usb->setEnabled(false);
   tb->addWidget(usb);
-  auto* logo = named(new QToolButton(tb), "SP_Logo");
-  logo->setAutoRaise(true);
+  auto* logo = named(new TLogoButton(tb), "SP_Logo");
   logo->setEnabled(false);
-  logo->setIconSize(QSize(200, 40));
   // The logo takes whatever room the buttons leave, so "Beenden" stays at the right end.
   logo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  logo->setMinimumWidth(0);
   tb->addWidget(logo);
   toolButton("SB_Ende", "Beenden", QStyle::SP_DialogCloseButton);
 
@@ -137,7 +143,7 @@ void TForm1::BuildUi() {
   central->setObjectName("Central");
   setCentralWidget(central);
   auto* cv = new QVBoxLayout(central);
-  cv->setContentsMargins(4, 4, 4, 4);
+  cv->setContentsMargins(2, 2, 2, 2);
   auto* tabs = named(new QTabWidget(central), "Aktuell");
   cv->addWidget(tabs);
   auto addPage = [&](const char* name, const QString& caption) {
@@ -280,24 +286,17 @@ void TForm1::BuildUi() {
     auto* gf = group(p, "GB_Fehler", " Fehlerspeicher");
     auto* fl = new QGridLayout(gf);
     fl->addWidget(button(gf, "B_Fehler", "Fehlerspeicher auslesen"), 0, 0, 1, 4);
+    // The lists carry their own headers, so each caption stands over its column.
     fl->addWidget(label(gf, "L11"), 1, 0, 1, 4);
-    const char* h1[4] = {"LF0", "LF11", "LF12", "LF13"};
-    for (int k = 0; k < 4; ++k) fl->addWidget(label(gf, h1[k]), 2, k);
-    auto* e1 = listView(gf, "LV_ERR1", {"", "", "", ""}, {40, 90, 90, 90});
-    e1->setHeaderHidden(true);
-    fl->addWidget(e1, 3, 0, 1, 4);
-    fl->addWidget(label(gf, "L12"), 4, 0, 1, 4);
-    const char* h2[3] = {"LF1", "LF21", "LF22"};
-    for (int k = 0; k < 3; ++k) fl->addWidget(label(gf, h2[k]), 5, k);
-    auto* e2 = listView(gf, "LV_Err2", {"", "", ""}, {40, 90, 90});
-    e2->setHeaderHidden(true);
-    fl->addWidget(e2, 6, 0, 1, 4);
+    fl->addWidget(fittedColumns(listView(gf, "LV_ERR1", {"Nr.", "Fehlercode", "Wert", "Zeit"}, {})), 2, 0, 1, 4);
+    fl->addWidget(label(gf, "L12"), 3, 0, 1, 4);
+    fl->addWidget(fittedColumns(listView(gf, "LV_Err2", {"Nr.", "Fehlercode", "Zeit"}, {})), 4, 0, 1, 4);
     grid->addWidget(gf, 0, 1, 2, 1);
 
     auto* gt = group(p, "GB_Typ", "Typdaten");
     auto* tl = new QVBoxLayout(gt);
     tl->addWidget(button(gt, "BB_Typ", "Typdaten auslesen"));
-    tl->addWidget(listView(gt, "LV1", {"PNum", "Parameter", "Wert"}, {55, 180, 160}));
+    tl->addWidget(fittedColumns(listView(gt, "LV1", {"PNum", "Parameter", "Wert"}, {})));
     grid->addWidget(gt, 0, 2, 2, 1);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
@@ -353,28 +352,36 @@ void TForm1::BuildUi() {
   {
     QWidget* p = addPage("TS_Graf", "Messung");
     auto* v = new QVBoxLayout(p);
+    v->setContentsMargins(2, 2, 2, 2);
     auto* top = named(new QFrame(p), "sPanel3");
     top->setFixedHeight(145);
     auto* th = new QHBoxLayout(top);
     th->setContentsMargins(0, 0, 0, 0);
+    th->setSpacing(2);
 
     auto* host = new QWidget(top);
     auto* hg = new QGridLayout(host);
     hg->setContentsMargins(0, 0, 0, 0);
+    hg->setHorizontalSpacing(2);
     auto channelGroup = [&](const char* name, const QString& title, const char* check, const char* combo,
                             const char* value, const QStringList& swatches, const char* skal,
                             const char* active) {
       auto* g = group(host, name, title);
       auto* gl = new QGridLayout(g);
       gl->setVerticalSpacing(1);
+      gl->setHorizontalSpacing(3);
+      gl->setContentsMargins(4, 2, 4, 2);
       gl->addWidget(label(g, active, "aktiv"), 0, 0);
       for (int k = 1; k <= 4; ++k) {
         gl->addWidget(named(new QCheckBox(g), QString("%1%2").arg(check).arg(k)), k, 0);
         auto* cb = named(new QComboBox(g), QString("%1%2").arg(combo).arg(k));
-        cb->setMinimumWidth(170);
+        // As wide as the longest signal name of the list it holds (it is refilled on a model
+        // or language change).
+        cb->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         gl->addWidget(cb, k, 1);
         auto* val = label(g, QString("%1%2").arg(value).arg(k));
-        val->setMinimumWidth(70);
+        // Room for the longest read-out: a scaled value, or ON / OFF for a bit.
+        val->setMinimumWidth(val->fontMetrics().horizontalAdvance(skal ? "-0000.00" : "OFF") + 4);
         // The read-out keeps its room while hidden, so the page does not widen when it appears.
         QSizePolicy keep = val->sizePolicy();
         keep.setRetainSizeWhenHidden(true);
@@ -396,22 +403,28 @@ void TForm1::BuildUi() {
     fl->setVerticalSpacing(1);
     static const char* const fileSwatches[8] = {"Lab_da1", "Lab_da2", "Lab_da3", "Lab_da4",
                                                 "Lab_dd1", "Lab_dd2", "Lab_dd3", "Lab_dd4"};
+    // Each channel's row reads swatch, check box, name, read-out; the read-out keeps its room
+    // while hidden, so no swatch moves over to the other column's channel.
     for (int k = 0; k < 8; ++k) {
-      const int row = k % 4, col = (k / 4) * 4;
-      fl->addWidget(named(new QCheckBox(gf), QString("CBAA%1").arg(k + 1)), row, col);
+      const int row = k % 4, col = (k / 4) * 5;
+      fl->addWidget(swatch(gf, fileSwatches[k]), row, col);
+      fl->addWidget(named(new QCheckBox(gf), QString("CBAA%1").arg(k + 1)), row, col + 1);
       auto* e = named(new QLineEdit(gf), QString("E_%1").arg(k + 1));
       e->setReadOnly(true);
-      fl->addWidget(e, row, col + 1);
+      fl->addWidget(e, row, col + 2);
       auto* val = label(gf, k < 4 ? QString("LAA%1").arg(k + 1) : QString("LAD%1").arg(k - 3));
       val->setMinimumWidth(70);
+      QSizePolicy keep = val->sizePolicy();
+      keep.setRetainSizeWhenHidden(true);
+      val->setSizePolicy(keep);
       val->setVisible(false);
-      fl->addWidget(val, row, col + 2);
-      fl->addWidget(swatch(gf, fileSwatches[k]), row, col + 3);
+      fl->addWidget(val, row, col + 3);
     }
+    fl->setColumnMinimumWidth(4, 12);
     auto* fb = new QVBoxLayout;
     fb->addWidget(button(gf, "BB_SkalD", "Skalierung"));
     fb->addWidget(button(gf, "BB_New", "Neue Messung"));
-    fl->addLayout(fb, 0, 8, 4, 1);
+    fl->addLayout(fb, 0, 10, 4, 1);
     gf->setVisible(false);
     hg->addWidget(gf, 0, 0, 1, 2);
     gf->raise();
@@ -431,6 +444,8 @@ void TForm1::BuildUi() {
     auto* gm = group(top, "GB_Maus", "Maus");
     auto* ml = new QGridLayout(gm);
     ml->setVerticalSpacing(1);
+    ml->setHorizontalSpacing(3);
+    ml->setContentsMargins(4, 2, 4, 2);
     const char* radios[5][2] = {{"RBPAN", "Schieben"}, {"RBMessung", "Messung"}, {"RBZoomWindPos", "Zoom Fenster"},
                                 {"RBZoom", "Zoom"}, {"RBZoomPanOff", "Standard"}};
     for (int k = 0; k < 5; ++k) ml->addWidget(named(new QRadioButton(radios[k][1], gm), radios[k][0]), k, 0);
@@ -447,6 +462,7 @@ void TForm1::BuildUi() {
     auto* gr = group(top, "GB_Raster", "Raster");
     auto* rl = new QVBoxLayout(gr);
     rl->setSpacing(1);
+    rl->setContentsMargins(4, 2, 4, 2);
     auto* none = named(new QRadioButton("Kein", gr), "RB_No_Raster");
     none->setChecked(true);
     rl->addWidget(none);

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFont>
 #include <QTimer>
 
 #include "app/main_window.h"
@@ -15,6 +16,13 @@ namespace vesk {
 AppWindows Windows;
 
 void CreateWindows(const QStringList& args) {
+  // The windows are laid out for an 8-point text, as the drive maker's program shows them;
+  // with the larger desktop default the measurement page would not fit the window's width.
+  QFont font = QApplication::font();
+  if (font.pointSizeF() > 8) {
+    font.setPointSizeF(8);
+    QApplication::setFont(font);
+  }
   Windows.Form1 = new TForm1;
   Windows.Form1->FormCreate(args);
   QWidget* owner = Windows.Form1;

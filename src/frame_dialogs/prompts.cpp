@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -14,16 +15,26 @@ namespace vesk {
 
 namespace {
 
-// Closing the box by its close box answers Cancel whatever buttons it has.
+// Closing the box by its close box answers Cancel whatever buttons it has; so does Esc
+// when the question asks for it.
 class VeskMessageBox : public QMessageBox {
  public:
   using QMessageBox::QMessageBox;
   bool closedByBox = false;
+  bool escCancels = false;
 
  protected:
   void closeEvent(QCloseEvent* e) override {
     if (!clickedButton()) closedByBox = true;
     QMessageBox::closeEvent(e);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (escCancels && e->matches(QKeySequence::Cancel)) {
+      closedByBox = true;
+      close();
+      return;
+    }
+    QMessageBox::keyPressEvent(e);
   }
 };
 
@@ -36,15 +47,9 @@ class RealResponder : public PromptResponder {
   }
 
   bool fileDialog(QWidget* owner, FileDialogRequest& r) override {
-    QFileDialog dlg(owner, QString::fromStdString(r.title), QString::fromStdString(r.initialDir));
-    dlg.setOption(QFileDialog::DontConfirmOverwrite);  // the callers ask their own question
-    dlg.setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dlg.setFileMode(r.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (!r.filter.empty()) dlg.setNameFilters(QString::fromStdString(FileDialogFilterToQt(r.filter)).split(";;"));
-    if (!r.defExt.empty()) dlg.setDefaultSuffix(QString::fromStdString(r.defExt));
-    if (!r.fileName.empty()) dlg.selectFile(QString::fromStdString(r.fileName));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-    r.fileName = dlg.selectedFiles().front().toStdString();
+    std::unique_ptr<QFileDialog> dlg(BuildFileDialog(owner, r));
+    if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return false;
+    r.fileName = dlg->selectedFiles().front().toStdString();
     return true;
   }
 
@@ -91,6 +96,7 @@ int ShowModal(QDialog& dialog) {
 QMessageBox* BuildMessageBox(const std::string& text, TMsgDlgType type, unsigned buttons,
                              int sprache, QWidget* parent) {
   auto* box = new VeskMessageBox(parent);
+  box->escCancels = (buttons & mbEscCancels) != 0;
   QString t = QString::fromStdString(text);
   t.replace("\r\n", "\n").replace('\r', '\n');
   box->setText(t);
@@ -141,6 +147,30 @@ int MessageBoxResult(const QMessageBox& box) {
   }
 }
 
+QFileDialog* BuildFileDialog(QWidget* owner, const FileDialogRequest& r) {
+  auto* dlg = new QFileDialog(owner, QString::fromStdString(r.title), QString::fromStdString(r.initialDir));
+  dlg->setOption(QFileDialog::DontConfirmOverwrite);  // the callers ask their own question
+  dlg->setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dlg->setFileMode(r.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  if (!r.filter.empty()) dlg->setNameFilters(QString::fromStdString(FileDialogFilterToQt(r.filter)).split(";;"));
+  if (!r.defExt.empty()) dlg->setDefaultSuffix(QString::fromStdString(r.defExt));
+  if (!r.fileName.empty()) dlg->selectFile(QString::fromStdString(r.fileName));
+  return dlg;
+}
+
+namespace {
+// A description that already ends in its pattern list, "Parameterdatei  (*.RXP)", loses it:
+// the dialog shows the list it filters by behind the description, and it would read twice.
+std::string withoutPatternList(const std::string& desc) {
+  const size_t end = desc.find_last_not_of(' ');
+  if (end == std::string::npos || desc[end] != ')') return desc;
+  const size_t open = desc.rfind('(', end);
+  if (open == std::string::npos || desc.find('*', open) > end) return desc;
+  const size_t keep = desc.find_last_not_of(' ', open == 0 ? 0 : open - 1);
+  return open == 0 || keep == std::string::npos ? std::string() : desc.substr(0, keep + 1);
+}
+}  // namespace
+
 std::string FileDialogFilterToQt(const std::string& filter) {
   std::string out;
   std::string rest = filter;
@@ -166,7 +196,7 @@ std::string FileDialogFilterToQt(const std::string& filter) {
       s = e + 1;
     }
     if (!out.empty()) out += ";;";
-    out += desc + " (" + (patterns.empty() ? "*" : patterns) + ")";
+    out += withoutPatternList(desc) + " (" + (patterns.empty() ? "*" : patterns) + ")";
   }
   return out;
 }

@@ -8,6 +8,7 @@
 #include "model/message_types.h"
 
 class QDialog;
+class QFileDialog;
 class QMessageBox;
 class QWidget;
 
@@ -51,6 +52,9 @@ int ShowModal(QDialog& dialog);
 QMessageBox* BuildMessageBox(const std::string& text, TMsgDlgType type, unsigned buttons,
                              int sprache, QWidget* parent = nullptr);
 int MessageBoxResult(const QMessageBox& box);
+
+// Builds the real open or save dialog for REQUEST (the caller runs and frees it).
+QFileDialog* BuildFileDialog(QWidget* owner, const FileDialogRequest& request);
 
 // Filter text "desc|pattern|desc|pattern" in the form the Qt file dialog takes.
 std::string FileDialogFilterToQt(const std::string& filter);

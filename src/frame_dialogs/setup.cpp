@@ -28,6 +28,10 @@ TFrm_Setup::TFrm_Setup(QWidget* parent)
   GB_Com = Named(new QGroupBox(" Kommunikationseinstellung ", body()), "GB_Com");
   auto* g2 = new QGridLayout(GB_Com);
   Combo_Port = Named(new QComboBox(GB_Com), "Combo_Port");
+  // Entries carry the device's friendly name and bus: the list grows to show them whole.
+  Combo_Port->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  Combo_Port->setMinimumContentsLength(24);
+  Combo_Port->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   bindLabel(g2, 0, Combo_Port, "Comm-Port");
   Combo_Baud = Named(new QComboBox(GB_Com), "Combo_Baud");
   bindLabel(g2, 1, Combo_Baud, "Baudrate");
@@ -50,20 +54,24 @@ TFrm_Setup::TFrm_Setup(QWidget* parent)
 #include <QApplication>
 #include <QFileInfo>
 #include <QDir>
-#include <QFile>
 #include <QKeyEvent>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cctype>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "frame_dialogs/prompts.h"
+#include "model/text_file.h"
 #include "link/com_manager.h"
 #include "link/telegram.h"
 #include "model/conv.h"
+#include "model/global.h"
 #include "model/language.h"
 #include "model/settings.h"
 #include "platform/port_probe.h"
 #include "platform/skins.h"
+#include "platform/widgets.h"
 
 namespace vesk {
 
@@ -117,7 +125,47 @@ void TFrm_Setup::FormActivate() {
   CB_Einzel->setChecked(CfgRec.Einzel);
 }
 
+namespace {
+// The number typed into a service field: its leading number, read leniently as everywhere,
+// but only when there is one and it lies in RANGE. Otherwise the field is named with what
+// it takes, in the window's language, and it gets the focus.
+bool readServiceField(QLineEdit* field, const SettingRange& range, int32_t& value) {
+  const std::string text = field->text().trimmed().toStdString();
+  size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  const bool hex = i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X');
+  if (hex) ++i;
+  const auto digit = [&](size_t k) {
+    const auto c = static_cast<unsigned char>(k < text.size() ? text[k] : ' ');
+    return hex ? std::isxdigit(c) != 0 : std::isdigit(c) != 0;
+  };
+  const bool hasNumber = digit(i);
+  const int32_t v = StrToIntLoose(text);
+  if (hasNumber && range.holds(v)) {
+    value = v;
+    return true;
+  }
+  QLabel* label = BoundLabel(field);
+  const std::string name = label ? label->text().remove('&').toStdString() : field->objectName().toStdString();
+  const std::string span = std::to_string(range.lo) + InWindowLanguage(" bis ", " to ") + std::to_string(range.hi);
+  ShowMessage(name + ": \"" + text + "\"\r" +
+                  InWindowLanguage("Erlaubt sind ganze Zahlen von ", "Allowed are whole numbers from ") + span + ".",
+              mtError, mbOKOnly);
+  field->setVisible(true);
+  if (label) label->setVisible(true);
+  field->setFocus();
+  field->selectAll();
+  return false;
+}
+}  // namespace
+
 void TFrm_Setup::B_OkClick() {
+  // The service fields first: a value the link cannot work with is refused before anything
+  // is stored (a pause of seconds would freeze the window per telegram, a time-out of 0
+  // fails every exchange).
+  int32_t timeout = CfgRec.Timeout, minDelay = CfgRec.Min_Delay, usb = CfgRec.USB;
+  if (!readServiceField(E_Timeout, kTimeoutRange, timeout) || !readServiceField(E_MinDelay, kMinDelayRange, minDelay) ||
+      !readServiceField(E_USB, kUsbIdRange, usb))
+    return;
   const int port = Combo_Port->currentIndex();
   const auto& ports = COMManager().Ports;
   CfgRec.Port = NoComPorts || port < 0 || port >= static_cast<int>(ports.size())
@@ -127,11 +175,11 @@ void TFrm_Setup::B_OkClick() {
   CfgRec.Hilfen = CB_help->isChecked();
   CfgRec.Status = CB_status->isChecked();
   CfgRec.Einzel = CB_Einzel->isChecked();
-  CfgRec.Timeout = StrToIntLoose(E_Timeout->text().toStdString());
-  CfgRec.Min_Delay = StrToIntLoose(E_MinDelay->text().toStdString());
+  CfgRec.Timeout = timeout;
+  CfgRec.Min_Delay = minDelay;
   if (CB_Sprache->currentIndex() >= 0) CfgRec.Sprache = CB_Sprache->currentIndex();
   if (CB_Skin->currentIndex() >= 0) CfgRec.Face = CB_Skin->currentIndex();
-  CfgRec.USB = StrToIntLoose(E_USB->text().toStdString());
+  CfgRec.USB = usb;
   if (CB_Lnk->isChecked()) {
     std::string error;
     if (!CreateDesktopShortcut(&error)) {
@@ -170,39 +218,49 @@ std::vector<std::string> GetComPortNames() {
   return out;
 }
 
+namespace {
+// A string value of a desktop entry: backslash and line breaks escaped.
+QString desktopString(QString s) {
+  return s.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r").replace("\t", "\\t");
+}
+}  // namespace
+
+std::string DesktopLauncherText(const std::string& program, const std::string& workFolder) {
+  // Exec quotes the path as the desktop entry format wants it, so blanks cannot split it; a
+  // backslash is escaped once for the quoting and once more for the string value.
+  QString quoted = QString::fromStdString(program);
+  quoted.replace("\\", "\\\\").replace("\"", "\\\"").replace("`", "\\`").replace("$", "\\$");
+  quoted.replace("%", "%%");  // no field code
+  // The program finds its language file, masters and reference files in the folder it is
+  // started in: the work folder, not the folder the program file lies in.
+  QString folder = QString::fromStdString(workFolder);
+  while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
+  const QString text = "[Desktop Entry]\nType=Application\nName=Orvanta Kembarune\nExec=" +
+                       desktopString("\"" + quoted + "\"") + "\nPath=" + desktopString(folder) +
+                       "\nTerminal=false\n";
+  return text.toStdString();
+}
+
 bool CreateDesktopShortcut(std::string* error) {
   QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
   if (desktop.isEmpty()) desktop = QDir::homePath() + "/Desktop";
   QDir().mkpath(desktop);
-  const QString target = QCoreApplication::applicationFilePath();
   const QString path = desktop + "/Orvanta Kembarune.desktop";
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    if (error) *error = (path + ": " + f.errorString()).toStdString();
-    return false;
-  }
-  // Exec quotes the path as the desktop entry format wants it, so blanks cannot split it.
-  QString quoted = target;
-  quoted.replace("\\", "\\\\").replace("\"", "\\\"").replace("`", "\\`").replace("$", "\\$");
-  const QString text = "[Desktop Entry]\nType=Application\nName=Orvanta Kembarune\nExec=\"" + quoted +
-                       "\"\nPath=" + QFileInfo(target).absolutePath() + "\nTerminal=false\n";
-  const QByteArray bytes = text.toUtf8();
-  if (f.write(bytes) != bytes.size() || !f.flush()) {
-    if (error) *error = (path + ": " + f.errorString()).toStdString();
-    return false;
-  }
-  f.close();
-  f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-  return true;
+  // Saved like every file of the program: a failed write leaves the old launcher, not an empty one.
+  SafeFileWriter f(path.toStdString(), 0755);
+  f.addPermissions(S_IXUSR);
+  f.write(DesktopLauncherText(QCoreApplication::applicationFilePath().toStdString(), Frame.WorkFolder));
+  return f.commit(error);
 }
 
 bool SaveSettingsOrReport() {
   std::string error;
   if (SaveSettings(&error)) return true;
-  const std::string text = (CfgRec.Sprache == 0 ? "Die Einstellungen konnten nicht gespeichert werden:\r"
-                                                 : "The settings could not be saved:\r") +
-                           (SettingsIni ? SettingsIni->path() : std::string()) + "\r" + error;
-  ShowMessage(text, mtError, mbOKOnly);
+  const SettingsProblem p = DiagnoseSettingsWrite(Frame.SettingsFolder, error);
+  ShowMessage(InWindowLanguage("Die Einstellungen konnten nicht gespeichert werden.",
+                               "The settings could not be saved.") +
+                  "\r" + p.where + ": " + p.reason,
+              mtError, mbOKOnly);
   return false;
 }
 

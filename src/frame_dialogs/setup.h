@@ -51,6 +51,9 @@ class TFrm_Setup : public VeskDialog {
 // sorted without regard to case.
 std::vector<std::string> GetComPortNames();
 
+// The desktop entry that starts PROGRAM in WORKFOLDER.
+std::string DesktopLauncherText(const std::string& program, const std::string& workFolder);
+
 // Writes a launcher for the program onto the user's desktop; false with a reason on failure.
 bool CreateDesktopShortcut(std::string* error = nullptr);
 

@@ -20,9 +20,18 @@ namespace {
 constexpr int kUsbReportBuffer = 65;
 constexpr int kPollSliceMs = 10;  // how long one wait may block before the window is served
 
-void pump() {
-  if (Drive().hooks.pump) Drive().hooks.pump();
-}
+int runningOperations = 0;
+// Requests sent and ports opened. A try that finds the count moved while it waited knows that an
+// operation nested in its wait (the status monitor started inside a DCP query) used the line and
+// took its answer.
+uint64_t linkUses = 0;
+uint64_t tryUses = 0;
+// Only a try that began before the window asked to close is cut short by it: the steps that end
+// an operation cleanly afterwards (the drive's transfer released, its 1401 restored) run whole.
+bool tryCuttable = false;
+
+bool closeCutsTry() { return tryCuttable && Link.AbortRequested; }
+bool lineUsedByNested() { return linkUses != tryUses; }
 
 std::string hexByte(uint8_t b) {
   char s[4];
@@ -67,7 +76,10 @@ void oneTry() {
 
 void runTries(int tries) {
   Link.BusyFlag = true;
-  for (int k = 0; k < tries && Link.BusyFlag; ++k) oneTry();
+  for (int k = 0; k < tries && Link.BusyFlag; ++k) {
+    oneTry();
+    if (Link.CommStatus == kCommCancelled) break;  // the window is closing: no further try
+  }
 }
 
 void telegramDone() {
@@ -88,7 +100,24 @@ DriveLink& Drive() {
   return link;
 }
 
+DriveOperation::DriveOperation() { ++runningOperations; }
+
+DriveOperation::~DriveOperation() {
+  if (--runningOperations == 0 && Drive().hooks.operationsEnded) Drive().hooks.operationsEnded();
+}
+
+int RunningOperations() { return runningOperations; }
+
+void ReleasePort() {
+  if (runningOperations <= 1) Drive().SerCom.SetActive(false);
+}
+
+void ServeWindow() {
+  if (Drive().hooks.pump) Drive().hooks.pump();
+}
+
 void OpenSerialPort() {
+  ++linkUses;  // a reopen drops what the line held
   if (!Link.UsbMode) {
     TSerial& s = Drive().SerCom;
     if (s.Active()) s.SetActive(false);
@@ -123,6 +152,7 @@ void TransferRetry() {
     if (Frame.DumpOn) writeTrace(TraceAnswerLine(NowMs() - Link.StartTime));
     return;
   }
+  if (Link.CommStatus == kCommCancelled) return;  // cut by the closing window: no question
   ShowCommErrorRetry();
   if (Link.CommStatus != kCommRetry && Link.CommStatus != kCommCancelled) {
     Link.CommStatus = kCommRetriedDone;
@@ -131,17 +161,19 @@ void TransferRetry() {
 }
 
 void PrepareLine(ByteTransport& t) {
+  tryCuttable = !Link.AbortRequested;
   const int64_t start = NowMs();
   // A port that cannot send (flow control held, device stuck) must not hold the window forever.
-  while (t.outQueCount() > 0 && NowMs() - start <= CfgRec.Timeout) {
+  while (t.outQueCount() > 0 && NowMs() - start <= CfgRec.Timeout && t.isOpen() && !closeCutsTry()) {
     SleepMs(1);
-    pump();
+    ServeWindow();
   }
   // Stale bytes are dropped, but a line that never stops talking ends the drain in time.
   while (t.inQueCount() > 0 && NowMs() - start <= CfgRec.Timeout) {
     uint8_t drop[64];
     if (t.readBuf(drop, sizeof drop) <= 0) break;
   }
+  tryUses = ++linkUses;  // from here the line carries this try's request
 }
 
 // Waits until the transport has a byte or the deadline passed; false at the deadline, also
@@ -151,8 +183,13 @@ bool WaitForByte(ByteTransport& t, int64_t deadline) {
     const int64_t left = deadline - NowMs();
     if (left < 0) return false;
     if (t.inQueCount() > 0) return true;
-    t.waitReadable(static_cast<int>(std::min<int64_t>(left, kPollSliceMs)));
-    pump();
+    // A line that hung up or a device that went away answers never: poll() would report it at
+    // once on every round, so the try ends here instead of spinning to its deadline.
+    if (!t.isOpen() || closeCutsTry() || lineUsedByNested()) return false;
+    // The window is served whenever a slice passes without a byte; bytes that keep coming are
+    // read first, so an answer is never left waiting behind a handler.
+    // A wait of at least 1 ms: the clock counts whole milliseconds, and the last one must not spin.
+    if (!t.waitReadable(static_cast<int>(std::clamp<int64_t>(left, 1, kPollSliceMs)))) ServeWindow();
   }
 }
 
@@ -172,6 +209,12 @@ bool ReceiveFrame(ByteTransport& t, int64_t deadline) {
     Link.CommStatus = kCommBcc;
     return false;
   }
+  // The rest of the answer comes at the line's pace: most of that time is slept at once, not
+  // woken for byte by byte.
+  const int64_t restUs = int64_t(t.byteTimeUs()) * (lge - t.inQueCount()) * 3 / 4;
+  const int64_t leftUs = (deadline - NowMs()) * 1000;
+  if (restUs > 200 && leftUs > 0)
+    std::this_thread::sleep_for(std::chrono::microseconds(std::min({restUs, leftUs, int64_t(kPollSliceMs) * 1000})));
   int got = 0;
   while (got < lge) {
     if (!WaitForByte(t, deadline)) return false;
@@ -185,21 +228,31 @@ bool ReceiveFrame(ByteTransport& t, int64_t deadline) {
 void SerialTransfer() {
   ByteTransport& t = *Drive().serial;
   auto& recv = Link.RecvBuf;
-  if (&t == &Drive().SerCom && !Drive().SerCom.Active()) {
-    // Nothing can be sent: say why at once instead of waiting out an answer that cannot come.
+  const auto request = Link.SendBuf;
+  for (;;) {
+    Link.SendBuf = request;  // an operation nested in the wait leaves its own request here
+    if (&t == &Drive().SerCom && !Drive().SerCom.Active()) {
+      // Nothing can be sent: say why at once instead of waiting out an answer that cannot come.
+      recv.fill(0);
+      Link.CommStatus = kCommPortClosed;
+      Link.BusyFlag = true;
+      return;
+    }
+    PrepareLine(t);
     recv.fill(0);
-    Link.CommStatus = kCommPortClosed;
+    SleepMs(CfgRec.Min_Delay);
+    t.writeBuf(Link.SendBuf.data(), Link.SendBuf[1] + 2);
+    const int64_t deadline = NowMs() + CfgRec.Timeout;
+    Link.CommStatus = kCommTimeout;
     Link.BusyFlag = true;
-    return;
+    if (ReceiveFrame(t, deadline)) return CheckAnswer(Recorder.MessungAktiv);
+    if (closeCutsTry()) {
+      Link.CommStatus = kCommCancelled;
+      return;
+    }
+    // The answer went to an operation nested in the wait: the request goes out again.
+    if (!lineUsedByNested() || !t.isOpen()) return;
   }
-  PrepareLine(t);
-  recv.fill(0);
-  SleepMs(CfgRec.Min_Delay);
-  t.writeBuf(Link.SendBuf.data(), Link.SendBuf[1] + 2);
-  const int64_t deadline = NowMs() + CfgRec.Timeout;
-  Link.CommStatus = kCommTimeout;
-  Link.BusyFlag = true;
-  if (ReceiveFrame(t, deadline)) CheckAnswer(Recorder.MessungAktiv);
 }
 
 bool SendUsbReport(const uint8_t* telegram, int count) {
@@ -215,15 +268,27 @@ bool SendUsbReport(const uint8_t* telegram, int count) {
 }
 
 void UsbTransfer() {
-  Link.CommStatus = kCommTimeout;
-  Link.BusyFlag = true;
-  const int64_t deadline = NowMs() + CfgRec.Timeout;
-  if (!SendUsbReport(Link.SendBuf.data(), static_cast<int>(Link.SendBuf.size()))) Link.CommStatus = kCommUsbWrite;
-  while (!Link.UsbAnswerFlag && NowMs() <= deadline) {
-    SleepMs(1);
-    pump();
+  const auto request = Link.SendBuf;
+  tryCuttable = !Link.AbortRequested;
+  for (;;) {
+    Link.SendBuf = request;  // as in the serial try: a nested operation may have used the adapter
+    Link.CommStatus = kCommTimeout;
+    Link.BusyFlag = true;
+    const int64_t deadline = NowMs() + CfgRec.Timeout;
+    tryUses = ++linkUses;
+    if (!SendUsbReport(Link.SendBuf.data(), static_cast<int>(Link.SendBuf.size()))) Link.CommStatus = kCommUsbWrite;
+    while (!Link.UsbAnswerFlag && NowMs() <= deadline && !closeCutsTry() && !lineUsedByNested()) {
+      SleepMs(1);
+      ServeWindow();
+    }
+    if (closeCutsTry()) {
+      Link.CommStatus = kCommCancelled;
+      return;
+    }
+    if (lineUsedByNested()) continue;
+    if (Link.UsbAnswerFlag) CheckAnswer(Recorder.MessungAktiv);
+    return;
   }
-  if (Link.UsbAnswerFlag) CheckAnswer(Recorder.MessungAktiv);
 }
 
 void HidDataReceived(const uint8_t* data, int size) {
@@ -272,7 +337,9 @@ std::string CommErrorMessage() {
 }
 
 void ShowCommError() {
-  if (Link.CommStatus == 0 || !Drive().hooks.showError) return;
+  // A cancelled exchange (the user's Cancel, the window closing) needs no message: the user
+  // knows why it stopped, and the status would only name a made-up error.
+  if (Link.CommStatus == 0 || Link.CommStatus == kCommCancelled || !Drive().hooks.showError) return;
   Drive().hooks.showError(CommErrorMessage());
 }
 

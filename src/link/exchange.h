@@ -22,12 +22,31 @@ class UsbReportPort {
 
 // What the exchange needs from the window around it.
 struct LinkHooks {
-  std::function<void()> pump;                           // handle pending events, no user input
+  std::function<void()> pump;                           // handle every pending event at once
   std::function<void()> telegramDone;                   // one exchange finished: move the bars
   std::function<int(const std::string&)> askRetry;      // Cancel / Retry / Ignore -> modal result
   std::function<void(const std::string&)> showError;    // an error message with OK
   std::function<void(int)> sleep;                        // waits that many ms (tests move a clock)
+  std::function<void()> operationsEnded;                 // the outermost drive operation has ended
 };
+
+// One operation on the drive (a transfer, a reader, a poll, a recording, a single telegram) for
+// its whole length. While one runs, the window refuses the input that may not act during it.
+// Operations nest (the status monitor inside a DCP query); the COM port belongs to the outermost.
+class DriveOperation {
+ public:
+  DriveOperation();
+  ~DriveOperation();
+  DriveOperation(const DriveOperation&) = delete;
+  DriveOperation& operator=(const DriveOperation&) = delete;
+};
+// How many operations are running, nested ones included.
+int RunningOperations();
+// Closes the COM port at the end of an operation, unless an operation it runs inside goes on
+// with it.
+void ReleasePort();
+// Serves the window once: every pending event is handled now, none is put off.
+void ServeWindow();
 
 // Waits MS milliseconds without spinning; tests replace it with a clock move.
 void SleepMs(int ms);
@@ -54,7 +73,9 @@ void SerialTransfer();
 // The serial try's steps, shared with the recorder's own telegrams. PrepareLine waits (bounded
 // by the answer time-out) until the port has sent what it holds and drops stale input.
 void PrepareLine(ByteTransport& t);
-// Waits until T has a byte; false once DEADLINE has passed, even while bytes keep coming.
+// Waits until T has a byte; false once DEADLINE has passed, even while bytes keep coming, and at
+// once when the line is gone, when the window asked to close after the try began, or when an
+// operation nested in this wait used the line.
 bool WaitForByte(ByteTransport& t, int64_t deadline);
 // Reads one answer frame into RecvBuf (noise before its STX dropped); true when it came whole
 // before DEADLINE. An LGE too long for RecvBuf sets CommStatus to the broken-answer status.

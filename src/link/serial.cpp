@@ -156,7 +156,7 @@ int32_t TSerial::ReadBuf(uint8_t* buffer, int32_t count) {
   int32_t done = 0;
   while (done < count) {
     done += port_.read(buffer + done, count - done);
-    if (done >= count || NowMs() > deadline) break;
+    if (done >= count || NowMs() > deadline || port_.hungUp()) break;
     port_.waitReadable(10);
   }
   return done;
@@ -260,7 +260,8 @@ void TSerial::eventLoop() {
   int lastIn = 0, lastOut = 0;
   while (!stopEvents_) {
     // Bytes nobody has read yet keep the port readable: then only pause, or this loop would spin.
-    if (port_.inQueCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // So do a hung-up line and a vanished device, which poll() reports at once.
+    if (port_.inQueCount() > 0 || port_.hungUp()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     else port_.waitReadable(20);
     int events = 0;
     const int in = port_.inQueCount(), out = port_.outQueCount();

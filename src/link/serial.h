@@ -123,12 +123,14 @@ class TSerial : public TCustomSerial, public ByteTransport {
   void NotePortAbsent(int32_t port);
 
   // ByteTransport.
-  bool isOpen() const override { return active_; }
+  // Open and still connected: a hung-up line or a vanished device counts as closed.
+  bool isOpen() const override { return active_ && !port_.hungUp(); }
   int inQueCount() override;
   int outQueCount() override;
   int readBuf(uint8_t* buf, int count) override;
   int writeBuf(const uint8_t* buf, int count) override;
   bool waitReadable(int timeoutMs) override;
+  int byteTimeUs() const override { return s_.Baudrate > 0 ? 11000000 / s_.Baudrate : 0; }  // 8E1 or 8N2
 
  private:
   bool OpenPort();

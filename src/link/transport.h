@@ -18,6 +18,8 @@ class ByteTransport {
   virtual int writeBuf(const uint8_t* buf, int count) = 0;
   // Blocks until a byte can be read or TIMEOUTMS passed; true when readable.
   virtual bool waitReadable(int timeoutMs) = 0;
+  // How long one character takes on the line, in microseconds; 0 when bytes come at once.
+  virtual int byteTimeUs() const { return 0; }
 };
 
 }  // namespace vesk

@@ -22,8 +22,8 @@ constexpr int64_t kMaxDivisor = 3600000;
 // The record grammar: "#number;index", name, "@choice" lines, values, min, max, divisor, flags.
 class RecordParser {
  public:
-  RecordParser(char valueSeparator, uint8_t extraFlags)
-      : sep_(valueSeparator), extraFlags_(extraFlags) {}
+  RecordParser(char valueSeparator, uint8_t extraFlags, DescriptionReadResult& result)
+      : sep_(valueSeparator), extraFlags_(extraFlags), result_(result) {}
 
   // Returns false when the line makes the record fail.
   bool feed(const std::string& line) {
@@ -31,8 +31,11 @@ class RecordParser {
       case 0:
         if (!line.empty() && line[0] == '#') {
           TParamDesc& d = Descriptions.append();
-          parseNumberLine(line, d);
+          if (!parseNumberLine(line, d)) result_.badNumbers.add(Cp1252ToUtf8(line.substr(1, 20)));
+          result_.lastRecordClosed = false;
           state_ = 1;
+        } else if (line.find_first_not_of(' ') == std::string::npos) {
+          result_.lastRecordClosed = true;
         }
         return true;
       case 1:
@@ -57,7 +60,11 @@ class RecordParser {
       case 4: {
         int64_t v;
         TParamDesc& d = *Descriptions.current();
-        if (!StrToIntStrict(line, v) || !(d.Min < v) || v > kMaxLimit) return false;
+        if (!StrToIntStrict(line, v)) return false;
+        // Other writers give a maximum above 2^31 - 1 as its 32-bit pattern, so 4294967295
+        // comes as -1: after a minimum that is not negative it can mean nothing else.
+        if (d.Min >= 0 && v < 0 && v >= INT32_MIN) v += int64_t{1} << 32;
+        if (!(d.Min < v) || v > kMaxLimit) return false;
         d.Max = v;
         state_ = 5;
         return true;
@@ -82,17 +89,19 @@ class RecordParser {
   bool insideRecord() const { return state_ != 0; }
 
  private:
-  static void parseNumberLine(const std::string& line, TParamDesc& d) {
+  // False when the number is out of range.
+  static bool parseNumberLine(const std::string& line, TParamDesc& d) {
     const size_t semi = line.find(';');
     // The whole number text counts: a number of more than four digits is out of range, not cut.
     const std::string numberText = line.substr(1, semi == std::string::npos ? std::string::npos : semi - 1);
     const int32_t n = StrToIntLoose(numberText);
-    if (n < 1 || n > 4095) return;  // Number stays 0: no usable parameter
+    if (n < 1 || n > 4095) return false;  // Number stays 0: no usable parameter
     d.Number = static_cast<uint16_t>(n);
     if (semi != std::string::npos) {
       const int32_t idx = StrToIntLoose(line.substr(semi + 1, 255));
       d.Index = idx >= 0 && idx <= 255 ? static_cast<uint16_t>(idx) : 0;
     }
+    return true;
   }
 
   void parseValues(const std::string& line, TParamDesc& d) const {
@@ -111,18 +120,20 @@ class RecordParser {
 
   char sep_;
   uint8_t extraFlags_;
+  DescriptionReadResult& result_;
   int state_ = 0;
 };
 
-bool skipped(const std::string& line) { return line.empty() || line[0] == '/'; }
+bool skipped(std::string_view line) { return line.empty() || line[0] == '/'; }
 
-// Feeds LINES from FIRST on to PARSER. With a MASTERNAME, "**" lines also set the title.
-DescriptionReadResult parseRecords(const std::vector<std::string>& lines, size_t first, RecordParser& parser,
+// Feeds LINES from FIRST on to a record parser. With a MASTERNAME, "**" lines also set the title.
+DescriptionReadResult parseRecords(const TextLines& lines, size_t first, char valueSeparator, uint8_t extraFlags,
                                    const std::string* masterName) {
   DescriptionReadResult r;
+  RecordParser parser(valueSeparator, extraFlags, r);
   for (size_t i = first; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    if (skipped(line)) continue;
+    if (skipped(lines[i])) continue;
+    const std::string line(lines[i]);
     if (masterName && line.size() >= 2 && line[0] == '*' && line[1] == '*')
       ParamSet.DescriptionTitle = Cp1252ToUtf8(line.substr(2, kMaxTitle)) + " [" + *masterName + "]";
     if (!parser.feed(line)) {
@@ -140,20 +151,36 @@ DescriptionReadResult parseRecords(const std::vector<std::string>& lines, size_t
 
 }  // namespace
 
-void FreeDescriptions() { Descriptions.clear(); }
+void FreeDescriptions() {
+  Descriptions.clear();
+  ParamSet.NotFromDrive.clear();
+}
 
 DescriptionReadResult LoadMasterDescription(const std::string& folder, const std::string& name) {
   FreeDescriptions();
-  std::vector<std::string> lines;
-  if (name.empty() || !ReadTextLines(ResolveNoCase(folder, name), lines, {.stopAtCtrlZ = true, .decode = false}))
-    return {DescriptionError::CannotOpen, 0};
-  RecordParser parser(',', 0);
-  return parseRecords(lines, 0, parser, &name);
+  TextLines lines;
+  DescriptionReadResult failed;
+  failed.error = DescriptionError::CannotOpen;
+  if (name.empty() || !lines.read(ResolveNoCase(folder, name), true, &failed.refusal)) return failed;
+  return parseRecords(lines, 0, ',', 0, &name);
+}
+
+DescriptionReadResult ReadDescriptionsFromLines(const TextLines& lines, size_t first) {
+  return parseRecords(lines, first, ';', kFlagSigned, nullptr);
 }
 
 DescriptionReadResult ReadDescriptionsFromLines(const std::vector<std::string>& lines, size_t first) {
-  RecordParser parser(';', kFlagSigned);
-  return parseRecords(lines, first, parser, nullptr);
+  return ReadDescriptionsFromLines(TextLines::of(lines), first);
+}
+
+int64_t LimitValue(const TParamDesc& d, int32_t v) {
+  return d.Min >= 0 && d.Max > INT32_MAX ? int64_t{static_cast<uint32_t>(v)} : int64_t{v};
+}
+
+std::string FoundItems::text() const {
+  std::string s = std::to_string(count) + " (";
+  for (size_t i = 0; i < first.size(); ++i) s += (i ? ", " : "") + first[i];
+  return s + (count > first.size() ? ", ...)" : ")");
 }
 
 std::string FormatParameterValue(const TParamDesc& d, bool numericOnly, double value) {
@@ -171,12 +198,17 @@ std::string FormatParameterValue(const TParamDesc& d, bool numericOnly, double v
     TrimNumberText(s);
     return s;
   }
-  const auto integerText = [&] { return IntToText(static_cast<int32_t>(std::trunc(value))); };
+  const auto integerText = [&] {
+    const double whole = std::trunc(value);
+    return FormatFixed(whole == 0 ? 0.0 : whole, 0);  // no "-0"
+  };
   // A value outside the range of 1950 has no choice text; it shows as a number.
   if (d.Number == 1950 && (value < double(d.Min) || value > double(d.Max))) return integerText();
-  const int64_t k = static_cast<int64_t>(std::nearbyint(value)) - static_cast<int64_t>(std::nearbyint(double(d.Min)));
-  if (k <= 0) return d.Choices.front().Text;
-  if (k >= static_cast<int64_t>(d.Choices.size())) return integerText();  // beyond the last choice
+  // The step from the minimum, taken in floating point: limits and values near the ends of the
+  // 64-bit range must not overflow an integer difference.
+  const double k = std::nearbyint(value) - std::nearbyint(double(d.Min));
+  if (!(k > 0)) return d.Choices.front().Text;
+  if (k >= double(d.Choices.size())) return integerText();  // beyond the last choice
   return d.Choices[static_cast<size_t>(k)].Text;
 }
 

@@ -6,8 +6,22 @@
 #include <vector>
 
 #include "model/global.h"
+#include "model/text_file.h"
 
 namespace vesk {
+
+// A count of findings with the first few of them, for a note after a load.
+struct FoundItems {
+  static constexpr size_t kShown = 5;
+  size_t count = 0;
+  std::vector<std::string> first;
+  void add(std::string item) {
+    if (first.size() < kShown) first.push_back(std::move(item));
+    ++count;
+  }
+  // "count (a, b, c, ...)"
+  std::string text() const;
+};
 
 // Why a description read failed; Ok when it did not.
 enum class DescriptionError {
@@ -20,6 +34,11 @@ enum class DescriptionError {
 struct DescriptionReadResult {
   DescriptionError error = DescriptionError::Ok;
   int line = 0;  // 1-based line of the failure (within the lines handed in)
+  std::string refusal;  // CannotOpen: why the file was not read
+  // Records whose parameter number lies outside 1 to 4095 (their number texts): they stay
+  // in the list with number 0, are never sent and never written to a parameter-set file.
+  FoundItems badNumbers;
+  bool lastRecordClosed = true;  // the last record is followed by a line of blanks
   bool ok() const { return error == DescriptionError::Ok; }
 };
 
@@ -30,7 +49,12 @@ DescriptionReadResult LoadMasterDescription(const std::string& folder, const std
 // Reads description records from raw (Windows-1252) LINES of a parameter-set file, from
 // FIRST on, appending to the description list: values split at ";", every present flag set
 // gets the "signed" bit.
+DescriptionReadResult ReadDescriptionsFromLines(const TextLines& lines, size_t first);
 DescriptionReadResult ReadDescriptionsFromLines(const std::vector<std::string>& lines, size_t first);
+
+// The value of the 32-bit field V of D as D's limits mean it: a description whose maximum
+// lies above 2^31 - 1 (and whose minimum is not negative) holds unsigned values.
+int64_t LimitValue(const TParamDesc& d, int32_t v);
 
 // Empties the description list.
 void FreeDescriptions();

@@ -2,6 +2,7 @@
 
 #include "link/exchange.h"
 #include "model/reference_files.h"
+#include "param/transfer.h"
 
 namespace vesk {
 
@@ -41,8 +42,13 @@ void ResetGlobals() {
   HintPictures.clear();
   MesswerteStd.clear();
   MesswerteHyd.clear();
-  // The window's link hooks die with the window that set them.
+  // The hooks hold the window and test fixtures that set them; none may outlive its owner.
+  Drive().SerCom.SetActive(false);
   Drive().hooks = {};
+  Drive().serial = &Drive().SerCom;
+  Drive().usb = nullptr;
+  Ops() = {};
+  TSerial::MainThreadDispatcher = {};
 }
 
 }  // namespace vesk

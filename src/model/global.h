@@ -88,6 +88,9 @@ struct ParamSetState {
   std::string InfoText;
   std::string SelectedMotorName;
   std::array<TValueEntry, 201> ValueList{};
+  // After a read all that ended early: 1 at the position of each description whose value did
+  // not come from the drive. Empty when every value is the drive's or the set's own.
+  std::vector<uint8_t> NotFromDrive;
 };
 extern ParamSetState ParamSet;
 

@@ -1,10 +1,12 @@
 #include "model/ini_file.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include "model/conv.h"
+#include "model/cp1252.h"
 #include "model/text_file.h"
 
 namespace vesk {
@@ -17,7 +19,23 @@ std::string trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 bool same(const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) == 0; }
+std::string lower(const std::string& s) {
+  std::string r = s;
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+std::string indexKey(const std::string& section, const std::string& key) { return lower(section) + '\n' + lower(key); }
 constexpr size_t kMaxValue = 2047;
+// Whether the kept text of a line, or of a run of lines joined by '\n', is blank. A run is
+// all blank lines or none, so its first line tells.
+bool blank(const std::string& raw) {
+  for (const char c : raw) {
+    if (c == '\n') return true;
+    if (c != ' ' && c != '\t') return false;
+  }
+  return true;
+}
 }  // namespace
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) { reload(); }
@@ -25,9 +43,18 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) { reload(); }
 void IniFile::reload() {
   sections_.clear();
   sections_.push_back({});
-  std::vector<std::string> text;
-  if (path_.empty() || !ReadTextLines(path_, text, {.stopAtCtrlZ = false, .decode = true})) return;
-  for (const auto& raw : text) {
+  indexValid_ = false;
+  readError_.clear();
+  TextLines text;
+  std::string reason;
+  if (path_.empty()) return;
+  if (!text.read(path_, false, &reason)) {
+    // A missing file is a first start; one that is there but was not read must stay as it is.
+    if (::access(path_.c_str(), F_OK) == 0) readError_ = path_ + ": " + reason;
+    return;
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    const std::string raw = Cp1252ToUtf8(std::string(text[i]));
     const std::string t = trim(raw);
     if (!t.empty() && t.front() == '[') {
       const size_t close = t.find(']');
@@ -47,17 +74,39 @@ void IniFile::reload() {
         v = v.substr(1, v.size() - 2);
       l.value = v;
     }
-    sections_.back().lines.push_back(std::move(l));
+    // A run of blank lines, or of comments, is kept as one entry: a file of millions of empty
+    // lines then costs its own size, not a hundred bytes a line.
+    auto& lines = sections_.back().lines;
+    if (l.key.empty() && !lines.empty() && lines.back().key.empty() && blank(lines.back().raw) == blank(raw)) {
+      lines.back().raw += '\n' + raw;
+      continue;
+    }
+    lines.push_back(std::move(l));
   }
 }
 
-const IniFile::Line* IniFile::find(const std::string& section, const std::string& key) const {
-  for (const auto& s : sections_) {
-    if (s.header.empty() || !same(s.name, section)) continue;
-    for (const auto& l : s.lines)
-      if (!l.key.empty() && same(l.key, key)) return &l;
+const std::unordered_map<std::string, std::pair<size_t, size_t>>& IniFile::index() const {
+  if (!indexValid_) {
+    index_.clear();
+    for (size_t si = 0; si < sections_.size(); ++si) {
+      if (sections_[si].header.empty()) continue;
+      for (size_t li = 0; li < sections_[si].lines.size(); ++li)
+        if (!sections_[si].lines[li].key.empty())
+          index_.try_emplace(indexKey(sections_[si].name, sections_[si].lines[li].key), si, li);
+    }
+    indexValid_ = true;
   }
-  return nullptr;
+  return index_;
+}
+
+const IniFile::Line* IniFile::find(const std::string& section, const std::string& key) const {
+  const auto& idx = index();
+  const auto it = idx.find(indexKey(section, key));
+  return it == idx.end() ? nullptr : &sections_[it->second.first].lines[it->second.second];
+}
+
+IniFile::Line* IniFile::findMutable(const std::string& section, const std::string& key) {
+  return const_cast<Line*>(find(section, key));
 }
 
 bool IniFile::hasSection(const std::string& section) const {
@@ -72,11 +121,22 @@ bool IniFile::hasKey(const std::string& section, const std::string& key) const {
 
 std::vector<std::string> IniFile::keys(const std::string& section) const {
   std::vector<std::string> out;
-  for (const auto& s : sections_) {
+  for (auto& [key, value] : entries(section)) out.push_back(std::move(key));
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::entries(const std::string& section) const {
+  std::vector<std::pair<std::string, std::string>> out;
+  const auto& idx = index();
+  for (size_t si = 0; si < sections_.size(); ++si) {
+    const Section& s = sections_[si];
     if (s.header.empty() || !same(s.name, section)) continue;
-    for (const auto& l : s.lines)
-      if (!l.key.empty() && std::none_of(out.begin(), out.end(), [&](const std::string& k) { return same(k, l.key); }))
-        out.push_back(l.key);
+    for (size_t li = 0; li < s.lines.size(); ++li) {
+      const Line& l = s.lines[li];
+      // Only the first line of a key counts, as for readString.
+      if (l.key.empty() || idx.at(indexKey(section, l.key)) != std::make_pair(si, li)) continue;
+      out.emplace_back(l.key, l.value.size() > kMaxValue ? l.value.substr(0, kMaxValue) : l.value);
+    }
   }
   return out;
 }
@@ -101,15 +161,12 @@ bool IniFile::readBool(const std::string& section, const std::string& key, bool 
 }
 
 void IniFile::writeString(const std::string& section, const std::string& key, const std::string& value) {
-  for (auto& s : sections_) {
-    if (s.header.empty() || !same(s.name, section)) continue;
-    for (auto& l : s.lines)
-      if (!l.key.empty() && same(l.key, key)) {
-        l.value = value;
-        l.raw.clear();
-        return;
-      }
+  if (Line* l = findMutable(section, key)) {
+    l->value = value;
+    l->raw.clear();
+    return;
   }
+  indexValid_ = false;
   Section* target = nullptr;
   for (auto& s : sections_)
     if (!s.header.empty() && same(s.name, section)) { target = &s; break; }
@@ -122,7 +179,7 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
   }
   // New keys go after the section's last key, before any blank lines that end it.
   auto pos = target->lines.end();
-  while (pos != target->lines.begin() && std::prev(pos)->key.empty() && trim(std::prev(pos)->raw).empty()) --pos;
+  while (pos != target->lines.begin() && std::prev(pos)->key.empty() && blank(std::prev(pos)->raw)) --pos;
   target->lines.insert(pos, Line{key, value, {}});
 }
 
@@ -138,7 +195,17 @@ std::vector<std::string> IniFile::lines() const {
   std::vector<std::string> out;
   for (const auto& s : sections_) {
     if (!s.header.empty()) out.push_back(s.header);
-    for (const auto& l : s.lines) out.push_back(l.key.empty() || !l.raw.empty() ? l.raw : l.key + "=" + l.value);
+    for (const auto& l : s.lines) {
+      if (!l.key.empty()) {
+        out.push_back(l.raw.empty() ? l.key + "=" + l.value : l.raw);
+        continue;
+      }
+      for (size_t b = 0, e; ; b = e + 1) {  // a run of lines
+        e = l.raw.find('\n', b);
+        out.push_back(l.raw.substr(b, e == std::string::npos ? std::string::npos : e - b));
+        if (e == std::string::npos) break;
+      }
+    }
   }
   return out;
 }
@@ -146,6 +213,10 @@ std::vector<std::string> IniFile::lines() const {
 bool IniFile::save(std::string* error) const {
   if (path_.empty()) {
     if (error) *error = "no settings folder";
+    return false;
+  }
+  if (!readError_.empty()) {
+    if (error) *error = readError_;
     return false;
   }
   return WriteTextLines(path_, lines(), error);

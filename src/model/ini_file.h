@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vesk {
@@ -17,11 +19,16 @@ class IniFile {
 
   // Reads the file again; a missing or unreadable file reads as empty.
   void reload();
+  // Why the file was present but not read (not a regular file, too large); empty when it was
+  // read or is missing. Such a file is never overwritten.
+  const std::string& readError() const { return readError_; }
 
   bool hasSection(const std::string& section) const;
   bool hasKey(const std::string& section, const std::string& key) const;
   // The keys of SECTION in file order (the first occurrence of each).
   std::vector<std::string> keys(const std::string& section) const;
+  // The keys of SECTION with their values, as keys() and readString() give them.
+  std::vector<std::pair<std::string, std::string>> entries(const std::string& section) const;
 
   std::string readString(const std::string& section, const std::string& key,
                          const std::string& def) const;
@@ -50,9 +57,15 @@ class IniFile {
     std::vector<Line> lines;
   };
   const Line* find(const std::string& section, const std::string& key) const;
+  Line* findMutable(const std::string& section, const std::string& key);
+  // Section and key to their first line, so a look-up costs the same in a file of any size.
+  const std::unordered_map<std::string, std::pair<size_t, size_t>>& index() const;
 
   std::string path_;
+  std::string readError_;
   std::vector<Section> sections_;
+  mutable std::unordered_map<std::string, std::pair<size_t, size_t>> index_;
+  mutable bool indexValid_ = false;
 };
 
 }  // namespace vesk

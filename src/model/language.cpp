@@ -4,6 +4,7 @@
 
 #include "model/conv.h"
 #include "model/cp1252.h"
+#include "model/settings.h"
 #include "model/text_file.h"
 #include "platform/paths.h"
 
@@ -71,6 +72,10 @@ void FillLanguageTables() {
   for (int k = 0; k < 39; ++k) io[79 + k] = Texts(360 + k);
   Lang.ModelTextStd = Texts(316);
   Lang.ModelTextHyd = Texts(317);
+}
+
+std::string InWindowLanguage(const char* german, const char* english) {
+  return CfgRec.Sprache == 0 ? german : english;
 }
 
 }  // namespace vesk

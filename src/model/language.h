@@ -35,6 +35,10 @@ int ReadLanguageNames(const std::string& folder);
 // file or the section is missing (nothing changes then).
 bool LoadLanguageSection(const std::string& folder, int index);
 
+// For the few messages the language file has no text for: GERMAN when the window's language
+// is the first one (as the message dialog's captions are German then), else ENGLISH.
+std::string InWindowLanguage(const char* german, const char* english);
+
 // Fills the tables that are built from texts: the status-monitor labels and the captions of
 // the model switch.
 void FillLanguageTables();

@@ -12,6 +12,9 @@ enum TMsgDlgBtn : unsigned {
   mbCancel = 1u << 3,
   mbRetry = 1u << 5,
   mbIgnore = 1u << 6,
+  // Not a button: Esc answers Cancel, as the close box does, instead of pressing No. For
+  // questions where No gives something up.
+  mbEscCancels = 1u << 8,
 };
 constexpr unsigned mbOKOnly = mbOK;
 constexpr unsigned mbYesNo = mbYes | mbNo;

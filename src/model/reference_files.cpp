@@ -80,8 +80,9 @@ bool ParseMesswertLine(const std::string& line, TMesswert& out) {
   std::vector<size_t> cuts;
   for (size_t i = 0; i < line.size() && i < 114 && cuts.size() < 5; ++i)
     if (line[i] == ';') cuts.push_back(i);
+  // With fewer than five, the field right behind the last ";" found and all after it are empty.
   const auto field = [&](size_t k) {  // k-th field behind the number (0..4)
-    if (k >= cuts.size()) return std::string();
+    if (k >= cuts.size() || (cuts.size() < 5 && k + 1 == cuts.size())) return std::string();
     const size_t end = k + 1 < cuts.size() ? cuts[k + 1] : std::string::npos;
     return line.substr(cuts[k] + 1, end == std::string::npos ? std::string::npos : end - cuts[k] - 1);
   };

@@ -1,7 +1,13 @@
 #include "model/settings.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "model/language.h"
+#include "model/text_file.h"
 #include "platform/paths.h"
 
 namespace vesk {
@@ -10,7 +16,6 @@ TCfgRec CfgRec;
 std::unique_ptr<IniFile> SettingsIni;
 
 namespace {
-constexpr int kLanguageSlots = 21;
 constexpr int kBaudIndexMax = 8;
 
 std::string channelSection(int k) { return "CH" + std::to_string(k); }
@@ -87,8 +92,9 @@ void LoadSettings(const std::string& folder) {
   c.Sprache = clampTo(c.Sprache, 0, kLanguageSlots - 1);
   c.Port = clampTo(c.Port, 0, 99);
   c.Face = std::max(c.Face, 0);
-  c.Min_Delay = clampTo(c.Min_Delay, 0, 1000);
-  c.Timeout = clampTo(c.Timeout, 10, 60000);
+  c.Min_Delay = kMinDelayRange.clamp(c.Min_Delay);
+  c.Timeout = kTimeoutRange.clamp(c.Timeout);
+  c.USB = kUsbIdRange.clamp(c.USB);
   for (int k = 1; k <= 8; ++k) {
     c.CH[k].Bit = std::min<uint8_t>(c.CH[k].Bit, 8);
     c.CH[k].Idx = std::max(c.CH[k].Idx, 0);
@@ -111,6 +117,54 @@ bool ApplyDefaultChannelColours(TCfgRec& cfg) {
   static const int32_t defaults[9] = {0, 0x0000FF, 0xFF0000, 0x808000, 0x800080, 0, 0, 0, 0};
   for (int k = 1; k <= 8; ++k) cfg.CH[k].Farbe = defaults[k];
   return true;
+}
+
+std::string FileErrorText(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM: return InWindowLanguage("keine Schreibberechtigung", "no permission to write there");
+    case EROFS: return InWindowLanguage("das Dateisystem ist schreibgeschützt", "the file system is read-only");
+    case ENOTDIR: return InWindowLanguage("ist kein Ordner", "is not a folder");
+    case ENOENT: return InWindowLanguage("ist nicht vorhanden", "does not exist");
+    case ENOSPC:
+    case EDQUOT: return InWindowLanguage("kein Platz mehr auf dem Datenträger", "no space left on the drive");
+    case EEXIST: return InWindowLanguage("ein Eintrag dieses Namens ist im Weg", "something of that name is in the way");
+    case ENAMETOOLONG: return InWindowLanguage("der Pfad ist zu lang", "the path is too long");
+    case ELOOP: return InWindowLanguage("zu viele symbolische Verknüpfungen", "too many symbolic links");
+    default: return InWindowLanguage("Systemfehler ", "system error ") + std::to_string(error);
+  }
+}
+
+SettingsProblem DiagnoseSettingsWrite(const std::string& folder, const std::string& writeError) {
+  if (folder.empty()) {
+    const FolderFailure& f = SettingsFolderFailure();
+    return {f.folder, FileErrorText(f.error ? f.error : ENOENT)};
+  }
+  const std::string file = SettingsFilePath(folder);
+  struct stat st;
+  if (::stat(file.c_str(), &st) == 0 && (st.st_mode & 0222) == 0)
+    return {file, InWindowLanguage("die Datei ist schreibgeschützt", "the file is read-only")};
+  // A file made and removed again in the folder tells what keeps the settings out.
+  std::string probe = JoinPath(folder, ".Vesk.probe.XXXXXX");
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return {folder, FileErrorText(errno)};
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return {file, writeError};
+}
+
+namespace {
+constexpr const char* kAcceptedName = "Disclaimer-accepted";
+}  // namespace
+
+bool RecordAcceptanceAside() {
+  const std::string folder = GetStateFolder();
+  return !folder.empty() && WriteTextLines(JoinPath(folder, kAcceptedName), {"1"});
+}
+
+bool AcceptanceRememberedAside() {
+  const std::string folder = GetStateFolder(false);
+  return !folder.empty() && FileExists(JoinPath(folder, kAcceptedName));
 }
 
 }  // namespace vesk

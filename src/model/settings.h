@@ -43,6 +43,17 @@ struct TCfgRec {
   std::array<TKanal, 9> CH{};  // 1..8 used; index 0 unused so channel k is CH[k]
 };
 
+// The ranges the link can work with. The loader brings values from the file back into them,
+// and the settings dialog refuses typed values outside them.
+struct SettingRange {
+  int32_t lo, hi;
+  bool holds(int64_t v) const { return v >= lo && v <= hi; }
+  int32_t clamp(int32_t v) const { return v < lo ? lo : v > hi ? hi : v; }
+};
+constexpr SettingRange kMinDelayRange{0, 1000};   // pause before a serial send, ms
+constexpr SettingRange kTimeoutRange{10, 60000};  // answer time-out, ms
+constexpr SettingRange kUsbIdRange{0, 65535};     // USB product id, 16 bits
+
 extern TCfgRec CfgRec;
 extern std::unique_ptr<IniFile> SettingsIni;
 
@@ -58,6 +69,24 @@ void LoadSettings(const std::string& folder);
 // Writes CfgRec through the settings-file object; keys and sections of others survive.
 // False (with the platform's reason) when the file cannot be written.
 bool SaveSettings(std::string* error = nullptr);
+
+// Why the settings file in FOLDER (empty: the folder could not be made) cannot be written:
+// the folder or file in the way and the reason, in the window's language. WRITEERROR is
+// what the write itself reported, used when nothing more precise is found.
+struct SettingsProblem {
+  std::string where;
+  std::string reason;
+};
+SettingsProblem DiagnoseSettingsWrite(const std::string& folder, const std::string& writeError);
+
+// An errno value as the user should read it, in the window's language.
+std::string FileErrorText(int error);
+
+// The disclaimer's acceptance, kept beside the settings when the settings file itself cannot
+// be written, so that the disclaimer is not asked again at every start. Recorded returns
+// whether it was kept; Remembered whether it was kept in an earlier run.
+bool RecordAcceptanceAside();
+bool AcceptanceRememberedAside();
 
 // Gives the eight channels their default colours when none of them has a colour.
 // Returns true when it did.

@@ -1,102 +1,299 @@
 #include "model/text_file.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <climits>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "model/cp1252.h"
+#include "model/language.h"
 
 namespace vesk {
 
-bool ReadTextLines(const std::string& path, std::vector<std::string>& lines,
-                   const TextReadOptions& opt) {
-  lines.clear();
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::stringstream ss;
-  ss << f.rdbuf();
-  if (f.bad()) return false;
-  std::string data = ss.str();
-  if (opt.stopAtCtrlZ) {
-    const size_t z = data.find('\x1A');
-    if (z != std::string::npos) data.resize(z);
+namespace {
+
+// The language text N, or the English one while no language file is loaded (the settings
+// and the language file themselves are read before any).
+std::string text(int n, const char* english) {
+  const std::string& t = Texts(n);
+  return t.empty() ? english : t;
+}
+
+std::string notRegularText() { return text(520, "Not a regular file (a folder, device or pipe): it is not read"); }
+std::string tooLargeText(int64_t maxSize) {
+  return text(521, "The file is too large and is not read; limit in MB:") + " " +
+         std::to_string(maxSize >> 20);
+}
+
+bool refuse(std::string* reason, std::string why) {
+  if (reason) *reason = std::move(why);
+  return false;
+}
+
+// Opens PATH for reading without waiting on a pipe or a device, and checks what it opened.
+int openChecked(const std::string& path, struct stat& st, std::string* reason, int64_t maxSize) {
+  // A device is not even opened: opening a serial port alone changes its control lines.
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    refuse(reason, notRegularText());
+    return -1;
   }
-  std::string cur;
-  for (size_t i = 0; i < data.size(); ++i) {
-    const char c = data[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(opt.decode ? Cp1252ToUtf8(cur) : cur);
-      cur.clear();
-      if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
-    } else {
-      cur += c;
-    }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    refuse(reason, std::strerror(errno));
+    return -1;
   }
-  if (!cur.empty()) lines.push_back(opt.decode ? Cp1252ToUtf8(cur) : cur);
+  const bool statOk = ::fstat(fd, &st) == 0;
+  const int err = errno;
+  if (!statOk || !S_ISREG(st.st_mode) || st.st_size > maxSize) {
+    ::close(fd);
+    refuse(reason, !statOk ? std::strerror(err) : !S_ISREG(st.st_mode) ? notRegularText() : tooLargeText(maxSize));
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool CheckReadableFile(const std::string& path, std::string* reason, int64_t maxSize) {
+  struct stat st;
+  const int fd = openChecked(path, st, reason, maxSize);
+  if (fd < 0) return false;
+  ::close(fd);
   return true;
 }
 
-TextFileWriter::TextFileWriter(std::string path) : path_(std::move(path)), tmp_(path_ + ".tmp~") {
+bool ReadFileBytes(const std::string& path, std::string& data, std::string* reason) {
+  data.clear();
   struct stat st;
-  exists_ = ::stat(path_.c_str(), &st) == 0;
-  mode_ = exists_ ? (st.st_mode & 07777) : 0;
-  // A read-only target stays untouched, as on the platform the files come from.
-  if (exists_ && (st.st_mode & 0222) == 0) {
-    ok_ = false;
-    errno_ = EACCES;
+  const int fd = openChecked(path, st, reason, kMaxReadFileSize);
+  if (fd < 0) return false;
+  data.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      data.clear();
+      return refuse(reason, std::strerror(err));
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+    if (static_cast<int64_t>(data.size()) > kMaxReadFileSize) {  // it grew while being read
+      ::close(fd);
+      data.clear();
+      return refuse(reason, tooLargeText(kMaxReadFileSize));
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+void TextLines::assign(std::string data, bool stopAtCtrlZ) {
+  data_ = std::move(data);
+  starts_.clear();
+  if (stopAtCtrlZ) {
+    const size_t z = data_.find('\x1A');
+    if (z != std::string::npos) data_.resize(z);
+  }
+  size_t start = 0;
+  for (size_t i = 0; i < data_.size(); ++i) {
+    const char c = data_[i];
+    if (c != '\r' && c != '\n') continue;
+    starts_.push_back(static_cast<uint32_t>(start));
+    if (c == '\r' && i + 1 < data_.size() && data_[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < data_.size()) starts_.push_back(static_cast<uint32_t>(start));
+}
+
+bool TextLines::read(const std::string& path, bool stopAtCtrlZ, std::string* reason) {
+  std::string data;
+  if (!ReadFileBytes(path, data, reason)) {
+    assign({}, false);
+    return false;
+  }
+  assign(std::move(data), stopAtCtrlZ);
+  return true;
+}
+
+TextLines TextLines::of(const std::vector<std::string>& lines) {
+  std::string data;
+  for (const std::string& l : lines) data += l + "\n";
+  TextLines t;
+  t.assign(std::move(data), false);
+  return t;
+}
+
+std::string_view TextLines::operator[](size_t i) const {
+  const size_t b = starts_[i];
+  size_t e = b;
+  while (e < data_.size() && data_[e] != '\r' && data_[e] != '\n') ++e;
+  return std::string_view(data_).substr(b, e - b);
+}
+
+bool ReadTextLines(const std::string& path, std::vector<std::string>& lines, const TextReadOptions& opt,
+                   std::string* reason) {
+  lines.clear();
+  TextLines t;
+  if (!t.read(path, opt.stopAtCtrlZ, reason)) return false;
+  lines.reserve(t.size());
+  for (size_t i = 0; i < t.size(); ++i) {
+    std::string l(t[i]);
+    lines.push_back(opt.decode ? Cp1252ToUtf8(l) : std::move(l));
+  }
+  return true;
+}
+
+bool LooksLikeCp1252(std::string_view b) {
+  if (b.substr(0, 3) == "\xEF\xBB\xBF" || b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF") return false;
+  for (size_t i = 0; i < b.size(); ++i) {
+    const auto c = static_cast<unsigned char>(b[i]);
+    if (c == 0 || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) return false;
+    // A UTF-8 sequence: a lead byte and its continuation bytes. In Windows-1252 it would be
+    // a letter such as "Ã" followed by symbols ("Ã¤" for "ä"), which no real text holds.
+    const size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    size_t k = 1;
+    while (k < len && i + k < b.size() && (static_cast<unsigned char>(b[i + k]) & 0xC0) == 0x80) ++k;
+    if (len && k == len) return false;
+  }
+  return true;
+}
+
+// --- Saving ---
+
+namespace {
+
+enum SaveStep { kStepNone, kStepTarget, kStepReadOnly, kStepTemp, kStepWrite, kStepReplace };
+
+// The file a link at PATH finally points to (PATH itself when it is no link). A link that
+// points nowhere yet names the file to create.
+std::string followLinks(const std::string& path) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf - 1);
+    if (n <= 0) return p;
+    const std::string link(buf, static_cast<size_t>(n));
+    const size_t slash = p.rfind('/');
+    p = link.front() == '/' || slash == std::string::npos ? link : p.substr(0, slash + 1) + link;
+  }
+  return p;
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+unsigned currentUmask() {
+  const mode_t m = ::umask(0);
+  ::umask(m);
+  return m;
+}
+
+}  // namespace
+
+SafeFileWriter::SafeFileWriter(std::string path, unsigned newMode) : path_(std::move(path)) {
+  target_ = followLinks(path_);
+  struct stat st;
+  exists_ = ::stat(target_.c_str(), &st) == 0;
+  if (exists_ && !S_ISREG(st.st_mode)) {
+    fail(kStepTarget, 0);
     return;
   }
-  f_ = std::fopen(tmp_.c_str(), "wb");
-  if (!f_) {
-    ok_ = false;
-    errno_ = errno;
+  // A read-only target stays untouched, as on the platform the files come from.
+  if (exists_ && ((st.st_mode & 0222) == 0 || ::access(target_.c_str(), W_OK) != 0)) {
+    fail(kStepReadOnly, EACCES);
+    return;
+  }
+  mode_ = exists_ ? (st.st_mode & 07777) : (newMode & ~currentUmask() & 07777);
+  const size_t slash = target_.rfind('/');
+  const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  tmp_ = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) + "." + name + "-XXXXXX";
+  fd_ = ::mkostemp(tmp_.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    const int err = errno;
+    tmp_.clear();
+    fail(kStepTemp, err);
   }
 }
 
-TextFileWriter::~TextFileWriter() {
-  if (f_) {
-    std::fclose(f_);
-    ::unlink(tmp_.c_str());
-  }
+SafeFileWriter::~SafeFileWriter() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!tmp_.empty()) ::unlink(tmp_.c_str());
 }
 
-void TextFileWriter::line(const std::string& utf8) {
+void SafeFileWriter::fail(int step, int err) {
   if (!ok_) return;
-  const std::string enc = Utf8ToCp1252(utf8) + "\r\n";
-  if (std::fwrite(enc.data(), 1, enc.size(), f_) != enc.size()) {
-    ok_ = false;
-    errno_ = errno;
-  }
+  ok_ = false;
+  step_ = step;
+  errno_ = err;
 }
 
-bool TextFileWriter::commit(std::string* error) {
-  if (f_) {
-    if (std::fflush(f_) != 0 && ok_) {
-      ok_ = false;
-      errno_ = errno;
-    }
-    if (std::fclose(f_) != 0 && ok_) {
-      ok_ = false;
-      errno_ = errno;
-    }
-    f_ = nullptr;
-    if (ok_ && exists_) ::chmod(tmp_.c_str(), mode_);
-    if (ok_ && std::rename(tmp_.c_str(), path_.c_str()) != 0) {
-      ok_ = false;
-      errno_ = errno;
-    }
-    if (!ok_) ::unlink(tmp_.c_str());
+void SafeFileWriter::flushBuffer() {
+  size_t done = 0;
+  while (ok_ && done < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail(kStepWrite, n < 0 ? errno : ENOSPC);
+    else done += static_cast<size_t>(n);
   }
-  if (!ok_ && error) *error = std::strerror(errno_ ? errno_ : EIO);
-  return ok_;
+  buffer_.clear();
 }
 
-bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines,
-                    std::string* error) {
+void SafeFileWriter::write(std::string_view bytes) {
+  if (!ok_) return;
+  buffer_.append(bytes);
+  if (buffer_.size() >= 65536) flushBuffer();
+}
+
+bool SafeFileWriter::commit(std::string* error) {
+  if (fd_ >= 0) {
+    flushBuffer();
+    if (ok_ && ::fchmod(fd_, mode_) != 0) fail(kStepWrite, errno);
+    if (ok_ && ::fsync(fd_) != 0) fail(kStepWrite, errno);
+    if (::close(fd_) != 0) fail(kStepWrite, errno);
+    fd_ = -1;
+    if (ok_ && ::rename(tmp_.c_str(), target_.c_str()) != 0) fail(kStepReplace, errno);
+    if (ok_) {
+      tmp_.clear();
+      // The new name must reach the disk too; a folder that cannot be flushed (some file
+      // systems refuse) still holds the complete file.
+      const int dir = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+      }
+    }
+  }
+  if (ok_ || !error) return ok_;
+  const std::string sys = errno_ ? std::strerror(errno_) : "";
+  switch (step_) {
+    case kStepTarget: *error = notRegularText() + ": " + target_; break;
+    case kStepReadOnly: *error = text(525, "The file is read-only") + ": " + target_; break;
+    case kStepTemp:
+      *error = text(522, "No temporary file can be made in the folder") + ": " + folderOf(target_) + " (" + sys + ")";
+      // The usual case: a folder the user may not write to, holding a file he may.
+      if (exists_ && ::access(target_.c_str(), W_OK) == 0)
+        *error += "\r" + text(526, "The file itself is writable, its folder is not: saving needs write permission "
+                                   "in the folder. Make the folder writable or save to another place.");
+      break;
+    case kStepReplace: *error = text(524, "Replacing the file by the temporary file failed") + ": " + target_ + " (" + sys + ")"; break;
+    default: *error = text(523, "Writing the temporary file failed") + ": " + target_ + " (" + sys + ")"; break;
+  }
+  return false;
+}
+
+void TextFileWriter::line(const std::string& utf8) { w_.write(Utf8ToCp1252(utf8) + "\r\n"); }
+
+bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines, std::string* error) {
   TextFileWriter w(path);
   for (const auto& l : lines) w.line(l);
   return w.commit(error);

@@ -1,19 +1,22 @@
 #include "monitor/chart_data.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "monitor/channels.h"
 
 namespace vesk {
 
 ChartSeries BuildChartSeries(const std::vector<TMessPunkt>& samples, const std::array<TKanal, 9>& channels,
-                             const std::array<bool, 9>& shown) {
+                             const std::array<bool, 9>& shown, const std::vector<double>& gaps) {
   ChartSeries out;
   std::array<size_t, 9> count{};
   for (const TMessPunkt& p : samples)
     if (p.Kanal >= 1 && p.Kanal <= 8) ++count[p.Kanal];
   for (size_t k = 1; k <= 8; ++k)
-    if (shown[k]) out.channel[k].points.reserve(count[k]);
+    if (shown[k]) out.channel[k].points.reserve(count[k] + gaps.size());
+  // The first gap at or after T.
+  auto gapFrom = [&gaps](double t) { return std::lower_bound(gaps.begin(), gaps.end(), t); };
 
   for (const TMessPunkt& p : samples) {
     if (p.Time > out.tmax) out.tmax = p.Time;
@@ -26,9 +29,14 @@ ChartSeries BuildChartSeries(const std::vector<TMessPunkt>& samples, const std::
     if (s.points.empty()) {
       s.ymin = s.ymax = y;
     } else {
-      if (p.Time < s.points.back().t) s.sorted = false;
+      const double before = s.points.back().t;
+      if (p.Time < before) s.sorted = false;
       s.ymin = std::min(s.ymin, y);
       s.ymax = std::max(s.ymax, y);
+      if (!gaps.empty() && p.Time > before) {
+        const auto g = gapFrom(before);
+        if (g != gaps.end() && *g < p.Time) s.points.push_back({*g, std::numeric_limits<double>::quiet_NaN()});
+      }
     }
     s.points.push_back({p.Time, y});
   }

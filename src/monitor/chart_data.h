@@ -31,9 +31,12 @@ struct ChartSeries {
 
 // One walk over SAMPLES: the time range over all nodes, and the series of every channel k
 // with SHOWN[k]; digital channels 5..8 as levels of their track by the bit of CHANNELS[k].
-// Nodes of channels outside 1..8 count for the time range only.
+// Nodes of channels outside 1..8 count for the time range only. GAPS (ascending) are times at
+// which the recording stood still: a trace whose neighbouring points lie on either side of
+// one (the earlier at or before it) gets a point of value NaN there, so it is not joined
+// across the pause.
 ChartSeries BuildChartSeries(const std::vector<TMessPunkt>& samples, const std::array<TKanal, 9>& channels,
-                             const std::array<bool, 9>& shown);
+                             const std::array<bool, 9>& shown, const std::vector<double>& gaps = {});
 
 // The time-cursor read-out: for each channel the last node in list order whose time lies
 // strictly before a cursor time. Keeps what it learnt about the list between queries, so a

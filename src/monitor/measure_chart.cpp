@@ -2,9 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <qcustomplot.h>
 
 namespace vesk {
+
+void LiveRedraw::draw() {
+  const auto start = Clock::now();
+  // Rendered and painted at once, so the time taken is the whole cost of a drawing.
+  plot_->replot(QCustomPlot::rpImmediateRefresh);
+  const auto end = Clock::now();
+  // The next drawing waits at least nineteen times as long as this one took: drawing takes
+  // no more than a twentieth of the recording's time.
+  due_ = end + std::max<Clock::duration>(kLeast, 19 * (end - start));
+  changed_ = false;
+}
 
 QColor ColourFromRef(int32_t ref) { return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); }
 
@@ -13,6 +25,10 @@ int32_t ColourToRef(const QColor& c) { return c.red() | (c.green() << 8) | (c.bl
 namespace {
 const QColor kSilver(0xC0, 0xC0, 0xC0);
 constexpr double kDragZoomPerPixel = 0.01;
+// The layers whose time scales are one: the analog layers and the digital traces.
+constexpr int kTimeLayers[] = {1, 2, 3, 4, 9};
+// One frame of a 60 Hz screen: cursor moves closer together than this are painted once.
+constexpr int kFrameMs = 16;
 }  // namespace
 
 MeasureChart::MeasureChart(QCustomPlot* plot, const std::array<QCPAxis*, 11>& layerX,
@@ -26,6 +42,9 @@ MeasureChart::MeasureChart(QCustomPlot* plot, const std::array<QCPAxis*, 11>& la
   }
   for (int k : {9, 10}) y(k)->setRange(0, 210);
   plot_->setMouseTracking(true);
+  // Traces are drawn with plain one-pixel lines: smoothing them costs a long recording's
+  // redraw a third of its time, and dense data looks no better for it.
+  plot_->setNotAntialiasedElements(QCP::aePlottables);
   // Room above the plot area for the caption.
   plot_->axisRect()->setMinimumMargins(QMargins(0, 20, 0, 0));
   caption_ = new QCPItemText(plot_);
@@ -35,13 +54,50 @@ MeasureChart::MeasureChart(QCustomPlot* plot, const std::array<QCPAxis*, 11>& la
   caption_->position->setCoords(0.5, 0);
   caption_->setPositionAlignment(Qt::AlignRight | Qt::AlignBottom);
   caption_->setText(QString());
+  notice_ = new QCPItemText(plot_);
+  notice_->setClipToAxisRect(false);
+  notice_->position->setType(QCPItemPosition::ptAxisRectRatio);
+  notice_->position->setAxisRect(plot_->axisRect());
+  notice_->position->setCoords(0, 0);
+  notice_->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+  notice_->setColor(Qt::red);
+  notice_->setBrush(QBrush(Qt::white));
+  notice_->setPadding(QMargins(4, 2, 4, 2));
+  notice_->setVisible(false);
+
+  // The cursor layer lies above everything else; in measure mode it keeps its own paint buffer.
+  plot_->addLayer("cursor", plot_->layer(plot_->layerCount() - 1), QCustomPlot::limAbove);
+  cursorLayer_ = plot_->layer("cursor");
   cross_ = new QCPItemStraightLine(plot_);
+  cross_->setLayer(cursorLayer_);
   cross_->setPen(QPen(QColor(0, 0x80, 0), 1, Qt::DashLine));
   cross_->setVisible(false);
+  // The two time-cursor lines, made once (see addCursorLine).
+  for (int i = 0; i < 2; ++i) {
+    auto* line = new QCPItemLine(plot_);
+    line->setLayer(cursorLayer_);
+    line->setVisible(false);
+    spareCursorLines_.push_back(line);
+  }
+  cursorFrame_.setSingleShot(true);
+  connect(&cursorFrame_, &QTimer::timeout, this, &MeasureChart::repaintCursorNow);
+  coupleTimeScales();
   applyMouseAxes();
   connect(plot_, &QCustomPlot::mousePress, this, &MeasureChart::onPress);
   connect(plot_, &QCustomPlot::mouseMove, this, &MeasureChart::onMove);
   connect(plot_, &QCustomPlot::mouseRelease, this, [this] { dragging_ = false; });
+}
+
+void MeasureChart::coupleTimeScales() {
+  for (int k : kTimeLayers) {
+    connect(x(k), qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this, k](const QCPRange& r) {
+      if (coupling_) return;
+      coupling_ = true;
+      for (int j : kTimeLayers)
+        if (j != k && x(j)->range() != r) x(j)->setRange(r);
+      coupling_ = false;
+    });
+  }
 }
 
 void MeasureChart::clearItems() {
@@ -49,8 +105,7 @@ void MeasureChart::clearItems() {
   traces_.clear();
   for (QCPAbstractItem* i : lines_) plot_->removeItem(i);
   lines_.clear();
-  for (QCPItemLine* i : cursorLines_) plot_->removeItem(i);
-  cursorLines_.clear();
+  removeCursorLines();
 }
 
 void MeasureChart::setLayerRange(int layer, double xLow, double yLow, double xHigh, double yHigh) {
@@ -114,6 +169,11 @@ void MeasureChart::liveDigital(int channel, const QColor& c, double t0, double l
   g->addData(t1, level1);
 }
 
+void MeasureChart::breakTrace(int layer, int channel, double t) {
+  QCPGraph* g = trace(layer, channel);
+  if (g && g->dataCount() > 0) g->addData(t, std::numeric_limits<double>::quiet_NaN());
+}
+
 void MeasureChart::setSeries(int layer, int channel, const QColor& c, const ChannelSeries& s, bool steps) {
   QCPGraph* g = graph(layer, channel, c, steps);
   QVector<QCPGraphData> data;
@@ -138,11 +198,9 @@ void MeasureChart::letMouseActOn(int layer) {
 }
 
 void MeasureChart::applyMouseAxes() {
-  QList<QCPAxis*> xs, ys;
-  for (int k : mouseLayers_) {
-    xs << x(k);
-    ys << y(k);
-  }
+  // The time scales are coupled: the mouse moves the shown one and the others follow.
+  QList<QCPAxis*> xs{x(1)}, ys;
+  for (int k : mouseLayers_) ys << y(k);
   plot_->axisRect()->setRangeDragAxes(xs, ys);
   plot_->axisRect()->setRangeZoomAxes(xs, ys);
 }
@@ -176,6 +234,10 @@ void MeasureChart::setGrid(int layer) {
 void MeasureChart::setCrossHair(bool on) {
   crossOn_ = on;
   if (!on) cross_->setVisible(false);
+  // A buffer of its own is laid over the chart at every paint; it pays only while the mouse
+  // moves the crosshair (not while a recording redraws the chart).
+  const auto mode = on ? QCPLayer::lmBuffered : QCPLayer::lmLogical;
+  if (cursorLayer_->mode() != mode) cursorLayer_->setMode(mode);
 }
 
 void MeasureChart::placeCrossHair(double xValue, double yValue) {
@@ -184,28 +246,58 @@ void MeasureChart::placeCrossHair(double xValue, double yValue) {
   cross_->point1->setCoords(xValue, yValue);
   cross_->point2->setCoords(xValue, yValue + 1);
   cross_->setVisible(true);
-  show();
+  repaintCursor();
+}
+
+void MeasureChart::repaintCursor() {
+  if (cursorFrame_.isActive()) return;  // already due at the end of this frame
+  if (!lastCursorPaint_.isValid() || lastCursorPaint_.elapsed() >= kFrameMs) {
+    repaintCursorNow();
+    return;
+  }
+  cursorFrame_.start(static_cast<int>(kFrameMs - lastCursorPaint_.elapsed()));
+}
+
+void MeasureChart::repaintCursorNow() {
+  cursorFrame_.stop();
+  lastCursorPaint_.start();
+  ++cursorRepaints_;
+  cursorLayer_->replot();
 }
 
 void MeasureChart::addCursorLine(double xValue, const QColor& c) {
-  auto* line = new QCPItemLine(plot_);
+  // Lines are hidden and shown again rather than made and removed: a new item on the cursor
+  // layer would cost its paint buffer, and so a replot of the whole chart.
+  QCPItemLine* line = nullptr;
+  if (!spareCursorLines_.empty()) {
+    line = spareCursorLines_.back();
+    spareCursorLines_.pop_back();
+  } else {
+    line = new QCPItemLine(plot_);
+    line->setLayer(cursorLayer_);
+  }
   for (QCPItemPosition* p : {line->start, line->end}) p->setAxes(x(active_), y(active_));
   const QCPRange r = y(active_)->range();
   line->start->setCoords(xValue, r.lower);
   line->end->setCoords(xValue, r.upper);
   line->setPen(QPen(c));
+  line->setVisible(true);
   cursorLines_.push_back(line);
 }
 
 void MeasureChart::removeOlderCursorLine() {
   // Of the lines still standing, the newest stays: it becomes the first cursor.
   if (cursorLines_.size() < 2) return;
-  plot_->removeItem(cursorLines_.front());
+  cursorLines_.front()->setVisible(false);
+  spareCursorLines_.push_back(cursorLines_.front());
   cursorLines_.erase(cursorLines_.begin());
 }
 
 void MeasureChart::removeCursorLines() {
-  for (QCPItemLine* i : cursorLines_) plot_->removeItem(i);
+  for (QCPItemLine* i : cursorLines_) {
+    i->setVisible(false);
+    spareCursorLines_.push_back(i);
+  }
   cursorLines_.clear();
 }
 
@@ -218,6 +310,12 @@ std::vector<double> MeasureChart::cursorLineTimes() const {
 void MeasureChart::setCaption(const QString& text) { caption_->setText(text); }
 QString MeasureChart::caption() const { return caption_->text(); }
 
+void MeasureChart::setNotice(const QString& text) {
+  notice_->setText(text);
+  notice_->setVisible(!text.isEmpty());
+}
+QString MeasureChart::notice() const { return notice_->visible() ? notice_->text() : QString(); }
+
 void MeasureChart::show() { plot_->replot(QCustomPlot::rpQueuedReplot); }
 
 std::pair<double, double> MeasureChart::toData(const QPoint& pixel) const {
@@ -229,8 +327,8 @@ void MeasureChart::onPress(QMouseEvent* e) {
   dragging_ = true;
   dragStart_ = e->pos();
   dragRanges_.clear();
-  for (int k : mouseLayers_)
-    for (QCPAxis* a : {x(k), y(k)}) dragRanges_.push_back({a, {a->range().lower, a->range().upper}});
+  dragRanges_.push_back({x(1), {x(1)->range().lower, x(1)->range().upper}});  // the others follow it
+  for (int k : mouseLayers_) dragRanges_.push_back({y(k), {y(k)->range().lower, y(k)->range().upper}});
 }
 
 void MeasureChart::onMove(QMouseEvent* e) {

@@ -1,13 +1,23 @@
 // The measurement chart on QCustomPlot: ten layers, each a pair of scales on one plot area
 // (1..4 the analog channels, 9 the digital traces, 10 the digital base lines), the traces of
 // the channels, the mouse modes, the grid, the crosshair and the time-cursor lines.
+//
+// Only layer 1's time scale is shown, so the time scales of layers 1..4 and 9 are held equal:
+// whichever of them changes, by the program or by the mouse, the others take its range, and
+// every trace stands at its true time under the shown axis whichever channels are drawn.
+// The crosshair and the cursor lines live on a plot layer that, in measure mode, has a paint
+// buffer of its own, so a mouse move repaints only them (at most once per frame), never the
+// traces.
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QTimer>
 #include <array>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <set>
@@ -23,6 +33,7 @@ class QCPGraph;
 class QCPItemLine;
 class QCPItemStraightLine;
 class QCPItemText;
+class QCPLayer;
 class QCPRange;
 class QCustomPlot;
 class QMouseEvent;
@@ -32,6 +43,30 @@ namespace vesk {
 // A channel colour as stored in the settings (0x00BBGGRR) and back.
 QColor ColourFromRef(int32_t ref);
 int32_t ColourToRef(const QColor& c);
+
+// When the live chart is drawn during a recording: only after something changed, at most 25
+// times a second, and never so often that drawing takes more than a twentieth of the time, so
+// the recording does not wait on it.
+class LiveRedraw {
+ public:
+  explicit LiveRedraw(QCustomPlot* plot) : plot_(plot) {}
+  void changed() { changed_ = true; }
+  // Something the user should see at once (a notice): drawn at the next chance.
+  void urgent() {
+    changed_ = true;
+    due_ = {};
+  }
+  bool due() const { return changed_ && Clock::now() >= due_; }
+  // Renders and paints the chart now and sets when the next drawing may be.
+  void draw();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kLeast{40};
+  QCustomPlot* plot_;
+  bool changed_ = false;
+  Clock::time_point due_{};
+};
 
 class MeasureChart : public QObject {
   Q_OBJECT
@@ -45,11 +80,12 @@ class MeasureChart : public QObject {
   QCPAxis* x(int layer) const { return layerX_[static_cast<size_t>(layer)]; }
   QCPAxis* y(int layer) const { return layerY_[static_cast<size_t>(layer)]; }
 
-  // Removes every trace, line and cursor line (the caption and the crosshair stay).
+  // Removes every trace, line and cursor line (the caption, the notice and the crosshair stay).
   void clearItems();
   int activeLayer() const { return active_; }
   void setActiveLayer(int layer) { active_ = layer; }
   void setLayerRange(int layer, double xLow, double yLow, double xHigh, double yHigh);
+  // The time range of LAYER, and so of every coupled layer.
   void setXRange(int layer, double low, double high);
   // Fits the y range of LAYER to data between YMIN and YMAX with MARGIN per cent of the span
   // at each end.
@@ -59,6 +95,9 @@ class MeasureChart : public QObject {
   void baseLine(double level);  // silver, on layer 10 across its whole width
   void liveAnalog(int channel, const QColor& c, TPoint from, TPoint to);
   void liveDigital(int channel, const QColor& c, double t0, double level0, double t1, double level1);
+  // Ends the trace of CHANNEL on LAYER at time T: the next point starts a new line instead of
+  // joining the last one across a pause of the recording.
+  void breakTrace(int layer, int channel, double t);
   // The whole series of a channel on LAYER; STEPS draws it as level steps.
   void setSeries(int layer, int channel, const QColor& c, const ChannelSeries& s, bool steps);
   void setLayerVisible(int layer, bool visible);
@@ -87,6 +126,19 @@ class MeasureChart : public QObject {
 
   void setCaption(const QString& text);
   QString caption() const;
+  // A line of warning at the top left of the plot area (empty: none).
+  void setNotice(const QString& text);
+  QString notice() const;
+
+  // The plot layer of the crosshair and the cursor lines.
+  QCPLayer* cursorLayer() const { return cursorLayer_; }
+  // Repaints the cursor layer alone: at once when the last repaint is a frame ago, else once
+  // when the frame is over.
+  void repaintCursor();
+  // Repaints the cursor layer alone, now.
+  void repaintCursorNow();
+  // Times the cursor layer was repainted (a test and benchmark counter).
+  int cursorRepaints() const { return cursorRepaints_; }
 
   // Read-out of the sample list at time X (see ReadOutIndex).
   std::array<std::optional<double>, 9> readOut(const std::vector<TMessPunkt>& samples, double x) {
@@ -102,6 +154,7 @@ class MeasureChart : public QObject {
  private:
   QCPGraph* graph(int layer, int channel, const QColor& c, bool steps);
   void applyMouseAxes();
+  void coupleTimeScales();
   void onPress(QMouseEvent* e);
   void onMove(QMouseEvent* e);
 
@@ -112,6 +165,7 @@ class MeasureChart : public QObject {
   std::map<std::pair<int, int>, QCPGraph*> traces_;  // (layer, channel)
   std::vector<QCPAbstractItem*> lines_;              // base lines
   std::vector<QCPItemLine*> cursorLines_;
+  std::vector<QCPItemLine*> spareCursorLines_;  // hidden, for the next cursor lines
   std::set<int> hidden_;
   std::set<int> mouseLayers_ = {1};
   MouseAction action_ = maNone;
@@ -120,6 +174,12 @@ class MeasureChart : public QObject {
   bool crossOn_ = false;
   QCPItemStraightLine* cross_ = nullptr;
   QCPItemText* caption_ = nullptr;
+  QCPItemText* notice_ = nullptr;
+  QCPLayer* cursorLayer_ = nullptr;
+  QTimer cursorFrame_;
+  QElapsedTimer lastCursorPaint_;
+  int cursorRepaints_ = 0;
+  bool coupling_ = false;
   ReadOutIndex readOut_;
   // Drag zoom: where the drag began and the ranges then.
   bool dragging_ = false;

@@ -1,10 +1,11 @@
 #include "monitor/mes_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "model/conv.h"
 #include "model/cp1252.h"
@@ -61,46 +62,139 @@ void ReadMesChannelLine(const std::string& line, TKanal& c) {
   c.Bit = static_cast<uint8_t>(StrToIntLoose(f[6]) & 0xFF);
 }
 
+namespace {
+
+constexpr size_t kReadPiece = size_t{1} << 20;
+
+// The fields of a sample line that the reader uses, split as SplitMesLine splits them: field 1
+// up to the first ";", then each further field within the 1024 characters after a ";".
+void SampleFields(std::string_view line, std::string_view (&f)[4]) {
+  std::string_view rest = line;
+  for (int i = 1; i <= 3; ++i) {
+    const size_t semi = rest.find(';');
+    if (semi == std::string_view::npos) {
+      f[i] = rest;
+      for (int j = i + 1; j <= 3; ++j) f[j] = {};
+      return;
+    }
+    f[i] = rest.substr(0, semi);
+    rest = rest.substr(semi + 1, 1024);
+  }
+}
+
+// Lines in the file at most (each CR, LF or CR LF ends one, and the last may have no end).
+size_t CountLines(std::FILE* file, std::vector<char>& piece) {
+  size_t cr = 0, lf = 0;
+  for (;;) {
+    const size_t got = std::fread(piece.data(), 1, piece.size(), file);
+    if (got == 0) break;
+    const char* const end = piece.data() + got;
+    for (const char* c = piece.data(); (c = static_cast<const char*>(std::memchr(c, '\n', end - c))); ++c) ++lf;
+    for (const char* c = piece.data(); (c = static_cast<const char*>(std::memchr(c, '\r', end - c))); ++c) ++cr;
+  }
+  return std::max(cr, lf) + 1;
+}
+
+}  // namespace
+
 bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, MesFileData& out,
-                 std::string* error) {
+                 std::string* error, const MesProgress& progress, bool* cancelled) {
   out = {};
   out.channels = base;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  if (cancelled) *cancelled = false;
+  // A device, a pipe or a file far beyond the longest recording is no recording.
+  if (!CheckReadableFile(path, error, kMaxRecordingFileSize)) return false;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
     if (error) *error = std::strerror(errno);
     return false;
   }
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    if (error) *error = std::strerror(EIO);
+  struct Closer {
+    std::FILE* f;
+    ~Closer() { std::fclose(f); }
+  } closer{file};
+  auto failed = [&](int code) {
+    out = {};
+    out.channels = base;
+    if (error) *error = std::strerror(code);
     return false;
-  }
-  // An old end-of-file mark ends the text.
-  if (const size_t z = data.find('\x1A'); z != std::string::npos) data.resize(z);
+  };
+
+  std::vector<char> piece(kReadPiece);
+  std::fseek(file, 0, SEEK_END);
+  const long size = std::ftell(file);
+  const uint64_t total = size > 0 ? static_cast<uint64_t>(size) : 0;
+  std::rewind(file);
+  // Sized once for every line, so a long file is not copied over and over as it grows.
+  out.samples.reserve(CountLines(file, piece));
+  if (std::ferror(file)) return failed(EIO);
+  std::rewind(file);
 
   size_t channelLine = 1;
-  size_t pos = 0;
-  while (pos < data.size()) {
-    size_t end = data.find_first_of("\r\n", pos);
-    if (end == std::string::npos) end = data.size();
-    const std::string line = data.substr(pos, end - pos);
-    pos = end + 1;  // CR LF, LF or a lone CR ends a line
-    if (end < data.size() && data[end] == '\r' && pos < data.size() && data[pos] == '\n') ++pos;
-
-    if (line.size() <= 5 || line.rfind("//", 0) == 0) continue;
+  auto takeLine = [&](std::string_view line) {
+    if (line.size() <= 5 || line.substr(0, 2) == "//") return;
     if (line[0] == '@') {
       // The channel table has eight places; further channel lines are passed over.
       if (channelLine <= kMesChannelLines) {
-        ReadMesChannelLine(line, out.channels[channelLine]);
+        ReadMesChannelLine(std::string(line), out.channels[channelLine]);
         out.hasLine[channelLine] = true;
         ++channelLine;
       }
-      continue;
+      return;
     }
-    const auto f = SplitMesLine(line);
-    out.samples.push_back({StrToFloatComma(f[2]), StrToFloatComma(f[3]),
-                           static_cast<uint8_t>(StrToIntLoose(f[1]) & 0xFF)});
+    std::string_view f[4];
+    SampleFields(line, f);
+    out.samples.push_back({StrToFloatComma(std::string(f[2])), StrToFloatComma(std::string(f[3])),
+                           static_cast<uint8_t>(StrToIntLoose(std::string(f[1])) & 0xFF)});
+  };
+
+  std::string carry;        // the start of a line that the previous piece cut
+  bool skipLf = false;      // the previous piece ended on a CR: a LF first in this one is its end
+  bool ended = false;       // an old end-of-file mark ends the text
+  uint64_t done = 0;
+  while (!ended) {
+    const size_t got = std::fread(piece.data(), 1, piece.size(), file);
+    if (got == 0) break;
+    done += got;
+    std::string_view text(piece.data(), got);
+    if (const size_t z = text.find('\x1A'); z != std::string_view::npos) {
+      text = text.substr(0, z);
+      ended = true;
+    }
+    size_t pos = 0;
+    if (skipLf && !text.empty() && text[0] == '\n') pos = 1;
+    skipLf = false;
+    while (pos < text.size()) {
+      const size_t end = text.find_first_of("\r\n", pos);
+      if (end == std::string_view::npos) {
+        carry.append(text.substr(pos));
+        break;
+      }
+      if (carry.empty()) {
+        takeLine(text.substr(pos, end - pos));
+      } else {
+        carry.append(text.substr(pos, end - pos));
+        takeLine(carry);
+        carry.clear();
+      }
+      pos = end + 1;  // CR LF, LF or a lone CR ends a line
+      if (text[end] == '\r') {
+        if (pos < text.size()) {
+          if (text[pos] == '\n') ++pos;
+        } else {
+          skipLf = true;
+        }
+      }
+    }
+    if (progress && !progress(done, total)) {
+      out = {};
+      out.channels = base;
+      if (cancelled) *cancelled = true;
+      return false;
+    }
   }
+  if (std::ferror(file)) return failed(EIO);
+  if (!carry.empty()) takeLine(carry);
   return true;
 }
 

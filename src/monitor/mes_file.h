@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,9 +38,13 @@ struct MesFileData {
 };
 // Fills CHANNELS[k] from a channel line; the fields it does not name keep their values.
 void ReadMesChannelLine(const std::string& line, TKanal& channel);
-// Reads a file; BASE gives the channels' starting values. False, with the reason in ERROR,
-// when the file cannot be read.
+// Told how far a read has come: DONE of TOTAL bytes. Returning false cancels the read.
+using MesProgress = std::function<bool(uint64_t done, uint64_t total)>;
+// Reads a file; BASE gives the channels' starting values. The file is read in pieces, never
+// held whole, and the sample list is sized once from the file's line count. False, with the
+// reason in ERROR, when the file cannot be read; false with CANCELLED set when PROGRESS
+// cancelled it (OUT then holds nothing of the file).
 bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, MesFileData& out,
-                 std::string* error = nullptr);
+                 std::string* error = nullptr, const MesProgress& progress = {}, bool* cancelled = nullptr);
 
 }  // namespace vesk

@@ -53,6 +53,9 @@ void SendMeasureTelegram(int slot) {
   if (slot < 1 || slot > 8) return;
   const auto& tel = Recorder.MessTelegramme[static_cast<size_t>(slot)];
   Link.BusyFlag = true;
+  // Until an answer is checked, the try counts as timed out (a port that is not open as such).
+  Link.CommStatus = !Link.UsbMode && Drive().serial == &Drive().SerCom && !Drive().SerCom.Active() ? kCommPortClosed
+                                                                                                 : kCommTimeout;
   if (Frame.DumpOn) WriteTrace("\r\n" + TraceRequestLine(NowMs() - Link.StartTime, tel.data()));
   if (Link.UsbMode) {
     Recorder.MessDeadline = NowMs() + CfgRec.Timeout;
@@ -66,7 +69,7 @@ void SendMeasureTelegram(int slot) {
   Recorder.MessDeadline = NowMs() + CfgRec.Timeout;
 }
 
-void ReceiveMeasureAnswer(int slot, RecorderHost& host) {
+bool ReceiveMeasureAnswer(int slot, RecorderHost& host) {
   if (Link.UsbMode) {
     while (!Link.UsbAnswerFlag) {
       host.pump();
@@ -83,9 +86,10 @@ void ReceiveMeasureAnswer(int slot, RecorderHost& host) {
     // A channel without a signal record has no divisor: its raw value is stored.
     Recorder.CurrentValue = static_cast<double>(AnswerPWE()) / (divisor != 0 ? divisor : 1);
     Recorder.CurrentTime = static_cast<double>(NowMs() - Link.StartTime) / 1000.0;
-  } else {
-    Recorder.CurrentValue = 0;
+    return true;
   }
+  Recorder.CurrentValue = 0;
+  return false;
 }
 
 void RecordSamples(RecorderHost& host) {
@@ -109,21 +113,34 @@ void RecordSamples(RecorderHost& host) {
   OpenSerialPort();
   Link.StartTime = NowMs();
   std::array<TPoint, 9> previous{};
+  std::array<bool, 9> hasPrevious{};  // a channel's first stored sample starts its trace
+  // A failed answer is no sample: nothing is stored or drawn for it, and the host says once
+  // that the drive does not answer, until it answers again.
+  bool silent = false;
+  auto answered = [&](bool ok) {
+    if (ok == !silent) return;
+    silent = !ok;
+    host.showNoAnswer(ok ? std::string() : CommErrorMessage());
+  };
 
   // First pass: one answer per slot, stored but not drawn.
+  bool answerOk = false;
   for (int s = 1; s <= n; ++s) {
     SendMeasureTelegram(s);
-    ReceiveMeasureAnswer(s, host);
+    answerOk = ReceiveMeasureAnswer(s, host);
+    answered(answerOk);
+    if (!answerOk) continue;
     for (size_t k = 1; k <= 8; ++k) {
       if (!(Recorder.SlotMask[static_cast<size_t>(s)] & BitMask[k])) continue;
       const TMessPunkt& node = appendSample(static_cast<uint8_t>(k));
       previous[k] = {node.Time, node.Value};
+      hasPrevious[k] = true;
     }
   }
 
   // The first store of the loop finds slot n's answer already stored by the first pass: it
   // takes over that newest node instead of storing the answer twice.
-  bool reuse = true;
+  bool reuse = answerOk;
   auto loopSample = [&reuse](size_t k) {
     TMessPunkt* node = nullptr;
     if (reuse && !Samples.empty()) node = &Samples.items().back();
@@ -139,11 +156,13 @@ void RecordSamples(RecorderHost& host) {
   while (Recorder.MessungAktiv) {
     SendMeasureTelegram(s);
     const int p = n == 1 ? 1 : (s == 1 ? n : s - 1);
-    const uint8_t mask = Recorder.SlotMask[static_cast<size_t>(p)];
+    const uint8_t mask = answerOk ? Recorder.SlotMask[static_cast<size_t>(p)] : 0;
+    if (!answerOk) reuse = false;
     if (anyAnalog) {
       for (size_t k = 1; k <= 4; ++k) {
         if (!(mask & BitMask[k])) continue;
         const TPoint pt = loopSample(k);
+        if (!hasPrevious[k]) previous[k] = pt, hasPrevious[k] = true;
         host.drawAnalog(static_cast<int>(k), previous[k], pt);
         host.showValue(static_cast<int>(k), FormatReadout(pt.v, CfgRec.CH[k].Flag, sep));
         previous[k] = pt;
@@ -153,6 +172,7 @@ void RecordSamples(RecorderHost& host) {
       for (size_t k = 5; k <= 8; ++k) {
         if (!(mask & BitMask[k])) continue;
         const TPoint pt = loopSample(k);
+        if (!hasPrevious[k]) previous[k] = pt, hasPrevious[k] = true;
         const int32_t base = DigitalTrackBase[k - 4];
         const int bit = CfgRec.CH[k].Bit;
         const double oldLevel = DigitalLevel(previous[k].v, bit, base);
@@ -167,7 +187,8 @@ void RecordSamples(RecorderHost& host) {
       window += 10;
       host.moveWindow(window);
     }
-    ReceiveMeasureAnswer(s, host);
+    answerOk = ReceiveMeasureAnswer(s, host);
+    answered(answerOk);
     s = s % n + 1;
     host.pump();
   }

@@ -31,6 +31,9 @@ class RecorderHost {
   virtual void showNodeCount(int64_t count) = 0;
   // The live x window of layers 1 and 9 becomes W - 10 .. W seconds.
   virtual void moveWindow(int w) = 0;
+  // The drive stopped answering (MESSAGE: why, in the communication-error wording) or, with
+  // an empty MESSAGE, answers again.
+  virtual void showNoAnswer(const std::string& message) = 0;
 };
 
 // Builds the slots of the active channels of CfgRec.CH: channels that name the same
@@ -41,13 +44,14 @@ int AssignSlots();
 void SendMeasureTelegram(int slot);
 // Receives the answer to SLOT into RecvBuf, checks it, and sets the current sample: the value
 // over the slot's divisor and the time since StartTime, or 0 at the previous time when the
-// answer failed. The host pumps while a USB answer is awaited.
-void ReceiveMeasureAnswer(int slot, RecorderHost& host);
+// answer failed. The host pumps while a USB answer is awaited. True for a valid answer.
+bool ReceiveMeasureAnswer(int slot, RecorderHost& host);
 bool MeasureDeadlinePassed();
 
 // The recording itself, from the slot assignment to the stop: the sample list is refilled,
 // Recorder.MessungAktiv ends the loop (checked once per pass). The caller prepares the page
-// before and redraws the chart after.
+// before and redraws the chart after. A failed answer stores and draws nothing: the host is
+// told once that the drive does not answer, and once more when it answers again.
 void RecordSamples(RecorderHost& host);
 
 }  // namespace vesk

@@ -34,6 +34,9 @@ TFrm_skal::TFrm_skal(QWidget* parent) : VeskDialog("Frm_skal", "Frm_skal", "B_Ok
       n->RangeHigh = 1.7e308;
       n->setText("0");
     }
+    // Eight fields of one look: each says which channel and end of the range it holds.
+    SkalMinFields[k]->setAccessibleName(QString("Kanal %1 min.").arg(k));
+    SkalMaxFields[k]->setAccessibleName(QString("Kanal %1 max.").arg(k));
     UnitMin[k] = Named(new QLabel(GB1), unitMin[k]);
     UnitMax[k] = Named(new QLabel(GB1), unitMax[k]);
     g->addWidget(Named(new QLabel("min.", GB1), minLabels[k]), row + 1, col);
@@ -54,6 +57,9 @@ void TFrm_skal::FormActivate() {
       SkalMinFields[k]->setText(QString::fromStdString(ScaleFieldText(a->range().lower)));
       SkalMaxFields[k]->setText(QString::fromStdString(ScaleFieldText(a->range().upper)));
     }
+    // The names follow the channel titles in the language in use.
+    SkalMinFields[k]->setAccessibleName(ChannelTitles[k]->text() + " min.");
+    SkalMaxFields[k]->setAccessibleName(ChannelTitles[k]->text() + " max.");
     const std::string& unit = Recorder.DateiModus ? Recorder.DateiKanal[k].Einheit : CfgRec.CH[k].Einheit;
     UnitMin[k]->setText(QString::fromStdString(unit));
     UnitMax[k]->setText(QString::fromStdString(unit));

@@ -73,9 +73,10 @@ std::string MotorValueText(long double x) {
 bool ParseScaledValue(const std::string& text, uint32_t divisor, int32_t* raw) {
   double v;
   if (!parseStrict(ReplaceChar(text, ',', '.'), &v)) return false;
-  const ext x = static_cast<ext>(v) * divisor;
-  if (!std::isfinite(x) || x >= 2147483648.0L || x <= -2147483649.0L) return false;
-  *raw = static_cast<int32_t>(std::trunc(x));
+  // Rounded to the divisor's step: "4.8" is 4.79999... as a double, and must still be 480.
+  const ext x = std::round(static_cast<ext>(v) * divisor);
+  if (!std::isfinite(x) || x > 2147483647.0L || x < -2147483648.0L) return false;
+  *raw = static_cast<int32_t>(x);
   return true;
 }
 

@@ -35,7 +35,8 @@ MotorResult ComputeMotorData(const std::string& cosText, bool computeRs, const s
 // The text of a computed value: four decimals, trimmed.
 std::string MotorValueText(long double x);
 
-// A value field's text as a raw value for divisor DIVISOR: false when it is no number.
+// A value field's text as a raw value for divisor DIVISOR, rounded to the nearest step of the
+// divisor: false when it is no number or does not fit 32 bits.
 bool ParseScaledValue(const std::string& text, uint32_t divisor, int32_t* raw);
 
 }  // namespace vesk

@@ -15,6 +15,7 @@
 #include "model/descriptions.h"
 #include "model/language.h"
 #include "model/reference_files.h"
+#include "model/text_file.h"
 #include "param/motor_calc.h"
 #include "param/param_set.h"
 #include "model/settings.h"
@@ -102,10 +103,11 @@ void TForm_Edit::FormActivate() {
   const bool numeric = EditsAsNumber(*d);
   SetNumericGeometry(numeric);
   if (numeric) {
-    N_Satz1->setText(QString::fromStdString(FormatScaled(*d, d->Value1)));
+    // A description with a maximum above 2^31 - 1 holds unsigned values.
+    N_Satz1->setText(QString::fromStdString(FormatScaled(*d, double(LimitValue(*d, d->Value1)))));
     L_min->setText(QString::fromStdString(FormatScaled(*d, double(d->Min))));
     L_Max->setText(QString::fromStdString(FormatScaled(*d, double(d->Max))));
-    L_fac->setText(QString::fromStdString(FormatScaled(*d, d->FactoryValue)));
+    L_fac->setText(QString::fromStdString(FormatScaled(*d, double(LimitValue(*d, d->FactoryValue)))));
     N_Satz1->setFocus();
     N_Satz1->selectAll();
   } else {
@@ -123,8 +125,8 @@ void TForm_Edit::B_OKClick() {
   if (!d) return reject();
   int64_t raw = d->Value1;
   if (EditsAsNumber(*d)) {
-    if (!ParseScaledEntry(*d, N_Satz1->text().toStdString(), &raw)) {
-      ShowMessage(Texts(259), mtConfirmation, mbOKOnly);
+    if (const EntryCheck c = ParseScaledEntry(*d, N_Satz1->text().toStdString(), &raw); c != EntryCheck::Ok) {
+      ShowMessage(Texts(c == EntryCheck::NotANumber ? 536 : 259), mtConfirmation, mbOKOnly);
       N_Satz1->setFocus();
       return;
     }
@@ -164,14 +166,16 @@ void TForm2::FormActivate() {
   int selection = 0;
   CB_Master->clear();
   for (const MasterEntry& e : ListMasterFiles(Frame.WorkFolder, CfgRec.Master, &selection))
-    CB_Master->addItem(QString::fromStdString(e.text));
+    CB_Master->addItem(QString::fromStdString(e.text), QString::fromStdString(e.fileName));
   CB_Master->setCurrentIndex(CB_Master->count() > 0 ? selection : -1);
 }
 
 void TForm2::B_OkClick() {
   // Without a chosen entry OK means no choice, like the close button.
   const int i = CB_Master->currentIndex();
-  ParamSet.MasterSelection = i >= 0 ? MasterFileOfEntry(CB_Master->itemText(i).toStdString()) : std::string();
+  // The entry's file name is known from the listing: a title holding "[" or "]" must not
+  // decide which file is loaded.
+  ParamSet.MasterSelection = i >= 0 ? CB_Master->itemData(i).toString().toStdString() : std::string();
   accept();
 }
 
@@ -217,6 +221,7 @@ void TF_motDat::FormActivate() {
     Lmax[k]->setText(QString::fromStdString("max: " + FormatParameterValue(d, true, double(d.Max))));
     Lmin[k]->setText(QString::fromStdString("min: " + FormatParameterValue(d, true, double(d.Min))));
     EW[k]->setText(QString::fromStdString(FormatParameterValue(d, true, d.Value1)));
+    shown_[k] = EW[k]->text();
   }
   CB_RS->setChecked(false);
 }
@@ -227,8 +232,13 @@ void TF_motDat::B_OkClick() {
   for (TParamDesc& d : Descriptions.items()) {
     const auto it = std::find(kNumbers.begin(), kNumbers.end(), d.Number);
     if (it == kNumbers.end()) continue;
-    const QString text = EW[static_cast<size_t>(it - kNumbers.begin())]->text();
-    int32_t raw;
+    const size_t k = static_cast<size_t>(it - kNumbers.begin());
+    const QString text = EW[k]->text();
+    int32_t raw = d.Value1;
+    if (text == shown_[k]) {
+      values.push_back({&d, raw});
+      continue;
+    }
     if (!ParseScaledValue(text.toStdString(), d.Divisor, &raw)) {
       ShowMessage((CfgRec.Sprache == 0 ? "'" + text.toStdString() + "' ist kein gültiger Gleitkommawert"
                                        : "'" + text.toStdString() + "' is not a valid floating point value"),
@@ -237,9 +247,13 @@ void TF_motDat::B_OkClick() {
     }
     values.push_back({&d, raw});
   }
-  for (auto [d, raw] : values) d->Value1 = raw;
+  bool changed = false;
+  for (auto [d, raw] : values) {
+    changed = changed || d->Value1 != raw;
+    d->Value1 = raw;
+  }
   ParamSet.MotorChanged = true;
-  if (!values.empty()) MarkSetModified(parentWidget());
+  if (changed) MarkSetModified(parentWidget());
   accept();
 }
 
@@ -359,9 +373,11 @@ TFrm_Hint::TFrm_Hint(QWidget* parent) : QDialog(parent) {
 
 bool TFrm_Hint::ShowPicture(const std::string& path, int number, std::string* error) {
   setWindowTitle(QString::fromStdString(Texts(312) + " " + IntToText(number)));
-  const QPixmap pic(QString::fromStdString(path));
+  // A picture named in the reference file could be a device or a pipe: never read one.
+  std::string reason;
+  const QPixmap pic = CheckReadableFile(path, &reason) ? QPixmap(QString::fromStdString(path)) : QPixmap();
   if (pic.isNull()) {
-    if (error) *error = path;
+    if (error) *error = path + (reason.empty() ? "" : "\r" + reason);
     return false;
   }
   HintImage->setPixmap(pic);

@@ -66,6 +66,11 @@ class TF_motDat : public VeskDialog {
   QLineEdit* E_cosphi;
   QCheckBox* CB_RS;
   QPushButton* B_rechne;
+
+ private:
+  // The value texts as the opening showed them: a field still showing its text keeps the
+  // raw value it came from, so OK changes nothing the user did not touch.
+  std::array<QString, 6> shown_{};
 };
 
 class TF_Info : public VeskDialog {

@@ -1,6 +1,9 @@
 #include "param/param_files.h"
 
+#include <algorithm>
 #include <array>
+#include <unordered_map>
+#include <unistd.h>
 
 #include "model/conv.h"
 #include "model/cp1252.h"
@@ -58,7 +61,7 @@ uint16_t indexedParameter() { return ParamSet.HydMaster ? 1987 : 1978; }
 
 }  // namespace
 
-std::vector<std::string> ParameterSetFileLines() {
+std::vector<std::string> ParameterSetFileLines(FoundItems* leftOut) {
   std::vector<std::string> out = {
       stars(),
       boxed("// Kembarune-Parameterdatei"),
@@ -92,7 +95,14 @@ std::vector<std::string> ParameterSetFileLines() {
 
   out.push_back("// " + Texts(35));
   const uint16_t indexed = indexedParameter();
+  // A description of number 0 (its master gave a number outside 1 to 4095) would be written
+  // as a line that the reader refuses: the whole file would be lost.
+  const auto writable = [](const TParamDesc& d) { return d.Number != 0; };
   for (const TParamDesc& d : Descriptions.items()) {
+    if (!writable(d)) {
+      if (leftOut) leftOut->add(d.Name);
+      continue;
+    }
     std::string head = "!" + num(d.Number);
     if (d.Number == indexed) head += "_" + num(d.Index);
     out.push_back(head + ";" + num(d.Value1) + ";" + num(d.Value2) + ";" + num(d.Value3) + ";" + num(d.Value4));
@@ -132,14 +142,17 @@ std::vector<std::string> ParameterSetFileLines() {
     out.push_back(l);
   out.push_back("  ");
   for (const TParamDesc& d : Descriptions.items()) {
-    if (!(d.Flags & kFlagPresent)) continue;
+    if (!(d.Flags & kFlagPresent) || !writable(d)) continue;
     out.push_back(d.Index == 0 ? "#" + num(d.Number) : "#" + num(d.Number) + ";" + num(d.Index));
     out.push_back(d.Name);
     if (!(d.Flags & kFlagNumeric)) appendChoices(out, d);
     const std::string f = num(d.FactoryValue);
     out.push_back(f + ";" + f + ";" + f + ";" + f + ";" + f);
     out.push_back(num(d.Min));
-    out.push_back(num(d.Max));  // the whole limit: a file must load again as it was written
+    // The whole limit: a file must load again as it was written. A speed limit that followed
+    // 1920 down to its minimum is no maximum the reader takes; the values section sets it
+    // again on loading, so any maximum above the minimum serves.
+    out.push_back(num(d.Max > d.Min ? d.Max : d.Min + 1));
     out.push_back(num(d.Divisor));
     out.push_back(num(d.Flags));
     out.push_back("  ");
@@ -164,43 +177,140 @@ int ParamFileCodeText(int code) {
   return 0;
 }
 
-std::string ParamFileMessage(int code, const std::string& path) {
-  return Texts(ParamFileCodeText(code)) + ": " + FileNamePart(path);
+std::string ParamFileMessage(int code, const std::string& path, const std::string& detail) {
+  return Texts(ParamFileCodeText(code)) + ": " + FileNamePart(path) + (detail.empty() ? "" : "\r" + detail);
 }
 
-int ReadParameterSetFile(const std::string& path) {
-  std::vector<std::string> raw;
-  if (!FileExists(path) || !ReadTextLines(path, raw, {.stopAtCtrlZ = true, .decode = false})) return kFileCannotOpen;
-  std::vector<std::string> lines;
-  lines.reserve(raw.size());
-  for (const auto& l : raw) lines.push_back(Cp1252ToUtf8(l));
+std::string LoadNotesText(const FileLoadReport& r) {
+  std::string notes;
+  const auto add = [&](int text, const std::string& what) { notes += "\r" + Texts(text) + ": " + what; };
+  if (r.outsideLimits.count) add(529, r.outsideLimits.text());
+  if (r.missingFromMaster.count) add(530, r.missingFromMaster.text());
+  if (r.unnumbered.count) add(534, r.unnumbered.text());
+  if (!r.cutAfter.empty()) add(531, r.cutAfter);
+  if (r.droppedEntries) add(532, std::to_string(r.droppedEntries));
+  if (r.notCp1252) notes += "\r" + Texts(533);
+  return notes.empty() ? notes : Texts(528) + notes;
+}
+
+namespace {
+
+std::string paramText(const TParamDesc& d) {
+  return d.Index == 0 ? num(d.Number) : num(d.Number) + "." + num(d.Index);
+}
+
+// A file that is not there needs no reason beside the message; one that is there says why
+// it was not read (its kind, its size, the system's answer).
+int cannotRead(const std::string& path, FileLoadReport& rep) {
+  if (!FileExists(path) && ::access(path.c_str(), F_OK) != 0) rep.detail.clear();
+  return kFileCannotOpen;
+}
+
+bool isSpeedParam(uint16_t n) { return n == 1920 || n == 1921 || n == 1922 || n == 1924 || n == 1925; }
+
+// The values pass's bookkeeping of parameter 1920 and the speed limits it sets. A values
+// line without an index walks the description list from its start to its match (to the end
+// when nothing matches): 1920 sets MaxSpeedValue from its data set 1, and 1921, 1922, 1924
+// and 1925 take MaxSpeedValue as their maximum. Walking the list for every line costs the
+// square of the file; this keeps, for each walk, only how far it reached, and works out at
+// the end what the walks left behind, with the same outcome.
+class SpeedWalks {
+ public:
+  explicit SpeedWalks(const std::vector<TParamDesc>& items) : reach_(items.size(), -1) {
+    for (size_t i = 0; i < items.size(); ++i)
+      if (items[i].Number == 1920) {
+        speedPositions_.push_back(i);
+        history_.push_back({{0, items[i].Value1}});
+      }
+  }
+  // Data set 1 of the description at POS is about to become V (before the line's walk).
+  void valueSet(size_t pos, int32_t v) {
+    const auto it = std::lower_bound(speedPositions_.begin(), speedPositions_.end(), pos);
+    if (it != speedPositions_.end() && *it == pos) history_[static_cast<size_t>(it - speedPositions_.begin())].push_back({walks_, v});
+  }
+  // A walk over the descriptions up to and with LAST.
+  void walk(size_t last) {
+    msvBefore_.push_back(ParamSet.MaxSpeedValue);
+    if (const int k = last1920(last); k >= 0) ParamSet.MaxSpeedValue = valueAt(static_cast<size_t>(k), walks_);
+    reach_[last] = static_cast<int64_t>(walks_++);
+  }
+  // Sets the maxima the walks left behind.
+  void finish(std::vector<TParamDesc>& items) {
+    int64_t lastWalk = -1;  // the latest walk that reached position i
+    for (size_t i = items.size(); i-- > 0;) {
+      lastWalk = std::max(lastWalk, reach_[i]);
+      TParamDesc& d = items[i];
+      if (lastWalk < 0 || !isSpeedParam(d.Number) || d.Number == 1920) continue;
+      const auto j = static_cast<size_t>(lastWalk);
+      const int k = i == 0 ? -1 : last1920(i - 1);
+      d.Max = k >= 0 ? valueAt(static_cast<size_t>(k), j) : msvBefore_[j];
+    }
+  }
+
+ private:
+  // The position in speedPositions_ of the last 1920 at or before POS; -1 when none.
+  int last1920(size_t pos) const {
+    const auto it = std::upper_bound(speedPositions_.begin(), speedPositions_.end(), pos);
+    return static_cast<int>(it - speedPositions_.begin()) - 1;
+  }
+  // Data set 1 of the K-th 1920 as walk J saw it.
+  int32_t valueAt(size_t k, size_t j) const {
+    const auto& h = history_[k];
+    const auto it = std::upper_bound(h.begin(), h.end(), j, [](size_t w, const auto& e) { return w < e.first; });
+    return std::prev(it)->second;
+  }
+
+  std::vector<size_t> speedPositions_;                           // positions of 1920 in the list
+  std::vector<std::vector<std::pair<size_t, int32_t>>> history_;  // per 1920: (walks before, value)
+  std::vector<int64_t> reach_;                                    // per position: latest walk ending there
+  std::vector<int32_t> msvBefore_;                                // per walk: MaxSpeedValue before it
+  size_t walks_ = 0;
+};
+
+}  // namespace
+
+int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
+  FileLoadReport local;
+  FileLoadReport& rep = report ? *report : local;
+  rep = {};
+  TextLines raw;
+  if (!raw.read(path, true, &rep.detail)) return cannotRead(path, rep);
+  rep.notCp1252 = !LooksLikeCp1252(raw.bytes());
   std::array<std::string, 6> f;
-  const auto fields = [&](size_t i, size_t limit) { SplitMax6(Cp1252ToUtf8(raw[i].substr(1, limit)), ';', 5, f); };
+  const auto fields = [&](size_t i, size_t limit) { SplitMax6(Cp1252ToUtf8(std::string(raw[i].substr(1, limit))), ';', 5, f); };
+  const auto startsWith = [&](size_t i, std::string_view p) { return raw[i].substr(0, p.size()) == p; };
 
   // Info text and title. The lines of the info block are the info text's alone: the passes
   // below skip them, so a line of free text never reads as a value, a drive-information row
-  // or a motor.
-  std::vector<bool> infoLine(lines.size(), false);
-  bool info = false;
-  size_t titleLine = lines.size();
-  std::string title;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string& l = lines[i];
-    if (l.rfind("**", 0) == 0) {
+  // or a motor. The lines are joined with line breaks, so the text reads back as written.
+  std::vector<bool> infoLine(raw.size(), false);
+  std::vector<std::string> info;
+  bool open = false;
+  size_t titleLine = raw.size();
+  for (size_t i = 0; i < raw.size() && titleLine == raw.size(); ++i) {
+    if (startsWith(i, "**")) {
       titleLine = i;
-      title = Cp1252ToUtf8(raw[i].substr(2, 1024));
+      break;
     }
-    infoLine[i] = info || l.rfind("&&", 0) == 0;
-    if (l.rfind("&&", 0) == 0) {
-      info = !info;
-    } else if (info) {
-      const std::string text = l.rfind(' ', 0) == 0 && looksLikeMarker(l) ? l.substr(1) : l;
-      ParamSet.InfoText += text.empty() ? "\r\n" : (ParamSet.InfoText.empty() ? text : "\r\n" + text);
+    infoLine[i] = open || startsWith(i, "&&");
+    if (startsWith(i, "&&")) {
+      open = !open;
+    } else if (open) {
+      const std::string l = Cp1252ToUtf8(std::string(raw[i]));
+      info.push_back(l.rfind(' ', 0) == 0 && looksLikeMarker(l) ? l.substr(1) : l);
     }
-    if (titleLine != lines.size()) break;
   }
-  if (titleLine == lines.size()) return kFileNoTitle;
-  if (!ReadDescriptionsFromLines(raw, titleLine + 1).ok()) return kFileBadMaster;
+  if (titleLine == raw.size()) return kFileNoTitle;
+  // An info block left open would swallow the values section: the set would load with
+  // factory values and nothing said.
+  if (open) return kFileInfoNotClosed;
+  for (size_t k = 0; k < info.size(); ++k) ParamSet.InfoText += (k ? "\r\n" : "") + info[k];
+  const std::string title = Cp1252ToUtf8(std::string(raw[titleLine].substr(2, 1024)));
+  const DescriptionReadResult master = ReadDescriptionsFromLines(raw, titleLine + 1);
+  if (!master.ok()) return kFileBadMaster;
+  rep.unnumbered = master.badNumbers;
+  auto& items = Descriptions.items();
+  if (!master.lastRecordClosed && !items.empty()) rep.cutAfter = paramText(items.back());
   ParamSet.MasterLoaded = true;
   ParamSet.DescriptionTitle = title;
 
@@ -210,7 +320,15 @@ int ReadParameterSetFile(const std::string& path) {
       if (!infoLine[i] && !raw[i].empty() && static_cast<unsigned char>(raw[i][0]) == marker && !apply(i)) return false;
     return true;
   };
-  auto& items = Descriptions.items();
+  // The first description of each number, and of each number and index.
+  std::vector<int64_t> byNumber(4096, -1);
+  std::unordered_map<uint32_t, size_t> byNumberIndex;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].Number < byNumber.size() && byNumber[items[i].Number] < 0)
+      byNumber[items[i].Number] = static_cast<int64_t>(i);
+    byNumberIndex.try_emplace(uint32_t{items[i].Number} << 16 | items[i].Index, i);
+  }
+  SpeedWalks walks(items);
   const bool valuesRead = pass('!', [&](size_t i) {
     fields(i, 255);
     const int32_t n = StrToIntLoose(f[1]);
@@ -218,23 +336,34 @@ int ReadParameterSetFile(const std::string& path) {
     const size_t us = f[1].find('_');
     const bool indexed = us != std::string::npos;
     const int32_t idx = indexed ? StrToIntLoose(f[1].substr(us + 1, 3)) : 0;
-    const int32_t v = StrToIntLoose(f[2]);
-    for (TParamDesc& d : items) {
-      const bool match = d.Number == n && (!indexed || d.Index == idx);
-      if (match) d.Value1 = d.Value2 = d.Value3 = d.Value4 = v;
-      if (!indexed) {
-        if (d.Number == 1920) ParamSet.MaxSpeedValue = d.Value1;
-        if (d.Number == 1921 || d.Number == 1922 || d.Number == 1924 || d.Number == 1925) d.Max = ParamSet.MaxSpeedValue;
-      }
-      if (match) break;
+    int64_t match = -1;
+    if (!indexed) {
+      match = byNumber[static_cast<size_t>(n)];
+    } else if (idx >= 0 && idx <= 0xFFFF) {
+      const auto it = byNumberIndex.find(static_cast<uint32_t>(n) << 16 | static_cast<uint32_t>(idx));
+      if (it != byNumberIndex.end()) match = static_cast<int64_t>(it->second);
     }
+    if (match >= 0) {
+      const int32_t v = StrToIntLoose(f[2]);
+      walks.valueSet(static_cast<size_t>(match), v);
+      TParamDesc& d = items[static_cast<size_t>(match)];
+      d.Value1 = d.Value2 = d.Value3 = d.Value4 = v;
+    } else {
+      rep.missingFromMaster.add(indexed ? num(n) + "." + num(idx) : num(n));
+    }
+    if (!indexed && !items.empty()) walks.walk(match >= 0 ? static_cast<size_t>(match) : items.size() - 1);
     return true;
   });
   if (!valuesRead) return kFileBadNumber;
+  walks.finish(items);
+  for (const TParamDesc& d : items)
+    if ((d.Flags & kFlagPresent) && d.Number != 0 && (LimitValue(d, d.Value1) < d.Min || LimitValue(d, d.Value1) > d.Max))
+      rep.outsideLimits.add(paramText(d));
+
   size_t row = 0;
   pass(0xA7, [&](size_t i) {  // type data, in file order; no row for more lines
     if (row >= TypeData.size()) return false;
-    SplitMax6(Cp1252ToUtf8(raw[i].substr(1, 1024)), ';', 5, f);
+    SplitMax6(Cp1252ToUtf8(std::string(raw[i].substr(1, 1024))), ';', 5, f);
     TypeData[row++] = {StrToIntLoose(f[1]), f[2], f[3]};
     return true;
   });
@@ -261,16 +390,25 @@ int ReadParameterSetFile(const std::string& path) {
   return kFileOk;
 }
 
-bool ReadValueListFile(const std::string& path, std::vector<std::pair<int32_t, int32_t>>& rows) {
+bool ReadValueListFile(const std::string& path, std::vector<std::pair<int32_t, int32_t>>& rows,
+                       FileLoadReport* report) {
+  FileLoadReport local;
+  FileLoadReport& rep = report ? *report : local;
+  rep = {};
   rows.clear();
   ParamSet.ValueList.fill({});
-  std::vector<std::string> lines;
-  if (!FileExists(path) || !ReadTextLines(path, lines)) return false;
+  TextLines lines;
+  if (!lines.read(path, true, &rep.detail)) return cannotRead(path, rep) == kFileOk;
+  rep.notCp1252 = !LooksLikeCp1252(lines.bytes());
   std::array<std::string, 6> f;
-  for (const std::string& l : lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view l = lines[i];
     if (l.empty() || l[0] != '#') continue;
-    if (rows.size() >= ParamSet.ValueList.size()) break;  // no slot for more entries
-    SplitMax6(l.substr(1, 255), ';', 5, f);
+    if (rows.size() >= ParamSet.ValueList.size()) {  // no slot for more entries
+      ++rep.droppedEntries;
+      continue;
+    }
+    SplitMax6(Cp1252ToUtf8(std::string(l.substr(1, 255))), ';', 5, f);
     const int32_t n = StrToIntLoose(f[1]), v = StrToIntLoose(f[2]);
     ParamSet.ValueList[rows.size()] = {n, v};
     rows.push_back({n, v});

@@ -8,10 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "model/descriptions.h"
+
 namespace vesk {
 
-// The lines of a parameter-set file for the set in memory.
-std::vector<std::string> ParameterSetFileLines();
+// The lines of a parameter-set file for the set in memory. Descriptions without a usable
+// parameter number (outside 1 to 4095 in their master) are left out, for the file could not
+// be loaded again with them; LEFTOUT gets their names.
+std::vector<std::string> ParameterSetFileLines(FoundItems* leftOut = nullptr);
 // The lines of a value-list file for ValueList.
 std::vector<std::string> ValueListFileLines();
 
@@ -21,6 +25,7 @@ enum ParamFileCode : int {
   kFileNoTitle = 102,
   kFileBadMaster = 103,
   kFileBadNumber = 104,
+  kFileInfoNotClosed = 105,  // an info block "&&" has no closing "&&" before the title
   kFileOk = 200,
 };
 // The failures of the parameter-set reader and the language texts that report them.
@@ -28,20 +33,35 @@ struct ParamFileFailure {
   int code;
   int text;
 };
-inline constexpr std::array<ParamFileFailure, 4> kParamFileFailures = {
-    {{kFileCannotOpen, 181}, {kFileNoTitle, 182}, {kFileBadMaster, 183}, {kFileBadNumber, 188}}};
+inline constexpr std::array<ParamFileFailure, 5> kParamFileFailures = {
+    {{kFileCannotOpen, 181}, {kFileNoTitle, 182}, {kFileBadMaster, 183}, {kFileBadNumber, 188},
+     {kFileInfoNotClosed, 527}}};
 // The language text of a failure code (0 for none), and the message that reports it for PATH:
-// the text, ": " and the file name without its folder.
+// the text, ": " and the file name without its folder, then DETAIL on a line of its own.
 int ParamFileCodeText(int code);
-std::string ParamFileMessage(int code, const std::string& path);
+std::string ParamFileMessage(int code, const std::string& path, const std::string& detail = {});
+
+// What a load found beside the set: the program loads the file as it is and says so once.
+struct FileLoadReport {
+  std::string detail;             // a failure's particulars: why the file was not read, a line
+  FoundItems outsideLimits;       // values outside the limits of their description
+  FoundItems missingFromMaster;   // values lines whose parameter the file's master lacks
+  FoundItems unnumbered;          // master records with a number outside 1 to 4095
+  std::string cutAfter;           // the master block ends after this record without its end line
+  size_t droppedEntries = 0;      // value-list entries beyond the list's slots
+  bool notCp1252 = false;         // the file is not Windows-1252 text
+};
+// The note that tells what a load found; empty when it found nothing.
+std::string LoadNotesText(const FileLoadReport& report);
 
 // Reads the parameter-set file PATH into the emptied description list and the drive
 // information tables; returns one of the codes above. Lines of the info block are read as
-// info text only.
-int ReadParameterSetFile(const std::string& path);
+// info text only. REPORT gets what the load found.
+int ReadParameterSetFile(const std::string& path, FileLoadReport* report = nullptr);
 
 // Reads the value-list file PATH into the emptied ValueList; ROWS gets the entries read
-// (number, value). False when the file cannot be read.
-bool ReadValueListFile(const std::string& path, std::vector<std::pair<int32_t, int32_t>>& rows);
+// (number, value). False when the file cannot be read (REPORT's detail says why).
+bool ReadValueListFile(const std::string& path, std::vector<std::pair<int32_t, int32_t>>& rows,
+                       FileLoadReport* report = nullptr);
 
 }  // namespace vesk

@@ -1,6 +1,7 @@
 #include "param/param_set.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <dirent.h>
 #include <strings.h>
@@ -37,6 +38,7 @@ void ClearDriveData(bool freeDescriptions) {
   OperatingData.fill(0);
   for (TTyp& t : TypeData) t.Value.clear();
   FaultLog.fill({});
+  ParamSet.NotFromDrive.clear();
   ParamSet.ParamSetModified = false;
   ParamSet.SelectedMotorName.clear();
 }
@@ -77,7 +79,7 @@ std::string MasterFileOfEntry(const std::string& text) {
 std::string RowValueText(const TParamDesc& d, bool includeNotEditable) {
   const uint8_t numericBits = includeNotEditable ? (kFlagNumeric | kFlagNotEditable) : kFlagNumeric;
   return std::string(d.Value1 != d.FactoryValue ? "* " : "  ") +
-         FormatParameterValue(d, (d.Flags & numericBits) != 0, d.Value1);
+         FormatParameterValue(d, (d.Flags & numericBits) != 0, double(LimitValue(d, d.Value1)));
 }
 
 ParamLists BuildParamLists() {
@@ -102,6 +104,8 @@ ParamLists BuildParamLists() {
     if (d.Number == indexed && listed(d))
       lists.indexed.push_back({IntToText(d.Number), IntToText(d.Index), d.Name, RowValueText(d, true), i});
   }
+  for (auto* rows : {&lists.main, &lists.indexed})
+    for (ListRow& r : *rows) r.notFromDrive = r.desc < ParamSet.NotFromDrive.size() && ParamSet.NotFromDrive[r.desc];
   Descriptions.last();
   return lists;
 }
@@ -188,13 +192,22 @@ std::vector<ChoiceItem> BuildChoiceItems(const TParamDesc& d, const std::string&
   return items;
 }
 
-bool ParseScaledEntry(const TParamDesc& d, const std::string& text, int64_t* raw) {
-  const double x = StrToFloatComma(text) * d.Divisor;
-  if (!std::isfinite(x) || x > 9e18 || x < -9e18) return false;
+EntryCheck ParseScaledEntry(const TParamDesc& d, const std::string& text, int64_t* raw) {
+  // The whole entry, blanks around it aside, must be one number: "abc" or nothing is not 0.
+  std::string t = text;
+  t.erase(0, t.find_first_not_of(' '));
+  t.erase(t.find_last_not_of(' ') + 1);
+  if (!t.empty() && t[0] == '+') t.erase(0, 1);
+  std::replace(t.begin(), t.end(), ',', '.');
+  double v = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::fixed);
+  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return EntryCheck::NotANumber;
+  const double x = v * d.Divisor;
+  if (!std::isfinite(x) || x > 9e18 || x < -9e18) return EntryCheck::OutOfRange;
   const int64_t r = static_cast<int64_t>(std::nearbyint(x));  // halfway goes to the even neighbour
-  if (r > d.Max || r < d.Min) return false;
+  if (r > d.Max || r < d.Min) return EntryCheck::OutOfRange;
   *raw = r;
-  return true;
+  return EntryCheck::Ok;
 }
 
 void StoreValue(TParamDesc& d, int64_t raw) {

@@ -39,6 +39,7 @@ struct ListRow {
   std::string name;
   std::string value;   // mark and value text
   size_t desc = 0;     // position in the description list
+  bool notFromDrive = false;  // a read all that ended early left the set's earlier value
 };
 
 struct ParamLists {
@@ -85,9 +86,10 @@ struct ChoiceItem {
 // with FACTORYMARK, and the position of the current value (0 when it is not offered).
 std::vector<ChoiceItem> BuildChoiceItems(const TParamDesc& d, const std::string& factoryMark, int* selection);
 
-// Takes a typed entry in display units: rounded raw value, or false when it lies outside
-// the limits.
-bool ParseScaledEntry(const TParamDesc& d, const std::string& text, int64_t* raw);
+// Takes a typed entry in display units ("," or "." as the decimal point): the rounded raw
+// value, or why it is refused. An empty entry or one that is not wholly a number is no value.
+enum class EntryCheck { Ok, NotANumber, OutOfRange };
+EntryCheck ParseScaledEntry(const TParamDesc& d, const std::string& text, int64_t* raw);
 
 // Stores RAW in all four data sets and marks the set modified.
 void StoreValue(TParamDesc& d, int64_t raw);

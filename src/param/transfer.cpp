@@ -18,9 +18,7 @@ namespace vesk {
 
 namespace {
 
-void pump() {
-  if (Drive().hooks.pump) Drive().hooks.pump();
-}
+void pump() { ServeWindow(); }
 
 int message(const std::string& text, TMsgDlgType type, unsigned buttons) {
   return Ops().message ? Ops().message(text, type, buttons) : (buttons & mbOK ? mrOk : mrCancel);
@@ -52,6 +50,7 @@ uint8_t writeCommand(int32_t number) { return number >= 1900 && number <= 1999 ?
 struct Running {
   Running() { Link.TransferRunning = true; }
   ~Running() { Link.TransferRunning = false; }
+  DriveOperation operation;
 };
 
 // Runs ELEMENT with the description cursor on every description KEEP accepts, until a failure.
@@ -234,7 +233,7 @@ void WriteAll() {
 
   const auto finish = [&] {  // tool bar on, port closed
     call(Ops().setUiEnabled, true);
-    Drive().SerCom.SetActive(false);
+    ReleasePort();
   };
   if (read(3440, &v)) {
     if (v & 1) {
@@ -268,11 +267,7 @@ void WriteAll() {
         if (e.Number == 1989) {
           saved1989 = static_cast<int32_t>(static_cast<uint32_t>(e.Value) << 16);
         } else if (e.Number != 0) {
-          if (e.Number == 120) {
-            // The drive needs a moment before the motor power.
-            const int64_t end = NowMs() + 500;
-            while (NowMs() < end) SleepMs(5);
-          }
+          if (e.Number == 120) DelayMs(500);  // the drive needs a moment before the motor power
           BuildSendTelegram(writeCommand(e.Number), 1, static_cast<uint16_t>(e.Number & 0x0FFF), 0, e.Value);
           TransferRetry();
           sent = true;
@@ -330,7 +325,10 @@ void WriteAll() {
     if (read(1992, &v)) finished = (v & 0x100) == 0;
     else ShowCommError();
     pump();
-    if (!finished && storeDog.check()) message(joined(39, 40), mtError, mbOKOnly);
+    // Once every value is in the drive, only the end is unconfirmed: the user must not think
+    // the transfer failed.
+    if (!finished && storeDog.check())
+      message(released ? joined(39, 485) : joined(39, 40), released ? mtWarning : mtError, mbOKOnly);
   }
   call(Ops().setMarquee, false);
   call(Ops().setStatusText, 46);
@@ -368,10 +366,16 @@ void ReadIndexedPara(Watchdog& dog) {
   endElement(dog, done);
 }
 
-void ReadIndexedParas(Watchdog& dog) {
-  const uint16_t n = indexedParameter();
-  forEachElement([n](const TParamDesc& d) { return d.Number == n && (d.Flags & 3) == 3; },
-                 [&dog] { ReadIndexedPara(dog); });
+namespace {
+// An element of the indexed parameter that read all fetches.
+bool readElement(const TParamDesc& d) { return d.Number == indexedParameter() && (d.Flags & 3) == 3; }
+}  // namespace
+
+void ReadIndexedParas(Watchdog& dog, const std::function<void(size_t)>& onRead) {
+  forEachElement(readElement, [&] {
+    ReadIndexedPara(dog);
+    if (!Link.BusyFlag && onRead) onRead(static_cast<size_t>(Descriptions.cursor()));
+  });
 }
 
 void ReadAll() {
@@ -434,6 +438,7 @@ void ReadAll() {
 
   size_t i = 0, last = 0;  // LAST: the description the walk is at
   bool limitStop = false;  // the user stopped the walk at the limit question
+  std::vector<uint8_t> fromDrive(items.size(), 0);  // the values this read has taken
   while (i < items.size() && !Link.BusyFlag && !aborted()) {
     TParamDesc& d = items[last = i];
     bool retry = false;
@@ -445,6 +450,7 @@ void ReadAll() {
           ShowCommError();
         } else {
           d.Value1 = v;
+          fromDrive[i] = 1;
           if (d.Number == 110) ParamSet.MotorTypeFlag = v == 1;
           if (d.Number == 1921 || d.Number == 1922 || d.Number == 1924 || d.Number == 1925) d.Max = ParamSet.MaxSpeedValue;
           if (v > d.Max || v < d.Min) {
@@ -475,8 +481,10 @@ void ReadAll() {
     limitStop = false;  // what the raw reads leave behind is news to the user
     for (TValueEntry& e : ParamSet.ValueList) e.Number = 0;
     size_t slot = 0;
+    int leftOut = 0;  // entries beyond the list's last slot
     const auto store = [&](int32_t number, int32_t value) {
-      if (slot < ParamSet.ValueList.size()) ParamSet.ValueList[slot++] = {number, value};  // no slot for more
+      if (slot < ParamSet.ValueList.size()) ParamSet.ValueList[slot++] = {number, value};
+      else ++leftOut;
     };
     for (const TParamDesc& d : items) {
       if (d.Number < 1900) store(d.Number, d.Value1);
@@ -489,9 +497,11 @@ void ReadAll() {
     ParamSet.ParamSetValid = false;
     ParamSet.ValueListMode = true;
     call(Ops().showRawList);
+    if (leftOut > 0) message(Texts(482) + " " + IntToText(leftOut), mtWarning, mbOKOnly);
   }
 
-  if (!Link.BusyFlag) ReadIndexedParas(dog);
+  if (!Link.BusyFlag) ReadIndexedParas(dog, [&fromDrive](size_t k) { fromDrive[k] = 1; });
+  const bool endedEarly = Link.BusyFlag;
   if (!Link.BusyFlag) {
     if (!exchange(kCmdWritePara, 1989, 0, 0)) ShowCommError();
   } else {
@@ -510,11 +520,27 @@ void ReadAll() {
     ParamSet.CurrentFile = JoinPath(Frame.WorkFolder, "Noname.RXP");
     ParamSet.ChangedOnly = false;
     ParamSet.ParamSetValid = true;
+    // After an early end the set mixes the drive's values with earlier ones: the lists mark
+    // the values that did not come from the drive.
+    int toRead = 0, got = 0;
+    if (endedEarly) {
+      ParamSet.NotFromDrive.assign(items.size(), 0);
+      for (size_t k = 0; k < items.size(); ++k) {
+        const TParamDesc& d = items[k];
+        if (!(writable(d) && d.Number != 1989) && !readElement(d)) continue;
+        ++toRead;
+        got += fromDrive[k];
+        ParamSet.NotFromDrive[k] = !fromDrive[k];
+      }
+    }
     call(Ops().showReadSet);
     ParamSet.ParamSetModified = true;
     call(Ops().setUiEnabled, true);
+    if (endedEarly && !Link.AbortRequested)
+      message(Texts(480) + " " + IntToText(got) + " / " + IntToText(toRead) + "\r" + Texts(481), mtWarning,
+              mbOKOnly);
   }
-  Drive().SerCom.SetActive(false);
+  ReleasePort();
 }
 
 // --- Drive information ---
@@ -531,7 +557,7 @@ struct ReaderFrame {
   }
   ~ReaderFrame() {
     if (Link.BatchMode) return;
-    Drive().SerCom.SetActive(false);
+    ReleasePort();
     call(Ops().setUiEnabled, true);
   }
 };
@@ -563,7 +589,7 @@ void ReadOperatingData() {
   {
     Running running;
     ReaderFrame frame(6);
-    for (size_t i = 0; i < OperatingData.size() && !Link.BusyFlag; ++i) {
+    for (size_t i = 0; i < OperatingData.size() && !Link.BusyFlag && !aborted(); ++i) {
       int32_t v;
       if (read(static_cast<uint16_t>(OperPnus[i]), &v)) OperatingData[i] = v;
       else ShowCommError();
@@ -580,18 +606,29 @@ void ReadFaultLogs() {
     dog.arm(8000);
     ReaderFrame frame(61);
     pump();
+    // The log shows one drive only: the first answer empties it, so entries this read does not
+    // reach stay empty instead of showing what an earlier read or file left there. A read
+    // that gets no answer at all keeps the table as it was.
+    bool fresh = false;
+    const auto entry = [&fresh](int record) -> TFaultEntry& {
+      if (!fresh) {
+        FaultLog.fill({});
+        fresh = true;
+      }
+      return FaultLog[static_cast<size_t>(record)];
+    };
     for (int i = 0; i < 10 && !Link.BusyFlag && !aborted(); ++i) {
       int32_t v;
-      TFaultEntry& e = FaultLog[static_cast<size_t>(i)];
-      if (read(1530, &v, static_cast<uint8_t>(i))) e.Code = v;
-      if (!Link.BusyFlag && read(1531, &v, static_cast<uint8_t>(i))) e.Value = v;
-      if (!Link.BusyFlag && read(1532, &v, static_cast<uint8_t>(i))) e.Time = v;
+      if (read(1530, &v, static_cast<uint8_t>(i))) entry(i).Code = v;
+      if (!Link.BusyFlag && read(1531, &v, static_cast<uint8_t>(i))) entry(i).Value = v;
+      if (!Link.BusyFlag && read(1532, &v, static_cast<uint8_t>(i))) entry(i).Time = v;
       if (Link.BusyFlag) ShowCommError();
       pump();
     }
     int state = 0;
     int32_t toggle = 0, p = 0, start = 0, v = 0;
-    bool done = false;
+    int entries = 0;  // ring positions read whole
+    bool done = false, badPosition = false;
     while (!Link.BusyFlag && !dog.check() && !done && !aborted()) {
       switch (state) {
         case 0:
@@ -603,14 +640,15 @@ void ReadFaultLogs() {
           if (read(1980, &v)) {
             p = start = v;
             if (p >= 1 && p <= 10) state = 2;
-            else done = true;
+            else done = badPosition = true;
           }
           break;
         case 2:
         case 3:
           if (read(state == 2 ? 1981 : 1982, &v)) {
-            TFaultEntry& e = FaultLog[static_cast<size_t>(p + 9)];
+            TFaultEntry& e = entry(p + 9);
             (state == 2 ? e.Code : e.Time) = v;
+            if (state == 3) ++entries;
             state = state == 2 ? 3 : 4;
           }
           break;
@@ -628,6 +666,8 @@ void ReadFaultLogs() {
           if (ok && (v & 0x800) != toggle) {
             toggle = v & 0x800;
             state = 2;
+          } else if (ok) {
+            DelayMs(kToggleReadGapMs);  // the drive is moving the ring: give it time
           }
           break;
         }
@@ -635,7 +675,13 @@ void ReadFaultLogs() {
       if (Link.BusyFlag) ShowCommError();
       pump();
     }
-    if (Link.TransferTimeout && !Link.BatchMode) message(joined(39, 40), mtError, mbOKOnly);
+    // A reader that got no answer at all has said why with the link error and changed nothing.
+    if (fresh && !Link.AbortRequested) {
+      const std::string incomplete = Texts(484) + " " + IntToText(entries) + " / 10";
+      if (badPosition) message(Texts(483) + " " + IntToText(start), mtWarning, mbOKOnly);
+      else if (Link.TransferTimeout) message(Texts(39) + "\r" + incomplete, mtError, mbOKOnly);
+      else if (!done) message(incomplete, mtWarning, mbOKOnly);
+    }
   }
   call(Ops().showFaultLogs);
 }

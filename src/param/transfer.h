@@ -48,7 +48,8 @@ void WriteAll();
 void ReadAll();
 void WriteIndexedParas(Watchdog& watchdog);
 void WriteIndexedPara(Watchdog& watchdog);
-void ReadIndexedParas(Watchdog& watchdog);
+// ONREAD, when given, hears the position of each element read.
+void ReadIndexedParas(Watchdog& watchdog, const std::function<void(size_t)>& onRead = {});
 void ReadIndexedPara(Watchdog& watchdog);
 
 // The drive-information readers; in BatchMode they use the open link and leave the tool bar.
@@ -59,5 +60,7 @@ void ReadOperatingData();
 // How long the bounded waits on the drive may take.
 constexpr int kReadyWaitMs = 60000;   // for the enable input to go off before read all
 constexpr int kStoreWaitMs = 30000;   // for the drive to finish storing after write all
+// The least time between two reads of the status word while the drive moves its fault ring.
+constexpr int kToggleReadGapMs = 10;
 
 }  // namespace vesk

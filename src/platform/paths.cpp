@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 
 namespace vesk {
@@ -14,38 +15,66 @@ namespace vesk {
 namespace {
 constexpr const char* kAppFolder = "orvanta-kembarune";
 
-bool makeDirs(const std::string& path) {
+FolderFailure lastFailure;
+
+// Makes every missing folder of PATH. On failure FAILED names the part that could not be
+// made or is no folder, and ERROR says why.
+bool makeDirs(const std::string& path, FolderFailure& failed) {
   std::string cur;
   for (size_t i = 0; i <= path.size(); ++i) {
     if (i == path.size() || path[i] == '/') {
       if (!cur.empty()) {
         struct stat st;
-        if (::stat(cur.c_str(), &st) != 0 && ::mkdir(cur.c_str(), 0700) != 0) return false;
+        if (::stat(cur.c_str(), &st) == 0) {
+          if (!S_ISDIR(st.st_mode)) {
+            failed = {cur, ENOTDIR};
+            return false;
+          }
+        } else if (::mkdir(cur.c_str(), 0700) != 0) {
+          failed = {cur, errno};
+          return false;
+        }
       }
     }
     if (i < path.size()) cur += path[i];
   }
   return true;
 }
-}  // namespace
 
-std::string GetSettingsFolder() {
-  std::string base;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && *xdg == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-      const passwd* pw = ::getpwuid(::getuid());
-      home = pw ? pw->pw_dir : nullptr;
-    }
-    if (!home || !*home) return {};
-    base = JoinPath(home, ".config");
+// $VAR when it is an absolute path, else the home folder + FALLBACK; empty without a home.
+std::string xdgBase(const char* var, const char* fallback) {
+  const char* xdg = std::getenv(var);
+  if (xdg && *xdg == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    const passwd* pw = ::getpwuid(::getuid());
+    home = pw ? pw->pw_dir : nullptr;
+  }
+  if (!home || !*home) return {};
+  return JoinPath(home, fallback);
+}
+
+std::string programFolderIn(const std::string& base, FolderFailure& failed, bool create = true) {
+  if (base.empty()) {
+    failed = {"~", ENOENT};
+    return {};
   }
   const std::string folder = JoinPath(base, kAppFolder);
-  if (!makeDirs(folder)) return {};
+  if (create && !makeDirs(folder, failed)) return {};
   return folder + "/";
+}
+}  // namespace
+
+const FolderFailure& SettingsFolderFailure() { return lastFailure; }
+
+std::string GetStateFolder(bool create) {
+  FolderFailure ignored;
+  return programFolderIn(xdgBase("XDG_STATE_HOME", ".local/state"), ignored, create);
+}
+
+std::string GetSettingsFolder() {
+  lastFailure = {};
+  return programFolderIn(xdgBase("XDG_CONFIG_HOME", ".config"), lastFailure);
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {

@@ -6,8 +6,19 @@
 namespace vesk {
 
 // The per-user settings folder ($XDG_CONFIG_HOME or ~/.config, plus the program's own
-// folder), created when missing, with a trailing '/'. Empty when no home can be found.
+// folder), created when missing, with a trailing '/'. Empty when it cannot be made; then
+// SettingsFolderFailure names the folder that failed and why.
 std::string GetSettingsFolder();
+
+struct FolderFailure {
+  std::string folder;  // the folder that could not be made or is no folder
+  int error = 0;       // errno; 0 when nothing failed
+};
+const FolderFailure& SettingsFolderFailure();
+
+// The per-user state folder ($XDG_STATE_HOME or ~/.local/state, plus the program's own
+// folder), created when missing and CREATE is set; empty when it cannot be made.
+std::string GetStateFolder(bool create = true);
 
 // Joins folder and name with exactly one '/'.
 std::string JoinPath(const std::string& folder, const std::string& name);

@@ -95,11 +95,11 @@ PortMap ReadPortMap(const std::string& settingsFolder) {
   PortMap map;
   if (settingsFolder.empty()) return map;
   const IniFile ini(SettingsFilePath(settingsFolder));
-  for (const std::string& key : ini.keys("PORTS")) {
+  for (const auto& [key, device] : ini.entries("PORTS")) {
     if (key.size() < 4 || ::strncasecmp(key.c_str(), "COM", 3) != 0) continue;
     int64_t n;
     if (!StrToIntStrict(key.substr(3), n) || n < 1 || n > kLastNumber) continue;
-    map[static_cast<int>(n)] = ini.readString("PORTS", key, "");
+    map[static_cast<int>(n)] = device;
   }
   return map;
 }

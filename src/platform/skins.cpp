@@ -3,14 +3,24 @@
 #include <QApplication>
 #include <QEvent>
 #include <QObject>
+#include <QPalette>
 
 namespace vesk {
 
 namespace {
+// A skin's colours go into the application palette, not into the style sheet: a sheet rule
+// for every widget would override the palettes that single widgets set for themselves (the
+// channel colour swatches, the coloured read-outs) and paint disabled text like enabled text.
+struct SkinColours {
+  const char *window, *text, *base, *alternateBase, *button, *highlight, *disabledText;
+};
 struct Skin {
   const char* name;
   const char* sheet;
+  const SkinColours* colours;  // nullptr: the platform's palette
 };
+
+const SkinColours kNightColours{"#2b2f35", "#e3e6ea", "#3a4049", "#444b55", "#3c424b", "#4a78b0", "#81878f"};
 
 // Kept short on purpose: colours for the frame, pages, group boxes and buttons; every other
 // control takes the platform's look.
@@ -24,17 +34,16 @@ const Skin kSkins[] = {
      "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 3px; }"
      "QPushButton, QToolButton { background: #c9d0d8; border: 1px solid #7b8794; border-radius: 3px; padding: 3px 8px; }"
      "QPushButton:hover, QToolButton:hover { background: #d8dee5; }"
-     "QPushButton:disabled, QToolButton:disabled { color: #8a8a8a; }"},
+     "QPushButton:disabled, QToolButton:disabled { color: #8a8a8a; }", nullptr},
     {"Night",
-     "QWidget { background: #2b2f35; color: #e3e6ea; }"
      "QTabBar::tab { background: #383d45; padding: 4px 10px; border: 1px solid #50565f; }"
      "QTabBar::tab:selected { background: #454b55; }"
      "QGroupBox { border: 1px solid #50565f; border-radius: 3px; margin-top: 8px; }"
      "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 3px; }"
-     "QLineEdit, QComboBox, QTreeWidget, QPlainTextEdit { background: #1f2227; border: 1px solid #50565f; }"
      "QPushButton, QToolButton { background: #3c424b; border: 1px solid #5d646e; border-radius: 3px; padding: 3px 8px; }"
      "QPushButton:hover, QToolButton:hover { background: #4a515b; }"
-     "QPushButton:disabled, QToolButton:disabled { color: #777; }"},
+     "QPushButton:disabled, QToolButton:disabled { color: #81878f; }",
+     &kNightColours},
     {"Sand",
      "QMainWindow, QDialog { background: #efe8da; }"
      "QTabWidget::pane { border: 1px solid #a89a7e; background: #f7f2e8; }"
@@ -43,7 +52,7 @@ const Skin kSkins[] = {
      "QGroupBox { border: 1px solid #a89a7e; border-radius: 3px; margin-top: 8px; }"
      "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 3px; }"
      "QPushButton, QToolButton { background: #e2d8c3; border: 1px solid #9a8b6d; border-radius: 3px; padding: 3px 8px; }"
-     "QPushButton:hover, QToolButton:hover { background: #ece4d3; }"},
+     "QPushButton:hover, QToolButton:hover { background: #ece4d3; }", nullptr},
     {"Ocean",
      "QMainWindow, QDialog { background: #dbe8f3; }"
      "QTabWidget::pane { border: 1px solid #6f93b5; background: #edf4fa; }"
@@ -52,7 +61,7 @@ const Skin kSkins[] = {
      "QGroupBox { border: 1px solid #6f93b5; border-radius: 3px; margin-top: 8px; }"
      "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 3px; }"
      "QPushButton, QToolButton { background: #c2d7ea; border: 1px solid #5a7fa2; border-radius: 3px; padding: 3px 8px; }"
-     "QPushButton:hover, QToolButton:hover { background: #d4e3f1; }"},
+     "QPushButton:hover, QToolButton:hover { background: #d4e3f1; }", nullptr},
 };
 constexpr int kCount = static_cast<int>(sizeof kSkins / sizeof kSkins[0]);
 
@@ -76,9 +85,43 @@ QString SkinStyleSheet(int index) {
   return index >= 0 && index < kCount ? QString::fromLatin1(kSkins[index].sheet) : QString();
 }
 
+namespace {
+QPalette paletteOf(const SkinColours& c) {
+  QPalette p;
+  const QColor text(c.text), disabled(c.disabledText);
+  p.setColor(QPalette::Window, QColor(c.window));
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::Base, QColor(c.base));
+  p.setColor(QPalette::AlternateBase, QColor(c.alternateBase));
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Button, QColor(c.button));
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::BrightText, Qt::white);
+  p.setColor(QPalette::Highlight, QColor(c.highlight));
+  p.setColor(QPalette::HighlightedText, Qt::white);
+  p.setColor(QPalette::ToolTipBase, QColor(c.base));
+  p.setColor(QPalette::ToolTipText, text);
+  p.setColor(QPalette::PlaceholderText, disabled);
+  p.setColor(QPalette::Light, QColor(c.button).lighter(130));
+  p.setColor(QPalette::Midlight, QColor(c.button).lighter(115));
+  p.setColor(QPalette::Mid, QColor(c.button).darker(120));
+  p.setColor(QPalette::Dark, QColor(c.base).darker(130));
+  p.setColor(QPalette::Shadow, Qt::black);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, disabled);
+  p.setColor(QPalette::Disabled, QPalette::Base, QColor(c.window));
+  return p;
+}
+}  // namespace
+
 bool ApplySkin(int index) {
   const QString sheet = SkinStyleSheet(index);
-  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) app->setStyleSheet(sheet);
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    static const QPalette platformPalette = QApplication::palette();
+    const SkinColours* colours = !sheet.isEmpty() ? kSkins[index].colours : nullptr;
+    app->setPalette(colours ? paletteOf(*colours) : platformPalette);
+    app->setStyleSheet(sheet);
+  }
   return !sheet.isEmpty();
 }
 

@@ -33,16 +33,19 @@ bool isPseudoTerminal(int fd) {
   const unsigned m = major(st.st_rdev);
   return m >= 136 && m <= 143;  // Unix 98 pseudo-terminal slaves
 }
+}  // namespace
 
-bool waitFor(int fd, short events, int timeoutMs) {
-  if (fd < 0) return false;
-  pollfd p{fd, events, 0};
+// poll() reports a hung-up line or a vanished device at once and for good; a caller that only
+// asked for POLLIN would wait again and spin, so the state is kept for it to see.
+bool TermiosPort::waitFor(short events, int timeoutMs) const {
+  if (fd_ < 0) return false;
+  pollfd p{fd_, events, 0};
   int r;
   do r = ::poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
   while (r < 0 && errno == EINTR);
+  if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp_ = true;
   return r > 0 && (p.revents & events);
 }
-}  // namespace
 
 bool BuildTermios(const LineSettings& s, termios& t, const char** refused) {
   ::cfmakeraw(&t);
@@ -93,6 +96,7 @@ bool TermiosPort::open(const std::string& device, const LineSettings& s, std::st
     close();
     return false;
   };
+  hungUp_ = false;
   fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) return fail(nullptr);
   // No sharing while we hold it: a second opener gets EBUSY, as on the drive maker's platform.
@@ -128,6 +132,7 @@ void TermiosPort::close() {
     ::close(fd_);
   }
   fd_ = -1;
+  hungUp_ = false;
 }
 
 int TermiosPort::inQueCount() const {
@@ -147,6 +152,7 @@ int TermiosPort::read(uint8_t* buf, int count) {
   ssize_t r;
   do r = ::read(fd_, buf, static_cast<size_t>(count));
   while (r < 0 && errno == EINTR);
+  if (r < 0 && (errno == EIO || errno == ENXIO || errno == ENODEV)) hungUp_ = true;
   return r > 0 ? static_cast<int>(r) : 0;
 }
 
@@ -159,8 +165,8 @@ int TermiosPort::write(const uint8_t* buf, int count) {
   return r > 0 ? static_cast<int>(r) : 0;
 }
 
-bool TermiosPort::waitReadable(int timeoutMs) const { return waitFor(fd_, POLLIN, timeoutMs); }
-bool TermiosPort::waitWritable(int timeoutMs) const { return waitFor(fd_, POLLOUT, timeoutMs); }
+bool TermiosPort::waitReadable(int timeoutMs) const { return waitFor(POLLIN, timeoutMs); }
+bool TermiosPort::waitWritable(int timeoutMs) const { return waitFor(POLLOUT, timeoutMs); }
 
 int TermiosPort::modemLines() const {
   int m = 0;

@@ -2,6 +2,7 @@
 // reads and writes, and waits with a bound.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <termios.h>
@@ -48,12 +49,18 @@ class TermiosPort {
   // Waits until readable (or writable) or TIMEOUTMS passed; true when ready.
   bool waitReadable(int timeoutMs) const;
   bool waitWritable(int timeoutMs) const;
+  // The line hung up or the device went away (seen by a wait or a read): nothing will ever
+  // come again until the port is opened anew.
+  bool hungUp() const { return hungUp_; }
   // Modem status lines (TIOCM_* bits), 0 when closed.
   int modemLines() const;
 
  private:
+  bool waitFor(short events, int timeoutMs) const;
+
   int fd_ = -1;
   bool writeFailed_ = false;
+  mutable std::atomic<bool> hungUp_{false};  // the serial component's event thread waits too
 };
 
 // Sets an arbitrary baud rate on FD (termios2); false when the driver refuses it.

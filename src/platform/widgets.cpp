@@ -8,7 +8,8 @@
 
 namespace vesk {
 
-QPixmap LedImage(int index) {
+namespace {
+QPixmap drawLed(int index) {
   QPixmap p(9, 9);
   p.fill(Qt::transparent);
   QPainter g(&p);
@@ -18,22 +19,31 @@ QPixmap LedImage(int index) {
   g.drawEllipse(QRectF(0.5, 0.5, 8, 8));
   return p;
 }
+}  // namespace
+
+// The two pictures are drawn once; every copy shares them (and their cache key), so a live
+// value that sets the picture it already shows costs nothing. Kept for the whole run: a pixmap
+// must not outlive the application object at exit.
+QPixmap LedImage(int index) {
+  static const QPixmap* const pictures[2] = {new QPixmap(drawLed(0)), new QPixmap(drawLed(1))};
+  return *pictures[index == 1 ? 1 : 0];
+}
 
 TLed::TLed(QWidget* parent) : QLabel(parent) {
   setFixedSize(11, 11);
   setAlignment(Qt::AlignCenter);
-  setPixmap(LedImage(0));
+  setPicture(LedImage(0));
 }
 
 void TLed::setPicture(const QPixmap& p) {
+  if (p.cacheKey() == shown_) return;
+  shown_ = p.cacheKey();
   setPixmap(p);
-  lit_ = p.toImage() == LedImage(1).toImage();
+  const QPixmap on = LedImage(1);
+  lit_ = shown_ == on.cacheKey() || (shown_ != LedImage(0).cacheKey() && p.toImage() == on.toImage());
 }
 
-void TLed::setLit(bool on) {
-  lit_ = on;
-  setPixmap(LedImage(on ? 1 : 0));
-}
+void TLed::setLit(bool on) { setPicture(LedImage(on ? 1 : 0)); }
 
 TMeter::TMeter(QWidget* parent) : QWidget(parent) { setMinimumSize(180, 130); }
 
@@ -98,6 +108,43 @@ bool TNumIO::wholeValue(int64_t& v) const {
 void TNumIO::setValue(double v) {
   v = qBound(RangeLow, v, RangeHigh);
   setText(FloatMode ? QString::number(v, 'f', Decimals) : QString::number(qint64(v)));
+}
+
+namespace {
+constexpr int kLogoMargin = 2;
+}  // namespace
+
+TLogoButton::TLogoButton(QWidget* parent) : QToolButton(parent) {
+  setAutoRaise(true);
+  setToolButtonStyle(Qt::ToolButtonIconOnly);
+}
+
+void TLogoButton::setPicture(const QPixmap& p) {
+  picture_ = p;
+  updateGeometry();
+  update();
+}
+
+QRect TLogoButton::pictureRect() const {
+  if (picture_.isNull()) return {};
+  QRect r(QPoint(0, 0), picture_.deviceIndependentSize().toSize());
+  r.moveCenter(rect().center());
+  return r;
+}
+
+QSize TLogoButton::sizeHint() const {
+  const QSize own = picture_.isNull() ? QSize(0, 0) : picture_.deviceIndependentSize().toSize();
+  return own + QSize(2 * kLogoMargin, 2 * kLogoMargin);
+}
+
+QSize TLogoButton::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
+void TLogoButton::paintEvent(QPaintEvent* e) {
+  QToolButton::paintEvent(e);  // the flat button itself; it carries no icon
+  if (picture_.isNull()) return;
+  QPainter g(this);
+  g.setClipRect(rect().adjusted(kLogoMargin, kLogoMargin, -kLogoMargin, -kLogoMargin));
+  g.drawPixmap(pictureRect().topLeft(), picture_);
 }
 
 TRasterLab::TRasterLab(QWidget* parent) : QLabel(parent) {

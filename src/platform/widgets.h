@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QToolButton>
 #include <QWidget>
 
 namespace vesk {
@@ -23,6 +24,7 @@ class TLed : public QLabel {
 
  private:
   bool lit_ = false;
+  qint64 shown_ = 0;  // cache key of the picture shown
 };
 
 // A round pointer gauge with a coloured band between two thresholds.
@@ -66,6 +68,26 @@ class TNumIO : public QLineEdit {
   void setValue(double v);
   // The text as a whole number within the range; false for anything else (no clamping).
   bool wholeValue(int64_t& v) const;
+};
+
+// The flat logo button: its picture is drawn at the picture's own size, centred, whatever
+// icon size the tool bar gives its buttons; a narrow button clips it instead of shrinking it.
+class TLogoButton : public QToolButton {
+  Q_OBJECT
+ public:
+  explicit TLogoButton(QWidget* parent = nullptr);
+  void setPicture(const QPixmap& p);
+  const QPixmap& picture() const { return picture_; }
+  // Where the picture is drawn, in the button's coordinates.
+  QRect pictureRect() const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  QPixmap picture_;
 };
 
 // A text display drawn as lit dots on a dark panel.

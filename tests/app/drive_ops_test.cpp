@@ -6,8 +6,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "fixtures/app_fixture.h"
-#include "fixtures/sim_link.h"
+#include "fixtures/drive_window.h"
 #include "model/language.h"
 #include "param/transfer.h"
 #include "platform/widgets.h"
@@ -15,35 +14,7 @@
 namespace vesk {
 namespace {
 
-using sim::DriveModel;
-using sim::DriveSim;
-
-class DriveOpsTest : public test::AppFixture {
- protected:
-  void SetUp() override {
-    AppFixture::SetUp();
-    std::filesystem::copy_file(test::DataFolder() + "/RX745_Standard.RXV", work.file("RX745_Standard.RXV"));
-    writeSettings("[GLOBAL]\r\nSprache=1\r\nStatus=1\r\nMaster=RX745_Standard.RXV\r\n");
-    start();
-    prompts->messages.clear();  // the start-up ones
-    sim = std::make_unique<DriveSim>(DriveModel::Standard, work.file("RX745_Standard.RXV"));
-    link = std::make_unique<test::SimLink>(*sim, false);
-    Drive().hooks.sleep = [this](int ms) { sim->advanceMs(ms); };
-    const auto bars = Drive().hooks.telegramDone;
-    // A poll runs until its flag drops: let it make a few telegrams, then stop it.
-    Drive().hooks.telegramDone = [this, bars] {
-      if (bars) bars();
-      if (++telegrams >= stopAfter) Link.Polling = Link.DcpPolling = false;
-    };
-  }
-  void TearDown() override {
-    link.reset();
-    AppFixture::TearDown();
-  }
-  std::unique_ptr<DriveSim> sim;
-  std::unique_ptr<test::SimLink> link;
-  int telegrams = 0, stopAfter = 1000000;
-};
+using DriveOpsTest = test::DriveWindowTest;
 
 TEST_F(DriveOpsTest, StatusMonitorScalesReadsAndEnds) {
   TForm1& f = *Windows.Form1;

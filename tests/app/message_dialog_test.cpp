@@ -90,8 +90,10 @@ TEST(Prompts, ScriptAnswersAndRecordsAndClosingCancels) {
 }
 
 TEST(Prompts, FilterPairsBecomeQtFilters) {
-  EXPECT_EQ(FileDialogFilterToQt("Messdatei  (*.Mes)|*.MES|Alle|*.*"),
-            "Messdatei  (*.Mes) (*.MES *.mes);;Alle (*.*)");
+  // A description that names its pattern shows it once, in the list the dialog filters by.
+  EXPECT_EQ(FileDialogFilterToQt("Messdatei  (*.Mes)|*.MES|Alle|*.*"), "Messdatei (*.MES *.mes);;Alle (*.*)");
+  EXPECT_EQ(FileDialogFilterToQt("Parameterdatei  (*.RXP)|*.RXP"), "Parameterdatei (*.RXP *.rxp)");
+  EXPECT_EQ(FileDialogFilterToQt("Liste (alt)|*.olo"), "Liste (alt) (*.olo *.OLO)");
   EXPECT_EQ(FileDialogFilterToQt("Werte|*.olo;*.RXP"), "Werte (*.olo *.OLO *.RXP *.rxp)");
 }
 

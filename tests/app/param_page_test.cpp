@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "fixtures/app_fixture.h"
 #include "model/language.h"
@@ -148,6 +150,104 @@ TEST_F(ParamPageTest, EditingByNumberRoundsChecksAndMarks) {
   ASSERT_EQ(prompts->messages.size(), before + 1);
   EXPECT_EQ(prompts->messages.back().text, Texts(259));
   EXPECT_EQ(f.windowTitle().count('*'), 1);
+}
+
+TEST_F(ParamPageTest, EntriesThatAreNoNumberAreRefusedAndWideValuesStayUnsigned) {
+  // A master of another writer: the maximum 4294967295 given as -1.
+  work.writeLines("Wide.RXV", {"**Breit", "#300", "Beschleunigung", "0,0,0,0,125", "0", "1000", "10", "15",
+                               "#1301", "Zaehler", "0,0,0,0,7", "0", "-1", "1", "15"});
+  TForm1& f = startWith("Wide.RXV");
+  for (const char* entry : {"abc", "", "  ", "12x"}) {
+    SCOPED_TRACE(entry);
+    const size_t before = prompts->messages.size();
+    typeValue(entry);
+    editRow("300");
+    ASSERT_EQ(prompts->messages.size(), before + 1);
+    EXPECT_EQ(prompts->messages.back().text, Texts(536));
+    EXPECT_EQ(value("300"), "  12.5");  // nothing stored, not 0
+    EXPECT_FALSE(ParamSet.ParamSetModified);
+    EXPECT_FALSE(f.windowTitle().endsWith("*"));
+  }
+  typeValue("3000000000");
+  editRow("1301");
+  EXPECT_EQ(value("1301"), "* 3000000000");
+  prompts->modals["Form_Edit"].push_back([](QDialog& d) {
+    EXPECT_EQ(static_cast<TForm_Edit&>(d).N_Satz1->text(), "3000000000");
+    EXPECT_EQ(static_cast<TForm_Edit&>(d).L_Max->text(), "4294967295");
+    return QDialog::Rejected;
+  });
+  editRow("1301");
+  typeValue("4294967296");  // one above the maximum
+  editRow("1301");
+  EXPECT_EQ(prompts->messages.back().text, Texts(259));
+  EXPECT_EQ(value("1301"), "* 3000000000");
+}
+
+TEST_F(ParamPageTest, MasterWithBracketsInItsTitleIsChosenByItsFileName) {
+  work.writeLines("Klammer.RXV", {"**Master ] Stand [2024] neu", "#300", "Beschleunigung", "0,0,0,0,125", "0",
+                                  "1000", "10", "15"});
+  TForm1& f = startWith("");
+  chooseMaster("Klammer.RXV");
+  f.SB_NewClick();
+  EXPECT_EQ(CfgRec.Master, "Klammer.RXV");
+  EXPECT_TRUE(ParamSet.ParamSetValid);
+  EXPECT_EQ(value("300"), "  12.5");
+}
+
+TEST_F(ParamPageTest, CaptionNamesWhatIsShownAfterNewAndAfterAValueList) {
+  const std::string base = "Orvanta Kembarune RX745  4.2.138 - ";
+  TForm1& f = startWith("Small.RXV");
+  prompts->files = {work.file("mine.RXP")};
+  f.SB_SaveClick();
+  typeValue("20");
+  editRow("300");
+  EXPECT_EQ(f.windowTitle().toStdString(), base + "mine.RXP *");
+  prompts->answers = {mrNo};  // drop the change
+  chooseMaster("Hyd.RXV");
+  f.SB_NewClick();
+  EXPECT_EQ(f.windowTitle().toStdString(), base + "Noname.RXP");
+
+  typeValue("20");
+  editRow("300");
+  work.writeLines("werte.olo", {"#110;1"});
+  prompts->answers = {mrNo};
+  prompts->files = {work.file("werte.olo")};
+  f.SB_LoadClick();
+  EXPECT_EQ(f.windowTitle().toStdString(), base + "werte.olo");
+}
+
+TEST_F(ParamPageTest, LoadsAndSavesSayOnceWhatTheyFound) {
+  work.writeLines("Bad.RXV", {"**Fremd", "#300", "Beschleunigung", "0,0,0,0,125", "0", "1000", "10", "15",
+                              "#5000", "Zu gross", "0,0,0,0,1", "0", "10", "1", "15"});
+  TForm1& f = startWith("Bad.RXV");
+  prompts->files = {work.file("bad.RXP")};
+  const size_t before = prompts->messages.size();
+  f.SB_SaveClick();
+  ASSERT_EQ(prompts->messages.size(), before + 1);
+  EXPECT_EQ(prompts->messages.back().text, "bad.RXP: " + Texts(535) + ": 1 (Zu gross)");
+  EXPECT_EQ(prompts->messages.back().type, mtWarning);
+
+  // A file of our own says nothing; one with a value beyond its limit says so once.
+  prompts->files = {work.file("bad.RXP")};
+  f.SB_LoadClick();
+  EXPECT_EQ(prompts->messages.size(), before + 1);
+  std::string text = work.read("bad.RXP");
+  text.replace(text.find("!300;125"), 8, "!300;5000");
+  work.write("wild.RXP", text);
+  prompts->files = {work.file("wild.RXP")};
+  f.SB_LoadClick();
+  ASSERT_EQ(prompts->messages.size(), before + 2);
+  EXPECT_EQ(prompts->messages.back().text, "wild.RXP: " + Texts(528) + "\r" + Texts(529) + ": 1 (300)");
+  EXPECT_EQ(value("300"), "* 500");  // loaded as the file holds it
+}
+
+TEST_F(ParamPageTest, HelpPictureThatIsADeviceIsNotRead) {
+  startWith("Small.RXV");
+  ::symlink("/dev/zero", work.file("bild.bmp").c_str());
+  std::string error;
+  EXPECT_FALSE(Windows.Frm_Hint->ShowPicture(work.file("bild.bmp"), 300, &error));
+  EXPECT_EQ(error, work.file("bild.bmp") + "\r" + Texts(520));
+  EXPECT_TRUE(Windows.Frm_Hint->isHidden());
 }
 
 TEST_F(ParamPageTest, ChoicesRefusalsAndRoutes) {
@@ -294,7 +394,7 @@ TEST_F(ParamPageTest, FailedSaveAndLoadAreReported) {
   const std::string before = work.read("mine.RXP");
   typeValue("30");
   editRow("300");
-  std::filesystem::create_directory(work.file("mine.RXP.tmp~"));  // no room for the new file
+  ::chmod(work.file("mine.RXP").c_str(), 0444);  // the file is read-only
   prompts->files = {work.file("mine.RXP")};
   prompts->answers = {mrYes};  // overwrite
   g.SB_SaveClick();

@@ -4,6 +4,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "fixtures/app_fixture.h"
 #include "frame_dialogs/setup.h"
 #include "link/com_manager.h"
@@ -104,6 +110,46 @@ TEST_F(SetupDialogTest, NoPortsStoresPortZeroAndTheLauncherIsWritten) {
   const std::string launcher = test::TempDir::readFile(home.path() + "/Desktop/Orvanta Kembarune.desktop");
   EXPECT_NE(launcher.find("[Desktop Entry]"), std::string::npos);
   EXPECT_NE(launcher.find("Exec=\""), std::string::npos);
+}
+
+TEST(DesktopLauncher, WrittenWholeOrNotAtAll) {
+  test::TempDir home;
+  const QByteArray oldHome = qgetenv("HOME");
+  qputenv("HOME", QByteArray::fromStdString(home.path()));
+  const std::string desktop = home.path() + "/Desktop";
+  const std::string launcher = desktop + "/Orvanta Kembarune.desktop";
+  ASSERT_TRUE(CreateDesktopShortcut());
+  struct stat st;
+  ASSERT_EQ(::stat(launcher.c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IXUSR, 0u);
+  const std::string whole = test::TempDir::readFile(launcher);
+
+  // A write that fails half-way (the disk fills up) leaves the launcher as it was.
+  test::TempDir::writeFile(launcher, "[Desktop Entry]\nName=old\n");
+  rlimit oldLimit{};
+  getrlimit(RLIMIT_FSIZE, &oldLimit);
+  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = oldLimit;
+  small.rlim_cur = 10;
+  setrlimit(RLIMIT_FSIZE, &small);
+  std::string error;
+  const bool written = CreateDesktopShortcut(&error);
+  setrlimit(RLIMIT_FSIZE, &oldLimit);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(written);
+  EXPECT_NE(error.find(launcher), std::string::npos);
+  EXPECT_EQ(test::TempDir::readFile(launcher), "[Desktop Entry]\nName=old\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(desktop), {}), 1);  // no temporary file left
+
+  // A launcher that is a link is written through to its file.
+  test::TempDir elsewhere;
+  ::unlink(launcher.c_str());
+  ASSERT_EQ(::symlink(elsewhere.file("real.desktop").c_str(), launcher.c_str()), 0);
+  ASSERT_TRUE(CreateDesktopShortcut());
+  EXPECT_EQ(elsewhere.read("real.desktop"), whole);
+  ASSERT_EQ(::lstat(launcher.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  qputenv("HOME", oldHome);
 }
 
 }  // namespace

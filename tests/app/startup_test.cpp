@@ -236,5 +236,27 @@ TEST_F(StartupTest, FailedSettingsWriteIsReported) {
   EXPECT_EQ(TempDir::readFile(settingsFile()), "[GLOBAL]\r\nSprache=1\r\n");
 }
 
+// Files that are there but are not what they claim to be: the start goes on with defaults,
+// says so once for the settings, and neither hangs on a device nor writes over the file.
+TEST_F(StartupTest, UnreadableSettingsAndLogoAreNotUsed) {
+  writeSettings("[GLOBAL]\r\nSprache=1\r\n");
+  ASSERT_EQ(::truncate(settingsFile().c_str(), (int64_t{64} << 20) + 1), 0);  // far beyond any settings
+  work.write("Logo.txt", "https://service.example.com\r\n");
+  ASSERT_EQ(::symlink("/dev/zero", work.file("logo.bmp").c_str()), 0);
+  TForm1& f = start();
+  EXPECT_EQ(Frame.DisclaimerAccepted, true);
+  EXPECT_FALSE(f.w<QToolButton>("SP_Logo")->isEnabled());
+  EXPECT_FALSE(Frame.CustomLogo);
+  ASSERT_FALSE(prompts->messages.empty());
+  const auto& note = prompts->messages.front();
+  EXPECT_EQ(note.type, mtWarning);
+  EXPECT_EQ(note.text.rfind(Texts(537) + "\r" + settingsFile() + ": ", 0), 0u) << note.text;
+  const size_t shown = std::count_if(prompts->messages.begin(), prompts->messages.end(),
+                                     [](const auto& m) { return m.text.find(Texts(537)) != std::string::npos; });
+  EXPECT_EQ(shown, 1u);
+  finish();
+  EXPECT_EQ(std::filesystem::file_size(settingsFile()), (uintmax_t{64} << 20) + 1);
+}
+
 }  // namespace
 }  // namespace vesk

@@ -32,6 +32,7 @@ class Host : public RecorderHost {
     if (count != Recorder.NodeCount) std::abort();
   }
   void moveWindow(int) override {}
+  void showNoAnswer(const std::string&) override {}
 
  private:
   static void channel(int k) {

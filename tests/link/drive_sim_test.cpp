@@ -375,7 +375,7 @@ TEST(DriveSimTest, EachFaultShowsAsTheExchangeShouldSeeIt) {
       {"late by waits", {{.kind = FaultKind::Late, .afterWaits = 3}}, kCommOk, 0},
       {"long LGE", {{.kind = FaultKind::LongLge, .lge = 100}}, kCommBcc, 0},
       {"LGE 0", {{.kind = FaultKind::ZeroLge}}, kCommBcc, 0},
-      {"hang-up", {{.kind = FaultKind::HangUp}}, kCommTimeout, kWholeTimeout},
+      {"hang-up", {{.kind = FaultKind::HangUp}}, kCommTimeout, 0},  // ends at once: nothing can come
       {"other parameter", {{.kind = FaultKind::NoAnswer, .param = 1401}}, kCommOk, 0},
   };
   for (const auto& k : cases) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "fixtures/sim_link.h"
@@ -53,7 +57,8 @@ TEST(Exchange, TracedTriesAndAnswers) {
   EXPECT_EQ(AnswerText().rfind("RX745", 0), 0u);
 }
 
-TEST(Exchange, NoLinkTimesOutAfterTwoTries) {
+// A line that is gone fails both tries with the time-out status, at once: no answer can come.
+TEST(Exchange, NoLinkFailsBothTriesAtOnce) {
   DriveSim s;
   SimLink link(s);
   Trace trace;
@@ -62,7 +67,7 @@ TEST(Exchange, NoLinkTimesOutAfterTwoTries) {
   Transfer();
   EXPECT_EQ(Link.CommStatus, kCommTimeout);
   EXPECT_TRUE(Link.BusyFlag);
-  EXPECT_GE(s.nowMs(), 2 * CfgRec.Timeout);
+  EXPECT_EQ(s.nowMs(), 0);
   EXPECT_EQ(count(trace.text(), "PC  -> "), 2);
   EXPECT_EQ(count(trace.text(), "<- QZV "), 0);
 }
@@ -195,6 +200,69 @@ TEST(Exchange, EndToEndOverAPseudoTerminal) {
   Drive().SerCom.SetActive(false);
 
   drive.stop();
+  ResetCOMManager([](int) { return std::string(); });
+  ResetGlobals();
+}
+
+
+// A wait on the line sleeps in poll(): on a line that stays silent the try takes its time-out
+// with next to no CPU time, and on a line that hung up (the other end closed) or a component
+// closed under the wait it ends at once, with the time-out status, instead of spinning to it.
+TEST(Exchange, WaitsOnAPseudoTerminalSleepAndEndAtOnceWhenTheLineIsGone) {
+  struct Case {
+    const char* name;
+    bool hangUp;      // the other end closes before the exchange
+    bool closeInWait; // the component is closed while the window is served
+    bool atOnce;
+  };
+  const Case cases[] = {
+      {"silent line", false, false, false},
+      {"hung-up line", true, false, true},
+      {"component closed during the wait", false, true, true},
+  };
+  const auto cpuMs = [] {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+  };
+  for (const Case& c : cases) {
+    int master = -1, slave = -1;
+    char name[128] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ::close(slave);  // the component opens the slave by its path
+    const std::string path = name;
+    ResetGlobals();
+    ResetCOMManager([&](int n) { return n == 9 ? path : std::string(); });
+    COMManager().EnumerateComPorts(20);
+    CfgRec.Port = 9;
+    CfgRec.Baudrate = 8;
+    CfgRec.Timeout = 600;
+    CfgRec.Min_Delay = 0;
+    OpenSerialPort();
+    ASSERT_TRUE(Drive().SerCom.Active()) << Drive().SerCom.LastError();
+    if (c.hangUp) ::close(master);
+    int served = 0;
+    Drive().hooks.pump = [&] {
+      if (++served == 3 && c.closeInWait) Drive().SerCom.SetActive(false);
+    };
+    BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+    const auto wall0 = std::chrono::steady_clock::now();
+    const double cpu0 = cpuMs();
+    SerialTransfer();
+    const double cpu = cpuMs() - cpu0;
+    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
+    EXPECT_EQ(Link.CommStatus, kCommTimeout) << c.name;
+    EXPECT_TRUE(Link.BusyFlag) << c.name;
+    if (c.atOnce) {
+      EXPECT_LT(wall, CfgRec.Timeout / 4) << c.name;  // not waited out
+    } else {
+      EXPECT_GE(wall, CfgRec.Timeout) << c.name;
+      EXPECT_LT(cpu, wall / 10) << c.name << ": the wait spins";
+    }
+    EXPECT_LT(served, c.atOnce ? 10 : CfgRec.Timeout) << c.name << ": the window was served in a loop";
+    Drive().SerCom.SetActive(false);
+    if (!c.hangUp) ::close(master);
+  }
   ResetCOMManager([](int) { return std::string(); });
   ResetGlobals();
 }

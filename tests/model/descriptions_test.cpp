@@ -138,6 +138,12 @@ TEST(FormatParameterValue, NumbersAndChoicesTable) {
   signedChoice.Min = -2;
   TParamDesc p1950 = choice;
   p1950.Number = 1950;
+  // Limits at the ends of the 64-bit range: the step from the minimum must not overflow.
+  TParamDesc farMin = choice;
+  farMin.Min = INT64_MIN + 1;
+  farMin.Max = 0;
+  TParamDesc lowestMin = farMin;
+  lowestMin.Min = INT64_MIN;
   const struct { const TParamDesc& d; uint32_t divisor; bool numeric; double value; const char* text; } cases[] = {
       {num, 100, false, 1250, "12.5"},  {num, 100, false, 1200, "12"},   {num, 1, false, -7, "-7"},
       {num, 10, false, 5, "0.5"},       {num, 1000, false, 1, "0.001"},  {num, 10000, false, 123456, "12.3456"},
@@ -147,6 +153,9 @@ TEST(FormatParameterValue, NumbersAndChoicesTable) {
       {choice, 10, true, 25, "2.5"},    // numeric despite choices
       {signedChoice, 1, false, 1, "MM_NONE"}, {signedChoice, 1, false, 0, "two"},
       {p1950, 1, false, 7, "7"},        {p1950, 1, false, 1, "one"},
+      {farMin, 1, false, 0, "0"},       {farMin, 1, false, 4294967295.0, "4294967295"},
+      {farMin, 1, false, -9223372036854775807.0, "zero"},  {lowestMin, 1, false, 5, "5"},
+      {lowestMin, 1, false, -1e30, "zero"}, {choice, 1, false, 1e30, "1000000000000000019884624838656"},
   };
   for (const auto& c : cases) {
     TParamDesc d = c.d;

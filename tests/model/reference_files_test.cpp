@@ -64,10 +64,35 @@ TEST(ReferenceFiles, MeasurementSignalsTable) {
       EXPECT_EQ(m.Divisor, c.divisor) << c.line;
     }
   }
-  TMesswert shortLine;
-  ASSERT_TRUE(ParseMesswertLine("x7;1;u", shortLine));
-  EXPECT_EQ(shortLine.Einheit, "u");
-  EXPECT_EQ(shortLine.Name[1], "x7;1;u");  // fewer fields: the second name holds the whole line
+  // Fewer than five ";": the field right behind the last one and all after it are empty, and
+  // the second name holds the whole line; a single ";" leaves no flags, so the line fails.
+  const struct { const char* line; bool ok; const char* unit; int bit; const char* name0; } shortLines[] = {
+      {"x7", false, "", 0, ""},
+      {"x7;", false, "", 0, ""},
+      {"x7;1", false, "", 0, ""},
+      {"x7;1;", true, "", 0, ""},
+      {"x7;1;u", true, "", 0, ""},
+      {"x7;1;u;3", true, "u", 0, ""},
+      {"x7;1;u;3;n0", true, "u", 3, ""},
+      {"x7;1;u;3;n0;n1", true, "u", 3, "n0"},
+  };
+  for (const auto& c : shortLines) {
+    TMesswert m;
+    ASSERT_EQ(ParseMesswertLine(c.line, m), c.ok) << c.line;
+    if (!c.ok) continue;
+    EXPECT_EQ(m.PNum, 7) << c.line;
+    EXPECT_EQ(m.Einheit, c.unit) << c.line;
+    EXPECT_EQ(m.Bit, c.bit) << c.line;
+    EXPECT_EQ(m.Name[0], c.name0) << c.line;
+    EXPECT_EQ(m.Name[1], std::string(c.line).size() == 14 ? "n1" : c.line) << c.line;
+  }
+  // Only the first 114 characters are searched: a fifth ";" beyond them does not count.
+  const std::string longName(120, 'n');
+  TMesswert far;
+  ASSERT_TRUE(ParseMesswertLine("x7;1;u;3;" + longName + ";n1", far));
+  EXPECT_EQ(far.Bit, 3);
+  EXPECT_EQ(far.Name[0], "");
+  EXPECT_EQ(far.Name[1], "x7;1;u;3;" + longName + ";n1");
 
   d.writeLines("_Messdata.csv", {"@RX745", "x1;0;;0;a;b"});
   EXPECT_EQ(LoadMeasurementSignals(d.path()), 0);  // one model only

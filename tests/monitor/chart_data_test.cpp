@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "monitor/chart_data.h"
 
 namespace vesk {
@@ -85,6 +87,33 @@ TEST(ReadOutTest, FollowsAGrowingList) {
   list.assign({{5, 9, 2}});  // replaced by a shorter list
   EXPECT_EQ(index.query(list, 6)[2], 9);
   EXPECT_FALSE(index.query(list, 6)[5].has_value());
+}
+
+// Pauses of the recording break each trace between its last point at or before the pause and
+// its next point, and nowhere else.
+TEST(ChartSeriesTest, PausesBreakTheTraces) {
+  std::array<TKanal, 9> ch{};
+  ch[5].Bit = 1;
+  const std::vector<TMessPunkt> samples = {
+      {0.0, 1, 1}, {0.1, 1, 5}, {0.2, 2, 1}, {0.3, 0, 5},  // pause after 0.3
+      {5.0, 3, 1}, {5.1, 1, 5}, {5.2, 4, 1},                // pause after 5.2, channel 5 has no point
+      {9.0, 5, 1}, {9.1, 0, 5},
+  };
+  const ChartSeries s = BuildChartSeries(samples, ch, shownAll(), {0.3, 5.2});
+  auto keysOf = [](const ChannelSeries& c) {
+    std::vector<std::pair<double, bool>> k;
+    for (const ChartPoint& p : c.points) k.push_back({p.t, std::isnan(p.y)});
+    return k;
+  };
+  using K = std::vector<std::pair<double, bool>>;
+  EXPECT_EQ(keysOf(s.channel[1]), (K{{0, false}, {0.2, false}, {0.3, true}, {5.0, false}, {5.2, false}, {5.2, true},
+                                     {9.0, false}}));
+  // Channel 5: its point at 0.3 is before the first pause, and from 5.1 to 9.1 both pauses lie
+  // between: one break is enough.
+  EXPECT_EQ(keysOf(s.channel[5]), (K{{0.1, false}, {0.3, false}, {0.3, true}, {5.1, false}, {5.2, true}, {9.1, false}}));
+  EXPECT_DOUBLE_EQ(s.channel[1].ymin, 1);
+  EXPECT_DOUBLE_EQ(s.channel[1].ymax, 5);
+  EXPECT_TRUE(s.channel[1].sorted);
 }
 
 }  // namespace

@@ -158,5 +158,68 @@ TEST_F(MesFile, FailuresLeaveFilesAlone) {
   EXPECT_TRUE(d.samples.empty());
 }
 
+// A file longer than the pieces the reader takes: lines cut at every place a piece can cut
+// them (inside a field, between CR and LF, after a lone CR) read as if the file were whole,
+// and the progress goes up to the file's size.
+TEST_F(MesFile, LongFileReadInPiecesAsAWhole) {
+  constexpr size_t kPiece = size_t{1} << 20;  // the reader's piece
+  std::string text = "@1;1612;1;DC link;V;0\r\n";
+  std::vector<TMessPunkt> expected;
+  // A sample line; WIDTH pads its value with leading blanks to that many characters.
+  auto add = [&](const char* end, int width = 0) {
+    const auto i = expected.size();
+    const TMessPunkt p{static_cast<double>(i) / 1000, static_cast<double>(i % 997), static_cast<uint8_t>(i % 8 + 1)};
+    char line[64];
+    std::snprintf(line, sizeof line, "%u;%.3f;%*d%s", p.Kanal, p.Time, width, static_cast<int>(p.Value), end);
+    text += line;
+    expected.push_back(p);
+  };
+  // Up to a piece's end; there a CR on the last byte of the first piece, its LF first in the
+  // next.
+  while (text.size() < kPiece - 40) add("\r\n");
+  const size_t head = text.size() + std::snprintf(nullptr, 0, "%u;%.3f;", unsigned(expected.size() % 8 + 1),
+                                                  static_cast<double>(expected.size()) / 1000);
+  add("\r", static_cast<int>(kPiece - 1 - head));
+  ASSERT_EQ(text.size(), kPiece);
+  text += "\n";
+  // Lone CR, lone LF, then a line cut at the next piece's border.
+  add("\r");
+  add("\n");
+  while (text.size() < 2 * kPiece + 30) add("\r\n");
+  add("");  // the last line has no end
+  const std::string path = dir.file("long.MES");
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  MesFileData d;
+  std::vector<uint64_t> progress;
+  ASSERT_TRUE(ReadMesFile(path, reset(), d, nullptr, [&](uint64_t done, uint64_t total) {
+    EXPECT_EQ(total, text.size());
+    progress.push_back(done);
+    return true;
+  }));
+  ASSERT_EQ(d.samples.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(d.samples[i].Kanal, expected[i].Kanal) << i;
+    EXPECT_DOUBLE_EQ(d.samples[i].Time, expected[i].Time) << i;
+    EXPECT_DOUBLE_EQ(d.samples[i].Value, expected[i].Value) << i;
+    if (HasFailure()) break;
+  }
+  EXPECT_EQ(progress, (std::vector<uint64_t>{kPiece, 2 * kPiece, text.size()}));
+  // Sized once: no more room than the file has lines.
+  EXPECT_LE(d.samples.capacity(), expected.size() + 3);
+
+  // Cancelled at the first piece: nothing of the file is kept.
+  bool cancelled = false;
+  std::string error;
+  EXPECT_FALSE(ReadMesFile(path, reset(), d, &error, [](uint64_t, uint64_t) { return false; }, &cancelled));
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(d.samples.empty());
+  EXPECT_FALSE(d.hasLine[1]);
+  EXPECT_TRUE(error.empty());
+}
+
 }  // namespace
 }  // namespace vesk

@@ -5,6 +5,7 @@
 
 #include "fixtures/sim_link.h"
 #include "fixtures/temp_dir.h"
+#include "model/language.h"
 #include "monitor/channels.h"
 #include "monitor/recorder.h"
 
@@ -40,6 +41,7 @@ struct FakeHost : RecorderHost {
   std::vector<std::array<double, 4>> digital;
   std::map<int, std::string> values;
   std::vector<int> windows;
+  std::vector<std::string> notices;
   int64_t shownCount = -1;
 
   void pump() override {
@@ -53,6 +55,7 @@ struct FakeHost : RecorderHost {
   void showValue(int k, const std::string& text) override { values[k] = text; }
   void showNodeCount(int64_t n) override { shownCount = n; }
   void moveWindow(int w) override { windows.push_back(w); }
+  void showNoAnswer(const std::string& m) override { notices.push_back(m); }
 };
 
 class RecorderTest : public ::testing::Test {
@@ -151,21 +154,47 @@ TEST_F(RecorderTest, DigitalStepAtTheNewSample) {
   EXPECT_EQ(host.values[6], "ON");
 }
 
-TEST_F(RecorderTest, SilentDriveGivesZeroAtFrozenTime) {
+// A drive that stops answering: no sample is made up for the failed answers, the host hears
+// once why, and once more when the drive answers again; the trace then goes on from the last
+// answer.
+TEST_F(RecorderTest, SilentDriveStoresNothingAndSaysSo) {
   channel(1, 1612, 1);
-  FakeHost host(sim, 5);
+  FakeHost host(sim, 7);
   host.onPump = [&] {
-    if (host.pumps == 1) sim.addFault({.kind = FaultKind::NoAnswer, .times = 0});
+    if (host.pumps == 1) sim.addFault({.kind = FaultKind::NoAnswer, .times = 3});
   };
   RecordSamples(host);
-  ASSERT_EQ(Samples.size(), 5u);
   const auto& s = Samples.items();
-  EXPECT_DOUBLE_EQ(s[2].Value, 560);  // answered at 0.1 s
-  EXPECT_DOUBLE_EQ(s[2].Time, 0.1);
-  for (size_t i = 3; i < 5; ++i) {
-    EXPECT_DOUBLE_EQ(s[i].Value, 0);
-    EXPECT_DOUBLE_EQ(s[i].Time, 0.1);
-  }
+  // Answers at 0 (first pass, its node re-used by the loop), 0 and 0.1; then three answers
+  // fail, each after the answer time-out; then one more comes.
+  std::vector<double> times;
+  for (const TMessPunkt& p : s) times.push_back(p.Time);
+  ASSERT_EQ(times.size(), 4u) << ::testing::PrintToString(times);
+  EXPECT_DOUBLE_EQ(times[2], 0.1);
+  EXPECT_GT(times[3], 0.1 + 3 * CfgRec.Timeout / 1000.0);
+  for (const TMessPunkt& p : s) EXPECT_GT(p.Value, 500);  // no made-up zero among them
+  Link.CommStatus = kCommTimeout;
+  EXPECT_EQ(host.notices, (std::vector<std::string>{CommErrorMessage(), ""}));
+  ASSERT_FALSE(host.analog.empty());
+  for (const auto& [from, to] : host.analog) EXPECT_GT(to.v, 500);
+  EXPECT_DOUBLE_EQ(host.analog.back().first.t, 0.1);  // joined from the last answer, not from a 0
+  EXPECT_DOUBLE_EQ(host.analog.back().second.t, times[3]);
+}
+
+// Not even the first pass answers: nothing is stored, and nothing counts as recorded.
+TEST_F(RecorderTest, DriveThatNeverAnswers) {
+  channel(1, 1612, 1);
+  channel(5, 3440, 1, 0, 2);
+  sim.addFault({.kind = FaultKind::NoAnswer, .times = 0});
+  const bool before = Recorder.DatenVorhanden;
+  FakeHost host(sim, 3);
+  RecordSamples(host);
+  EXPECT_TRUE(Samples.empty());
+  EXPECT_TRUE(host.analog.empty());
+  EXPECT_TRUE(host.digital.empty());
+  ASSERT_EQ(host.notices.size(), 1u);
+  EXPECT_NE(host.notices[0].find(Texts(253)), std::string::npos);
+  EXPECT_EQ(Recorder.DatenVorhanden, before);
 }
 
 TEST_F(RecorderTest, TraceHasOneLinePairPerTelegram) {

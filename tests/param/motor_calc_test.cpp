@@ -67,7 +67,7 @@ TEST(MotorCalc, ImplausibleAndBrokenInputs) {
 TEST(MotorCalc, ValueFieldsTable) {
   const struct { const char* text; uint32_t divisor; bool ok; int32_t raw; } cases[] = {
       {"0.6006", 10000, true, 6006}, {"0,6006", 10000, true, 6006}, {"12", 1, true, 12},
-      {"-1.25", 100, true, -125},    {"1.23456", 1000, true, 1234}, {"abc", 1, false, 0},
+      {"-1.25", 100, true, -125},    {"1.23456", 1000, true, 1235}, {"abc", 1, false, 0},
       {"1.5x", 10, false, 0},        {"", 1, false, 0},
   };
   for (const auto& c : cases) {
@@ -79,6 +79,82 @@ TEST(MotorCalc, ValueFieldsTable) {
   }
   EXPECT_EQ(MotorValueText(0.6006L), "0.6006");
   EXPECT_EQ(MotorValueText(19.0L), "19");
+}
+
+// The equivalent-circuit values of two motors, worked out by hand from the formulas; the
+// texts are the raw values divided by the parameters' divisors.
+TEST(MotorCalc, HandWorkedValuesOfTwoMotors) {
+  // Motor 1: the 11 kW motor above, cos phi 0.8 (sine table entry 10 = 6000000), Rs computed.
+  //   A   = 400 * 173 * 2350 * 0.8              = 162620000 * 0.8 = 130096000
+  //   B   = 11000 * 10000                       = 110000000
+  //   Rs  = (A - B) / (9 * 2350 * 2350 / 10000) = 20096000 / 4970.25 = 4043.257 -> 4043
+  //   S   = 2 * 50 * 314159 - 4 * 1440 / 10 * 314159 / 6 = 31415900 - 30159264 = 1256636
+  //   Is  = 6000000 / 100 * 2350 / 100          = 1410000
+  //   Ic  = 0.8 * 100 * 2350 / 100              = 1880
+  //   E   = 400000000 / 173 * 100 - 4043 * 2350 = 231213872.83 - 9501050 = 221712822.83 -> 221712822
+  //   X   = 221712822 / 1410000 * 1100          = 172967.45 -> 172967
+  //   135 = 172967 * 97 / 100                   = 16777799 / 100 = 167777.99 -> 167777
+  //   133 = 172967 * 35 / 1000                  = 6053845 / 1000 = 6053.845 -> 6053
+  //   131 = 1256636 / 1880 / 2 / 50 * (6053 + 167777) / 314159 * 1410000 / 1000
+  //       = 4 * 750 * 173830 / 100000 (1256636 = 4 * 314159, 1410000 = 750 * 1880) = 5214.9 -> 5214
+  //   divisors 10000: 0.4043, 0.5214, 0.6053, 16.7777
+  MotorInputs m1 = motor();
+  const MotorResult r1 = ComputeMotorData("0.8", true, "", m1);
+  ASSERT_EQ(r1.status, MotorResult::Ok);
+  EXPECT_EQ(r1.ew130, "0.4043");
+  EXPECT_EQ(r1.ew131, "0.5214");
+  EXPECT_EQ(r1.ew133, "0.6053");
+  EXPECT_EQ(r1.ew134, "0.6053");
+  EXPECT_EQ(r1.ew135, "16.7777");
+
+  // Motor 2: 5.5 kW (120 = 550), 380 V, 50 Hz, 12.40 A, 1420 rpm, 4 poles, cos phi 0.75 (entry 5
+  // = 6614378), Rs typed as 1.25 with divisor 1000; divisors 1000, 1000, 1000 and 100.
+  //   A   = 380 * 173 * 1240 * 0.75             = 81517600 * 0.75 = 61138200 > B = 5500 * 10000
+  //   Rs  = 1.25 * 1000                         = 1250
+  //   S   = 2 * 50 * 314159 - 4 * 1420 / 10 * 314159 / 6 = 31415900 - 29740385.33 = 1675514.67 -> 1675514
+  //   Is  = 6614378 / 100 * 1240 / 100          = 820182.87 -> 820182
+  //   Ic  = 0.75 * 100 * 1240 / 100             = 930
+  //   E   = 380000000 / 173 * 100 - 1250 * 1240 = 219653179.19 - 1550000 = 218103179.19 -> 218103179
+  //   X   = 218103179 / 820182 * 1100           = 292512.51 -> 292512
+  //   135 = 292512 * 97 / 100                   = 28373664 / 100 = 283736.64 -> 283736
+  //   133 = 292512 * 35 / 1000                  = 10237920 / 1000 = 10237.92 -> 10237
+  //   131 = 1675514 / 930 / 2 / 50 * (10237 + 283736) / 314159 * 820182 / 1000
+  //       = 18.016279 * 293973 / 314159 * 820.182 = 13827.17 -> 13827
+  //   texts: 131 13827 / 1000, 133 10237 / 1000, 135 283736 / 100
+  MotorInputs m2;
+  m2.P = 550 * 10;
+  m2.U = 380;
+  m2.f = 50;
+  m2.I = 1240;
+  m2.n = 1420;
+  m2.z = 4;
+  m2.d130 = 1000;
+  m2.d131 = 1000;
+  m2.d133 = 1000;
+  m2.d135 = 100;
+  const MotorResult r2 = ComputeMotorData("0.75", false, "1.25", m2);
+  ASSERT_EQ(r2.status, MotorResult::Ok);
+  EXPECT_TRUE(r2.ew130.empty());
+  EXPECT_EQ(r2.ew131, "13.827");
+  EXPECT_EQ(r2.ew133, "10.237");
+  EXPECT_EQ(r2.ew134, "10.237");
+  EXPECT_EQ(r2.ew135, "2837.36");
+}
+
+TEST(MotorCalc, ValueFieldsRoundToTheDivisorsStep) {
+  // Decimal texts that a double holds just below their value still give their own raw value.
+  const struct { const char* text; uint32_t divisor; int32_t raw; } cases[] = {
+      {"4,8", 100, 480},          {"4.8", 100, 480},          {"0.475", 10000, 4750},
+      {"0.6969", 10000, 6969},    {"0.47506", 10000, 4751},   {"0.47504", 10000, 4750},
+      {"-0.475", 10000, -4750},   {"19.3167", 10000, 193167}, {"214748.3647", 10000, 2147483647},
+  };
+  for (const auto& c : cases) {
+    int32_t raw = 0;
+    ASSERT_TRUE(ParseScaledValue(c.text, c.divisor, &raw)) << c.text;
+    EXPECT_EQ(raw, c.raw) << c.text;
+  }
+  int32_t raw = 0;
+  EXPECT_FALSE(ParseScaledValue("214748.3648", 10000, &raw));  // beyond 32 bits
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "fixtures/temp_dir.h"
+#include "model/conv.h"
 #include "model/cp1252.h"
 #include "model/descriptions.h"
 #include "model/global.h"
@@ -145,12 +147,292 @@ TEST_F(ParamFilesTest, ReaderFailuresTable) {
   EXPECT_EQ(ParamFileCodeText(kFileOk), 0);
 }
 
-TEST_F(ParamFilesTest, InfoBlockQuirks) {
-  ParamSet.InfoText = "";
-  std::string path = save();
+TEST_F(ParamFilesTest, InfoTextUnchangedAfterThreeRounds) {
+  for (const char* info : {"", "\r\n", "\r\nerste Zeile leer", "letzte Zeile leer\r\n", "a\r\n\r\n\r\nb",
+                           " &&", "&&\r\n&&", "  "}) {
+    SCOPED_TRACE(info);
+    makeSet();
+    desc(300).Value1 = 77;
+    ParamSet.InfoText = info;
+    for (int round = 0; round < 3; ++round) {
+      const std::string path = save();
+      ResetGlobals();
+      ASSERT_EQ(ReadParameterSetFile(path), kFileOk);
+      EXPECT_EQ(ParamSet.InfoText, info) << "round " << round;
+      EXPECT_EQ(desc(300).Value1, 77);
+    }
+  }
+}
+
+// Lines of a saved file, changed by CHANGE and written as NAME.
+std::string variantOf(TempDir& dir, const std::string& good, const std::string& name,
+                      const std::function<void(std::vector<std::string>&)>& change) {
+  std::vector<std::string> l;
+  EXPECT_TRUE(ReadTextLines(good, l));
+  change(l);
+  EXPECT_TRUE(WriteTextLines(dir.file(name), l));
+  return dir.file(name);
+}
+
+TEST_F(ParamFilesTest, DamagedInfoBlocksNeverGiveAFactorySet) {
+  desc(300).Value1 = 77;
+  desc(1978, 2).Value1 = 42;
+  ParamSet.InfoText = "Anlage 3";
+  const std::string good = save();
+  const auto at = [](std::vector<std::string>& l, const std::string& s, size_t nth = 0) {
+    auto it = l.begin();
+    for (;; ++it) {
+      it = std::find(it, l.end(), s);
+      if (it == l.end() || nth-- == 0) return it;
+    }
+  };
+  // Each file loads the values it holds, or is refused with the reason.
+  const struct {
+    const char* what;
+    std::function<void(std::vector<std::string>&)> change;
+    int code;
+    const char* info;
+  } cases[] = {
+      {"closing && missing", [&](auto& l) { l.erase(at(l, "&&", 1)); }, kFileInfoNotClosed, ""},
+      {"bare && in the info text", [&](auto& l) { l.insert(at(l, "&&", 1), {"&&", "mehr Text"}); },
+       kFileInfoNotClosed, ""},
+      {"opening && missing", [&](auto& l) { l.erase(at(l, "&&")); }, kFileInfoNotClosed, ""},
+      {"no info block", [&](auto& l) { l.erase(at(l, "&&"), at(l, "&&", 1) + 1); }, kFileOk, ""},
+      {"two info blocks", [&](auto& l) { l.insert(at(l, "&&", 1) + 1, {"&&", "zweiter Block", "&&"}); }, kFileOk,
+       "Anlage 3\r\nzweiter Block"},
+      {"values after the master block", [&](auto& l) { l.push_back("!300;77;77;77;77"); l.erase(at(l, "!300;77;77;77;77")); },
+       kFileOk, "Anlage 3"},
+      {"info block with an empty line and a title-like line",
+       [&](auto& l) { l.insert(at(l, "&&", 1), {"", " **kein Titel"}); }, kFileOk, "Anlage 3\r\n\r\n**kein Titel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = variantOf(dir, good, "damaged.RXP", c.change);
+    ResetGlobals();
+    Lang.Texts[527] = "Infoblock offen";
+    EXPECT_EQ(ReadParameterSetFile(path), c.code);
+    if (c.code == kFileOk) {
+      EXPECT_EQ(desc(300).Value1, 77);
+      EXPECT_EQ(desc(1978, 2).Value1, 42);
+      EXPECT_EQ(ParamSet.InfoText, c.info);
+    } else {
+      EXPECT_EQ(ParamFileMessage(c.code, path), "Infoblock offen: damaged.RXP");
+    }
+  }
+}
+
+const std::vector<std::string> kMasterWithBadNumbers = {
+    "**Fremd", "#300", "Beschleunigung", "0,0,0,0,125", "-50", "1000", "10", "15",
+    "#5000", "Zu gross", "0,0,0,0,1", "0", "10", "1", "15",
+    "#19201", "Fuenfstellig", "0,0,0,0,1", "0", "10", "1", "15",
+    "#0;3", "Null", "0,0,0,0,1", "0", "10", "1", "15",
+    "#1920", "Nenngeschwindigkeit", "0,0,0,0,1000", "0", "4000", "1", "15",
+};
+
+TEST_F(ParamFilesTest, RecordsWithoutAUsableNumberAreLeftOutOfASave) {
+  ResetGlobals();
+  dir.writeLines("Bad.RXV", kMasterWithBadNumbers);
+  const DescriptionReadResult r = LoadMasterDescription(dir.path(), "Bad.RXV");
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.badNumbers.count, 3u);  // reported for the master's note
+  EXPECT_EQ(r.badNumbers.first, (std::vector<std::string>{"5000", "19201", "0;3"}));
+  MakeSetFromFactory();
+  desc(300).Value1 = 33;
+  FoundItems leftOut;
+  const auto lines = ParameterSetFileLines(&leftOut);
+  EXPECT_EQ(leftOut.count, 3u);
+  EXPECT_EQ(leftOut.text(), "3 (Zu gross, Fuenfstellig, Null)");
+  for (const std::string& l : lines) {
+    EXPECT_NE(l.rfind("!0", 0), 0u) << l;
+    EXPECT_NE(l.rfind("#0", 0), 0u) << l;
+  }
+  ASSERT_TRUE(WriteTextLines(dir.file("bad.RXP"), lines));
+  ResetGlobals();
+  FileLoadReport report;
+  ASSERT_EQ(ReadParameterSetFile(dir.file("bad.RXP"), &report), kFileOk);
+  EXPECT_EQ(desc(300).Value1, 33);
+  EXPECT_EQ(desc(1920).Value1, 1000);
+  EXPECT_EQ(Descriptions.size(), 2u);
+  EXPECT_EQ(LoadNotesText(report), "");
+}
+
+TEST_F(ParamFilesTest, SpeedLimitAtItsMinimumStillSavesALoadableFile) {
+  // 1920 at its minimum pulls the maximum of 1922 down to 1922's minimum: no maximum the
+  // reader takes, so the file says one above it and the values section sets it again.
+  desc(1920).Value1 = 0;
+  ParamSet.MaxSpeedValue = 0;
+  ClampSpeedParams();
+  ASSERT_EQ(desc(1922).Max, 0);
+  const std::string path = save();
   ResetGlobals();
   ASSERT_EQ(ReadParameterSetFile(path), kFileOk);
-  EXPECT_EQ(ParamSet.InfoText, "\r\n");  // one empty line reads back as a line break
+  EXPECT_EQ(desc(1922).Max, 0);
+  EXPECT_EQ(desc(1922).Value1, 0);
+}
+
+TEST_F(ParamFilesTest, MinusOneMaximaOfOtherWriters) {
+  // Other writers give the maximum 4294967295 as its 32-bit pattern.
+  ResetGlobals();
+  dir.writeLines("Other.RXV", {"**Fremd", "#1301", "Zaehler", "0,0,0,0,7", "0", "-1", "1", "1",
+                               "#1302", "Zaehler 2", "0,0,0,0,7", "0", "-2", "1", "1",
+                               "#1303", "Negativ", "0,0,0,0,-7", "-10", "-1", "1", "1"});
+  ASSERT_TRUE(LoadMasterDescription(dir.path(), "Other.RXV").ok());
+  EXPECT_EQ(desc(1301).Max, 4294967295LL);
+  EXPECT_EQ(desc(1302).Max, 4294967294LL);
+  EXPECT_EQ(desc(1303).Max, -1);  // below a negative minimum -1 is itself
+  dir.writeLines("Wide.RXV", {"**Fremd", "#1", "x", "0,0,0,0,0", "0", "-2147483649", "1", "1"});
+  EXPECT_EQ(LoadMasterDescription(dir.path(), "Wide.RXV").error, DescriptionError::BadRecord);  // no 32-bit pattern
+
+  makeSet();
+  desc(1301).Value1 = -1;  // 4294967295 as the file holds it
+  const std::string path = variantOf(dir, save(), "other.RXP", [](auto& l) {
+    std::replace(l.begin(), l.end(), std::string("4294967295"), std::string("-1"));
+  });
+  ResetGlobals();
+  FileLoadReport report;
+  ASSERT_EQ(ReadParameterSetFile(path, &report), kFileOk);
+  EXPECT_EQ(desc(1301).Max, 4294967295LL);
+  EXPECT_EQ(LimitValue(desc(1301), desc(1301).Value1), 4294967295LL);
+  EXPECT_EQ(report.outsideLimits.count, 0u);  // the top of an unsigned range is inside it
+}
+
+TEST_F(ParamFilesTest, LoadNotesSayWhatWasFoundOnce) {
+  const auto texts = [] {
+    for (int n = 528; n <= 534; ++n) Lang.Texts[n] = "T" + std::to_string(n);
+  };
+  // A description without flag 1 has a values line but no record: its master lacks it. The
+  // sample masters have none; here every parameter is present.
+  desc(301).Flags |= kFlagPresent;
+  ParamSet.InfoText = "Gr\xC3\xBC\xC3\x9F" "e";
+  const std::string clean = save();
+  ResetGlobals();
+  texts();
+  FileLoadReport report;
+  ASSERT_EQ(ReadParameterSetFile(clean, &report), kFileOk);
+  EXPECT_EQ(LoadNotesText(report), "");  // a file of our own has nothing to say
+
+  const std::string path = variantOf(dir, clean, "notes.RXP", [](auto& l) {
+    const auto valuesEnd = std::find(std::find(l.begin(), l.end(), "// Text35"), l.end(), "  ");
+    l.insert(valuesEnd, {"!300;5000", "!110;-1", "!777;1", "!1978_9;1", "!778", "!779", "!780", "!781"});
+    l.pop_back();  // the last record's end line: the file was cut after a record
+  });
+  TempDir::writeFile(path, TempDir::readFile(path) + "// \xC3\xA4\r\n");  // UTF-8 in the file
+  ResetGlobals();
+  texts();
+  ASSERT_EQ(ReadParameterSetFile(path, &report), kFileOk);
+  EXPECT_EQ(report.outsideLimits.count, 2u);
+  EXPECT_EQ(report.outsideLimits.first, (std::vector<std::string>{"110", "300"}));
+  EXPECT_EQ(report.missingFromMaster.count, 6u);
+  EXPECT_EQ(report.missingFromMaster.text(), "6 (777, 1978.9, 778, 779, 780, ...)");
+  EXPECT_EQ(report.cutAfter, "1978.2");
+  EXPECT_TRUE(report.notCp1252);
+  EXPECT_EQ(LoadNotesText(report), "T528\rT529: 2 (110, 300)\rT530: 6 (777, 1978.9, 778, 779, 780, ...)"
+                                   "\rT531: 1978.2\rT533");
+  EXPECT_EQ(desc(300).Value1, 5000);  // the set loads as the file holds it
+
+  std::vector<std::string> many;
+  for (int k = 1; k <= 250; ++k) many.push_back("#" + std::to_string(k) + ";" + std::to_string(k));
+  dir.writeLines("many.olo", many);
+  std::vector<std::pair<int32_t, int32_t>> rows;
+  ASSERT_TRUE(ReadValueListFile(dir.file("many.olo"), rows, &report));
+  EXPECT_EQ(rows.size(), 201u);
+  EXPECT_EQ(rows.back().first, 201);
+  EXPECT_EQ(report.droppedEntries, 49u);
+  EXPECT_EQ(LoadNotesText(report), "T528\rT532: 49");
+}
+
+TEST_F(ParamFilesTest, SetAndValueListReadersRefuseOtherKindsAndHugeFiles) {
+  Lang.Texts[520] = "keine Datei";
+  Lang.Texts[521] = "zu gross";
+  ::mkdir(dir.file("folder.RXP").c_str(), 0755);
+  ::mkfifo(dir.file("pipe.olo").c_str(), 0644);
+  ::symlink("/dev/zero", dir.file("zero.RXP").c_str());
+  dir.write("huge.RXP", "**x\r\n");
+  ASSERT_EQ(::truncate(dir.file("huge.RXP").c_str(), kMaxReadFileSize + 1), 0);
+  dir.write("huge.olo", "#1;1\r\n");
+  ASSERT_EQ(::truncate(dir.file("huge.olo").c_str(), kMaxReadFileSize + 1), 0);
+  for (const auto& [name, reason] : std::vector<std::pair<std::string, std::string>>{
+           {"folder.RXP", "keine Datei"}, {"zero.RXP", "keine Datei"}, {"huge.RXP", "zu gross 64"}}) {
+    FileLoadReport report;
+    EXPECT_EQ(ReadParameterSetFile(dir.file(name), &report), kFileCannotOpen) << name;
+    EXPECT_EQ(report.detail, reason) << name;
+  }
+  for (const auto& [name, reason] : std::vector<std::pair<std::string, std::string>>{
+           {"pipe.olo", "keine Datei"}, {"huge.olo", "zu gross 64"}}) {
+    FileLoadReport report;
+    std::vector<std::pair<int32_t, int32_t>> rows;
+    EXPECT_FALSE(ReadValueListFile(dir.file(name), rows, &report)) << name;
+    EXPECT_EQ(report.detail, reason) << name;
+  }
+  Lang.Texts[181] = "Nicht zu oeffnen";
+  EXPECT_EQ(ParamFileMessage(kFileCannotOpen, dir.file("huge.RXP"), "zu gross"), "Nicht zu oeffnen: huge.RXP\rzu gross");
+}
+
+// The values pass as the description list walk reads it, line by line: the reference for the
+// bookkeeping that does the same in one pass.
+void referenceValuesPass(const std::vector<std::string>& lines) {
+  std::array<std::string, 6> f;
+  for (const std::string& l : lines) {
+    if (l.empty() || l[0] != '!') continue;
+    SplitMax6(l.substr(1, 255), ';', 5, f);
+    const int32_t n = StrToIntLoose(f[1]);
+    const size_t us = f[1].find('_');
+    const bool indexed = us != std::string::npos;
+    const int32_t idx = indexed ? StrToIntLoose(f[1].substr(us + 1, 3)) : 0;
+    for (TParamDesc& d : Descriptions.items()) {
+      const bool match = d.Number == n && (!indexed || d.Index == idx);
+      if (match) d.Value1 = d.Value2 = d.Value3 = d.Value4 = StrToIntLoose(f[2]);
+      if (!indexed) {
+        if (d.Number == 1920) ParamSet.MaxSpeedValue = d.Value1;
+        if (d.Number == 1921 || d.Number == 1922 || d.Number == 1924 || d.Number == 1925) d.Max = ParamSet.MaxSpeedValue;
+      }
+      if (match) break;
+    }
+  }
+}
+
+TEST_F(ParamFilesTest, SpeedLimitsFollow1920AsTheListWalkSetsThem) {
+  // Speed limits before, between and after two 1920 records (one indexed), values lines in
+  // every order, lines that match nothing, and an indexed 1920 line that walks nothing.
+  const std::vector<std::string> master = {
+      "**Geschwindigkeiten",
+      "#1921", "A", "0,0,0,0,1", "0", "9000", "1", "15", "#1920", "N", "0,0,0,0,1000", "0", "9000", "1", "15",
+      "#1922", "B", "0,0,0,0,1", "0", "9000", "1", "15", "#1920;1", "N1", "0,0,0,0,2000", "0", "9000", "1", "15",
+      "#1924", "C", "0,0,0,0,1", "0", "9000", "1", "15", "#300", "X", "0,0,0,0,1", "0", "9000", "1", "15",
+      "#1925", "D", "0,0,0,0,1", "0", "9000", "1", "15", "#1925", "E", "0,0,0,0,1", "0", "9000", "1", "15"};
+  const std::vector<std::vector<std::string>> valueSets = {
+      {"!1920;700", "!1921;1", "!1922;2", "!1924;3", "!1925;4"},
+      {"!1925;4", "!1922;2", "!1920;700", "!300;5", "!1920_1;800", "!1924;1"},
+      {"!1920_1;800", "!999;1", "!1921;1", "!1920;650", "!1920_0;600", "!1922;1"},
+      {"!1920;1", "!1920;2", "!1920_1;3", "!1920;4", "!1925_0;9", "!1921;5", "!300;1"},
+  };
+  for (size_t k = 0; k < valueSets.size(); ++k) {
+    SCOPED_TRACE(k);
+    std::vector<std::string> file = {"**Geschwindigkeiten"};
+    file.insert(file.begin(), valueSets[k].begin(), valueSets[k].end());
+    std::vector<std::string> block(master.begin() + 1, master.end());
+    for (std::string& l : block)
+      if (l.find(',') != std::string::npos) std::replace(l.begin(), l.end(), ',', ';');
+    file.insert(file.end(), block.begin(), block.end());
+    dir.writeLines("speed.RXP", file);
+    for (int32_t before : {0, 123}) {
+      ResetGlobals();
+      ParamSet.MaxSpeedValue = before;
+      ASSERT_EQ(ReadParameterSetFile(dir.file("speed.RXP")), kFileOk);
+      const auto loaded = Descriptions.items();
+      const int32_t loadedSpeed = ParamSet.MaxSpeedValue;
+      ResetGlobals();
+      ParamSet.MaxSpeedValue = before;
+      ASSERT_TRUE(ReadDescriptionsFromLines(file, valueSets[k].size() + 1).ok());
+      referenceValuesPass(file);
+      ASSERT_EQ(loaded.size(), Descriptions.size());
+      for (size_t i = 0; i < loaded.size(); ++i) {
+        EXPECT_EQ(loaded[i].Max, Descriptions.items()[i].Max) << i;
+        EXPECT_EQ(loaded[i].Value1, Descriptions.items()[i].Value1) << i;
+      }
+      EXPECT_EQ(loadedSpeed, ParamSet.MaxSpeedValue);
+    }
+  }
 }
 
 TEST_F(ParamFilesTest, ValueListFiles) {
@@ -218,15 +500,21 @@ TEST_F(ParamFilesTest, FailedWriteKeepsThePreviousFile) {
   const std::string path = save();
   const std::string before = test::TempDir::readFile(path);
   desc(300).Value1 = 1;  // a change that must not reach the file
-  rlimit oldLimit{};
+  rlimit oldLimit{}, oldFiles{};
   getrlimit(RLIMIT_FSIZE, &oldLimit);
+  getrlimit(RLIMIT_NOFILE, &oldFiles);
   void (*oldHandler)(int) = SIG_DFL;
   const struct {
     const char* what;
     std::function<void()> arrange, undo;
   } cases[] = {
-      {"temporary file cannot be made", [&] { ::mkdir((path + ".tmp~").c_str(), 0755); },
-       [&] { ::rmdir((path + ".tmp~").c_str()); }},
+      {"temporary file cannot be made",
+       [&] {
+         rlimit none = oldFiles;
+         none.rlim_cur = 0;
+         setrlimit(RLIMIT_NOFILE, &none);
+       },
+       [&] { setrlimit(RLIMIT_NOFILE, &oldFiles); }},
       {"target is read-only", [&] { SetReadOnly(path, true); }, [&] { SetReadOnly(path, false); }},
       {"disk fills up while writing",
        [&] {
@@ -250,6 +538,7 @@ TEST_F(ParamFilesTest, FailedWriteKeepsThePreviousFile) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(test::TempDir::readFile(path), before);
     EXPECT_FALSE(dir.exists("set.RXP.tmp~"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // M.RXV, set.RXP
   }
 }
 

@@ -159,7 +159,10 @@ TEST(EditLogic, ScaledEntryTable) {
       {1, 0, 10, "3,5", true, 4},         {100, 0, 500, "5,004", true, 500}, {100, 0, 500, "5,006", false, 0},
       {100, 0, 500, "5", true, 500},      {100, 0, 500, "0", true, 0},       {100, 0, 500, "-0,01", false, 0},
       {5, 0, 100, "3", true, 15},         {1, -50, 50, "-50", true, -50},    {1, 0, 4294967295LL, "4294967295", true, 4294967295LL},
-      {1, 0, 10, "abc", true, 0},         {1, 0, 10, "1e300", false, 0},
+      {1, 0, 10, "abc", false, 0},        {1, 0, 10, "1e300", false, 0},     {1, 0, 10, "", false, 0},
+      {1, 0, 10, "  ", false, 0},         {1, 0, 10, "7x", false, 0},        {1, 0, 10, " +7 ", true, 7},
+      {1, 0, 10, "1,2.3", false, 0},      {10, 0, 100, ",5", true, 5},
+      {1, 0, 4294967295LL, "3000000000", true, 3000000000LL},
   };
   for (const auto& c : cases) {
     TParamDesc d;
@@ -167,7 +170,7 @@ TEST(EditLogic, ScaledEntryTable) {
     d.Min = c.min;
     d.Max = c.max;
     int64_t raw = -999;
-    EXPECT_EQ(ParseScaledEntry(d, c.entry, &raw), c.ok) << c.entry << " / " << c.divisor;
+    EXPECT_EQ(ParseScaledEntry(d, c.entry, &raw) == EntryCheck::Ok, c.ok) << c.entry << " / " << c.divisor;
     if (c.ok) {
       EXPECT_EQ(raw, c.raw) << c.entry;
     }

@@ -476,24 +476,24 @@ TEST_F(TransferPtyTest, WatchdogsEndTheWaits) {
            if (n == 45) t.with([&](DriveSim& s) { restartTransfer(s); return 0; });
          };
        },
-       WriteAll, "T39\rT40", "", false},
+       WriteAll, "T39\rT485", "", false},  // every value is in: only the end is unconfirmed
       {"read all: element never selected",
        [](sim::PtyDriveThread& t) {
          Ops().setProgressMax = [&t](int) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); };
        },
-       ReadAll, "", "T268\rT256"},
+       ReadAll, "T480 242 / 253\rT481", "T268\rT256"},  // how much of the set is the drive's
       {"read all: enable never off", [](sim::PtyDriveThread& t) { t.with([](DriveSim& s) { s.setEnable(true); return 0; }); },
        ReadAll, "T43\rT44", "", true, true},
       {"fault logs: ring never moves",
        [](sim::PtyDriveThread& t) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); }, ReadFaultLogs,
-       "T39\rT40", ""},
-      {"fault logs in a batch: ring never moves, no message",
+       "T39\rT484 1 / 10", ""},
+      {"fault logs in a batch: ring never moves, the same word",
        [](sim::PtyDriveThread& t) {
          t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; });
          OpenSerialPort();
          Link.BatchMode = true;
        },
-       ReadFaultLogs, "", "", false, true},
+       ReadFaultLogs, "T39\rT484 1 / 10", "", false, true},
   };
   for (const Case& c : cases) {
     start();

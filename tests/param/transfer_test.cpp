@@ -1,6 +1,7 @@
 // Write all, read all and the drive-information readers against the drive simulator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 
@@ -25,12 +26,16 @@ class TransferTest : public ::testing::Test {
   // DRIVE, when given, is the model of the connected drive (else the master's).
   void start(DriveModel model = DriveModel::Standard, std::optional<DriveModel> drive = {}) {
     const std::string master = model == DriveModel::Standard ? "RX745_Standard.RXV" : "PNV745_Hydraulik.RXV";
+    startWith(test::DataFolder(), master, drive.value_or(model));
+  }
+  // The same with the master MASTER of FOLDER.
+  void startWith(const std::string& folder, const std::string& master, DriveModel drive = DriveModel::Standard) {
     link_.reset();  // the old link gives back the clock and the line before the new one takes them
     messages.clear();
-    sim_ = std::make_unique<DriveSim>(drive.value_or(model), test::DataFolder() + "/" + master);
+    sim_ = std::make_unique<DriveSim>(drive, folder + "/" + master);
     link_ = std::make_unique<test::SimLink>(*sim_);
     for (int n = 0; n < 1000; ++n) Lang.Texts[n] = "T" + std::to_string(n);
-    ASSERT_TRUE(LoadMasterDescription(test::DataFolder(), master).ok());
+    ASSERT_TRUE(LoadMasterDescription(folder, master).ok());
     MakeSetFromFactory();
     ParamSet.ParamSetValid = true;
     BuildParamLists();  // motor type from the set
@@ -179,7 +184,8 @@ TEST_F(TransferTest, RingPositionsOutsideTheRingAreNotRead) {
     sim_->setValue(1531, 9, 7);
     sim_->setValue(1532, 9, 7);
     ReadFaultLogs();
-    EXPECT_TRUE(messages.empty()) << position << ": " << messages.front();  // ended, not by the watchdog
+    // Ended at once with a word, not by the watchdog.
+    EXPECT_EQ(messages, std::vector<std::string>{"T483 " + std::to_string(position)}) << position;
     for (size_t r = 10; r < FaultLog.size(); ++r) EXPECT_EQ(FaultLog[r].Code, 0) << position << " record " << r;
     EXPECT_EQ(FaultLog[9].Code, 7) << position;
     EXPECT_TRUE(requested(2).empty()) << position;  // no position was selected
@@ -195,6 +201,238 @@ TEST_F(TransferTest, ReadAllShowsTheEmptiedDriveDataWhenItStopsEarly) {
   ReadAll();
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(sim_->value(1989), 0);  // and the framing ends
+}
+
+// --- What a transfer or a reader leaves behind, and what it says about it ---
+
+// A master small enough to count by hand: four values to read (103 is read-only), the
+// selector 1977, which no walk reads, and two elements of the indexed parameter.
+const std::vector<std::string> kCountedMaster = {
+    "**Gezaehlter Satz",
+    "#100", "A", "0,0,0,0,1", "0", "1000", "1", "15",
+    "#101", "B", "0,0,0,0,2", "0", "1000", "1", "15",
+    "#102", "C", "0,0,0,0,3", "0", "1000", "1", "15",
+    "#103", "D", "0,0,0,0,4", "0", "1000", "1", "11",
+    "#104", "E", "0,0,0,0,5", "0", "1000", "1", "15",
+    "#1977", "Auswahl", "0,0,0,0,0", "0", "9", "1", "7",
+    "#1978;0", "T0", "0,0,0,0,6", "0", "100", "1", "15",
+    "#1978;1", "T1", "0,0,0,0,7", "0", "100", "1", "15",
+};
+
+TEST_F(TransferTest, ReadAllThatEndsEarlySaysHowMuchCameFromTheDrive) {
+  test::TempDir dir;
+  dir.writeLines("Counted.RXV", kCountedMaster);
+  // Positions in the list: 100 101 102 103 104 1977 1978.0 1978.1
+  struct Case {
+    const char* name;
+    std::function<void(DriveSim&)> arrange;
+    std::deque<int> answers;
+    std::vector<std::string> messages;
+    std::vector<uint8_t> notFromDrive;
+    std::vector<int32_t> values;  // Value1 in list order afterwards
+  };
+  const Case cases[] = {
+      {"link fails at 102", [](DriveSim& s) { s.addFault({.kind = FaultKind::NoAnswer, .param = 102, .times = 2}); },
+       {}, {"T480 2 / 6\rT481"}, {0, 0, 1, 0, 1, 0, 1, 1}, {11, 12, 3, 4, 5, 0, 6, 7}},
+      {"the first element is refused",
+       [](DriveSim& s) { s.addFault({.kind = FaultKind::ErrorAnswer, .param = 1977, .times = 2}); },
+       {}, {"T480 4 / 6\rT481"}, {0, 0, 0, 0, 0, 0, 1, 1}, {11, 12, 13, 4, 15, 0, 6, 7}},
+      {"the second element is refused",  // both tries of its selection: the second and third write of 1977
+       [](DriveSim& s) {
+         s.addFault({.kind = FaultKind::ErrorAnswer, .param = 1977, .times = 1, .every = 2});
+         s.addFault({.kind = FaultKind::ErrorAnswer, .param = 1977, .times = 1, .every = 3});
+       },
+       {}, {"T480 5 / 6\rT481"}, {0, 0, 0, 0, 0, 0, 0, 1}, {11, 12, 13, 4, 15, 0, 16, 7}},
+      {"Cancel at the limit question of 101", [](DriveSim& s) { s.setValue(101, 0, 5000); },
+       {mrCancel}, {"T334\rParameter: 101", "T480 2 / 6\rT481"}, {0, 0, 1, 0, 1, 0, 1, 1},
+       {11, 5000, 3, 4, 5, 0, 6, 7}},
+      {"complete", [](DriveSim&) {}, {}, {}, {}, {11, 12, 13, 4, 15, 0, 16, 17}},
+  };
+  for (const Case& c : cases) {
+    startWith(dir.path(), "Counted.RXV");
+    for (const auto& [n, v] : {std::pair{100, 11}, {101, 12}, {102, 13}, {103, 14}, {104, 15}}) sim_->setValue(n, 0, v);
+    sim_->setValue(1978, 0, 16);
+    sim_->setValue(1978, 1, 17);
+    c.arrange(*sim_);
+    answers = c.answers;
+    ReadAll();
+    EXPECT_EQ(messages, c.messages) << c.name;
+    EXPECT_EQ(ParamSet.NotFromDrive, c.notFromDrive) << c.name;
+    std::vector<int32_t> values;
+    for (const TParamDesc& d : Descriptions.items()) values.push_back(d.Value1);
+    EXPECT_EQ(values, c.values) << c.name;
+    EXPECT_TRUE(ParamSet.ParamSetValid) << c.name;
+    // The rows carry the mark: the main list's 102 and 104 after a failure at 102.
+    const ParamLists lists = BuildParamLists();
+    for (const ListRow& r : lists.main)
+      EXPECT_EQ(r.notFromDrive, !c.notFromDrive.empty() && c.notFromDrive[r.desc] != 0) << c.name << ' ' << r.number;
+    for (const ListRow& r : lists.indexed)
+      EXPECT_EQ(r.notFromDrive, !c.notFromDrive.empty() && c.notFromDrive[r.desc] != 0) << c.name << ' ' << r.index;
+    // A new set forgets the marks with the values they spoke of.
+    ClearDriveData(false);
+    EXPECT_TRUE(ParamSet.NotFromDrive.empty()) << c.name;
+  }
+}
+
+TEST_F(TransferTest, RawFallBackSaysWhatDidNotFitTheList) {
+  // An error answer at 1920 stores every description below 1900 before it, then the raw
+  // reads of 1900 to 1988: more than the list's 201 slots.
+  start();
+  sim_->addFault({.kind = FaultKind::ErrorAnswer, .param = 1920, .times = 2});
+  int wanted = 0;
+  for (const TParamDesc& d : Descriptions.items()) {
+    if (d.Number < 1900) ++wanted;
+    if (d.Number == 1920) break;
+  }
+  for (uint16_t n = 1900; n <= 1988; ++n) wanted += sim_->has(n) ? 1 : 0;  // the reads the drive answers
+  ASSERT_GT(wanted, 201);
+  answers = {mrYes};
+  ReadAll();
+  ASSERT_TRUE(ParamSet.ValueListMode);
+  EXPECT_NE(ParamSet.ValueList[200].Number, 0);  // full to the last slot
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "T313\rT314");
+  EXPECT_EQ(messages[1], "T482 " + std::to_string(wanted - 201));
+
+  start();  // a list that fits says nothing more
+  sim_->setValue(302, 0, desc(302).Max + 5);
+  answers = {mrIgnore, mrYes};
+  ReadAll();
+  for (const std::string& m : messages) EXPECT_EQ(m.rfind("T482", 0), std::string::npos) << m;
+}
+
+TEST_F(TransferTest, FaultLogShowsOneDriveOnlyAndSaysWhenTheRingIsIncomplete) {
+  std::array<sim::RingEntry, 10> ring{};
+  for (int k = 0; k < 10; ++k) ring[static_cast<size_t>(k)] = {100 + k, 1000 + k};
+  struct Case {
+    const char* name;
+    bool batch;
+    int afterEntries;  // ring entries read before the trouble starts (-1: from the start)
+    std::function<void(DriveSim&)> trouble;
+    std::vector<std::string> messages;
+    std::vector<int> positionsRead;  // ring positions whose entry shows
+  };
+  const auto hangUp = [](DriveSim& s) { s.setHungUp(true); };
+  const auto neverToggles = [](DriveSim& s) { s.setReactionReads(100000000); };
+  const Case cases[] = {
+      {"link fails after three entries", false, 3, hangUp, {"T484 3 / 10"}, {4, 5, 6}},
+      {"watchdog after two entries", false, 2, neverToggles, {"T39\rT484 2 / 10"}, {4, 5}},
+      {"watchdog after two entries in a batch", true, 2, neverToggles, {"T39\rT484 2 / 10"}, {4, 5}},
+      {"complete", false, 11, hangUp, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+  };
+  for (const Case& c : cases) {
+    start();
+    sim_->setFaultRing(4, ring);
+    FaultLog.fill({999, 999, 999});  // what an earlier drive or file left
+    int entries = 0;
+    Drive().hooks.telegramDone = [&] {
+      if (sim_->requests().empty() || sim_->requests().back().number != 1982) return;
+      if (++entries == c.afterEntries) c.trouble(*sim_);
+    };
+    if (c.batch) {
+      OpenSerialPort();
+      Link.BatchMode = true;
+    }
+    ReadFaultLogs();
+    Link.BatchMode = false;
+    EXPECT_EQ(messages, c.messages) << c.name;
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_EQ(FaultLog[static_cast<size_t>(i)].Code, sim_->value(1530, static_cast<uint8_t>(i))) << c.name << i;
+      EXPECT_EQ(FaultLog[static_cast<size_t>(i)].Time, sim_->value(1532, static_cast<uint8_t>(i))) << c.name << i;
+    }
+    for (int p = 1; p <= 10; ++p) {
+      const bool read = std::count(c.positionsRead.begin(), c.positionsRead.end(), p) > 0;
+      const TFaultEntry& e = FaultLog[static_cast<size_t>(p + 9)];
+      EXPECT_EQ(e.Code, read ? 100 + p - 1 : 0) << c.name << " position " << p;
+      EXPECT_EQ(e.Time, read ? 1000 + p - 1 : 0) << c.name << " position " << p;
+      EXPECT_EQ(e.Value, 0) << c.name << " position " << p;
+    }
+    EXPECT_EQ(FaultLog[20].Code, 0) << c.name;
+    TearDown();
+  }
+}
+
+TEST_F(TransferTest, FaultLogWithoutAnyAnswerKeepsTheTable) {
+  start();
+  FaultLog.fill({999, 998, 997});
+  sim_->setHungUp(true);
+  ReadFaultLogs();
+  EXPECT_FALSE(errors.empty());
+  EXPECT_TRUE(messages.empty());
+  for (const TFaultEntry& e : FaultLog) EXPECT_EQ(e.Code, 999);
+}
+
+TEST_F(TransferTest, BadRingPositionEmptiesTheRingAndSaysSo) {
+  start();
+  FaultLog.fill({999, 999, 999});
+  sim_->reportRingPosition(12);
+  ReadFaultLogs();
+  EXPECT_EQ(messages, std::vector<std::string>{"T483 12"});
+  for (size_t r = 10; r < FaultLog.size(); ++r) EXPECT_EQ(FaultLog[r].Code, 0) << r;
+  EXPECT_EQ(FaultLog[0].Code, sim_->value(1530, 0));
+}
+
+TEST_F(TransferTest, RingToggleWaitPausesBetweenReads) {
+  // The window's pump takes no time here: only the reader's own pause moves the clock.
+  start();
+  Drive().hooks.pump = [] {};
+  sim_->setReactionReads(3);
+  ReadFaultLogs();
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  const auto& q = sim_->requests();
+  int waits = 0;
+  for (size_t k = 1; k < q.size(); ++k) {
+    const bool inWait = q[k].number == 1992 && (q[k - 1].number == 1992 || q[k - 1].number == 1980);
+    if (!inWait || q[k - 1].number != 1992) continue;
+    ++waits;
+    EXPECT_GE(q[k].timeMs - q[k - 1].timeMs, kToggleReadGapMs) << k;
+  }
+  EXPECT_GE(waits, 9 * 2);  // three reads per move of the ring, nine moves
+
+  // A drive that never moves its ring is read at that pace until the watchdog's 8000 ms.
+  start();
+  Drive().hooks.pump = [] {};
+  sim_->setReactionReads(100000000);
+  Drive().hooks.telegramDone = [this] {
+    if (sim_->requests().size() > 20000) sim_->setHungUp(true);  // a reader that never pauses ends here
+  };
+  ReadFaultLogs();
+  const auto reads1992 = std::count_if(sim_->requests().begin(), sim_->requests().end(),
+                                       [](const sim::Request& r) { return r.number == 1992; });
+  EXPECT_LE(reads1992, 8000 / kToggleReadGapMs + 2);
+  EXPECT_EQ(messages, std::vector<std::string>{"T39\rT484 1 / 10"});
+}
+
+TEST_F(TransferTest, WriteAllTellsAnUnconfirmedEndFromAFailedTransfer) {
+  // The drive starts storing again as soon as the end wait begins, and never ends it.
+  const auto restartTransfer = [this](int text) {
+    if (text != 45) return;
+    uint8_t q[16];
+    EncodeTelegram(q, kCmdWritePara, 1, 1989, 0, 256);
+    sim_->setReactionReads(0);
+    sim_->handle(q, 16);
+    sim_->setReactionReads(100000000);
+  };
+  struct Case { const char* name; bool cancel; std::string message; };
+  const Case cases[] = {
+      {"every value written", false, "T39\rT485"},
+      {"cancelled in the walk", true, "T39\rT40"},
+  };
+  for (const Case& c : cases) {
+    start();
+    desc(302).Value1 = desc(302).FactoryValue + 1;
+    Ops().setStatusText = restartTransfer;
+    if (c.cancel) {
+      sim_->addFault({.kind = FaultKind::NoAnswer, .param = 302, .times = 5});
+      Drive().hooks.askRetry = [](const std::string&) { return mrCancel; };
+    }
+    WriteAll();
+    ASSERT_FALSE(messages.empty()) << c.name;
+    EXPECT_EQ(messages.back(), c.message) << c.name;
+    EXPECT_EQ(sim_->storedValue(302) == desc(302).Value1, !c.cancel) << c.name;
+    EXPECT_GE(sim_->nowMs(), kStoreWaitMs) << c.name;
+    TearDown();
+  }
 }
 
 }  // namespace

@@ -1,19 +1,29 @@
-// How the measurement chart copes with a long recording: building the series from the sample
-// list, the full redraw, a replot after a pan or zoom, the time-cursor read-out, and the
-// measurement file both ways.
+// How the measurement chart copes with a long recording, at the chart's default size and at
+// 1600x900: building the series from the sample list, the full redraw ("Zoom all"), a replot
+// after a pan or zoom, a cursor move in measure mode as the user waits for it (read-out and
+// repaint), the measurement file both ways with the memory a loaded sample keeps, and, after
+// the benchmarks, the recorder's sample rate over the paced simulator with the live chart
+// drawn, next to the wire's limit and to what the simulator allows without any drawing.
+//
+//   chart-bench [benchmark options] [--no-recorder] [--recorder-seconds S]
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <malloc.h>
 #include <qcustomplot.h>
 #include <unistd.h>
 
 #include "model/global.h"
+#include "model/language.h"
 #include "monitor/chart_data.h"
 #include "monitor/channels.h"
 #include "monitor/measure_chart.h"
 #include "monitor/mes_file.h"
+#include "monitor/recorder.h"
+#include "sim_line.h"
 
 namespace vesk {
 namespace {
@@ -47,13 +57,28 @@ std::array<bool, 9> AllShown() {
   return s;
 }
 
-// A chart like the page's: one plot area, layers 1..10 with scales of their own.
+// The resident memory of the process in bytes.
+double ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+}
+
+// The window sizes the chart is measured at: the default, and a full-screen window.
+constexpr int kDefault = 0, kLarge = 1;
+QSize PlotSize(int64_t which) { return which == kLarge ? QSize(1600, 900) : QSize(1200, 600); }
+
+// A chart like the page's, shown: one plot area, layers 1..10 with scales of their own.
 struct Chart {
   QCustomPlot plot;
   std::array<QCPAxis*, 11> x{}, y{};
   std::unique_ptr<MeasureChart> chart;
-  Chart() {
-    plot.resize(1200, 600);
+  int fullReplots = 0;
+  explicit Chart(int64_t size = kDefault) {
+    plot.resize(PlotSize(size));
     x[1] = plot.xAxis;
     y[1] = plot.yAxis;
     for (int k = 2; k <= 10; ++k) {
@@ -63,16 +88,19 @@ struct Chart {
       y[static_cast<size_t>(k)]->setVisible(k <= 4);
     }
     chart = std::make_unique<MeasureChart>(&plot, x, y);
+    QObject::connect(&plot, &QCustomPlot::beforeReplot, [this] { ++fullReplots; });
+    plot.show();
   }
+  // What "Zoom all" does with the series: traces, ranges, one replot shown at once.
   void draw(const ChartSeries& s) {
     chart->clearItems();
     for (int k = 1; k <= 4; ++k) {
       chart->setSeries(k, k, Qt::red, s.channel[static_cast<size_t>(k)], false);
-      chart->setXRange(k, s.tmin, s.tmax);
       chart->fitY(k, s.channel[static_cast<size_t>(k)].ymin, s.channel[static_cast<size_t>(k)].ymax, 5);
     }
     for (int k = 5; k <= 8; ++k) chart->setSeries(9, k, Qt::black, s.channel[static_cast<size_t>(k)], true);
     chart->setXRange(9, s.tmin, s.tmax);
+    plot.replot(QCustomPlot::rpImmediateRefresh);
   }
 };
 
@@ -84,36 +112,44 @@ void BM_BuildSeries(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildSeries)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// Zoom all: series, traces and one replot.
+// Zoom all: series, traces and one replot, painted. Args: samples, window size.
 void BM_FullRedraw(benchmark::State& state) {
   const auto samples = Recording(static_cast<size_t>(state.range(0)));
   const auto ch = Channels();
-  Chart c;
-  for (auto _ : state) {
-    c.draw(BuildChartSeries(samples, ch, AllShown()));
-    c.plot.replot(QCustomPlot::rpImmediateRefresh);
-  }
+  Chart c(state.range(1));
+  for (auto _ : state) c.draw(BuildChartSeries(samples, ch, AllShown()));
 }
-BENCHMARK(BM_FullRedraw)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRedraw)
+    ->ArgNames({"samples", "large"})
+    ->Args({100000, kDefault})
+    ->Args({1000000, kDefault})
+    ->Args({1000000, kLarge})
+    ->Unit(benchmark::kMillisecond);
 
 // Pan and zoom: the traces stand, the visible range moves (the whole recording, then a tenth
 // of it, then a second).
 void BM_ReplotAfterPan(benchmark::State& state) {
   const auto samples = Recording(1000000);
-  Chart c;
+  Chart c(state.range(1));
   const ChartSeries s = BuildChartSeries(samples, Channels(), AllShown());
   c.draw(s);
   const double span = (s.tmax - s.tmin) / static_cast<double>(state.range(0));
   double start = 0;
   for (auto _ : state) {
     start = std::fmod(start + span / 7, s.tmax - span);
-    for (int k : {1, 2, 3, 4, 9}) c.chart->x(k)->setRange(start, start + span);
+    c.chart->x(1)->setRange(start, start + span);  // the other layers follow
     c.plot.replot(QCustomPlot::rpImmediateRefresh);
   }
 }
-BENCHMARK(BM_ReplotAfterPan)->Arg(1)->Arg(10)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplotAfterPan)
+    ->ArgNames({"part", "large"})
+    ->Args({1, kDefault})
+    ->Args({10, kDefault})
+    ->Args({3000, kDefault})
+    ->Args({1, kLarge})
+    ->Unit(benchmark::kMillisecond);
 
-// The time-cursor read-out on every mouse move.
+// The time-cursor read-out alone.
 void BM_ReadOut(benchmark::State& state) {
   const auto samples = Recording(1000000);
   ReadOutIndex index;
@@ -125,34 +161,236 @@ void BM_ReadOut(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadOut)->Unit(benchmark::kMicrosecond);
 
-void BM_MesFile(benchmark::State& state) {
+// A mouse move in measure mode as the user waits for it: the read-out of every channel at the
+// new time, the crosshair placed, its layer repainted and the widget painted. Moves come a
+// frame apart or more; every one is painted here. "full_replots" must stay 0: a move never
+// redraws the traces. Args: samples, window size.
+void BM_CursorMove(benchmark::State& state) {
+  const auto samples = Recording(static_cast<size_t>(state.range(0)));
+  Chart c(state.range(1));
+  c.draw(BuildChartSeries(samples, Channels(), AllShown()));
+  c.chart->setActiveLayer(9);
+  c.chart->setCrossHair(true);
+  c.chart->placeCrossHair(1, 100);
+  c.plot.replot(QCustomPlot::rpImmediateRefresh);  // the crosshair's first showing
+  const int before = c.fullReplots;
+  const double end = samples.back().Time;
+  double x = 0;
+  for (auto _ : state) {
+    x = std::fmod(x + end / 997, end);
+    benchmark::DoNotOptimize(c.chart->readOut(samples, x));
+    c.chart->placeCrossHair(x, 100);
+    c.chart->repaintCursorNow();
+    c.plot.repaint();
+  }
+  state.counters["full_replots"] = c.fullReplots - before;
+}
+BENCHMARK(BM_CursorMove)
+    ->ArgNames({"samples", "large"})
+    ->Args({1000000, kDefault})
+    ->Args({10000000, kDefault})
+    ->Args({10000000, kLarge})
+    ->Unit(benchmark::kMillisecond);
+
+struct TempFile {
+  char folder[32] = "/tmp/chart-bench-XXXXXX";
+  std::string path;
+  TempFile() {
+    if (::mkdtemp(folder)) path = std::string(folder) + "/long.MES";
+  }
+  ~TempFile() {
+    std::remove(path.c_str());
+    ::rmdir(folder);
+  }
+};
+
+void BM_WriteMesFile(benchmark::State& state) {
   const auto samples = Recording(1000000);
   const auto ch = Channels();
-  char folder[] = "/tmp/chart-bench-XXXXXX";
-  if (!::mkdtemp(folder)) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  const std::string path = std::string(folder) + "/long.MES";
-  for (auto _ : state) {
-    WriteMesFile(path, ch, samples, '.');
-    MesFileData d;
-    ReadMesFile(path, ch, d);
-    benchmark::DoNotOptimize(d.samples.size());
-  }
-  std::remove(path.c_str());
-  ::rmdir(folder);
+  TempFile file;
+  for (auto _ : state) WriteMesFile(file.path, ch, samples, '.');
 }
-BENCHMARK(BM_MesFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteMesFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Loading a file of a million sample lines as the page does: the file read, then the chart
+// drawn from it (Arg 1) or not (Arg 0). "bytes_per_sample": what the process holds more per
+// sample afterwards, sample list (and chart) included.
+void BM_LoadMesFile(benchmark::State& state) {
+  constexpr size_t kLines = 1000000;
+  const auto ch = Channels();
+  TempFile file;
+  WriteMesFile(file.path, ch, Recording(kLines), '.');
+  const bool draw = state.range(0) != 0;
+  std::unique_ptr<Chart> c;
+  if (draw) c = std::make_unique<Chart>(kLarge);
+  double perSample = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (c) c->chart->clearItems();
+    ::malloc_trim(0);
+    const double before = ResidentBytes();
+    state.ResumeTiming();
+    MesFileData d;
+    ReadMesFile(file.path, ch, d);
+    if (c) c->draw(BuildChartSeries(d.samples, d.channels, AllShown()));
+    state.PauseTiming();
+    ::malloc_trim(0);
+    perSample = (ResidentBytes() - before) / static_cast<double>(d.samples.size());
+    state.ResumeTiming();
+  }
+  state.counters["bytes_per_sample"] = perSample;
+}
+BENCHMARK(BM_LoadMesFile)->ArgName("draw")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// --- The recorder over the paced simulator ---
+
+using Clock = std::chrono::steady_clock;
+
+// A host that stops after a time and counts the pauses between stored samples; with a chart
+// it draws like the page (live traces, LiveRedraw, the read-outs' text made).
+class BenchHost : public RecorderHost {
+ public:
+  BenchHost(double seconds, Chart* chart) : end_(Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                                    std::chrono::duration<double>(seconds))),
+                                            chart_(chart) {
+    if (chart_) redraw_ = std::make_unique<LiveRedraw>(&chart_->plot);
+  }
+  void pump() override {
+    if (chart_) QCoreApplication::processEvents();
+    const auto now = Clock::now();
+    if (now >= end_) Recorder.MessungAktiv = false;
+  }
+  void setupLiveChart(uint8_t) override {
+    if (!chart_) return;
+    chart_->chart->clearItems();
+    chart_->chart->setLayerRange(1, 0, -5, 10, 1000);
+    chart_->chart->setLayerRange(9, 0, 0, 10, 210);
+  }
+  void drawAnalog(int k, TPoint from, TPoint to) override {
+    stored();
+    if (!chart_) return;
+    chart_->chart->liveAnalog(k, Qt::red, from, to);
+    redraw_->changed();
+  }
+  void drawDigital(int k, double t0, double l0, double t1, double l1) override {
+    stored();
+    if (!chart_) return;
+    chart_->chart->liveDigital(k, Qt::black, t0, l0, t1, l1);
+    redraw_->changed();
+  }
+  void showValue(int k, const std::string& text) override { text_[static_cast<size_t>(k)] = text; }
+  void showNodeCount(int64_t count) override {
+    if (!chart_ || !redraw_->due()) return;
+    chart_->chart->setCaption(QString::number(count));
+    redraw_->draw();
+    ++draws;
+  }
+  void moveWindow(int w) override {
+    if (!chart_) return;
+    chart_->chart->x(1)->setRange(w - 10, w);
+    redraw_->changed();
+  }
+  void showNoAnswer(const std::string& m) override { failures += m.empty() ? 0 : 1; }
+
+  int samples = 0, pausesOver20ms = 0, failures = 0, draws = 0;
+  double longestPauseMs = 0;
+
+ private:
+  void stored() {
+    ++samples;
+    const auto now = Clock::now();
+    if (last_ != Clock::time_point{}) {
+      const double ms = std::chrono::duration<double, std::milli>(now - last_).count();
+      longestPauseMs = std::max(longestPauseMs, ms);
+      if (ms > 20) ++pausesOver20ms;
+    }
+    last_ = now;
+  }
+  Clock::time_point end_;
+  Chart* chart_;
+  std::unique_ptr<LiveRedraw> redraw_;
+  Clock::time_point last_{};
+  std::array<std::string, 9> text_;
+};
+
+// Eight channels on eight parameters: one exchange per stored sample.
+void RecorderChannels() {
+  const int32_t params[9] = {0, 3458, 1612, 1614, 1601, 3440, 3441, 3457, 3459};
+  for (size_t k = 1; k <= 8; ++k) {
+    TKanal& c = CfgRec.CH[k];
+    c = {};
+    c.Aktiv = true;
+    c.PNum = params[k];
+    c.Adresse = 1;
+    c.Divisor = 1;
+    c.Bit = static_cast<uint8_t>(k <= 4 ? 0 : 1);
+  }
+}
+
+struct RateRun {
+  double perSecond = 0, framesPerSecond = 0;
+  int pauses = 0, failures = 0;
+  double longestMs = 0;
+};
+
+bool RecordAt(int baud, double seconds, Chart* chart, RateRun& out) {
+  sim::SimProcess drive;
+  if (!bench::Connect(drive, DRIVE_SIM_PATH, baud)) return false;
+  RecorderChannels();
+  BenchHost host(seconds, chart);
+  Recorder.MessungAktiv = true;
+  const auto start = Clock::now();
+  RecordSamples(host);
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  bench::Disconnect(drive);
+  out = {host.samples / wall, host.draws / wall, host.pausesOver20ms, host.failures, host.longestPauseMs};
+  return host.failures == 0 && host.samples > 0;
+}
+
+bool RecorderRates(double seconds) {
+  std::printf("\nRecorder over the paced simulator, 8 channels on 8 parameters, %.0f s each\n", seconds);
+  std::printf("%-8s %10s %12s %14s %12s %9s %9s %11s %9s %10s\n", "baud", "wire /s", "drive-sim /s", "with chart /s",
+              "of drive-sim", "of wire", "pauses>20", "longest ms", "frames/s", "chart");
+  bool ok = true;
+  for (int baud : {38400, 115200}) {
+    const double wire = 1.0 / (32 * bench::CharSec(baud));  // request and answer, 16 characters each
+    RateRun bare, drawn;
+    ok &= RecordAt(baud, seconds, nullptr, bare);
+    for (int64_t size : {kDefault, kLarge}) {
+      Chart chart(size);
+      ok &= RecordAt(baud, seconds, &chart, drawn);
+      const QSize s = PlotSize(size);
+      std::printf("%-8d %10.1f %12.1f %14.1f %11.1f%% %8.1f%% %9d %11.1f %9.1f %5dx%d\n", baud, wire, bare.perSecond,
+                  drawn.perSecond, 100 * drawn.perSecond / bare.perSecond, 100 * drawn.perSecond / wire, drawn.pauses,
+                  drawn.longestMs, drawn.framesPerSecond, s.width(), s.height());
+    }
+    std::printf("%-8s (drive-sim /s: the same recording without any drawing; %d pauses over 20 ms, longest %.1f ms)\n",
+                "", bare.pauses, bare.longestMs);
+  }
+  return ok;
+}
 
 }  // namespace
 }  // namespace vesk
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  bool recorder = true;
+  double seconds = 10;
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--no-recorder") recorder = false;
+    else if (a == "--recorder-seconds" && i + 1 < argc) seconds = std::max(1.0, std::atof(argv[++i]));
+    else rest.push_back(argv[i]);
+  }
+  int n = static_cast<int>(rest.size());
+  QApplication app(n, rest.data());
+  benchmark::Initialize(&n, rest.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  if (!recorder) return 0;
+  vesk::ResetGlobals();
+  for (int t = 0; t < vesk::kTextSlots; ++t) vesk::Lang.Texts[t] = "#" + std::to_string(t);
+  return vesk::RecorderRates(seconds) ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_clock.h"
 #include "link/com_manager.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
@@ -23,27 +24,15 @@
 #include "model/settings.h"
 #include "param/param_set.h"
 #include "param/transfer.h"
+#include "sim_line.h"
 #include "sim_process.h"
 
 namespace {
 
 using namespace vesk;
 
-constexpr int kComNumber = 9;
-
-double WallSec() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-double CpuSec() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double CharSec(int baud) { return 11.0 / baud; }
+using bench::CpuSec;
+using bench::WallSec;
 
 // The serial component with the bytes that cross it counted, so the wire time of a whole
 // operation is known.
@@ -59,6 +48,7 @@ class CountingLine : public ByteTransport {
     return add(inner_.writeBuf(buf, count));
   }
   bool waitReadable(int timeoutMs) override { return inner_.waitReadable(timeoutMs); }
+  int byteTimeUs() const override { return inner_.byteTimeUs(); }
   long bytes = 0;
   int writes = 0;  // one per try
 
@@ -76,27 +66,11 @@ struct Run {
   int telegrams = 0;
 };
 
-// Starts the simulator (paced at BAUD, 0: unpaced) and opens the port to it.
 bool Connect(sim::SimProcess& drive, int baud, const std::vector<std::string>& extra = {}) {
-  std::vector<std::string> args = extra;
-  if (baud > 0) args.insert(args.end(), {"--pace-baud", std::to_string(baud)});
-  if (!drive.start(DRIVE_SIM_PATH, args)) return false;
-  const std::string path = drive.path();
-  ResetCOMManager([path](int n) { return n == kComNumber ? path : std::string(); });
-  COMManager().EnumerateComPorts(kComNumber);
-  CfgRec.Port = kComNumber;
-  CfgRec.Baudrate = 8;
-  CfgRec.Timeout = 1000;
-  CfgRec.Min_Delay = 0;
-  OpenSerialPort();
-  if (!Drive().SerCom.Active()) std::fprintf(stderr, "link-bench: %s\n", Drive().SerCom.LastError().c_str());
-  return Drive().SerCom.Active();
+  return bench::Connect(drive, DRIVE_SIM_PATH, baud, extra);
 }
-
-void Disconnect(sim::SimProcess& drive) {
-  Drive().SerCom.SetActive(false);
-  drive.stop();
-}
+using bench::CharSec;
+using bench::Disconnect;
 
 // Time spent in the waits the exchange and the operations ask for.
 double sleptSec = 0;

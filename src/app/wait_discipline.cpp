@@ -1,0 +1,100 @@
+#include "app/wait_discipline.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+
+#include "link/exchange.h"
+
+namespace vesk {
+
+namespace {
+// Events by which the user acts on a control. A mouse move acts only while a button is held
+// (a drag); plain moves keep hover and tool tips alive.
+bool isUserInput(const QEvent* e) {
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return true;
+    case QEvent::MouseMove:
+      return static_cast<const QMouseEvent*>(e)->buttons() != Qt::NoButton;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+WaitDiscipline::WaitDiscipline(std::function<bool(QWidget*)> mayAct, QObject* parent)
+    : QObject(parent), mayAct_(std::move(mayAct)) {
+  qApp->installEventFilter(this);
+}
+
+WaitDiscipline::~WaitDiscipline() { qApp->removeEventFilter(this); }
+
+// No flags: input excluded here would only be kept and handed out at a later pump (a click
+// replayed after the operation, the window manager's close held back to its end). What may not
+// act is dropped by the filter instead.
+void WaitDiscipline::pump() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+bool WaitDiscipline::refused(QObject* watched, QEvent* e) const {
+  if (!isUserInput(e)) return false;
+  // Input for a window as a whole reaches its widgets next; it is judged there.
+  if (!watched->isWidgetType()) return e->type() == QEvent::Shortcut;
+  auto* w = static_cast<QWidget*>(watched);
+  // The question the operation asks (retry, cancel) is answered in its own window.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && (modal == w || modal->isAncestorOf(w)))
+    return false;
+  return !mayAct_(w);
+}
+
+bool WaitDiscipline::eventFilter(QObject* watched, QEvent* e) {
+  if (RunningOperations() == 0) return false;
+  if (refused(watched, e)) {
+    e->accept();  // dropped for good: nothing passes it on to a parent or keeps it for later
+    return true;
+  }
+  if (e->type() == QEvent::UpdateRequest && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+    return holdRepaint(static_cast<QWidget*>(watched));
+  return false;
+}
+
+// Each answer changes the values at once; the window shows them at the next tick of the clock.
+bool WaitDiscipline::holdRepaint(QWidget* window) {
+  if (!sincePaint_.isValid() || sincePaint_.elapsed() >= kRepaintMs) {
+    sincePaint_.restart();
+    return false;
+  }
+  if (std::find(held_.begin(), held_.end(), window) == held_.end()) {
+    held_.emplace_back(window);
+    if (held_.size() == 1)
+      QTimer::singleShot(static_cast<int>(kRepaintMs - sincePaint_.elapsed()), this, &WaitDiscipline::releaseRepaints);
+  }
+  return true;
+}
+
+void WaitDiscipline::releaseRepaints() {
+  const auto windows = std::exchange(held_, {});
+  for (const QPointer<QWidget>& w : windows)
+    if (w) QCoreApplication::postEvent(w, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+}
+
+}  // namespace vesk

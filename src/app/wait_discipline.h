@@ -1,0 +1,44 @@
+// The window's side of every wait on the drive. While an operation runs (transfer, reader, poll,
+// recording), every event is handled at once and nothing is put off: input reaches only the
+// controls that may act during the operation and is dropped everywhere else, so no click is
+// replayed when the operation ends; the window repaints on a clock instead of after every
+// telegram.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace vesk {
+
+class WaitDiscipline : public QObject {
+ public:
+  // MAYACT tells whether a widget of the program's own windows may take input while an
+  // operation runs; the open question (a modal window) always may.
+  WaitDiscipline(std::function<bool(QWidget*)> mayAct, QObject* parent);
+  ~WaitDiscipline() override;
+
+  // The pump of every wait: handles every pending event once.
+  void pump();
+
+  // Live values are repainted at most this often while an operation runs.
+  static constexpr int kRepaintMs = 40;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  bool refused(QObject* watched, QEvent* e) const;
+  bool holdRepaint(QWidget* window);
+  void releaseRepaints();
+
+  std::function<bool(QWidget*)> mayAct_;
+  QElapsedTimer sincePaint_;
+  std::vector<QPointer<QWidget>> held_;  // windows whose repaint waits for the clock
+};
+
+}  // namespace vesk

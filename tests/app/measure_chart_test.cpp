@@ -1,0 +1,392 @@
+// The measurement chart as the user sees it: every trace under the shown time axis whatever
+// channels are drawn, the live traces, what a recording locks, the drive that stops
+// answering, pauses of the recorder, the cursor's own layer, and the page's layout.
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <chrono>
+#include <cmath>
+#include <set>
+#include <thread>
+
+#include "app/measure_page_fixture.h"
+#include "model/language.h"
+#include "monitor/measure_chart.h"
+#include "monitor/skal.h"
+#include "platform/widgets.h"
+
+namespace vesk {
+namespace {
+
+class MeasureChartTest : public MeasurePageTest {
+ protected:
+  // Checks the channels of MASK (bit k-1: channel k) on the live page and nothing else.
+  void chooseChannels(TForm1& f, unsigned mask) {
+    for (size_t j = 0; j < 4; ++j) {
+      f.AnaSignalCombos[j]->setCurrentIndex(7);  // 1612 DC link voltage
+      f.DigSignalCombos[j]->setCurrentIndex(1);  // 3440 bit 2
+      if (f.AnaChannelChecks[j]->isChecked() != bool(mask & (1u << j))) f.AnaChannelChecks[j]->click();
+      if (f.DigChannelChecks[j]->isChecked() != bool(mask & (1u << (j + 4)))) f.DigChannelChecks[j]->click();
+    }
+  }
+
+  // Records until the drive has seen REQUESTS requests; DURING runs on every turn of the
+  // event loop meanwhile (the drive's clock moves 100 ms each turn).
+  void record(TForm1& f, sim::DriveSim& drive, size_t requests, const std::function<void()>& during = {}) {
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      drive.advanceMs(100);
+      if (during) during();
+      if (drive.requests().size() >= requests && Recorder.MessungAktiv) f.w<QPushButton>("BB_Mess")->click();
+    });
+    tick.start();
+    f.w<QPushButton>("BB_Mess")->click();
+    tick.stop();
+  }
+
+  // Every drawn trace stands on a time scale equal to the shown one, which spans LOW..HIGH.
+  void expectTracesUnderTheShownAxis(TForm1& f, double low, double high, const std::string& what) {
+    const QCPRange shown = f.LayerX[1]->range();
+    EXPECT_DOUBLE_EQ(shown.lower, low) << what;
+    EXPECT_DOUBLE_EQ(shown.upper, high) << what;
+    for (int layer : {1, 2, 3, 4, 9}) {
+      EXPECT_EQ(f.LayerX[static_cast<size_t>(layer)]->range(), shown) << what << " layer " << layer;
+      for (int k = 1; k <= 8; ++k) {
+        QCPGraph* g = f.Chart->trace(layer, k);
+        if (!g || g->dataCount() == 0) continue;
+        for (double t : {g->data()->begin()->key, (g->data()->end() - 1)->key, (low + high) / 2})
+          EXPECT_DOUBLE_EQ(g->keyAxis()->coordToPixel(t), f.LayerX[1]->coordToPixel(t))
+              << what << " layer " << layer << " channel " << k << " t " << t;
+      }
+    }
+  }
+
+  // A file whose active channels are those of MASK; channel k runs from k/2 s to 20 - k s,
+  // and MASK moves the whole file by MASK/100 s, so no two files share a time range.
+  static std::string fileOf(unsigned mask) {
+    std::string text = "// test\r\n";
+    for (int k = 1; k <= 8; ++k)
+      text += std::string(mask & (1u << (k - 1)) ? "@1" : "@0") + ";1612;1;Signal " + std::to_string(k) + ";V;" +
+              (k <= 4 ? "0" : "2") + "\r\n";
+    for (int k = 1; k <= 8; ++k) {
+      if (!(mask & (1u << (k - 1)))) continue;
+      for (double t = k / 2.0; t <= 20 - k + 1e-9; t += 0.5) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%d;%.3f;%d\r\n", k, t + mask / 100.0, static_cast<int>(t * 10) % 7);
+        text += line;
+      }
+    }
+    return text;
+  }
+};
+
+TEST_F(MeasureChartTest, EveryLoadedChannelCombinationStandsUnderTheTimeAxis) {
+  TForm1& f = open();
+  for (unsigned mask = 1; mask < 256; ++mask) {
+    load(f, fileOf(mask));
+    ASSERT_TRUE(Recorder.DateiModus);
+    int lowest = 1;
+    while (!(mask & (1u << (lowest - 1)))) ++lowest;
+    // The earliest sample is the lowest channel's start, the latest its end.
+    const double low = lowest / 2.0 + mask / 100.0, high = 20 - lowest + mask / 100.0;
+    expectTracesUnderTheShownAxis(f, low, high, "file " + std::to_string(mask));
+
+    // Panned away, "Zoom all" brings the whole file back under the axis.
+    f.LayerX[9]->setRange(low + 3, low + 4);
+    EXPECT_EQ(f.LayerX[1]->range(), QCPRange(low + 3, low + 4));
+    f.w<QPushButton>("BB_Norm")->click();
+    expectTracesUnderTheShownAxis(f, low, high, "zoom all " + std::to_string(mask));
+    if (HasFailure()) break;
+  }
+}
+
+TEST_F(MeasureChartTest, EveryRecordedChannelCombinationStandsUnderTheTimeAxis) {
+  TForm1& f = open();
+  LiveDrive live;
+  sim::DriveSim& drive = live.drive;
+  for (unsigned mask = 1; mask < 256; ++mask) {
+    chooseChannels(f, mask);
+    const size_t start = drive.requests().size();
+    bool liveShown = true;
+    int liveTraces = 0;
+    record(f, drive, start + 8, [&] {
+      // Live traces are seen whatever the chart before showed.
+      for (int layer : {1, 9})
+        for (int k = 1; k <= 8; ++k)
+          if (QCPGraph* g = f.Chart->trace(layer, k)) {
+            ++liveTraces;
+            liveShown = liveShown && g->visible() && g->realVisibility();
+          }
+    });
+    const std::string what = "recording " + std::to_string(mask);
+    EXPECT_TRUE(liveShown) << what;
+    EXPECT_GT(liveTraces, 0) << what;
+    ASSERT_FALSE(Samples.empty()) << what;
+    double low = 1e9, high = -1;
+    for (const TMessPunkt& p : Samples.items()) low = std::min(low, p.Time), high = std::max(high, p.Time);
+    expectTracesUnderTheShownAxis(f, low, high, what);
+    for (int k = 1; k <= 8; ++k) {
+      const QCPGraph* g = f.Chart->trace(k <= 4 ? k : 9, k);
+      EXPECT_EQ(g != nullptr, bool(mask & (1u << (k - 1)))) << what << " channel " << k;
+    }
+    if (HasFailure()) break;
+  }
+}
+
+// The case as met: a file without channel 1 was shown, then channels 2 to 4 are recorded live.
+TEST_F(MeasureChartTest, LiveTracesAfterAFileWithoutChannelOne) {
+  TForm1& f = open();
+  LiveDrive live;
+  load(f, "@0;0;1;--;;0\r\n@1;1614;1;Motor current;A;0\r\n2;0.000;1\r\n2;2.000;3\r\n");
+  ASSERT_FALSE(f.Chart->layerVisible(1));
+  f.w<QPushButton>("BB_New")->click();
+  chooseChannels(f, 0x0E);
+  int seen = 0;
+  record(f, live.drive, 12, [&] {
+    for (int k = 2; k <= 4; ++k)
+      if (QCPGraph* g = f.Chart->trace(1, k); g && g->dataCount() > 1) {
+        ++seen;
+        EXPECT_TRUE(g->realVisibility()) << k;
+      }
+  });
+  EXPECT_GT(seen, 0);
+}
+
+// The tool-bar's dialogs would hold a recording up (the language changes in the settings):
+// they are off while it runs and as they were afterwards.
+TEST_F(MeasureChartTest, RecordingLocksWhatWouldHoldItUp) {
+  TForm1& f = open();
+  LiveDrive live;
+  sim::DriveSim& drive = live.drive;
+  chooseChannels(f, 0x11);
+  const char* const tools[] = {"SB_Save", "SB_Print", "SB_Setup", "SB_Load", "SB_New"};
+  std::map<std::string, bool> before, during;
+  for (const char* t : tools) before[t] = f.w<QWidget>(t)->isEnabled();
+  ASSERT_TRUE(before["SB_Setup"]);
+  bool clickedSetup = false;
+  record(f, drive, 10, [&] {
+    if (drive.requests().size() < 5 || clickedSetup) return;
+    for (const char* t : tools) during[t] = f.w<QWidget>(t)->isEnabled();
+    // A click on the settings button reaches nothing.
+    QTest::mouseClick(f.w<QWidget>("SB_Setup"), Qt::LeftButton);
+    clickedSetup = true;
+  });
+  ASSERT_TRUE(clickedSetup);
+  for (const char* t : tools) {
+    EXPECT_FALSE(during[t]) << t;
+    EXPECT_EQ(f.w<QWidget>(t)->isEnabled(), before[t]) << t;
+  }
+  EXPECT_TRUE(std::find(prompts->modalsShown.begin(), prompts->modalsShown.end(), "Frm_Setup") ==
+              prompts->modalsShown.end());
+  EXPECT_EQ(f.w<QPushButton>("BB_Mess")->text(), QString::fromStdString(Texts(215)));
+}
+
+// The drive stops answering for a while: the page says so in the words of the communication
+// errors, makes up no sample, and takes the notice back when the drive answers again.
+TEST_F(MeasureChartTest, DriveThatStopsAnsweringIsShownNotInvented) {
+  TForm1& f = open();
+  LiveDrive live;
+  sim::DriveSim& drive = live.drive;
+  CfgRec.Timeout = 300;
+  chooseChannels(f, 0x01);
+  bool faulted = false, sawNotice = false, sawCleared = false;
+  record(f, drive, 14, [&] {
+    if (!faulted && drive.requests().size() >= 4) {
+      drive.addFault({.kind = sim::FaultKind::NoAnswer, .times = 4});
+      faulted = true;
+    }
+    if (f.Chart->notice().isEmpty()) {
+      sawCleared = sawNotice;
+    } else {
+      sawNotice = true;
+      EXPECT_TRUE(f.Chart->notice().contains(QString::fromStdString(Texts(253)))) << f.Chart->notice().toStdString();
+    }
+  });
+  EXPECT_TRUE(sawNotice);
+  EXPECT_TRUE(sawCleared);
+  // Every sample is an answer of the drive (its DC link voltage), none a zero; the trace is
+  // not joined across the time without answers.
+  for (const TMessPunkt& p : Samples.items()) EXPECT_GT(p.Value, 500) << p.Time;
+  const QCPGraph* g = f.Chart->trace(1, 1);
+  int breaks = 0;
+  for (int i = 0; i < g->dataCount(); ++i) {
+    if (!std::isnan(g->data()->at(i)->value)) continue;
+    ++breaks;
+    ASSERT_LT(i + 1, g->dataCount());
+    EXPECT_GT(g->data()->at(i + 1)->key - g->data()->at(i)->key, 4 * CfgRec.Timeout / 1000.0 - 0.01);
+  }
+  EXPECT_EQ(breaks, 1);
+  EXPECT_EQ(g->dataCount(), static_cast<int>(Samples.size()) + breaks);
+}
+
+// The recorder is held up (the save dialog stays usable during a recording): the traces are
+// broken at the pause, live and in the chart drawn after the stop.
+TEST_F(MeasureChartTest, APauseOfTheRecordingBreaksTheTraces) {
+  TForm1& f = open();
+  LiveDrive live;
+  sim::DriveSim& drive = live.drive;
+  chooseChannels(f, 0x11);
+  bool paused = false, liveBroken = false;
+  double pausedAfter = 0;
+  record(f, drive, 16, [&] {
+    if (!paused && drive.requests().size() >= 6) {
+      paused = true;
+      pausedAfter = Samples.items().back().Time;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // as a modal dialog would
+    }
+    if (QCPGraph* g = f.Chart->trace(1, 1))
+      for (auto it = g->data()->begin(); it != g->data()->end(); ++it) liveBroken |= std::isnan(it->value);
+  });
+  ASSERT_TRUE(paused);
+  EXPECT_TRUE(liveBroken);
+  // After the stop: one break per trace, between the last sample before the pause and the
+  // first after it.
+  for (const auto& [layer, k] : {std::pair{1, 1}, std::pair{9, 5}}) {
+    QCPGraph* g = f.Chart->trace(layer, k);
+    ASSERT_NE(g, nullptr);
+    int breaks = 0;
+    for (int i = 0; i < g->dataCount(); ++i) {
+      if (!std::isnan(g->data()->at(i)->value)) continue;
+      ++breaks;
+      EXPECT_DOUBLE_EQ(g->data()->at(i)->key, pausedAfter);
+      ASSERT_GT(i, 0);
+      ASSERT_LT(i + 1, g->dataCount());
+      EXPECT_LE(g->data()->at(i - 1)->key, pausedAfter);
+      EXPECT_GT(g->data()->at(i + 1)->key, pausedAfter);
+    }
+    EXPECT_EQ(breaks, 1) << "channel " << k;
+  }
+}
+
+// Mouse moves in measure mode repaint only the cursor layer, at most once per frame.
+TEST_F(MeasureChartTest, CursorMovesRepaintOnlyTheirLayer) {
+  TForm1& f = open();
+  load(f);
+  f.w<QRadioButton>("RBMessung")->click();
+  f.c1->replot();
+  QCPLayer* layer = f.Chart->cursorLayer();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->mode(), QCPLayer::lmBuffered);
+  EXPECT_EQ(layer, f.c1->layer(f.c1->layerCount() - 1));  // above the traces
+  int fullReplots = 0;
+  QObject::connect(f.c1, &QCustomPlot::beforeReplot, [&] { ++fullReplots; });
+  QCoreApplication::processEvents();
+  fullReplots = 0;
+
+  const int y = f.c1->height() / 2;
+  auto moveTo = [&](double t) {
+    QTest::mouseMove(f.c1, QPoint(static_cast<int>(f.LayerX[1]->coordToPixel(t)), y));
+  };
+  // Wait out a frame, so the next move paints at once.
+  QTest::qWait(40);
+  const int painted = f.Chart->cursorRepaints();
+  moveTo(1.5);
+  EXPECT_EQ(f.Chart->cursorRepaints(), painted + 1);
+  EXPECT_EQ(text(f, "LAA1"), "      20");
+  QCPAbstractItem* cross = nullptr;
+  for (int i = 0; i < f.c1->itemCount(); ++i)
+    if (auto* line = qobject_cast<QCPItemStraightLine*>(f.c1->item(i))) cross = line;
+  ASSERT_NE(cross, nullptr);
+  EXPECT_EQ(cross->layer(), layer);
+  EXPECT_TRUE(cross->visible());
+  // A second move in the same frame is painted with the frame's end, once.
+  moveTo(2.5);
+  moveTo(2.6);
+  EXPECT_EQ(f.Chart->cursorRepaints(), painted + 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.Chart->cursorRepaints() == painted + 2; }, 1000));
+  QTest::qWait(40);
+  EXPECT_EQ(f.Chart->cursorRepaints(), painted + 2);
+  EXPECT_NEAR(static_cast<QCPItemStraightLine*>(cross)->point1->coords().x(), 2.6, 0.05);
+  EXPECT_EQ(fullReplots, 0);
+
+  // A time-cursor click adds its line to the same layer, still without a full replot.
+  QTest::mouseClick(f.c1, Qt::LeftButton, {}, QPoint(static_cast<int>(f.LayerX[1]->coordToPixel(1.0)), y));
+  ASSERT_EQ(f.Chart->cursorLineCount(), 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fullReplots, 0);
+}
+
+// The page's layout: signal names fit their lists, each file channel's colour stands beside
+// its own check box, the scaling fields each have a name of their own, and a new file shows
+// nothing of the previous one's read-outs.
+TEST_F(MeasureChartTest, PageLayoutAndReadOutsOfANewFile) {
+  TForm1& f = open();
+  for (QComboBox* cb : {f.AnaSignalCombos[0], f.DigSignalCombos[3]}) {
+    int widest = 0;
+    for (int i = 0; i < cb->count(); ++i) widest = std::max(widest, cb->fontMetrics().horizontalAdvance(cb->itemText(i)));
+    EXPECT_GT(cb->width(), widest) << cb->objectName().toStdString();
+  }
+
+  load(f);
+  QCoreApplication::processEvents();
+  static const char* const swatches[8] = {"Lab_da1", "Lab_da2", "Lab_da3", "Lab_da4",
+                                          "Lab_dd1", "Lab_dd2", "Lab_dd3", "Lab_dd4"};
+  for (size_t k = 0; k < 8; ++k) {
+    const QRect s = f.w<QWidget>(swatches[k])->geometry();
+    size_t nearest = 99;
+    int best = INT_MAX;
+    for (size_t j = 0; j < 8; ++j) {
+      const QRect c = f.FileChannelChecks[j]->geometry();
+      const int d = std::abs(c.center().y() - s.center().y()) * 4 + std::abs(c.left() - s.right());
+      if (d < best) best = d, nearest = j;
+    }
+    EXPECT_EQ(nearest, k) << swatches[k];
+    EXPECT_LT(s.right(), f.FileChannelChecks[k]->geometry().left()) << swatches[k];
+  }
+
+  std::set<QString> names;
+  prompts->modals["Frm_skal"].push_back([&](QDialog& d) {
+    auto& s = static_cast<TFrm_skal&>(d);
+    for (size_t k = 1; k <= 4; ++k)
+      for (QWidget* field : {static_cast<QWidget*>(s.SkalMinFields[k]), static_cast<QWidget*>(s.SkalMaxFields[k])})
+        names.insert(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name));
+    return int(QDialog::Rejected);
+  });
+  f.w<QPushButton>("BB_SkalD")->click();
+  EXPECT_EQ(names.size(), 8u);
+  EXPECT_EQ(names.count(QString()), 0u);
+
+  f.w<QRadioButton>("RBMessung")->click();
+  f.c1MouseMoveInChart(2.0, 0);
+  ASSERT_EQ(text(f, "LAA2"), "       3");
+  ASSERT_EQ(text(f, "LAD2"), "OFF");
+  // The next file has channel 1 only.
+  load(f, "@1;3458;1;Actual speed;mm/s;0\r\n1;0.000;10\r\n1;1.000;20\r\n", "one.MES");
+  for (const char* label : {"LAA2", "LAD1", "LAD2"}) EXPECT_EQ(text(f, label), "") << label;
+  EXPECT_FALSE(f.w<QWidget>("LAA2")->isVisibleTo(&f));
+}
+
+// A long file shows its progress and can be cancelled; the chart then stays as it was.
+TEST_F(MeasureChartTest, LongFileLoadCanBeCancelled) {
+  TForm1& f = open();
+  load(f);
+  std::string big = "@1;3458;1;Actual speed;mm/s;0\r\n";
+  while (big.size() < (6u << 20)) big += "1;12345.678;   12.35\r\n";
+  bool sawBar = false;
+  QTimer tick;
+  tick.setInterval(0);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* bar = qobject_cast<QProgressDialog*>(top); bar && bar->isVisible() && !sawBar) {
+        sawBar = true;
+        EXPECT_EQ(bar->objectName(), "MesLoadProgress");
+        QTest::mouseClick(bar->findChild<QPushButton*>(), Qt::LeftButton);
+      }
+  });
+  tick.start();
+  load(f, big, "big.MES");
+  tick.stop();
+  EXPECT_TRUE(sawBar);
+  EXPECT_EQ(Samples.size(), 12u);  // the earlier file's
+  EXPECT_TRUE(f.windowTitle().endsWith(" - run.MES"));
+  EXPECT_EQ(f.FileChannelNames[1]->text(), "Motor current");
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,378 @@
+// What the user can do while the window waits on the drive, with input delivered the way the
+// window system delivers it: clicks and the close request are queued and reach the window at the
+// next pump of the running operation.
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <functional>
+#include <map>
+
+#include "fixtures/app_fixture.h"
+#include "fixtures/sim_link.h"
+#include "link/com_manager.h"
+#include "model/language.h"
+#include "platform/widgets.h"
+#include "pty_server.h"
+#include "app/wait_discipline.h"
+
+namespace vesk {
+namespace {
+
+using sim::DriveModel;
+using sim::DriveSim;
+
+class OperationInputTest : public test::AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    for (const char* file : {"RX745_Standard.RXV", "_Messdata.csv"})
+      std::filesystem::copy_file(test::DataFolder() + "/" + file, work.file(file));
+  }
+  void TearDown() override {
+    endRun();
+    AppFixture::TearDown();
+  }
+
+  // Starts the program with the drive simulator in-process on the moved clock.
+  TForm1& begin() {
+    endRun();
+    writeSettings("[GLOBAL]\r\nSprache=1\r\nStatus=1\r\nMaster=RX745_Standard.RXV\r\n");
+    TForm1& f = start();
+    prompts->messages.clear();  // the start-up ones
+    sim = std::make_unique<DriveSim>(DriveModel::Standard, work.file("RX745_Standard.RXV"));
+    link = std::make_unique<test::SimLink>(*sim, false);
+    Drive().hooks.sleep = [this](int ms) { sim->advanceMs(ms); };
+    countTelegrams();
+    return f;
+  }
+
+  // Runs SCRIPT[n] once the n-th telegram of the run has been exchanged.
+  void countTelegrams() {
+    telegrams = 0;
+    script.clear();
+    const auto bars = Drive().hooks.telegramDone;
+    Drive().hooks.telegramDone = [this, bars] {
+      if (bars) bars();
+      if (const auto it = script.find(++telegrams); it != script.end()) it->second();
+    };
+  }
+
+  void endRun() {
+    if (Windows.Form1) finish();
+    link.reset();
+    sim.reset();
+  }
+
+  QWidget* named(const char* name) const { return Windows.Form1->w<QWidget>(name); }
+  void showPage(const char* name) {
+    Windows.Form1->w<QTabWidget>("Aktuell")->setCurrentWidget(named(name));
+    QCoreApplication::processEvents();  // laid out, so a click finds its control
+  }
+  QWidget* shownPage() const { return Windows.Form1->w<QTabWidget>("Aktuell")->currentWidget(); }
+
+  // A left click at AT (default: the middle) of TARGET, queued as the window system sends it.
+  static void click(QWidget* target, QPoint at = {-1, -1}, bool twice = false) {
+    if (at.x() < 0) at = target->rect().center();
+    QWindow* window = target->window()->windowHandle();
+    const QPointF local = target->mapTo(target->window(), QPointF(at));
+    const QPointF global = target->mapToGlobal(QPointF(at));
+    for (int k = 0; k < (twice ? 2 : 1); ++k) {
+      QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton,
+                                               QEvent::MouseButtonPress);
+      QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton,
+                                               QEvent::MouseButtonRelease);
+    }
+  }
+  void clickTab(const char* pageName) {
+    auto* tabs = Windows.Form1->w<QTabWidget>("Aktuell");
+    click(tabs->tabBar(), tabs->tabBar()->tabRect(tabs->indexOf(named(pageName))).center());
+  }
+  // The window manager's close (the title bar's close box).
+  static void closeByWindowManager() { QWindowSystemInterface::handleCloseEvent(Windows.Form1->windowHandle()); }
+
+  size_t count(uint16_t number, std::optional<int32_t> value = std::nullopt) const {
+    size_t n = 0;
+    for (const sim::Request& r : sim->requests()) n += r.number == number && (!value || r.value == *value);
+    return n;
+  }
+
+  std::unique_ptr<DriveSim> sim;
+  std::unique_ptr<test::SimLink> link;
+  std::map<int, std::function<void()>> script;
+  int telegrams = 0;
+};
+
+// A close during any operation ends it at its next step as a cancel: the drive's transfer is
+// released and its 1401 restored where the operation started one, no error is reported, and
+// then the window closes the usual way, with the save question.
+TEST_F(OperationInputTest, ACloseEndsAnyOperationAsACancelThenClosesWithTheSaveQuestion) {
+  struct Case {
+    const char* name;
+    const char* page;
+    const char* button;
+    int closeAt;  // telegram
+    std::function<void(DriveSim&)> arrange;
+    bool framing;  // the operation started a parameter transfer on the drive
+    bool restores1401 = false;
+    bool byExit = false;  // the tool bar's Exit instead of the window manager's close
+  };
+  const Case cases[] = {
+      {"read all, waiting for the enable input", "TS_Para", "BB_Readall", 8, [](DriveSim& s) { s.setEnable(true); }, true},
+      {"write all, in the walk", "TS_Para", "BB_Writeall", 40, [](DriveSim& s) { s.setValue(1401, 0, 3); }, true, true},
+      {"fault logs, waiting for the ring", "TS_Betrieb", "B_Fehler", 34,
+       [](DriveSim& s) { s.setReactionReads(1000000); }, false},
+      {"status monitor", "TS_Anzeige", "B_Abfrage", 12, [](DriveSim&) {}, false},
+      {"DCP query", "TS_DCP", "B_DCP_Abfrage", 12, [](DriveSim&) {}, false},
+      {"DCP query, Exit from another page", "TS_DCP", "B_DCP_Abfrage", 12, [](DriveSim&) {}, false, false, true},
+  };
+  for (const Case& c : cases) {
+    begin();
+    c.arrange(*sim);
+    ParamSet.ParamSetModified = true;
+    prompts->answers = {mrNo, mrNo};  // "save the changes?" (read all asks before it starts, too)
+    int64_t closedAt = -1, endedAt = -1;
+    int telegramsAtClose = 0;
+    if (c.byExit) script[c.closeAt - 6] = [&] { clickTab("TS_Para"); };
+    script[c.closeAt] = [&] {
+      if (c.byExit) click(named("SB_Ende"));
+      else closeByWindowManager();
+      closedAt = sim->nowMs();
+      telegramsAtClose = telegrams;
+    };
+    const auto ended = Drive().hooks.operationsEnded;
+    Drive().hooks.operationsEnded = [&, ended] {
+      endedAt = sim->nowMs();
+      ended();
+    };
+    showPage(c.page);
+    click(named(c.button));
+    QCoreApplication::processEvents();  // the click runs the operation
+    QCoreApplication::processEvents();  // the close goes on once it has ended
+
+    ASSERT_GE(closedAt, 0) << c.name << ": the operation ended before the close";
+    EXPECT_TRUE(isClosed()) << c.name;
+    EXPECT_TRUE(settingsWritten()) << c.name;
+    EXPECT_LT(endedAt - closedAt, 1000) << c.name;
+    EXPECT_LE(telegrams - telegramsAtClose, 3) << c.name;  // the try in flight, 1989 and 1401
+    ASSERT_FALSE(prompts->messages.empty()) << c.name;
+    EXPECT_EQ(prompts->messages.back().text, Texts(187)) << c.name;
+    for (const auto& m : prompts->messages) EXPECT_NE(m.text.rfind(Texts(268), 0), 0u) << c.name << ": " << m.text;
+    EXPECT_FALSE(Link.Polling || Link.DcpPolling || Link.TransferRunning) << c.name;
+    if (c.framing) {
+      EXPECT_EQ(sim->value(1989), 0) << c.name << ": the drive's transfer was not released";
+    }
+    if (c.restores1401) {
+      EXPECT_EQ(sim->value(1401), 3) << c.name;
+    }
+    EXPECT_FALSE(Drive().SerCom.Active()) << c.name;
+    endRun();
+  }
+}
+
+// The DCP query goes on while another page is shown; the page tabs and its button still answer
+// at once, so the user can go back and stop it.
+TEST_F(OperationInputTest, TabAndStopClicksReachARunningDcpQueryOnAHiddenPage) {
+  TForm1& f = begin();
+  std::map<int, QWidget*> pageAt;
+  int64_t stopClickMs = -1;
+  for (int n = 1; n <= 40; ++n) {
+    script[n] = [&, n] {
+      pageAt[n] = shownPage();
+      if (n == 4) clickTab("TS_Para");
+      if (n == 10) clickTab("TS_DCP");
+      if (n == 16) {
+        click(named("B_DCP_Abfrage"));
+        stopClickMs = sim->nowMs();
+      }
+    };
+  }
+  showPage("TS_DCP");
+  click(named("B_DCP_Abfrage"));
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(pageAt[5], named("TS_Para"));  // the next telegram already runs behind the new page
+  EXPECT_EQ(pageAt[9], named("TS_Para"));
+  EXPECT_EQ(pageAt[11], named("TS_DCP"));
+  EXPECT_EQ(telegrams, 16);  // the query ended with the pass of the stop click
+  EXPECT_LT(sim->nowMs() - stopClickMs, 1000);
+  EXPECT_FALSE(Link.DcpPolling);
+  EXPECT_EQ(f.w<QPushButton>("B_DCP_Abfrage")->text(), QString::fromStdString(Texts(41)));
+  EXPECT_TRUE(prompts->messages.empty());
+}
+
+// Clicks during a transfer on controls that may not act are dropped: a double click on write all
+// runs it once, and a click on read all meanwhile runs nothing, then or later.
+TEST_F(OperationInputTest, RefusedClicksDuringATransferHaveNoEffectThenOrLater) {
+  begin();
+  showPage("TS_Para");
+  script[3] = [&] { click(named("BB_Readall")); };  // before the tool bar is switched off
+  script[30] = [&] {
+    click(named("BB_Readall"));
+    click(named("BB_Writeall"));
+    clickTab("TS_Anzeige");
+  };
+  int atEnd = 0;
+  click(named("BB_Writeall"), {-1, -1}, true);
+  QCoreApplication::processEvents();  // write all runs inside
+  atEnd = telegrams;
+  ASSERT_GT(atEnd, 30);
+  for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
+  EXPECT_EQ(count(1989, 256), 1u);  // one transfer started: no second write all, no read all
+  EXPECT_EQ(telegrams, atEnd);
+  EXPECT_EQ(shownPage(), named("TS_Para"));
+  EXPECT_TRUE(prompts->messages.empty());
+}
+
+// The status monitor started inside a running DCP query (from its own page, which the query
+// allows) leaves the query running on the open port when it stops. Over a pseudo-terminal, with
+// the real serial component, so a closed port would show.
+TEST_F(OperationInputTest, ANestedStatusMonitorLeavesTheDcpQueryRunningOnAnOpenPort) {
+  TForm1& f = begin();
+  link.reset();  // the real serial component this time
+  DriveSim drive(DriveModel::Standard, work.file("RX745_Standard.RXV"));
+  sim::PtyDriveThread pty(drive);
+  std::string error;
+  ASSERT_TRUE(pty.start(error)) << error;
+  const std::string path = pty.path();
+  ResetCOMManager([path](int n) { return n == 9 ? path : std::string(); });
+  COMManager().EnumerateComPorts(20);
+  CfgRec.Port = 9;
+  CfgRec.Baudrate = 8;
+  Drive().hooks.sleep = {};
+  countTelegrams();
+
+  bool nestedRan = false, portOpenAfter = false, queryRanAfter = false;
+  int monitorEnded = -1;
+  for (int n = 1; n <= 60; ++n) {
+    script[n] = [&, n] {
+      if (n == 3) clickTab("TS_Anzeige");
+      if (n == 5) click(named("B_Abfrage"));
+      if (Link.Polling) nestedRan = true;
+      if (n == 20) click(named("B_Abfrage"));
+      if (n > 20 && monitorEnded < 0 && !Link.Polling) monitorEnded = n;
+      if (n == 40) {
+        portOpenAfter = Drive().SerCom.Active();
+        queryRanAfter = Link.DcpPolling;
+        clickTab("TS_DCP");
+      }
+      if (n == 44) click(named("B_DCP_Abfrage"));
+    };
+  }
+  showPage("TS_DCP");
+  click(named("B_DCP_Abfrage"));
+  QCoreApplication::processEvents();
+
+  EXPECT_TRUE(nestedRan);
+  EXPECT_TRUE(portOpenAfter);
+  EXPECT_TRUE(queryRanAfter);
+  EXPECT_TRUE(prompts->messages.empty()) << prompts->messages.front().text;
+  EXPECT_FALSE(Link.DcpPolling || Link.Polling);
+  EXPECT_FALSE(Drive().SerCom.Active());
+  EXPECT_EQ(f.w<QPushButton>("B_Abfrage")->text(), QString::fromStdString(Texts(41)));
+  // After the monitor's last request, the query's own requests were answered again.
+  const auto requests = pty.with([](DriveSim& s) { return s.requests(); });
+  size_t lastMonitor = 0;
+  for (size_t i = 0; i < requests.size(); ++i)
+    if (requests[i].number != 1973 && requests[i].number != 1974) lastMonitor = i;
+  ASSERT_GT(lastMonitor, 0u);
+  EXPECT_GE(requests.size() - lastMonitor - 1, 10u);
+  pty.stop();
+  ResetCOMManager([](int) { return std::string(); });
+}
+
+
+// Clicks on a poll's button that come together leave the poll in the state its caption shows:
+// two clicks start and stop it before a telegram, three leave one poll running (stopped later).
+TEST_F(OperationInputTest, ClicksTogetherOnAPollButtonLeaveItAsItsCaptionSays) {
+  for (const int clicks : {1, 2, 3}) {
+    TForm1& f = begin();
+    showPage("TS_Anzeige");
+    auto* button = f.w<QPushButton>("B_Abfrage");
+    int loops = 0;
+    script[20] = [&] {
+      loops = Link.Polling ? 1 : 0;
+      click(button);
+    };
+    script[100] = [] { Link.Polling = false; };  // a poll left running fails the test instead of hanging it
+    for (int k = 0; k < clicks; ++k) click(button);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const bool runs = clicks % 2 == 1;
+    EXPECT_EQ(telegrams, runs ? 20 : 0) << clicks << " clicks";  // one poll, ended by the stop click
+    EXPECT_EQ(loops, runs ? 1 : 0) << clicks << " clicks";
+    EXPECT_FALSE(Link.Polling) << clicks << " clicks";
+    EXPECT_EQ(button->text(), QString::fromStdString(Texts(41))) << clicks << " clicks";
+    EXPECT_TRUE(f.w<QWidget>("PB_M")->isHidden()) << clicks << " clicks";
+    EXPECT_TRUE(prompts->messages.empty()) << clicks << " clicks";
+  }
+}
+
+// A recording against a drive that has gone silent stops at the click, within one answer time-out.
+TEST_F(OperationInputTest, AStopClickEndsARecordingAgainstASilentDrive) {
+  TForm1& f = begin();
+  showPage("TS_Graf");
+  f.AnaChannelChecks[0]->click();
+  sim->addFault({.kind = sim::FaultKind::NoAnswer, .times = 0});
+  auto* mess = f.w<QPushButton>("BB_Mess");
+  int64_t clickedAt = -1;
+  QTimer tick;
+  tick.setInterval(0);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (clickedAt < 0 && sim->nowMs() >= 5000) {
+      click(mess);
+      clickedAt = sim->nowMs();
+    }
+  });
+  tick.start();
+  click(mess);
+  QCoreApplication::processEvents();  // the recording runs inside
+  tick.stop();
+  ASSERT_GE(clickedAt, 0);
+  EXPECT_LE(sim->nowMs() - clickedAt, CfgRec.Timeout + 20);
+  EXPECT_FALSE(Recorder.MessungAktiv);
+  EXPECT_FALSE(mess->isChecked());
+  EXPECT_EQ(mess->text(), QString::fromStdString(Texts(215)));
+}
+
+
+// While a poll runs, the window repaints on a clock, not after every telegram, and an LED that
+// keeps its state is not drawn again.
+TEST_F(OperationInputTest, LiveValuesRepaintOnAClock) {
+  TForm1& f = begin();
+  struct Repaints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      count += e->type() == QEvent::UpdateRequest && RunningOperations() > 0;
+      return false;
+    }
+  } repaints;
+  f.installEventFilter(&repaints);
+  QElapsedTimer wall;
+  script[400] = [&] { click(named("B_DCP_Abfrage")); };
+  showPage("TS_DCP");
+  wall.start();
+  click(named("B_DCP_Abfrage"));
+  QCoreApplication::processEvents();
+  const qint64 ms = wall.elapsed();
+  f.removeEventFilter(&repaints);
+  ASSERT_EQ(telegrams, 400);
+  EXPECT_LE(repaints.count, ms / WaitDiscipline::kRepaintMs + 1) << ms << " ms";
+
+  // The LED pictures are made once: every copy is the same picture.
+  EXPECT_EQ(LedImage(1).cacheKey(), f.LedOn.cacheKey());
+  TLed* led = f.DcpStatLeds[0];
+  led->setPicture(f.LedOn);
+  EXPECT_TRUE(led->isLit());
+  led->setPicture(LedImage(0));
+  EXPECT_FALSE(led->isLit());
+}
+
+}  // namespace
+}  // namespace vesk
