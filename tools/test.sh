@@ -18,4 +18,4 @@ for b in build build-asan; do
   done
 done
 echo "== fuzz targets"
-bash "$top/tools/fuzz.sh" 4
+bash "$top/tools/fuzz.sh" 3
