@@ -16,6 +16,8 @@ PKGS=(
   qt6-base-private-dev
   # Qt's own dialog texts (file and print dialogs, standard buttons) in the chosen language.
   qt6-translations-l10n
+  # The sanitizer build and the fuzz targets: clang with its sanitizer and libFuzzer runtimes.
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -12,8 +12,10 @@ constexpr int kChecked = 92;   // columns covered by the check field
 constexpr int kLineLength = 95;
 
 void putNumber(char* buf, int64_t value, int width, int col) {
-  std::string t = std::to_string(value);
-  while (static_cast<int>(t.size()) < width) t = "0" + t;
+  // Zeros go between the sign and the digits, so the reader takes a negative field back.
+  std::string t = std::to_string(value < 0 ? -value : value);
+  while (static_cast<int>(t.size()) < width - (value < 0 ? 1 : 0)) t = "0" + t;
+  if (value < 0) t = "-" + t;
   std::memcpy(buf + col, t.data(), static_cast<size_t>(width));  // a longer text keeps its first characters
 }
 

@@ -120,6 +120,15 @@ TEST(CommErrors, RetryDialogOutcomes) {
   Drive().hooks = {};
 }
 
+// A test program run whole must not call into a finished test's window through the link.
+TEST(CommErrors, ResetDropsTheWindowsLinkHooks) {
+  Drive().hooks.pump = [] {};
+  Drive().hooks.askRetry = [](const std::string&) { return 4; };
+  ResetGlobals();
+  EXPECT_FALSE(Drive().hooks.pump);
+  EXPECT_FALSE(Drive().hooks.askRetry);
+}
+
 TEST(SerialSettingsLine, RoundTripAndRefusals) {
   TSerialSettings s;
   s.Valid = true;
@@ -153,6 +162,25 @@ TEST(SerialSettingsLine, RoundTripAndRefusals) {
   EXPECT_FALSE(r.Valid);
   EXPECT_EQ(r.COMPort, 3);
   EXPECT_EQ(r.Baudrate, base.Baudrate);
+}
+
+TEST(SerialSettingsLine, NegativeFieldsComeBack) {
+  TSerialSettings s;
+  s.Valid = true;
+  s.COMPort = 3;
+  const TSerialSettings base;
+  // A negative limit is written with its sign ahead of the zeros and reads back as written.
+  TSerialSettings neg = s;
+  neg.XOffLimit = -5;
+  neg.COMPort = -1;
+  const std::string negLine = SettingsToString(neg);
+  EXPECT_EQ(negLine.substr(4, 3), "-01");
+  EXPECT_EQ(negLine.substr(43, 8), "-0000005");
+  const TSerialSettings back = StringToSettings(negLine, base);
+  EXPECT_TRUE(back.Valid);
+  EXPECT_EQ(back.XOffLimit, -5);
+  EXPECT_EQ(back.COMPort, -1);
+  EXPECT_EQ(SettingsToString(back), negLine);
 }
 
 }  // namespace

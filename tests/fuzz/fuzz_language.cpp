@@ -1,0 +1,39 @@
+// The language file as the program reads it at start and at every language switch, then
+// the texts where the program puts them: the label tables, the messages and the files it
+// writes with them.
+#include "fuzz_support.h"
+#include "link/exchange.h"
+#include "link/telegram.h"
+#include "model/global.h"
+#include "model/language.h"
+#include "model/text_file.h"
+#include "param/param_files.h"
+
+#include <cstdlib>
+
+using namespace vesk;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fuzz::FreshState fresh;
+  fuzz::WriteInput(kLanguageFileName, data, size);
+  Lang.LanguageCount = ReadLanguageNames(fuzz::WorkDir());
+  if (Lang.LanguageCount < 0 || Lang.LanguageCount > kLanguageSlots) std::abort();
+  for (int index = 0; index < Lang.LanguageCount; ++index) {
+    LoadLanguageSection(fuzz::WorkDir(), index);
+    FillLanguageTables();
+    for (int k = 0; k < 26; ++k) TypeData[static_cast<size_t>(k)].Caption = Texts(226 + k);
+    for (const ParamFileFailure& f : kParamFileFailures) ParamFileMessage(f.code, "/x/Set.RXP");
+  }
+  for (int status : {kCommTimeout, kCommBcc, kCommEcho, kCommErrorAnswer, kCommUsbWrite, kCommPortClosed}) {
+    Link.CommStatus = status;
+    for (uint8_t error : {0, 5, 17, 131, 200}) {
+      Link.RecvBuf[10] = error;
+      CommErrorMessage();
+    }
+  }
+  // The texts that go into a saved set must not break it.
+  const std::string saved = fuzz::WorkDir() + "/saved.RXP";
+  if (!WriteTextLines(saved, ParameterSetFileLines())) std::abort();
+  if (ReadParameterSetFile(saved) != kFileOk) std::abort();
+  return 0;
+}

@@ -1,0 +1,89 @@
+// Drive answers taken by the recorder over the serial line and the USB adapter, for
+// channels set up from the input; then the recording's chart series, read-outs and the
+// recording saved as a measurement file and read back.
+#include "fake_drive.h"
+#include "fuzz_support.h"
+#include "link/com_manager.h"
+#include "model/global.h"
+#include "monitor/channels.h"
+#include "monitor/chart_data.h"
+#include "monitor/mes_file.h"
+#include "monitor/recorder.h"
+
+#include <cstdlib>
+
+using namespace vesk;
+
+namespace {
+
+class Host : public RecorderHost {
+ public:
+  Host(FuzzedDataProvider& in, fuzz::FakeDrive& drive) : in_(in), drive_(drive) {}
+  void pump() override {
+    // A missing USB answer: time runs on past the answer's deadline at once.
+    if (!drive_.deliver()) drive_.advance(Link.UsbMode ? CfgRec.Timeout + 1 : 1);
+    if (in_.remaining_bytes() == 0 || ++pumps_ > 2000) Recorder.MessungAktiv = false;
+  }
+  void setupLiveChart(uint8_t) override {}
+  void drawAnalog(int k, TPoint, TPoint) override { channel(k); }
+  void drawDigital(int k, double, double, double, double) override { channel(k); }
+  void showValue(int k, const std::string&) override { channel(k); }
+  void showNodeCount(int64_t count) override {
+    if (count != Recorder.NodeCount) std::abort();
+  }
+  void moveWindow(int) override {}
+  void showNoAnswer(const std::string&) override {}
+
+ private:
+  static void channel(int k) {
+    if (k < 1 || k > 8 || !CfgRec.CH[static_cast<size_t>(k)].Aktiv) std::abort();
+  }
+  FuzzedDataProvider& in_;
+  fuzz::FakeDrive& drive_;
+  int pumps_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool registry = (ResetCOMManager({}), true);
+  (void)registry;
+  const fuzz::FreshState fresh;
+  FuzzedDataProvider in(data, size);
+  CfgRec.Min_Delay = 0;
+  CfgRec.Timeout = in.ConsumeIntegralInRange<int32_t>(10, 2000);
+  fuzz::FakeDrive drive(in);
+  drive.attach(in.ConsumeBool());
+  for (size_t k = 1; k <= 8; ++k) {
+    TKanal& ch = CfgRec.CH[k];
+    ch.Aktiv = in.ConsumeBool();
+    ch.PNum = in.ConsumeIntegralInRange<int32_t>(0, 8) == 0 ? in.ConsumeIntegral<int32_t>()
+                                                            : in.ConsumeIntegralInRange<int32_t>(450, 453);
+    ch.Adresse = in.ConsumeIntegral<uint8_t>();
+    ch.Divisor = in.ConsumeIntegralInRange<int32_t>(0, 3) == 0 ? in.ConsumeIntegral<int32_t>() : 10;
+    ch.Flag = in.ConsumeIntegral<uint8_t>();
+    ch.Bit = in.ConsumeIntegral<uint8_t>();
+  }
+
+  Host host(in, drive);
+  Recorder.MessungAktiv = true;
+  RecordSamples(host);
+  Recorder.MessungAktiv = false;
+
+  std::array<bool, 9> shown{};
+  for (size_t k = 1; k <= 8; ++k) shown[k] = CfgRec.CH[k].Aktiv;
+  const ChartSeries series = BuildChartSeries(Samples.items(), CfgRec.CH, shown);
+  ReadOutIndex readOut;
+  for (double x : {series.tmin, series.tmax, (series.tmin + series.tmax) / 2}) {
+    const auto values = readOut.query(Samples.items(), x);
+    for (size_t k = 1; k <= 4; ++k)
+      if (values[k]) FormatReadout(*values[k], CfgRec.CH[k].Flag, '.');
+  }
+  const std::string saved_file = fuzz::WorkDir() + "/rec.MES";
+  std::string error;
+  if (!WriteMesFile(saved_file, CfgRec.CH, Samples.items(), ',', &error)) std::abort();
+  MesFileData again;
+  if (!ReadMesFile(saved_file, CfgRec.CH, again, &error)) std::abort();
+  if (again.samples.size() != Samples.size()) std::abort();
+  return 0;
+}
