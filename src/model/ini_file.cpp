@@ -166,21 +166,23 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
     l->raw.clear();
     return;
   }
-  indexValid_ = false;
-  Section* target = nullptr;
-  for (auto& s : sections_)
-    if (!s.header.empty() && same(s.name, section)) { target = &s; break; }
-  if (!target) {
+  size_t si = 0;
+  while (si < sections_.size() && (sections_[si].header.empty() || !same(sections_[si].name, section))) ++si;
+  if (si == sections_.size()) {
     Section s;
     s.name = section;
     s.header = "[" + section + "]";
     sections_.push_back(std::move(s));
-    target = &sections_.back();
   }
-  // New keys go after the section's last key, before any blank lines that end it.
-  auto pos = target->lines.end();
-  while (pos != target->lines.begin() && std::prev(pos)->key.empty() && blank(std::prev(pos)->raw)) --pos;
-  target->lines.insert(pos, Line{key, value, {}});
+  Section& target = sections_[si];
+  // New keys go after the section's last key, before any blank lines that end it. Only those
+  // blank lines move, and they are not in the index: the new key is added to it as it stands,
+  // so writing many new keys (a first start, a long port map) stays linear.
+  auto pos = target.lines.end();
+  while (pos != target.lines.begin() && std::prev(pos)->key.empty() && blank(std::prev(pos)->raw)) --pos;
+  const size_t li = static_cast<size_t>(pos - target.lines.begin());
+  target.lines.insert(pos, Line{key, value, {}});
+  if (indexValid_) index_.try_emplace(indexKey(target.name, key), si, li);
 }
 
 void IniFile::writeInteger(const std::string& section, const std::string& key, int64_t value) {

@@ -45,6 +45,29 @@ TEST(IniFile, WritingKeepsForeignLinesAndOrder) {
             "[COM]\r\nFlag=1\r\n");
 }
 
+// Keys added one after another, read back between the writes, in sections with foreign lines,
+// trailing blank lines and repeated keys: what the file gives at once must be what the same
+// file gives when read anew.
+TEST(IniFile, KeysAddedBetweenReadsReadAsTheSavedFile) {
+  TempDir d;
+  d.writeLines("a.ini", {"[PORTS]", "COM5=/dev/a", "; kept", "com5=/dev/dup", "", "", "[GLOBAL]", "Sprache=0", ""});
+  IniFile f(d.file("a.ini"));
+  EXPECT_EQ(f.readString("PORTS", "COM5", ""), "/dev/a");  // the first of a repeated key
+  for (int n = 6; n < 40; ++n) {
+    f.writeString(n % 3 ? "ports" : "NEW", "COM" + std::to_string(n), "/dev/x" + std::to_string(n));
+    EXPECT_EQ(f.readString(n % 3 ? "PORTS" : "new", "com" + std::to_string(n), ""), "/dev/x" + std::to_string(n));
+    EXPECT_EQ(f.readString("PORTS", "COM5", ""), "/dev/a");
+  }
+  f.writeString("PORTS", "COM5", "/dev/b");  // an existing key changes in place
+  ASSERT_TRUE(f.save());
+  const IniFile again(d.file("a.ini"));
+  for (const char* section : {"PORTS", "NEW", "GLOBAL"})
+    EXPECT_EQ(f.entries(section), again.entries(section)) << section;
+  EXPECT_EQ(f.lines(), again.lines());
+  EXPECT_EQ(again.readString("PORTS", "COM5", ""), "/dev/b");
+  EXPECT_EQ(again.keys("PORTS").size(), 1u + 22u);  // COM5 and the 22 numbers from 6 to 39 not divisible by 3
+}
+
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetGlobals(); }

@@ -1,5 +1,5 @@
-// Reading files that grow: the [PORTS] section of the settings file and the values pass of
-// the parameter-set reader. Each runs over a range of sizes and reports the fitted order of
+// Files that grow: the [PORTS] section of the settings file read and written, and the values
+// pass of the parameter-set reader. Each runs over a range of sizes and reports the fitted order of
 // growth, which must stay linear (about N, not N^2).
 #include <benchmark/benchmark.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/global.h"
+#include "model/ini_file.h"
 #include "model/settings.h"
 #include "model/text_file.h"
 #include "param/param_files.h"
@@ -37,6 +38,21 @@ void BM_PortMap(benchmark::State& state) {
   ::rmdir(folder.c_str());
 }
 BENCHMARK(BM_PortMap)->RangeMultiplier(2)->Range(2500, 20000)->Complexity();
+
+// N new keys written into a settings file, as a first start or a long port map writes them,
+// each read back at once.
+void BM_NewKeys(benchmark::State& state) {
+  for (auto _ : state) {
+    IniFile f;
+    for (int64_t k = 0; k < state.range(0); ++k) {
+      const std::string key = "COM" + std::to_string(5 + k);
+      f.writeString("PORTS", key, "/dev/serial/by-id/usb-" + std::to_string(k));
+      benchmark::DoNotOptimize(f.readString("PORTS", key, ""));
+    }
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_NewKeys)->RangeMultiplier(2)->Range(2500, 20000)->Complexity();
 
 // A parameter-set file with N descriptions and N values lines, the speed limits among them.
 void BM_ParameterSetValues(benchmark::State& state) {
