@@ -1,6 +1,5 @@
 #include "model/ini_file.h"
 
-#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,13 +17,16 @@ std::string trim(const std::string& s) {
   const size_t e = s.find_last_not_of(" \t");
   return s.substr(b, e - b + 1);
 }
-bool same(const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) == 0; }
 std::string lower(const std::string& s) {
   std::string r = s;
   for (char& c : r)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return r;
 }
+// Names compare as the key index compares them, whole: a name with a NUL byte in it must not
+// pass for the shorter name in one place and not in the other, or a write would add the key
+// again on every save.
+bool same(const std::string& a, const std::string& b) { return a.size() == b.size() && lower(a) == lower(b); }
 std::string indexKey(const std::string& section, const std::string& key) { return lower(section) + '\n' + lower(key); }
 constexpr size_t kMaxValue = 2047;
 // Whether the kept text of a line, or of a run of lines joined by '\n', is blank. A run is

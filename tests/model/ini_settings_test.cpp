@@ -68,6 +68,24 @@ TEST(IniFile, KeysAddedBetweenReadsReadAsTheSavedFile) {
   EXPECT_EQ(again.keys("PORTS").size(), 1u + 22u);  // COM5 and the 22 numbers from 6 to 39 not divisible by 3
 }
 
+// A section name with a NUL byte in it is a name of its own: the settings written into the
+// file's real section are found again, and a second save writes the same file.
+TEST(IniFile, NameWithANulByteIsNotTheShorterName) {
+  TempDir d;
+  TempDir::writeFile(d.file("a.ini"), std::string("[GLOBAL\0\0x]\r\nSprache=1\r\n", 24));
+  IniFile f(d.file("a.ini"));
+  EXPECT_EQ(f.readInteger("GLOBAL", "Sprache", 7), 7);
+  f.writeInteger("GLOBAL", "Sprache", 2);
+  EXPECT_EQ(f.readInteger("GLOBAL", "Sprache", 7), 2);
+  ASSERT_TRUE(f.save());
+  const std::string first = d.read("a.ini");
+  IniFile again(d.file("a.ini"));
+  again.writeInteger("GLOBAL", "Sprache", 2);
+  ASSERT_TRUE(again.save());
+  EXPECT_EQ(d.read("a.ini"), first);
+  EXPECT_EQ(again.keys("GLOBAL"), std::vector<std::string>{"Sprache"});
+}
+
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetGlobals(); }
