@@ -291,7 +291,16 @@ bool SafeFileWriter::commit(std::string* error) {
   return false;
 }
 
-void TextFileWriter::line(const std::string& utf8) { w_.write(Utf8ToCp1252(utf8) + "\r\n"); }
+void TextFileWriter::line(const std::string& utf8) {
+  // A line is written as one line: a line break inside it would split it, an old end-of-file
+  // mark (Ctrl-Z) would end the file for every reader of these files, and a NUL byte would
+  // make the file look like no Windows-1252 text. A text from the drive or a language file
+  // may hold any of them; each becomes a blank.
+  std::string bytes = Utf8ToCp1252(utf8);
+  for (char& c : bytes)
+    if (c == '\r' || c == '\n' || c == '\x1A' || c == '\0') c = ' ';
+  w_.write(bytes + "\r\n");
+}
 
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines, std::string* error) {
   TextFileWriter w(path);

@@ -92,7 +92,8 @@ class SafeFileWriter {
 };
 
 // Writes a text file line by line (UTF-8 in, Windows-1252 with CR LF out) through a
-// SafeFileWriter. A read-only target stays untouched.
+// SafeFileWriter. A read-only target stays untouched. Line breaks, Ctrl-Z and NUL bytes
+// inside a line are written as blanks.
 class TextFileWriter {
  public:
   explicit TextFileWriter(std::string path) : w_(std::move(path)) {}

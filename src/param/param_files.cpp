@@ -26,6 +26,13 @@ std::string boxed(const std::string& text) {
   return text + std::string(chars < kHeaderWidth ? kHeaderWidth - chars : 0, ' ') + "//";
 }
 std::string num(int64_t v) { return std::to_string(v); }
+// A text between two fields of a line: a semicolon in it would move the fields after it, and
+// the value would read back as part of the text.
+std::string field(const std::string& text) {
+  std::string out = text;
+  std::replace(out.begin(), out.end(), ';', ',');
+  return out;
+}
 
 // An info line that would read as a block marker ("&&") or as the title ("**"), after any
 // leading blanks, is written with one more blank in front; the reader takes that blank away.
@@ -111,7 +118,7 @@ std::vector<std::string> ParameterSetFileLines(FoundItems* leftOut) {
 
   out.push_back("// " + Texts(36));
   for (size_t k = 0; k < TypeData.size(); ++k)
-    out.push_back("§" + num(TypePnus[k]) + ";" + TypeData[k].Caption + ";" + TypeData[k].Value);
+    out.push_back("§" + num(TypePnus[k]) + ";" + field(TypeData[k].Caption) + ";" + TypeData[k].Value);
   out.push_back("  ");
 
   out.push_back("// " + Texts(53));
@@ -121,7 +128,7 @@ std::vector<std::string> ParameterSetFileLines(FoundItems* leftOut) {
   out.push_back("  ");
 
   out.push_back("// " + Texts(50));
-  for (int k = 0; k < 6; ++k) out.push_back("\"" + num(OperPnus[k]) + ";" + Texts(65 + k) + ";" + num(OperatingData[k]));
+  for (int k = 0; k < 6; ++k) out.push_back("\"" + num(OperPnus[k]) + ";" + field(Texts(65 + k)) + ";" + num(OperatingData[k]));
   out.push_back("  ");
 
   if (!ParamSet.SelectedMotorName.empty()) {
@@ -314,9 +321,11 @@ int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
   ParamSet.MasterLoaded = true;
   ParamSet.DescriptionTitle = title;
 
-  // One pass per kind of line: the lines outside the info block whose first byte is MARKER.
+  // One pass per kind of line: the lines outside the info block whose first byte is MARKER,
+  // before the title. The master below the title is read as a master only: a parameter name
+  // such as "%-Wert" or "&Motor" is no fault-log entry and no motor.
   const auto pass = [&](unsigned char marker, auto&& apply) {
-    for (size_t i = 0; i < raw.size(); ++i)
+    for (size_t i = 0; i < titleLine; ++i)
       if (!infoLine[i] && !raw[i].empty() && static_cast<unsigned char>(raw[i][0]) == marker && !apply(i)) return false;
     return true;
   };
@@ -363,8 +372,11 @@ int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
   size_t row = 0;
   pass(0xA7, [&](size_t i) {  // type data, in file order; no row for more lines
     if (row >= TypeData.size()) return false;
-    SplitMax6(Cp1252ToUtf8(std::string(raw[i].substr(1, 1024))), ';', 5, f);
-    TypeData[row++] = {StrToIntLoose(f[1]), f[2], f[3]};
+    // The value is the rest of the line: a text from the drive may hold a semicolon.
+    const std::string l = Cp1252ToUtf8(std::string(raw[i].substr(1)));
+    SplitMax6(l, ';', 5, f);
+    const size_t first = l.find(';'), second = first == std::string::npos ? first : l.find(';', first + 1);
+    TypeData[row++] = {StrToIntLoose(f[1]), f[2], second == std::string::npos ? std::string() : l.substr(second + 1)};
     return true;
   });
   pass('%', [&](size_t i) {  // fault logs: an entry number outside the table is skipped
@@ -374,8 +386,8 @@ int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
       FaultLog[static_cast<size_t>(e)] = {StrToIntLoose(f[2]), StrToIntLoose(f[3]), StrToIntLoose(f[4])};
     return true;
   });
-  pass('"', [&](size_t i) {  // operating data
-    fields(i, 255);
+  pass('"', [&](size_t i) {  // operating data; the whole line, as a long name must not cut the value
+    fields(i, std::string::npos);
     const int32_t n = StrToIntLoose(f[1]);
     if (n >= 1500 && n <= 1505) OperatingData[static_cast<size_t>(n - 1500)] = StrToIntLoose(f[3]);
     return true;

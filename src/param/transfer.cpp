@@ -8,6 +8,7 @@
 #include "link/exchange.h"
 #include "link/telegram.h"
 #include "model/conv.h"
+#include "model/cp1252.h"
 #include "model/descriptions.h"
 #include "model/global.h"
 #include "model/language.h"
@@ -570,13 +571,14 @@ void ReadTypeData() {
     pump();
     for (size_t k = 0; k < TypeData.size() && !Link.BusyFlag && !aborted(); ++k) {
       const uint16_t n = static_cast<uint16_t>(TypePnus[k]);
+      // The drive's texts are Windows-1252, like its files; the program holds texts as UTF-8.
       if (exchange(k + 1 < TypeData.size() ? kCmdWriteText : kCmdReadPara, n)) {
-        TypeData[k].Value = (Link.RecvBuf[3] >> 4) == 15 ? AnswerText() : IntToText(AnswerPWE());
+        TypeData[k].Value = (Link.RecvBuf[3] >> 4) == 15 ? Cp1252ToUtf8(AnswerText()) : IntToText(AnswerPWE());
       } else {
         ShowCommError();
       }
       if (n == 1990) {
-        if (exchange(kCmdReadDescription, 1990, 6)) TypeData[k].Value = AnswerText() + " - " + TypeData[k].Value;
+        if (exchange(kCmdReadDescription, 1990, 6)) TypeData[k].Value = Cp1252ToUtf8(AnswerText()) + " - " + TypeData[k].Value;
         else ShowCommError();
       }
       pump();

@@ -31,9 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CommErrorMessage();
     }
   }
-  // The texts that go into a saved set must not break it.
+  // The texts that go into a saved set must not break it, nor move the values beside them.
+  for (size_t k = 0; k < TypeData.size(); ++k) TypeData[k].Value = "W" + std::to_string(k);
+  for (size_t k = 0; k < OperatingData.size(); ++k) OperatingData[k] = 7000 + static_cast<int32_t>(k);
   const std::string saved = fuzz::WorkDir() + "/saved.RXP";
   if (!WriteTextLines(saved, ParameterSetFileLines())) std::abort();
+  TypeData = {};
+  OperatingData = {};
   if (ReadParameterSetFile(saved) != kFileOk) std::abort();
+  for (size_t k = 0; k < TypeData.size(); ++k)
+    if (TypeData[k].Value != "W" + std::to_string(k)) std::abort();
+  for (size_t k = 0; k < OperatingData.size(); ++k)
+    if (OperatingData[k] != 7000 + static_cast<int32_t>(k)) std::abort();
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "fuzz_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -76,10 +77,38 @@ void UseLoadedSet() {
 }
 
 void SaveAndLoadSet() {
+  // What must come back: a set with any record to write reads again, and the drive data
+  // beside the values stay as they were. Bytes that would end or split a line are written as
+  // blanks.
+  const auto& items = Descriptions.items();
+  const bool anyRecord =
+      std::any_of(items.begin(), items.end(), [](const TParamDesc& d) { return (d.Flags & kFlagPresent) && d.Number != 0; });
+  std::vector<std::string> typeValues;
+  for (const TTyp& t : TypeData) {
+    std::string v = t.Value;
+    std::replace_if(v.begin(), v.end(), [](char c) { return c == '\0' || c == '\r' || c == '\n' || c == '\x1A'; }, ' ');
+    typeValues.push_back(v);
+  }
+  const auto operating = OperatingData;
+  auto faults = FaultLog;
+  for (size_t i = 10; i < faults.size(); ++i) faults[i].Value = 0;  // the ring keeps two numbers
+  faults[20] = {};                                                    // and has twenty entries
+
   const std::string path = WorkDir() + "/saved.RXP";
   if (!WriteTextLines(path, ParameterSetFileLines())) std::abort();
   FreeDescriptions();
-  ReadParameterSetFile(path);
+  TypeData = {};
+  OperatingData = {};
+  FaultLog = {};
+  const int code = ReadParameterSetFile(path);
+  if (!anyRecord) return;
+  if (code != kFileOk) std::abort();
+  for (size_t k = 0; k < TypeData.size(); ++k)
+    if (TypeData[k].Value != typeValues[k]) std::abort();
+  if (OperatingData != operating) std::abort();
+  for (size_t i = 0; i < faults.size(); ++i)
+    if (FaultLog[i].Code != faults[i].Code || FaultLog[i].Time != faults[i].Time || FaultLog[i].Value != faults[i].Value)
+      std::abort();
 }
 
 }  // namespace vesk::fuzz

@@ -166,6 +166,15 @@ TEST_F(TextFileTest, Windows1252OrNot) {
   EXPECT_FALSE(LooksLikeCp1252(std::string_view("a\0b", 3)));
 }
 
+TEST_F(TextFileTest, EachWrittenLineStaysOneLineToTheEnd) {
+  // Break, end-of-file mark and NUL inside a line: every reader would see other lines or none.
+  ASSERT_TRUE(WriteTextLines(dir.file("l.txt"), {"a\rb\nc", "d\x1A" "e", std::string("f\0g", 3), "h"}));
+  EXPECT_EQ(dir.read("l.txt"), "a b c\r\nd e\r\nf g\r\nh\r\n");
+  std::vector<std::string> back;
+  ASSERT_TRUE(ReadTextLines(dir.file("l.txt"), back));
+  EXPECT_EQ(back.size(), 4u);
+}
+
 TEST_F(TextFileTest, SaveGoesThroughAUniqueTemporaryFileAndALink) {
   // A file of the old fixed temporary name belongs to the user and stays.
   dir.write("set.RXP.tmp~", "mine");

@@ -66,7 +66,10 @@ TEST_F(MesFile, WrittenLayout) {
 TEST_F(MesFile, RoundTripKeepsSamplesNotDecimals) {
   std::vector<TMessPunkt> samples;
   for (int i = 0; i < 50; ++i) samples.push_back({i * 0.125, i * 1.25 - 20, static_cast<uint8_t>(i % 3 == 0 ? 5 : 1)});
-  for (char sep : {'.', ','}) {
+  // The second heading holds what would end or split the file: the old end-of-file mark and
+  // a line break, from a language file.
+  for (const auto& [sep, heading] : {std::pair<char, std::string>{'.', " Messdatei"}, {',', " Mess\x1A" "datei\r\n"}}) {
+    Lang.Texts[214] = heading;
     ASSERT_TRUE(WriteMesFile(dir.file("r.MES"), channels, samples, sep));
     MesFileData d;
     ASSERT_TRUE(ReadMesFile(dir.file("r.MES"), reset(), d));

@@ -119,6 +119,58 @@ TEST_F(ParamFilesTest, RoundTripKeepsTheSet) {
   EXPECT_EQ(OperatingData[4], 12345);
 }
 
+TEST_F(ParamFilesTest, TextsWrittenIntoTheSetNeverBreakIt) {
+  // Language texts (headings, type-data captions, operating-data names) and drive texts (the
+  // type-data values) go into the saved set as they are. Each case is the text and the value
+  // that reads back.
+  const struct { std::string text, back; } cases[] = {
+      {"Typ;Version", "Typ;Version"},
+      {"Typ\x1A" "daten", "Typ daten"},  // the old end-of-file mark would end the file there
+      {"zwei\r\nZeilen", "zwei  Zeilen"},
+      {"CR\rLF\n", "CR LF "},
+      {std::string("N\0UL", 4), "N UL"},
+      {"&&", "&&"},
+      {"**Titel", "**Titel"},
+      {std::string(300, 'x') + ";", std::string(300, 'x') + ";"},
+  };
+  for (const auto& c : cases) {
+    makeSet();
+    for (int n : {35, 36, 50, 53}) Lang.Texts[n] = c.text;
+    for (int k = 0; k < 6; ++k) Lang.Texts[65 + k] = c.text;
+    for (size_t k = 0; k < TypeData.size(); ++k) TypeData[k] = {0, c.text, c.text + std::to_string(k)};
+    for (size_t k = 0; k < OperatingData.size(); ++k) OperatingData[k] = 1000 + static_cast<int32_t>(k);
+    desc(300).Value1 = -20;
+    const std::string path = save();
+    ResetGlobals();
+    FileLoadReport report;
+    ASSERT_EQ(ReadParameterSetFile(path, &report), kFileOk) << c.back;
+    EXPECT_FALSE(report.notCp1252) << c.back;
+    EXPECT_EQ(desc(300).Value1, -20) << c.back;
+    for (size_t k = 0; k < TypeData.size(); ++k) EXPECT_EQ(TypeData[k].Value, c.back + std::to_string(k)) << k;
+    for (size_t k = 0; k < OperatingData.size(); ++k) EXPECT_EQ(OperatingData[k], 1000 + static_cast<int32_t>(k)) << c.back;
+  }
+}
+
+TEST_F(ParamFilesTest, MasterNamesThatLookLikeValueLinesStayNames) {
+  // A name below the title begins with a marker of the value sections above it.
+  for (const std::string name : {"!5;1", "%0;9;9;9", "&Motor X", "\"1500;x;77", "§1540;y;z"}) {
+    makeSet();
+    desc(300).Name = name;
+    ParamSet.SelectedMotorName = "M1";
+    FaultLog[0] = {3, 4, 5};
+    OperatingData[0] = 11;
+    TypeData[0].Value = "v";
+    const std::string path = save();
+    ResetGlobals();
+    ASSERT_EQ(ReadParameterSetFile(path), kFileOk) << name;
+    EXPECT_EQ(desc(300).Name, name);
+    EXPECT_EQ(ParamSet.SelectedMotorName, "M1") << name;
+    EXPECT_EQ(FaultLog[0].Code, 3) << name;
+    EXPECT_EQ(OperatingData[0], 11) << name;
+    EXPECT_EQ(TypeData[0].Value, "v") << name;
+  }
+}
+
 TEST_F(ParamFilesTest, ReaderFailuresTable) {
   const std::string good = save();
   std::vector<std::string> lines;

@@ -9,6 +9,8 @@
 #include "fixtures/temp_dir.h"
 #include "model/descriptions.h"
 #include "model/language.h"
+#include "model/text_file.h"
+#include "param/param_files.h"
 #include "param/param_set.h"
 #include "param/transfer.h"
 
@@ -190,6 +192,23 @@ TEST_F(TransferTest, RingPositionsOutsideTheRingAreNotRead) {
     EXPECT_EQ(FaultLog[9].Code, 7) << position;
     EXPECT_TRUE(requested(2).empty()) << position;  // no position was selected
   }
+}
+
+TEST_F(TransferTest, DriveTextsOfTheTypeDataReadAsWindows1252AndSurviveASave) {
+  start();
+  sim_->setText(1541, 0, "Gr\xFC\xDF" "e; Halle 3");  // a text of the drive's own letters
+  sim_->setTypeText("RX745_\xD6l");
+  ReadTypeData();
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(TypeData[1].Value, "Grüße; Halle 3");
+  EXPECT_EQ(TypeData[25].Value.rfind("RX745_Öl - ", 0), 0u);
+  const std::vector<std::string> values = {TypeData[1].Value, TypeData[25].Value};
+
+  test::TempDir dir;
+  ASSERT_TRUE(WriteTextLines(dir.file("set.RXP"), ParameterSetFileLines()));
+  for (TTyp& t : TypeData) t.Value.clear();
+  ASSERT_EQ(ReadParameterSetFile(dir.file("set.RXP")), kFileOk);
+  EXPECT_EQ((std::vector<std::string>{TypeData[1].Value, TypeData[25].Value}), values);
 }
 
 TEST_F(TransferTest, ReadAllShowsTheEmptiedDriveDataWhenItStopsEarly) {
