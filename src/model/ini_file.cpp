@@ -223,7 +223,8 @@ bool IniFile::save(std::string* error) const {
     if (error) *error = readError_;
     return false;
   }
-  return WriteTextLines(path_, lines(), error);
+  // The settings reader reads past an old end-of-file mark: a value holding one keeps it.
+  return WriteTextLines(path_, lines(), error, {.readerStopsAtCtrlZ = false});
 }
 
 }  // namespace vesk

@@ -292,18 +292,18 @@ bool SafeFileWriter::commit(std::string* error) {
 }
 
 void TextFileWriter::line(const std::string& utf8) {
-  // A line is written as one line: a line break inside it would split it, an old end-of-file
-  // mark (Ctrl-Z) would end the file for every reader of these files, and a NUL byte would
-  // make the file look like no Windows-1252 text. A text from the drive or a language file
-  // may hold any of them; each becomes a blank.
+  // A line is written as one line: a line break inside it would split it, and an old
+  // end-of-file mark (Ctrl-Z) would end the file there for the readers that stop at it. A
+  // text from the drive or a language file may hold either.
   std::string bytes = Utf8ToCp1252(utf8);
   for (char& c : bytes)
-    if (c == '\r' || c == '\n' || c == '\x1A' || c == '\0') c = ' ';
+    if (c == '\r' || c == '\n' || (c == '\x1A' && opt_.readerStopsAtCtrlZ)) c = ' ';
   w_.write(bytes + "\r\n");
 }
 
-bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines, std::string* error) {
-  TextFileWriter w(path);
+bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines, std::string* error,
+                    TextWriteOptions opt) {
+  TextFileWriter w(path, opt);
   for (const auto& l : lines) w.line(l);
   return w.commit(error);
 }

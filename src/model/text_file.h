@@ -91,22 +91,27 @@ class SafeFileWriter {
   unsigned mode_ = 0;
 };
 
+struct TextWriteOptions {
+  bool readerStopsAtCtrlZ = true;  // the file's readers take an old end-of-file mark as its end
+};
+
 // Writes a text file line by line (UTF-8 in, Windows-1252 with CR LF out) through a
-// SafeFileWriter. A read-only target stays untouched. Line breaks, Ctrl-Z and NUL bytes
-// inside a line are written as blanks.
+// SafeFileWriter. A read-only target stays untouched. A line break inside a line is written
+// as a blank, and so is Ctrl-Z where the file's readers stop at it.
 class TextFileWriter {
  public:
-  explicit TextFileWriter(std::string path) : w_(std::move(path)) {}
+  explicit TextFileWriter(std::string path, TextWriteOptions opt = {}) : w_(std::move(path)), opt_(opt) {}
   void line(const std::string& utf8);
   bool commit(std::string* error = nullptr) { return w_.commit(error); }
 
  private:
   SafeFileWriter w_;
+  TextWriteOptions opt_;
 };
 
-// Writes LINES with CR LF, encoded as Windows-1252, through a SafeFileWriter.
+// Writes LINES with CR LF, encoded as Windows-1252, through a TextFileWriter.
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines,
-                    std::string* error = nullptr);
+                    std::string* error = nullptr, TextWriteOptions opt = {});
 
 bool FileExists(const std::string& path);
 

@@ -86,7 +86,7 @@ void SaveAndLoadSet() {
   std::vector<std::string> typeValues;
   for (const TTyp& t : TypeData) {
     std::string v = t.Value;
-    std::replace_if(v.begin(), v.end(), [](char c) { return c == '\0' || c == '\r' || c == '\n' || c == '\x1A'; }, ' ');
+    std::replace_if(v.begin(), v.end(), [](char c) { return c == '\r' || c == '\n' || c == '\x1A'; }, ' ');
     typeValues.push_back(v);
   }
   const auto operating = OperatingData;

@@ -86,6 +86,22 @@ TEST(IniFile, NameWithANulByteIsNotTheShorterName) {
   EXPECT_EQ(again.keys("GLOBAL"), std::vector<std::string>{"Sprache"});
 }
 
+// A value is one line: a folder name with line breaks adds no section or key, and an old
+// end-of-file mark, which the settings reader reads past, stays in its value.
+TEST(IniFile, ValuesNeverMakeOtherLines) {
+  TempDir d;
+  TempDir::writeFile(d.file("a.ini"), "[GLOBAL]\r\nTyp=RX\x1A" "745\r\nSprache=1\r\n");
+  IniFile f(d.file("a.ini"));
+  EXPECT_EQ(f.readString("GLOBAL", "Typ", ""), "RX\x1A" "745");
+  f.writeString("GLOBAL", "Ordner", "/home/a\n[PORTS]\r\nCOM1=/dev/ttyS9");
+  ASSERT_TRUE(f.save());
+  const IniFile again(d.file("a.ini"));
+  EXPECT_EQ(again.readString("GLOBAL", "Typ", ""), "RX\x1A" "745");
+  EXPECT_EQ(again.readString("GLOBAL", "Ordner", ""), "/home/a [PORTS]  COM1=/dev/ttyS9");
+  EXPECT_TRUE(again.keys("PORTS").empty());
+  EXPECT_EQ(again.readInteger("GLOBAL", "Sprache", 0), 1);
+}
+
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetGlobals(); }

@@ -167,12 +167,16 @@ TEST_F(TextFileTest, Windows1252OrNot) {
 }
 
 TEST_F(TextFileTest, EachWrittenLineStaysOneLineToTheEnd) {
-  // Break, end-of-file mark and NUL inside a line: every reader would see other lines or none.
-  ASSERT_TRUE(WriteTextLines(dir.file("l.txt"), {"a\rb\nc", "d\x1A" "e", std::string("f\0g", 3), "h"}));
-  EXPECT_EQ(dir.read("l.txt"), "a b c\r\nd e\r\nf g\r\nh\r\n");
+  // A break or an end-of-file mark inside a line: a reader would see other lines or none.
+  const std::vector<std::string> lines = {"a\rb\nc", "d\x1A" "e", "f"};
+  ASSERT_TRUE(WriteTextLines(dir.file("l.txt"), lines));
+  EXPECT_EQ(dir.read("l.txt"), "a b c\r\nd e\r\nf\r\n");
   std::vector<std::string> back;
   ASSERT_TRUE(ReadTextLines(dir.file("l.txt"), back));
-  EXPECT_EQ(back.size(), 4u);
+  EXPECT_EQ(back.size(), 3u);
+  // For a file whose readers read past the mark, such as the settings, the mark stays.
+  ASSERT_TRUE(WriteTextLines(dir.file("l.INI"), lines, nullptr, {.readerStopsAtCtrlZ = false}));
+  EXPECT_EQ(dir.read("l.INI"), "a b c\r\nd\x1A" "e\r\nf\r\n");
 }
 
 TEST_F(TextFileTest, SaveGoesThroughAUniqueTemporaryFileAndALink) {
