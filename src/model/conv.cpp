@@ -103,6 +103,18 @@ bool StrToIntStrict(const std::string& text, int64_t& value) {
   return true;
 }
 
+bool StrToFloatStrict(const std::string& text, double& value) {
+  size_t b = 0, e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+  if (b < e && text[b] == '+') ++b;  // from_chars takes a minus sign only
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text.data() + b, text.data() + e, v, std::chars_format::fixed);
+  if (b == e || ec != std::errc() || end != text.data() + e || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
 double StrToFloatComma(const std::string& text) {
   const std::string s = ReplaceChar(text, ',', '.');
   size_t i = 0;

@@ -31,6 +31,11 @@ int32_t StrToIntLoose(const std::string& s);
 // Returns false when it is not. Used for file fields that must be exact.
 bool StrToIntStrict(const std::string& s, int64_t& value);
 
+// Strict real number: the whole text, less blanks and control characters around it, must be
+// one finite decimal number with "." as the point (optional sign, no exponent). Returns false
+// when it is not. Used for numbers the user types.
+bool StrToFloatStrict(const std::string& s, double& value);
+
 // Real number with "," accepted as decimal point. Never fails.
 double StrToFloatComma(const std::string& s);
 

@@ -9,6 +9,7 @@
 
 #include "model/cp1252.h"
 #include "model/language.h"
+#include "platform/paths.h"
 
 namespace vesk {
 
@@ -180,8 +181,7 @@ std::string followLinks(const std::string& path) {
     const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf - 1);
     if (n <= 0) return p;
     const std::string link(buf, static_cast<size_t>(n));
-    const size_t slash = p.rfind('/');
-    p = link.front() == '/' || slash == std::string::npos ? link : p.substr(0, slash + 1) + link;
+    p = link.front() == '/' ? link : FolderPart(p) + link;
   }
   return p;
 }
@@ -214,9 +214,7 @@ SafeFileWriter::SafeFileWriter(std::string path, unsigned newMode) : path_(std::
     return;
   }
   mode_ = exists_ ? (st.st_mode & 07777) : (newMode & ~currentUmask() & 07777);
-  const size_t slash = target_.rfind('/');
-  const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-  tmp_ = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) + "." + name + "-XXXXXX";
+  tmp_ = FolderPart(target_) + "." + FileNamePart(target_) + "-XXXXXX";
   fd_ = ::mkostemp(tmp_.data(), O_CLOEXEC);
   if (fd_ < 0) {
     const int err = errno;

@@ -1,6 +1,5 @@
 #include "param/motor_calc.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "model/conv.h"
@@ -30,16 +29,6 @@ int32_t trunc32(ext x) {
 ext div(ext a, ext b) {
   if (b == 0) throw MathFault{};
   return a / b;
-}
-
-// Decimal number with "." as the point; the whole text must be the number.
-bool parseStrict(const std::string& text, double* v) {
-  size_t b = text.find_first_not_of(' ');
-  if (b == std::string::npos) return false;
-  std::string s = text.substr(b);
-  if (!s.empty() && s[0] == '+') s.erase(0, 1);
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), *v);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
 }  // namespace
@@ -72,7 +61,7 @@ std::string MotorValueText(long double x) {
 
 bool ParseScaledValue(const std::string& text, uint32_t divisor, int32_t* raw) {
   double v;
-  if (!parseStrict(ReplaceChar(text, ',', '.'), &v)) return false;
+  if (!StrToFloatStrict(ReplaceChar(text, ',', '.'), v)) return false;
   // Rounded to the divisor's step: "4.8" is 4.79999... as a double, and must still be 480.
   const ext x = std::round(static_cast<ext>(v) * divisor);
   if (!std::isfinite(x) || x > 2147483647.0L || x < -2147483648.0L) return false;
@@ -84,7 +73,7 @@ MotorResult ComputeMotorData(const std::string& cosText, bool computeRs, const s
                              const MotorInputs& in) {
   MotorResult r;
   double c;
-  if (!parseStrict(cosText, &c)) {
+  if (!StrToFloatStrict(cosText, c)) {
     r.status = MotorResult::CosNotNumber;
     return r;
   }

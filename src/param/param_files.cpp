@@ -26,13 +26,6 @@ std::string boxed(const std::string& text) {
   return text + std::string(chars < kHeaderWidth ? kHeaderWidth - chars : 0, ' ') + "//";
 }
 std::string num(int64_t v) { return std::to_string(v); }
-// A text between two fields of a line: a semicolon in it would move the fields after it, and
-// the value would read back as part of the text.
-std::string field(const std::string& text) {
-  std::string out = text;
-  std::replace(out.begin(), out.end(), ';', ',');
-  return out;
-}
 
 // An info line that would read as a block marker ("&&") or as the title ("**"), after any
 // leading blanks, is written with one more blank in front; the reader takes that blank away.
@@ -116,9 +109,11 @@ std::vector<std::string> ParameterSetFileLines(FoundItems* leftOut) {
   }
   out.push_back("  ");
 
+  // A semicolon in a caption or name between two fields would move the value after it: the
+  // value would read back as part of the text.
   out.push_back("// " + Texts(36));
   for (size_t k = 0; k < TypeData.size(); ++k)
-    out.push_back("§" + num(TypePnus[k]) + ";" + field(TypeData[k].Caption) + ";" + TypeData[k].Value);
+    out.push_back("§" + num(TypePnus[k]) + ";" + ReplaceChar(TypeData[k].Caption, ';', ',') + ";" + TypeData[k].Value);
   out.push_back("  ");
 
   out.push_back("// " + Texts(53));
@@ -128,7 +123,7 @@ std::vector<std::string> ParameterSetFileLines(FoundItems* leftOut) {
   out.push_back("  ");
 
   out.push_back("// " + Texts(50));
-  for (int k = 0; k < 6; ++k) out.push_back("\"" + num(OperPnus[k]) + ";" + field(Texts(65 + k)) + ";" + num(OperatingData[k]));
+  for (int k = 0; k < 6; ++k) out.push_back("\"" + num(OperPnus[k]) + ";" + ReplaceChar(Texts(65 + k), ';', ',') + ";" + num(OperatingData[k]));
   out.push_back("  ");
 
   if (!ParamSet.SelectedMotorName.empty()) {
@@ -372,11 +367,12 @@ int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
   size_t row = 0;
   pass(0xA7, [&](size_t i) {  // type data, in file order; no row for more lines
     if (row >= TypeData.size()) return false;
-    // The value is the rest of the line: a text from the drive may hold a semicolon.
+    // The value is the rest of the line after number and caption: a text from the drive may
+    // hold a semicolon.
     const std::string l = Cp1252ToUtf8(std::string(raw[i].substr(1)));
     SplitMax6(l, ';', 5, f);
-    const size_t first = l.find(';'), second = first == std::string::npos ? first : l.find(';', first + 1);
-    TypeData[row++] = {StrToIntLoose(f[1]), f[2], second == std::string::npos ? std::string() : l.substr(second + 1)};
+    const size_t value = f[1].size() + f[2].size() + 2;
+    TypeData[row++] = {StrToIntLoose(f[1]), f[2], value <= l.size() ? l.substr(value) : std::string()};
     return true;
   });
   pass('%', [&](size_t i) {  // fault logs: an entry number outside the table is skipped

@@ -1,7 +1,6 @@
 #include "param/param_set.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <dirent.h>
 #include <strings.h>
@@ -194,14 +193,8 @@ std::vector<ChoiceItem> BuildChoiceItems(const TParamDesc& d, const std::string&
 
 EntryCheck ParseScaledEntry(const TParamDesc& d, const std::string& text, int64_t* raw) {
   // The whole entry, blanks around it aside, must be one number: "abc" or nothing is not 0.
-  std::string t = text;
-  t.erase(0, t.find_first_not_of(' '));
-  t.erase(t.find_last_not_of(' ') + 1);
-  if (!t.empty() && t[0] == '+') t.erase(0, 1);
-  std::replace(t.begin(), t.end(), ',', '.');
   double v = 0;
-  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::fixed);
-  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return EntryCheck::NotANumber;
+  if (!StrToFloatStrict(ReplaceChar(text, ',', '.'), v)) return EntryCheck::NotANumber;
   const double x = v * d.Divisor;
   if (!std::isfinite(x) || x > 9e18 || x < -9e18) return EntryCheck::OutOfRange;
   const int64_t r = static_cast<int64_t>(std::nearbyint(x));  // halfway goes to the even neighbour
