@@ -1,4 +1,4 @@
-// SIGTERM while an operation runs: the program, in a process of its own on the simulator's
+// SIGTERM, SIGINT or SIGHUP while an operation runs: the program, in a process of its own on the simulator's
 // pseudo-terminal, ends the operation as a cancel (the drive's transfer released), closes and
 // unlocks the port and ends the usual way, settings written.
 #include <QApplication>
@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 
 #include "app/main_window.h"
@@ -51,8 +54,9 @@ TEST(EndSignalChild, RunsReadAllUntilASignalEndsIt) {
   InstallHidBackend(nullptr);
 }
 
-TEST(EndSignal, TermDuringReadAllReleasesTheDriveAndThePort) {
-  if (!qgetenv(kChildSwitch).isEmpty()) GTEST_SKIP() << "the child runs the program's side only";
+// Runs the program's side in a child process, sends SIGNALNUMBER once read all has taken the
+// drive's transfer state, and checks how the program ended.
+void EndDuringReadAll(int signalNumber) {
   test::TempDir work, config, state;
   const std::string master = test::DataFolder() + "/RX745_Standard.RXV";
   std::filesystem::copy_file(test::DataFolder() + "/Sprachen.LNG", work.file("Sprachen.LNG"));
@@ -78,6 +82,24 @@ TEST(EndSignal, TermDuringReadAllReleasesTheDriveAndThePort) {
   program.setProcessEnvironment(env);
   program.setWorkingDirectory(QString::fromStdString(work.path()));
   program.setProcessChannelMode(QProcess::ForwardedChannels);
+  // The program runs as a technician runs it, not as root: a lock root leaves behind would
+  // not stop root's next start, but it stops a normal user's.
+  if (::geteuid() == 0) {
+    if (const passwd* nobody = ::getpwnam("nobody")) {
+      const uid_t uid = nobody->pw_uid;
+      const gid_t gid = nobody->pw_gid;
+      for (const test::TempDir* d : {&work, &config, &state}) {
+        ::chown(d->path().c_str(), uid, gid);
+        for (const auto& e : std::filesystem::recursive_directory_iterator(d->path()))
+          ::lchown(e.path().c_str(), uid, gid);
+      }
+      program.setChildProcessModifier([uid, gid] {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0) ::_exit(100);
+      });
+    } else {
+      std::printf("[ SKIPPED PART ] the program runs as root: there is no user nobody\n");
+    }
+  }
   program.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EndSignalChild.*"});
   ASSERT_TRUE(program.waitForStarted(10000));
 
@@ -92,7 +114,7 @@ TEST(EndSignal, TermDuringReadAllReleasesTheDriveAndThePort) {
   };
   for (int waited = 0; waited < 30000 && !taken() && program.state() == QProcess::Running; waited += 10) QThread::msleep(10);
   ASSERT_TRUE(taken()) << "read all did not start";
-  ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+  ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), signalNumber), 0);
   ASSERT_TRUE(program.waitForFinished(30000));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "killed by the signal";
   EXPECT_EQ(program.exitCode(), 0);
@@ -122,6 +144,14 @@ TEST(EndSignal, TermDuringReadAllReleasesTheDriveAndThePort) {
   if (opened) EXPECT_EQ(*opened, 0) << "1: the port is still exclusive, 2: it failed otherwise";
   else std::printf("[ SKIPPED PART ] the normal user's open afterwards: %s\n", why.c_str());
   line.stop();
+}
+
+TEST(EndSignal, EachEndSignalDuringReadAllReleasesTheDriveAndThePort) {
+  if (!qgetenv(kChildSwitch).isEmpty()) GTEST_SKIP() << "the child runs the program's side only";
+  for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(signalNumber));
+    EndDuringReadAll(signalNumber);
+  }
 }
 
 }  // namespace
