@@ -326,21 +326,30 @@ TEST_F(TestPageFieldsTest, OnlyWholeNumbersInRangeAreSent) {
             (std::array<uint8_t, 4>{0x80, 0x00, 0x00, 0x00}));
 }
 
-// A text answer is shown whole in its field, every byte visible, and the window keeps its size.
+// A long text answer is shown whole in its field, every byte visible, and the window keeps its
+// size.
 TEST_F(TestPageFieldsTest, ATextAnswerShowsEveryByteAndLeavesTheWindowAsItIs) {
   TForm1& f = *Windows.Form1;
+  auto* group = f.w<QGroupBox>("GB_Empfang");
+  // Reads the text of parameter 1922; the room the answer group then asks for.
+  const auto readText = [&](const std::string& text) {
+    drive.setText(1922, 0, text);
+    f.w<QComboBox>("CB_PKW")->setCurrentIndex(3);
+    type("NIO_Para", "1922");
+    type("NIO_Index", "0");
+    click(f.w<QPushButton>("BB_Send"));
+    QCoreApplication::processEvents();
+    return group->minimumSizeHint();
+  };
+  const QSize shortRoom = readText("X");
   const QSize before = f.size();
-  const std::string text = std::string("RX745\0", 6) + "\x7F\x01" + std::string(60, 'W') + "\xC4nde";
-  drive.setText(1922, 0, text);
-  f.w<QComboBox>("CB_PKW")->setCurrentIndex(3);
-  type("NIO_Para", "1922");
-  type("NIO_Index", "0");
-  click(f.w<QPushButton>("BB_Send"));
+  // As long as an answer can carry (89 bytes).
+  const QSize longRoom = readText(std::string("RX745\0", 6) + "\x7F\x01" + std::string(77, 'W') + "\xC4nde");
   ASSERT_TRUE(prompts->messages.empty()) << prompts->messages[0].text;
   auto* shown = f.w<QLineEdit>("Lab_text");
   EXPECT_FALSE(shown->isHidden());
-  EXPECT_EQ(shown->text(), "RX745\\x00\\x7F\\x01" + QString(60, 'W') + QString::fromUtf8("\xC3\x84nde"));
-  QCoreApplication::processEvents();
+  EXPECT_EQ(shown->text(), "RX745\\x00\\x7F\\x01" + QString(77, 'W') + QString::fromUtf8("\xC3\x84nde"));
+  EXPECT_EQ(longRoom, shortRoom);  // the long text asks for no more room than a short one
   EXPECT_EQ(f.size(), before);
 }
 
