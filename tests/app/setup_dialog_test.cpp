@@ -188,6 +188,33 @@ TEST_F(SetupPortTest, DevicesPluggedInAfterTheStartAreOffered) {
   EXPECT_EQ(openAndConfirm(), (QStringList{"*COM5", "COM6", "COM7"}));
 }
 
+// With COM5 to COM20 taken, a further adapter gets no number: the program names it once, at
+// the start, and not again when the settings dialog looks at the devices anew.
+TEST_F(SetupPortTest, ADeviceWithoutAFreeNumberIsNamedOnce) {
+  test::TempDir tree;
+  const PortRoots roots{tree.path() + "/sys", tree.path() + "/dev", true};
+  std::filesystem::create_directories(roots.dev + "/serial/by-id");
+  std::string seventeenth;
+  for (int k = 0; k < 17; ++k) {
+    const std::string name = "ttyUSB" + std::to_string(k);
+    std::filesystem::create_directories(roots.sys + "/class/tty/" + name + "/device");
+    test::TempDir::writeFile(roots.dev + "/" + name, "");
+    seventeenth = roots.dev + "/serial/by-id/usb-Adapter_" + (k < 10 ? "0" : "") + std::to_string(k) + "-if00-port0";
+    std::filesystem::create_symlink("../../" + name, seventeenth);
+  }
+  writeSettings("[GLOBAL]\r\nSprache=1\r\n[COM]\r\nPort=5\r\n");
+  ResetCOMManagerOn(roots);
+  prompts->messages.clear();
+  start();
+  std::vector<std::string> named;
+  for (const auto& m : prompts->messages)
+    if (m.text.rfind(Texts(560), 0) == 0) named.push_back(m.text);
+  EXPECT_EQ(named, std::vector<std::string>{Texts(560) + "\r" + seventeenth});
+  prompts->messages.clear();
+  EXPECT_EQ(openAndConfirm().size(), 16);
+  EXPECT_TRUE(prompts->messages.empty());
+}
+
 TEST(DesktopLauncher, WrittenWholeOrNotAtAll) {
   test::TempDir home;
   const QByteArray oldHome = qgetenv("HOME");
