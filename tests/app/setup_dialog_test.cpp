@@ -107,7 +107,8 @@ TEST_F(SetupDialogTest, NoPortsStoresPortZeroAndTheLauncherIsWritten) {
   qputenv("HOME", QByteArray::fromStdString(home.path()));
   runSetup([](TFrm_Setup& s) {
     EXPECT_EQ(s.Combo_Port->itemText(0), "No Comm ports");
-    s.Combo_Port->setCurrentIndex(0);  // the configured COM2 is absent and offered as such
+    EXPECT_EQ(s.Combo_Port->currentText().toStdString(), "COM2 " + Texts(561));  // configured, absent
+    s.Combo_Port->setCurrentIndex(0);
     s.CB_Lnk->setChecked(true);
   });
   qputenv("HOME", oldHome);
