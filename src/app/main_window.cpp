@@ -94,7 +94,7 @@ void TForm1::FormCreate(const QStringList& args) {
   Frame.SettingsFolder = GetSettingsFolder();
   Frame.LastFolder = Frame.WorkFolder;
 
-  COMManager().EnumerateComPorts(20);
+  COMManager().EnumerateComPorts(kOfferedPorts);
   LoadSettings(Frame.SettingsFolder);
   ApplyDefaultChannelColours(CfgRec);
   PaintChannelColours();
@@ -257,6 +257,13 @@ void TForm1::FormActivate() {
   for (int k = 2; k <= 10; ++k) LayerX[k]->setVisible(false);
   FirstActivate = false;
   w<QWidget>("Aktuell")->setVisible(true);
+  ReportUnnumberedPorts();
+}
+
+void TForm1::ReportUnnumberedPorts() {
+  std::string text;
+  for (const std::string& device : TakeUnnumberedPorts()) text += "\r" + device;
+  if (!text.empty()) MessageDialog(Texts(560) + text, mtWarning, mbOKOnly);
 }
 
 void TForm1::FormClose() {
@@ -277,6 +284,16 @@ void TForm1::FormClose() {
     std::fclose(Frame.DumpFile);
     Frame.DumpFile = nullptr;
   }
+}
+
+void TForm1::EndOnSignal() {
+  if (closed_) return;
+  // Nobody is there to answer: no question or message comes any more, and the open ones
+  // close as if cancelled (a retry question ends the operation as its Cancel would).
+  SetPromptsClosing(true);
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top != this && top->isVisible() && top->isModal()) top->close();
+  close();
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
@@ -361,6 +378,7 @@ void TForm1::SB_SetupClick() {
   if (CfgRec.Sprache != before) ApplyLanguage();
   w<QWidget>("GB_Status")->setVisible(CfgRec.Status);
   setPageTabVisible("TS_Single", CfgRec.Einzel);
+  ReportUnnumberedPorts();  // the dialog took a fresh look at the devices
 }
 
 void TForm1::ApplyIoLabels(bool hyd) {

@@ -41,6 +41,9 @@ class TForm1 : public QMainWindow {
   void FormCreate(const QStringList& args);
   void FormActivate();
   void FormClose();
+  // A signal to end the program (SIGTERM, SIGINT, SIGHUP): the running operation ends as if
+  // cancelled, then the window closes as usual, without a question nobody would answer.
+  void EndOnSignal();
 
   // Tool bar.
   void SB_EndeClick();
@@ -202,6 +205,8 @@ class TForm1 : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void BuildTables();
   void PaintChannelColours();
+  // Names the serial devices that found no free COM number, each once per run.
+  void ReportUnnumberedPorts();
   bool closed_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -28,6 +29,32 @@ namespace vesk {
 namespace {
 constexpr const char* kAdapterManufacturer = "ORVANTA DRIVES";
 const uint8_t kPkwCommands[4] = {kCmdReadPara, kCmdWritePara, kCmdEEWrite, kCmdWriteText};
+
+// A drive's text as the page shows it: bytes that print nothing (control characters, the
+// code points Windows-1252 leaves empty) are written as \xNN, so every byte is seen.
+std::string VisibleText(const std::string& cp1252) {
+  static const std::string unassigned = "\x81\x8D\x8F\x90\x9D";
+  std::string shown;
+  for (const char c : cp1252) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || unassigned.find(c) != std::string::npos) {
+      static const char hex[] = "0123456789ABCDEF";
+      shown += std::string("\\x") + hex[b >> 4] + hex[b & 15];
+    } else {
+      shown += Cp1252ToUtf8(std::string(1, c));
+    }
+  }
+  return shown;
+}
+
+// Why TEXT is no whole number from LOW to HIGH: not a number at all, a number with a fraction,
+// or a whole number beyond the range; each said as it is, with both bounds of the range.
+std::string NumberFieldProblem(const std::string& text, int64_t low, int64_t high) {
+  int64_t whole = 0;
+  double v = 0;
+  const int problem = StrToIntStrict(text, whole) ? 259 : !StrToFloatStrict(text, v) ? 536 : v != std::floor(v) ? 563 : 259;
+  return Texts(problem) + "\r(" + std::to_string(low) + " .. " + std::to_string(high) + ")";
+}
 }  // namespace
 
 void TForm1::ConnectLink() {
@@ -51,7 +78,10 @@ void TForm1::ConnectLink() {
   };
 
   auto* tty = new UdevMonitor("tty", this);
-  connect(tty, &UdevMonitor::deviceChanged, this, [](bool arrival) { COMManager().DeviceChange(arrival); });
+  connect(tty, &UdevMonitor::deviceChanged, this, [this](bool arrival) {
+    COMManager().DeviceChange(arrival);
+    ReportUnnumberedPorts();
+  });
   hid_ = InstalledHidBackend();
   if (!hid_) hid_ = new HidapiBackend(this);
   connect(hid_, &HidBackend::devicesChanged, this, &TForm1::HidCtlDeviceChange);
@@ -124,9 +154,9 @@ void TForm1::BB_SendClick() {
     if (field->wholeValue(values[k])) continue;
     values[k] = 0;  // the hidden value of a read command: the drive does not look at it
     if (!fields[k].used) continue;
-    const std::string low = field->RangeLow > INT32_MIN ? IntToText(static_cast<int32_t>(field->RangeLow)) : "";
-    MessageDialog(Texts(fields[k].caption) + " \"" + field->text().toStdString() + "\"\r" + Texts(259) + "\r(" + low +
-                      " .. " + IntToText(static_cast<int32_t>(field->RangeHigh)) + ")",
+    MessageDialog(Texts(fields[k].caption) + " \"" + field->text().toStdString() + "\"\r" +
+                      NumberFieldProblem(field->text().toStdString(), static_cast<int64_t>(field->RangeLow),
+                                         static_cast<int64_t>(field->RangeHigh)),
                   mtError, mbOKOnly);
     field->setFocus();
     field->selectAll();
@@ -151,7 +181,11 @@ void TForm1::BB_SendClick() {
     const bool text = b3 >= 0xEF;
     w<QWidget>("NIO_WE")->setVisible(!text);
     w<QWidget>("Lab_text")->setVisible(text);
-    if (text) w<QLabel>("Lab_text")->setText(QString::fromStdString(Cp1252ToUtf8(AnswerText())));
+    if (text) {
+      auto* shown = w<QLineEdit>("Lab_text");
+      shown->setText(QString::fromStdString(VisibleText(AnswerText())));
+      shown->setCursorPosition(0);  // the text's start; the rest scrolls within the field
+    }
     else w<TNumIO>("NIO_WE")->setValue(AnswerPWE());
     w<QLabel>("L3_1")->setText(QString::fromStdString(Texts(text ? 298 : 283)));
     w<TNumIO>("NIO_PE")->setValue(TelegramParam(Link.RecvBuf.data()));

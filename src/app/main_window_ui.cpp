@@ -341,7 +341,11 @@ void TForm1::BuildUi() {
     el->addWidget(numField(ge, "NIO_IE", -2147483648.0, 2147483647.0, 0), 1, 1);
     el->addWidget(label(ge, "L3_1", "Wert"), 2, 0);
     el->addWidget(numField(ge, "NIO_WE", -2147483648.0, 2147483647.0, 0), 2, 1);
-    el->addWidget(label(ge, "Lab_text"), 3, 1);
+    // A field, not a label: a long answer scrolls within it instead of widening the window.
+    auto* text = named(new QLineEdit(ge), "Lab_text");
+    text->setReadOnly(true);
+    text->setVisible(false);
+    el->addWidget(text, 3, 1);
     el->addWidget(label(ge, "Lab_res", "--"), 4, 0, 1, 2);
     el->setRowStretch(5, 1);
     h->addWidget(ge);

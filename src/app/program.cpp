@@ -10,6 +10,7 @@
 #include "model/global.h"
 #include "monitor/skal.h"
 #include "param/param_dialogs.h"
+#include "platform/end_signals.h"
 
 namespace vesk {
 
@@ -43,10 +44,18 @@ void DestroyWindows() {
   SetPromptsClosing(false);
 }
 
+void WatchEndSignals(QObject* owner) {
+  auto* watcher = new EndSignals(owner);
+  QObject::connect(watcher, &EndSignals::received, watcher, [] {
+    if (Windows.Form1) Windows.Form1->EndOnSignal();
+  });
+}
+
 int ProgramMain(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setApplicationName("Orvanta Kembarune");
   CreateWindows(QCoreApplication::arguments());
+  WatchEndSignals(&app);
   Windows.Form1->show();
   QTimer::singleShot(0, Windows.Form1, [] { Windows.Form1->FormActivate(); });
   const int rc = app.exec();

@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+class QObject;
+
 namespace vesk {
 
 class TForm1;
@@ -34,6 +36,11 @@ extern AppWindows Windows;
 void CreateWindows(const QStringList& args);
 // Frees them in reverse order.
 void DestroyWindows();
+
+// From now on SIGTERM, SIGINT and SIGHUP end the program as a close would: a running
+// operation ends as if cancelled, then the main window closes and the settings are written.
+// The watcher lives as long as OWNER.
+void WatchEndSignals(QObject* owner);
 
 // The program entry: creates the windows and runs the message loop.
 int ProgramMain(int argc, char** argv);

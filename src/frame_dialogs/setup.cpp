@@ -8,6 +8,22 @@
 
 namespace vesk {
 
+namespace {
+// The port list takes a fresh look at the devices each time it opens: an adapter plugged in
+// while the dialog is shown is there to be chosen.
+class PortCombo : public QComboBox {
+ public:
+  PortCombo(QWidget* parent, std::function<void()> refresh) : QComboBox(parent), refresh_(std::move(refresh)) {}
+  void showPopup() override {
+    refresh_();
+    QComboBox::showPopup();
+  }
+
+ private:
+  std::function<void()> refresh_;
+};
+}  // namespace
+
 TFrm_Setup::TFrm_Setup(QWidget* parent)
     : VeskDialog("Frm_Setup", "Programm-Einstellungen", "B_Ok", parent) {
   auto* v = new QVBoxLayout(body());
@@ -27,7 +43,7 @@ TFrm_Setup::TFrm_Setup(QWidget* parent)
 
   GB_Com = Named(new QGroupBox(" Kommunikationseinstellung ", body()), "GB_Com");
   auto* g2 = new QGridLayout(GB_Com);
-  Combo_Port = Named(new QComboBox(GB_Com), "Combo_Port");
+  Combo_Port = Named(new PortCombo(GB_Com, [this] { FillPortList(Combo_Port->currentData().toInt()); }), "Combo_Port");
   // Entries carry the device's friendly name and bus: the list grows to show them whole.
   Combo_Port->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   Combo_Port->setMinimumContentsLength(24);
@@ -55,6 +71,7 @@ TFrm_Setup::TFrm_Setup(QWidget* parent)
 #include <QFileInfo>
 #include <QDir>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cctype>
@@ -87,25 +104,7 @@ void TFrm_Setup::FormActivate() {
     CB_Sprache->addItem(QString::fromStdString(Lang.LanguageNames[static_cast<size_t>(k)]));
   CB_Sprache->setCurrentIndex(CfgRec.Sprache < CB_Sprache->count() ? CfgRec.Sprache : -1);
 
-  const std::vector<std::string> names = GetComPortNames();
-  Combo_Port->clear();
-  NoComPorts = false;
-  int selection = 0;
-  const auto& ports = COMManager().Ports;
-  if (ports.empty()) {
-    NoComPorts = true;
-    Combo_Port->addItem(kNoPorts);
-  }
-  for (size_t i = 0; i < ports.size(); ++i) {
-    std::string text = PadString(ports[i].first, 6, false, " ");
-    std::string found;
-    for (const std::string& n : names)
-      if (n.compare(0, 6, text) == 0) found = n;  // the last one in sorted order wins
-    if (!found.empty()) text = found;
-    Combo_Port->addItem(QString::fromStdString(text));
-    if (ports[i].first == "COM" + IntToText(CfgRec.Port)) selection = static_cast<int>(i);
-  }
-  Combo_Port->setCurrentIndex(selection);
+  FillPortList(CfgRec.Port);
 
   Combo_Baud->clear();
   for (int32_t b : BaudTable) Combo_Baud->addItem(QString::number(b));
@@ -123,6 +122,31 @@ void TFrm_Setup::FormActivate() {
   CB_Lnk->setChecked(false);
   E_USB->setText(QString::number(CfgRec.USB));
   CB_Einzel->setChecked(CfgRec.Einzel);
+}
+
+void TFrm_Setup::FillPortList(int32_t chosen) {
+  COMManager().RescanComPorts();  // the devices as they are now
+  const std::vector<std::string> names = GetComPortNames();
+  const QSignalBlocker quiet(Combo_Port);
+  Combo_Port->clear();
+  const auto& ports = COMManager().Ports;
+  NoComPorts = ports.empty();
+  if (NoComPorts) Combo_Port->addItem(kNoPorts, 0);
+  // Each item carries its port number: OK stores the port shown, whatever the list held then.
+  for (const auto& [name, entry] : ports) {
+    std::string text = PadString(name, 6, false, " ");
+    std::string found;
+    for (const std::string& n : names)
+      if (n.compare(0, 6, text) == 0) found = n;  // the last one in sorted order wins
+    if (!found.empty()) text = found;
+    Combo_Port->addItem(QString::fromStdString(text), entry.PortNumber);
+  }
+  // A chosen port that is not present is shown as itself and kept, never silently replaced
+  // by another: opening it says that it is missing.
+  if (chosen > 0 && !COMManager().PortExists(chosen))
+    Combo_Port->addItem(QString::fromStdString("COM" + IntToText(chosen) + " " + Texts(561)), chosen);
+  const int at = Combo_Port->findData(chosen);
+  Combo_Port->setCurrentIndex(at >= 0 ? at : 0);
 }
 
 namespace {
@@ -166,10 +190,7 @@ void TFrm_Setup::B_OkClick() {
   if (!readServiceField(E_Timeout, kTimeoutRange, timeout) || !readServiceField(E_MinDelay, kMinDelayRange, minDelay) ||
       !readServiceField(E_USB, kUsbIdRange, usb))
     return;
-  const int port = Combo_Port->currentIndex();
-  const auto& ports = COMManager().Ports;
-  CfgRec.Port = NoComPorts || port < 0 || port >= static_cast<int>(ports.size())
-                    ? 0 : ports[static_cast<size_t>(port)].second.PortNumber;
+  CfgRec.Port = Combo_Port->currentIndex() < 0 ? 0 : Combo_Port->currentData().toInt();
   // A list without a chosen item keeps the setting it had.
   if (Combo_Baud->currentIndex() >= 0) CfgRec.Baudrate = Combo_Baud->currentIndex();
   CfgRec.Hilfen = CB_help->isChecked();

@@ -1,6 +1,7 @@
 // The settings dialog: language, skin, hints, page switches and the link settings.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ class TFrm_Setup : public VeskDialog {
   // Stores the choices, writes the launcher when asked, saves the settings and closes.
   void B_OkClick();
   void CB_SkinChange();
+  // Lists the ports present after a fresh look, and CHOSEN as absent when it is not there;
+  // selects CHOSEN, else the first item.
+  void FillPortList(int32_t chosen);
 
   bool ServiceFieldsShown = false;
   bool NoComPorts = false;

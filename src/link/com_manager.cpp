@@ -1,5 +1,6 @@
 #include "link/com_manager.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "link/serial.h"
@@ -22,10 +23,7 @@ std::string settingsFolder() {
 
 std::unique_ptr<TCOMManager> machineManager(const PortRoots& roots = {}) {
   numbering = std::make_shared<PortNumbering>(roots);
-  // Each walk over the numbers starts from one look at [PORTS] and the devices present.
-  auto ports = numbering;
-  return std::make_unique<TCOMManager>([ports](int n) { return ports->Probe(n); },
-                                       [ports] { ports->Scan(settingsFolder()); });
+  return std::make_unique<TCOMManager>(numbering, settingsFolder);
 }
 }  // namespace
 
@@ -34,10 +32,19 @@ TCOMManager::TCOMManager(Probe probe, std::function<void()> beginScan)
   EnumerateComPorts(4);
 }
 
+TCOMManager::TCOMManager(std::shared_ptr<PortNumbering> numbering, std::function<std::string()> folder)
+    : probe_([numbering](int n) { return numbering->Probe(n); }),
+      // Each walk over the numbers starts from one look at [PORTS] and the devices present.
+      beginScan_([numbering, folder] { numbering->Scan(folder()); }),
+      numbering_(std::move(numbering)) {
+  EnumerateComPorts(4);
+}
+
 void TCOMManager::EnumerateComPorts(int32_t maxPort) {
-  maxPort = std::min<int32_t>(maxPort, 99);
+  maxPort = std::min<int32_t>(maxPort, kLastPortNumber);
   if (LastScannedPort + 1 > maxPort) return;
   if (beginScan_) beginScan_();
+  if (numbering_ && maxPort >= kOfferedPorts) maxPort = std::max(maxPort, numbering_->Extent());
   for (int32_t n = LastScannedPort + 1; n <= maxPort; ++n) {
     const std::string dev = probe_ ? probe_(n) : std::string();
     if (!dev.empty()) Ports.push_back({"COM" + std::to_string(n), TComPortEntry{n, nullptr, dev}});
@@ -127,5 +134,7 @@ void ResetCOMManagerOn(const PortRoots& roots) {
 void RecordPortNumbers() {
   if (numbering) numbering->Record(settingsFolder());
 }
+
+std::vector<std::string> TakeUnnumberedPorts() { return numbering ? numbering->TakeUnnumbered() : std::vector<std::string>{}; }
 
 }  // namespace vesk

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,13 +28,17 @@ class TCOMManager {
 
   // BEGINSCAN runs before each walk over the numbers (a rescan is one walk).
   explicit TCOMManager(Probe probe, std::function<void()> beginScan = {});
+  // The machine's numbering in SETTINGSFOLDER (a function: the folder is known late).
+  TCOMManager(std::shared_ptr<PortNumbering> numbering, std::function<std::string()> settingsFolder);
 
   int32_t LastScannedPort = 0;
   std::vector<std::pair<std::string, TComPortEntry>> Ports;  // "COM3" and its entry, ascending
   std::function<void(TCOMManager&)> OnPortsAdded, OnPortsRemoved;
   std::vector<std::function<void()>> NotifyList;
 
-  // Probes the ports above LastScannedPort up to MAXPORT (at most 99).
+  // Probes the ports above LastScannedPort up to MAXPORT (at most 99). With the machine's
+  // numbering, a walk that reaches the offered ports (kOfferedPorts) goes on to the highest
+  // number the numbering holds, so every recorded device present is listed.
   void EnumerateComPorts(int32_t maxPort);
   // Probes ports 1 to LastScannedPort again; tells owners of vanished ports. True on a change.
   bool RescanComPorts();
@@ -48,6 +53,7 @@ class TCOMManager {
   void notify();
   Probe probe_;
   std::function<void()> beginScan_;
+  std::shared_ptr<PortNumbering> numbering_;
 };
 
 // The registry of this process, created on first use (which probes COM1 to COM4) with the
@@ -60,5 +66,8 @@ void ResetCOMManagerOn(const PortRoots& roots);
 // Writes the port numbers given to new devices this run into the settings file, once it
 // exists (nothing while a test's probe is installed).
 void RecordPortNumbers();
+// The serial devices present that got no number because none was free, each named once per
+// run (stable names; empty while a test's probe is installed).
+std::vector<std::string> TakeUnnumberedPorts();
 
 }  // namespace vesk

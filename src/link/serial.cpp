@@ -8,6 +8,7 @@
 
 #include "link/clock.h"
 #include "link/com_manager.h"
+#include "model/language.h"
 
 namespace vesk {
 
@@ -25,7 +26,9 @@ std::function<void(std::function<void()>)> TSerial::MainThreadDispatcher;
 TCustomSerial::TCustomSerial() { SelectPortByIndex(0); }
 
 void TCustomSerial::SetCOMPort(int32_t port) {
-  if (port == 0 || COMManager().PortExists(port)) comPort_ = port;
+  // A port the registry does not list yet may have come since its last look: one fresh look.
+  if (port == 0 || COMManager().PortExists(port) || (COMManager().RescanComPorts(), COMManager().PortExists(port)))
+    comPort_ = port;
 }
 
 void TCustomSerial::SelectPortByIndex(int index) {
@@ -84,6 +87,9 @@ bool TSerial::OpenPort() {
   if (active_) return false;
   lastError_.clear();
   if (comPort_ < 1) return false;
+  // A fresh look at the devices: the number may lead elsewhere since the last one (an adapter
+  // plugged out and in again gets another node).
+  COMManager().RescanComPorts();
   const std::string device = COMManager().DevicePath(comPort_);
   if (device.empty()) {
     NotePortAbsent(comPort_);
@@ -102,6 +108,9 @@ bool TSerial::OpenPort() {
   ls.rts = RTSActive;
   ls.dtr = DTRActive || HandshakeDtrDsr;
   if (!port_.open(device, ls, &lastError_)) {
+    // Held by another program, or by another instance of this one: said in words, with the
+    // device, so the user does not look for the fault on the cable.
+    if (port_.inUse()) lastError_ = Texts(562);
     lastError_ = portName(comPort_) + " (" + device + "): " + lastError_;
     return false;
   }

@@ -18,7 +18,6 @@ namespace vesk {
 
 namespace {
 constexpr int kFirstFreeNumber = 5;
-constexpr int kLastNumber = 99;
 
 bool isNode(const std::string& path, const PortRoots& roots) {
   struct stat st;
@@ -98,7 +97,7 @@ PortMap ReadPortMap(const std::string& settingsFolder) {
   for (const auto& [key, device] : ini.entries("PORTS")) {
     if (key.size() < 4 || ::strncasecmp(key.c_str(), "COM", 3) != 0) continue;
     int64_t n;
-    if (!StrToIntStrict(key.substr(3), n) || n < 1 || n > kLastNumber) continue;
+    if (!StrToIntStrict(key.substr(3), n) || n < 1 || n > kLastPortNumber) continue;
     map[static_cast<int>(n)] = device;
   }
   return map;
@@ -124,7 +123,16 @@ std::vector<SerialDevice> ListSerialDevices(const PortRoots& roots) {
   return out;
 }
 
-PortMap NumberNewDevices(PortMap& map, const std::vector<SerialDevice>& devices) {
+int OfferedPortExtent(const PortMap& map) {
+  int last = kOfferedPorts;
+  for (const auto& [n, device] : map)
+    if (n <= kLastPortNumber) last = std::max(last, n);
+  return last;
+}
+
+PortMap NumberNewDevices(PortMap& map, const std::vector<SerialDevice>& devices, int lastNumber,
+                         std::vector<SerialDevice>* unnumbered) {
+  lastNumber = std::min(lastNumber, kLastPortNumber);
   PortMap added;
   for (const SerialDevice& d : devices) {
     if (builtInNumber(d.name) > 0) continue;
@@ -134,8 +142,12 @@ PortMap NumberNewDevices(PortMap& map, const std::vector<SerialDevice>& devices)
     });
     if (named) continue;
     int n = kFirstFreeNumber;
-    while (n <= kLastNumber && map.count(n)) ++n;
-    if (n > kLastNumber) break;
+    while (n <= lastNumber && map.count(n)) ++n;
+    if (n > lastNumber) {
+      // A number beyond the ones offered would never be listed: none is given.
+      if (unnumbered) unnumbered->push_back(d);
+      continue;
+    }
     map[n] = d.stable;
     added[n] = d.stable;
   }
@@ -158,8 +170,21 @@ void PortNumbering::Scan(const std::string& settingsFolder) {
     if (map_.emplace(it->first, it->second).second) ++it;
     else it = unrecorded_.erase(it);
   }
-  unrecorded_.merge(NumberNewDevices(map_, ListSerialDevices(roots_)));
+  std::vector<SerialDevice> left;
+  unrecorded_.merge(NumberNewDevices(map_, ListSerialDevices(roots_), Extent(), &left));
+  unnumbered_.clear();
+  for (const SerialDevice& d : left) unnumbered_.push_back(d.stable);
   Record(settingsFolder);
+}
+
+std::vector<std::string> PortNumbering::TakeUnnumbered() {
+  std::vector<std::string> out;
+  for (const std::string& d : unnumbered_) {
+    if (std::find(named_.begin(), named_.end(), d) != named_.end()) continue;
+    named_.push_back(d);
+    out.push_back(d);
+  }
+  return out;
 }
 
 void PortNumbering::Record(const std::string& settingsFolder) {

@@ -3,6 +3,9 @@
 // other serial device gets the lowest free number from 5 when it is first seen, recorded in
 // [PORTS] of the settings file by a name that survives plugs and restarts, so a saved COM
 // number always reaches the same device. An entry of [PORTS] wins over everything else.
+// The numbers offered run from COM1 to COM20, or up to the highest number [PORTS] holds
+// (at most COM99); a new device gets a number only within them, so every number given is
+// offered.
 #pragma once
 
 #include <map>
@@ -27,6 +30,14 @@ struct SerialDevice {
 
 using PortMap = std::map<int, std::string>;  // COM number -> device path
 
+// The ports offered at least: COM1..COM20.
+constexpr int kOfferedPorts = 20;
+// The highest port number: two digits.
+constexpr int kLastPortNumber = 99;
+
+// The highest number offered with MAP: COM20, or the highest number MAP holds.
+int OfferedPortExtent(const PortMap& map);
+
 // COMn -> device path from the [PORTS] section of the settings file in SETTINGSFOLDER.
 PortMap ReadPortMap(const std::string& settingsFolder);
 
@@ -35,8 +46,10 @@ PortMap ReadPortMap(const std::string& settingsFolder);
 std::vector<SerialDevice> ListSerialDevices(const PortRoots& roots = {});
 
 // Gives each of DEVICES that no entry of MAP names (by its stable name or its node) the
-// lowest free number from 5 and adds it to MAP; ttyS0..3 keep COM1..4. Returns what it added.
-PortMap NumberNewDevices(PortMap& map, const std::vector<SerialDevice>& devices);
+// lowest free number from 5 up to LASTNUMBER and adds it to MAP; ttyS0..3 keep COM1..4.
+// Returns what it added; the devices left without a number go to UNNUMBERED.
+PortMap NumberNewDevices(PortMap& map, const std::vector<SerialDevice>& devices, int lastNumber,
+                         std::vector<SerialDevice>* unnumbered = nullptr);
 
 // The device of COM port N, or empty when it is not present: the entry of MAP when there is
 // one, else for COM1..COM4 ttyS0..3 where the kernel reports a UART.
@@ -54,10 +67,17 @@ class PortNumbering {
   void Record(const std::string& settingsFolder);
   std::string Probe(int n) const { return ProbeComPort(n, map_, roots_); }
   const PortMap& Map() const { return map_; }
+  // The highest number offered (OfferedPortExtent of the map as last read).
+  int Extent() const { return OfferedPortExtent(map_); }
+  // The devices present that found no free number and have not been named before: each is
+  // named once per run.
+  std::vector<std::string> TakeUnnumbered();
 
  private:
   PortRoots roots_;
   PortMap map_, unrecorded_;
+  std::vector<std::string> unnumbered_;  // stable names, in the order seen
+  std::vector<std::string> named_;       // those already taken
 };
 
 // A friendly text for a port's device: the device's model and vendor as udev knows them,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -97,12 +98,23 @@ bool TermiosPort::open(const std::string& device, const LineSettings& s, std::st
     return false;
   };
   hungUp_ = false;
+  inUse_ = false;
   fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) return fail(nullptr);
-  // No sharing while we hold it: a second opener gets EBUSY, as on the drive maker's platform.
-  // close() lifts it again, or the tty stays locked for every later open that is not root's
-  // as long as any other process (the simulator, another tool) keeps it open.
-  ::ioctl(fd_, TIOCEXCL);
+  if (fd_ < 0) {
+    inUse_ = errno == EBUSY;  // another holder set TIOCEXCL
+    return fail(nullptr);
+  }
+  // No sharing while we hold it. The advisory lock is the one serial tools take, and it holds
+  // for root too; the kernel lets it go with the last descriptor, however the program ends.
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    inUse_ = errno == EWOULDBLOCK;
+    if (inUse_) errno = EBUSY;
+    return fail(nullptr);
+  }
+  // A second opener that is not root gets EBUSY, as on the drive maker's platform. close()
+  // lifts it again, or the tty stays locked for every later open that is not root's as long
+  // as any other process (the simulator, another tool) keeps it open.
+  exclusive_ = ::ioctl(fd_, TIOCEXCL) == 0;
   termios t;
   if (::tcgetattr(fd_, &t) != 0) return fail(nullptr);
   const char* refused = nullptr;
@@ -128,9 +140,11 @@ bool TermiosPort::open(const std::string& device, const LineSettings& s, std::st
 
 void TermiosPort::close() {
   if (fd_ >= 0) {
-    ::ioctl(fd_, TIOCNXCL);
+    // Only our own claim is lifted: a tty another holder made exclusive stays so.
+    if (exclusive_) ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);
   }
+  exclusive_ = false;
   fd_ = -1;
   hungUp_ = false;
 }

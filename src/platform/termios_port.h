@@ -34,8 +34,10 @@ class TermiosPort {
   TermiosPort(const TermiosPort&) = delete;
   TermiosPort& operator=(const TermiosPort&) = delete;
 
-  // Opens DEVICE exclusively and applies SETTINGS. False (port closed) on any failure.
+  // Opens DEVICE exclusively and applies SETTINGS. False (port closed) on any failure;
+  // inUse() then tells whether another program (or another instance) holds the device.
   bool open(const std::string& device, const LineSettings& settings, std::string* error = nullptr);
+  bool inUse() const { return inUse_; }
   void close();
   bool isOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }
@@ -60,6 +62,8 @@ class TermiosPort {
 
   int fd_ = -1;
   bool writeFailed_ = false;
+  bool inUse_ = false;
+  bool exclusive_ = false;  // we set TIOCEXCL
   mutable std::atomic<bool> hungUp_{false};  // the serial component's event thread waits too
 };
 

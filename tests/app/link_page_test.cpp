@@ -3,12 +3,14 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
@@ -276,10 +278,20 @@ class TestPageFieldsTest : public test::AppFixture {
 TEST_F(TestPageFieldsTest, OnlyWholeNumbersInRangeAreSent) {
   TForm1& f = *Windows.Form1;
   ASSERT_EQ(QApplication::activeWindow(), &f);
-  const struct { int item; const char* field; const char* text; int caption; } refused[] = {
-      {2, "NIO_Para", "abc", 281},         {2, "NIO_Para", "99999", 281},     {2, "NIO_Para", "0", 281},
-      {0, "NIO_Para", "", 281},            {2, "NIO_Index", "256", 282},      {2, "NIO_Index", "1.5", 282},
-      {2, "NIO_Wert", "3000000000", 283},  {1, "NIO_Wert", "-2147483649", 283}, {1, "NIO_Wert", "12abc", 283},
+  // What is wrong with the text (536 not a number, 563 not whole, 259 outside), and the
+  // field's range with both bounds.
+  const struct { int item; const char* field; const char* text; int caption; int problem; const char* range; } refused[] = {
+      {2, "NIO_Para", "abc", 281, 536, "(1 .. 4095)"},
+      {2, "NIO_Para", "99999", 281, 259, "(1 .. 4095)"},
+      {2, "NIO_Para", "0", 281, 259, "(1 .. 4095)"},
+      {0, "NIO_Para", "", 281, 536, "(1 .. 4095)"},
+      {2, "NIO_Para", "99999999999999999999", 281, 259, "(1 .. 4095)"},
+      {2, "NIO_Index", "256", 282, 259, "(-2147483648 .. 255)"},
+      {2, "NIO_Index", "1.5", 282, 563, "(-2147483648 .. 255)"},
+      {2, "NIO_Wert", "3000000000", 283, 259, "(-2147483648 .. 2147483647)"},
+      {1, "NIO_Wert", "-2147483649", 283, 259, "(-2147483648 .. 2147483647)"},
+      {1, "NIO_Wert", "12abc", 283, 536, "(-2147483648 .. 2147483647)"},
+      {1, "NIO_Wert", "12OO", 283, 536, "(-2147483648 .. 2147483647)"},
   };
   for (const auto& c : refused) {
     f.w<QComboBox>("CB_PKW")->setCurrentIndex(c.item);
@@ -291,8 +303,8 @@ TEST_F(TestPageFieldsTest, OnlyWholeNumbersInRangeAreSent) {
     Link.SendBuf.fill(0xA5);
     click(f.w<QPushButton>("BB_Send"));
     ASSERT_EQ(prompts->messages.size(), 1u) << c.field << " " << c.text;
-    const std::string& m = prompts->messages[0].text;
-    EXPECT_EQ(m.rfind(Texts(c.caption) + " \"" + c.text + "\"\r" + Texts(259), 0), 0u) << m;
+    EXPECT_EQ(prompts->messages[0].text,
+              Texts(c.caption) + " \"" + c.text + "\"\r" + Texts(c.problem) + "\r" + c.range);
     EXPECT_TRUE(drive.requests().empty()) << c.text;
     EXPECT_EQ(Link.SendBuf[0], 0xA5) << c.text;  // no telegram was even built
     EXPECT_TRUE(f.w<TNumIO>(c.field)->hasFocus()) << c.text;
@@ -312,6 +324,51 @@ TEST_F(TestPageFieldsTest, OnlyWholeNumbersInRangeAreSent) {
   EXPECT_EQ(Link.SendBuf[6], 0xFF);
   EXPECT_EQ((std::array<uint8_t, 4>{Link.SendBuf[7], Link.SendBuf[8], Link.SendBuf[9], Link.SendBuf[10]}),
             (std::array<uint8_t, 4>{0x80, 0x00, 0x00, 0x00}));
+}
+
+// A long text answer is shown whole in its field, every byte visible, and the window keeps its
+// size.
+TEST_F(TestPageFieldsTest, ATextAnswerShowsEveryByteAndLeavesTheWindowAsItIs) {
+  TForm1& f = *Windows.Form1;
+  auto* group = f.w<QGroupBox>("GB_Empfang");
+  // Reads the text of parameter 1922; the room the answer group then asks for.
+  const auto readText = [&](const std::string& text) {
+    drive.setText(1922, 0, text);
+    f.w<QComboBox>("CB_PKW")->setCurrentIndex(3);
+    type("NIO_Para", "1922");
+    type("NIO_Index", "0");
+    click(f.w<QPushButton>("BB_Send"));
+    QCoreApplication::processEvents();
+    return group->minimumSizeHint();
+  };
+  const QSize shortRoom = readText("X");
+  const QSize before = f.size();
+  // As long as an answer can carry (89 bytes).
+  const QSize longRoom = readText(std::string("RX745\0", 6) + "\x7F\x01" + std::string(77, 'W') + "\xC4nde");
+  ASSERT_TRUE(prompts->messages.empty()) << prompts->messages[0].text;
+  auto* shown = f.w<QLineEdit>("Lab_text");
+  EXPECT_FALSE(shown->isHidden());
+  EXPECT_EQ(shown->text(), "RX745\\x00\\x7F\\x01" + QString(77, 'W') + QString::fromUtf8("\xC3\x84nde"));
+  EXPECT_EQ(longRoom, shortRoom);  // the long text asks for no more room than a short one
+  EXPECT_EQ(f.size(), before);
+}
+
+// A port that another program (or another instance of this one) holds is named as in use,
+// with its device, and not blamed on the drive or the cable.
+TEST_F(LinkPageTest, APortHeldByAnotherProgramIsReportedInUse) {
+  const int other = ::open(drive.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  send(0, 1922, 0);
+  ::close(other);
+  EXPECT_EQ(Link.CommStatus, kCommPortClosed);
+  ASSERT_EQ(prompts->messages.size(), 1u);
+  const std::string& m = prompts->messages[0].text;
+  EXPECT_NE(m.find(Texts(460) + "\rCOM7 (" + drive.path() + "): " + Texts(562)), std::string::npos) << m;
+  EXPECT_EQ(m.find(Texts(253)), std::string::npos) << m;
+  prompts->messages.clear();
+  send(0, 1922, 0);  // free again
+  EXPECT_EQ(Link.CommStatus, kCommOk);
 }
 
 }  // namespace

@@ -11,8 +11,12 @@
 #include <unistd.h>
 
 #include "fixtures/app_fixture.h"
+#include "fixtures/window_input.h"
 #include "frame_dialogs/setup.h"
 #include "link/com_manager.h"
+#include "model/ini_file.h"
+#include "model/language.h"
+#include "platform/port_probe.h"
 #include "platform/skins.h"
 
 namespace vesk {
@@ -103,6 +107,8 @@ TEST_F(SetupDialogTest, NoPortsStoresPortZeroAndTheLauncherIsWritten) {
   qputenv("HOME", QByteArray::fromStdString(home.path()));
   runSetup([](TFrm_Setup& s) {
     EXPECT_EQ(s.Combo_Port->itemText(0), "No Comm ports");
+    EXPECT_EQ(s.Combo_Port->currentText().toStdString(), "COM2 " + Texts(561));  // configured, absent
+    s.Combo_Port->setCurrentIndex(0);
     s.CB_Lnk->setChecked(true);
   });
   qputenv("HOME", oldHome);
@@ -110,6 +116,104 @@ TEST_F(SetupDialogTest, NoPortsStoresPortZeroAndTheLauncherIsWritten) {
   const std::string launcher = test::TempDir::readFile(home.path() + "/Desktop/Orvanta Kembarune.desktop");
   EXPECT_NE(launcher.find("[Desktop Entry]"), std::string::npos);
   EXPECT_NE(launcher.find("Exec=\""), std::string::npos);
+}
+
+class SetupPortTest : public SetupDialogTest {
+ protected:
+  // Opens the dialog by a click on its tool-bar button; SCRIPT acts on it, then OK is clicked.
+  // Returns the port list as it was shown first (the port names, without the device names
+  // after them), the chosen item marked by "*".
+  QStringList openAndConfirm(std::function<void(TFrm_Setup&)> script = {}) {
+    QStringList shown;
+    prompts->modals["Frm_Setup"].push_back([&](QDialog& d) {
+      auto& s = static_cast<TFrm_Setup&>(d);
+      s.show();
+      s.activateWindow();
+      QCoreApplication::processEvents();
+      for (int i = 0; i < s.Combo_Port->count(); ++i)
+        shown << (i == s.Combo_Port->currentIndex() ? "*" : "") + s.Combo_Port->itemText(i).split("  ").first();
+      if (script) script(s);
+      test::ClickAt(s.okButton());
+      return d.result();
+    });
+    test::ClickAt(Windows.Form1->w<QWidget>("SB_Setup"));
+    return shown;
+  }
+};
+
+// A configured port that is not present is shown as itself, marked absent, and OK keeps it;
+// only a port the user picks replaces it.
+TEST_F(SetupPortTest, AnAbsentPortIsShownAsItselfAndKeptOnOk) {
+  writeSettings("[GLOBAL]\r\nSprache=1\r\n[COM]\r\nPort=9\r\n");
+  start();
+  const QString absent = "COM9 " + QString::fromStdString(Texts(561));
+  EXPECT_EQ(openAndConfirm(), (QStringList{"COM2", "COM7", "*" + absent}));
+  EXPECT_EQ(CfgRec.Port, 9);
+  EXPECT_EQ(IniFile(settingsFile()).readString("COM", "Port", ""), "9");
+
+  // Picked with the arrow key: the port above it.
+  openAndConfirm([](TFrm_Setup& s) {
+    s.Combo_Port->setFocus();
+    test::PressKey(&s, Qt::Key_Up);
+  });
+  EXPECT_EQ(CfgRec.Port, 7);
+  EXPECT_EQ(IniFile(settingsFile()).readString("COM", "Port", ""), "7");
+  EXPECT_EQ(openAndConfirm(), (QStringList{"COM2", "*COM7"}));  // nothing absent any more
+}
+
+// Devices plugged in after the start are offered: when the dialog opens, and when its list
+// opens while it is shown.
+TEST_F(SetupPortTest, DevicesPluggedInAfterTheStartAreOffered) {
+  test::TempDir tree;
+  const PortRoots roots{tree.path() + "/sys", tree.path() + "/dev", true};
+  const auto plugIn = [&](const std::string& name) {
+    std::filesystem::create_directories(roots.sys + "/class/tty/" + name + "/device");
+    test::TempDir::writeFile(roots.dev + "/" + name, "");
+  };
+  std::filesystem::create_directories(roots.dev);
+  plugIn("ttyUSB0");
+  writeSettings("[GLOBAL]\r\nSprache=1\r\n[COM]\r\nPort=5\r\n");
+  ResetCOMManagerOn(roots);
+  start();
+  plugIn("ttyUSB1");
+  QStringList later;
+  openAndConfirm([&](TFrm_Setup& s) {
+    plugIn("ttyUSB2");
+    s.Combo_Port->setFocus();
+    test::PressKey(&s, Qt::Key_Down, Qt::AltModifier);  // opens the list
+    for (int i = 0; i < s.Combo_Port->count(); ++i) later << s.Combo_Port->itemText(i).left(4);
+    s.Combo_Port->hidePopup();
+  });
+  EXPECT_EQ(later, (QStringList{"COM5", "COM6", "COM7"}));
+  EXPECT_EQ(CfgRec.Port, 5);  // the choice stayed while the list changed
+  EXPECT_EQ(openAndConfirm(), (QStringList{"*COM5", "COM6", "COM7"}));
+}
+
+// With COM5 to COM20 taken, a further adapter gets no number: the program names it once, at
+// the start, and not again when the settings dialog looks at the devices anew.
+TEST_F(SetupPortTest, ADeviceWithoutAFreeNumberIsNamedOnce) {
+  test::TempDir tree;
+  const PortRoots roots{tree.path() + "/sys", tree.path() + "/dev", true};
+  std::filesystem::create_directories(roots.dev + "/serial/by-id");
+  std::string seventeenth;
+  for (int k = 0; k < 17; ++k) {
+    const std::string name = "ttyUSB" + std::to_string(k);
+    std::filesystem::create_directories(roots.sys + "/class/tty/" + name + "/device");
+    test::TempDir::writeFile(roots.dev + "/" + name, "");
+    seventeenth = roots.dev + "/serial/by-id/usb-Adapter_" + (k < 10 ? "0" : "") + std::to_string(k) + "-if00-port0";
+    std::filesystem::create_symlink("../../" + name, seventeenth);
+  }
+  writeSettings("[GLOBAL]\r\nSprache=1\r\n[COM]\r\nPort=5\r\n");
+  ResetCOMManagerOn(roots);
+  prompts->messages.clear();
+  start();
+  std::vector<std::string> named;
+  for (const auto& m : prompts->messages)
+    if (m.text.rfind(Texts(560), 0) == 0) named.push_back(m.text);
+  EXPECT_EQ(named, std::vector<std::string>{Texts(560) + "\r" + seventeenth});
+  prompts->messages.clear();
+  EXPECT_EQ(openAndConfirm().size(), 16);
+  EXPECT_TRUE(prompts->messages.empty());
 }
 
 TEST(DesktopLauncher, WrittenWholeOrNotAtAll) {

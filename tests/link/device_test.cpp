@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include <thread>
 
 #include "drive_sim.h"
+#include "fixtures/normal_user.h"
 #include "fixtures/temp_dir.h"
 #include "link/com_manager.h"
 #include "link/exchange.h"
@@ -32,6 +34,7 @@
 #include "model/conv.h"
 #include "model/global.h"
 #include "model/ini_file.h"
+#include "model/language.h"
 #include "model/settings.h"
 #include "platform/hid_report.h"
 #include "platform/port_probe.h"
@@ -41,6 +44,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempDir;
+using test::runAsNormalUser;
 
 // A machine's /sys and /dev in a folder: ttys with or without a device behind them, their
 // device files (plain files here) and the udev links.
@@ -176,36 +180,6 @@ TEST(PortNumbering, RegistryWalksTheNumbersOnce) {
   EXPECT_EQ(m.DevicePath(6), "/dev/fake6");
 }
 
-// Runs F in a child process as the user nobody; its exit code, or nullopt (with the reason)
-// when no unprivileged user can be had.
-std::optional<int> runAsNormalUser(const std::function<int()>& f, std::string& why) {
-  const passwd* nobody = ::getpwnam("nobody");
-  if (::geteuid() == 0 && !nobody) {
-    why = "no user 'nobody' to drop to";
-    return std::nullopt;
-  }
-  const uid_t uid = nobody ? nobody->pw_uid : 0;
-  const gid_t gid = nobody ? nobody->pw_gid : 0;
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    why = std::strerror(errno);
-    return std::nullopt;
-  }
-  if (pid == 0) {
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
-      ::_exit(100);
-    ::_exit(::geteuid() == 0 ? 101 : f());
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status)) return 102;
-  if (WEXITSTATUS(status) == 100 || WEXITSTATUS(status) == 101) {
-    why = "cannot drop root's rights here";
-    return std::nullopt;
-  }
-  return WEXITSTATUS(status);
-}
-
 // A tty that another process also holds (here the test itself, on both ends) opens, is shared
 // with nobody while open, and opens again after a close, all as a normal user.
 TEST(SerialPortAccess, ATtyHeldElsewhereOpensClosesAndReopensAsANormalUser) {
@@ -249,6 +223,158 @@ TEST(SerialPortAccess, ATtyHeldElsewhereOpensClosesAndReopensAsANormalUser) {
   ::close(master);
   ::close(slave);
   ResetCOMManager([](int) { return std::string(); });
+}
+
+// COM numbers the program gives stay among those it offers, and every recorded device present
+// is offered, however high its number: 17 adapters, with and without a hand-written COM25.
+TEST(PortNumbering, NumbersStayWithinTheOfferedPortsAndEveryRecordedDeviceIsListed) {
+  const struct {
+    const char* what;
+    bool handWritten;      // [PORTS] COM25 = ttyACM0, written by hand
+    int last;              // the highest number probed
+    std::vector<int> extra;  // numbers listed beyond COM5..COM20
+    bool seventeenthLeft;  // the 17th adapter found no number
+  } cases[] = {
+      {"COM5..COM20 are taken: the 17th adapter gets no number, and is named once", false, 20, {}, true},
+      {"a recorded COM25 is offered, and so are the numbers up to it", true, 25, {21, 25}, false},
+  };
+  for (const auto& c : cases) {
+    FakeMachine m;
+    TempDir config;
+    ResetGlobals();
+    Frame.SettingsFolder = config.path() + "/";
+    std::string ports;
+    if (c.handWritten) {
+      m.tty("ttyACM0", true);
+      ports = "[PORTS]\r\nCOM25=" + m.dev("ttyACM0") + "\r\n";
+    }
+    TempDir::writeFile(SettingsFilePath(Frame.SettingsFolder), "[GLOBAL]\r\nSprache=1\r\n" + ports);
+    for (int k = 0; k < 17; ++k) {
+      const std::string name = "ttyUSB" + std::to_string(k);
+      m.tty(name, true);
+      m.byId("usb-Adapter_" + std::string(k < 10 ? "0" : "") + std::to_string(k) + "-if00-port0", name);
+    }
+    ResetCOMManagerOn(m.roots);
+    COMManager().EnumerateComPorts(kOfferedPorts);
+    EXPECT_EQ(COMManager().LastScannedPort, c.last) << c.what;
+    std::vector<int> listed, expected;
+    for (const auto& [name, entry] : COMManager().Ports) listed.push_back(entry.PortNumber);
+    for (int n = 5; n <= 20; ++n) expected.push_back(n);
+    expected.insert(expected.end(), c.extra.begin(), c.extra.end());
+    EXPECT_EQ(listed, expected) << c.what;
+    // Every number in [PORTS] is one the registry probes.
+    const IniFile ini(SettingsFilePath(Frame.SettingsFolder));
+    for (const auto& [key, device] : ini.entries("PORTS")) {
+      int64_t n = 0;
+      ASSERT_TRUE(StrToIntStrict(key.substr(3), n)) << key;
+      EXPECT_LE(n, COMManager().LastScannedPort) << c.what << ": " << key;
+    }
+    const std::string seventeenth = m.dev("serial/by-id/usb-Adapter_16-if00-port0");
+    EXPECT_EQ(TakeUnnumberedPorts(), c.seventeenthLeft ? std::vector<std::string>{seventeenth} : std::vector<std::string>{})
+        << c.what;
+    COMManager().RescanComPorts();
+    EXPECT_TRUE(TakeUnnumberedPorts().empty()) << c.what << ": said once";
+    if (c.handWritten) {
+      // The device behind COM25 is there: the port is taken, never called missing.
+      TSerial s;
+      s.SetCOMPort(25);
+      EXPECT_EQ(s.COMPort(), 25);
+      CfgRec.Port = 25;
+      OpenSerialPort();
+      EXPECT_EQ(Drive().SerCom.LastError().find(std::strerror(ENODEV)), std::string::npos) << Drive().SerCom.LastError();
+      Drive().SerCom.SetActive(false);
+    }
+  }
+  ResetCOMManager([](int) { return std::string(); });
+  ResetGlobals();
+}
+
+// A device plugged in after the start is taken at once by its new number; one that went away
+// is named as missing.
+TEST(PortNumbering, ADeviceThatComesAfterTheStartIsTakenAndOneThatWentIsMissing) {
+  FakeMachine m;
+  TempDir config;
+  ResetGlobals();
+  Frame.SettingsFolder = config.path() + "/";
+  TempDir::writeFile(SettingsFilePath(Frame.SettingsFolder), "[GLOBAL]\r\nSprache=1\r\n");
+  m.tty("ttyUSB0", true);
+  ResetCOMManagerOn(m.roots);
+  COMManager().EnumerateComPorts(kOfferedPorts);
+  ASSERT_TRUE(COMManager().PortExists(5));
+  ASSERT_FALSE(COMManager().PortExists(6));
+
+  m.tty("ttyACM0", true);  // plugged in; no device-change message reached the program
+  TSerial s;
+  s.SetCOMPort(6);
+  EXPECT_EQ(s.COMPort(), 6);
+  EXPECT_EQ(COMManager().DevicePath(6), fs::canonical(m.dev("ttyACM0")).string());
+  EXPECT_EQ(IniFile(SettingsFilePath(Frame.SettingsFolder)).readString("PORTS", "COM6", ""), m.dev("ttyACM0"));
+
+  m.remove("ttyACM0");  // and out again
+  s.SetActive(true);
+  EXPECT_FALSE(s.Active());
+  EXPECT_EQ(s.LastError(), "COM6: " + std::string(std::strerror(ENODEV)));
+  ResetCOMManager([](int) { return std::string(); });
+  ResetGlobals();
+}
+
+// A port another program holds under the serial tools' lock, or that a second instance of the
+// program wants while the first has it, is reported as in use with its device, for root too;
+// a refused open leaves the holder's claim as it was.
+TEST(SerialPortAccess, APortHeldElsewhereIsReportedInUse) {
+  int master = -1, slave = -1;
+  char name[128];
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  const std::string path = name;
+  ::chmod(path.c_str(), 0666);
+  ResetGlobals();
+  Lang.Texts[562] = "in use by another program";
+  ResetCOMManager([&](int n) { return n == 3 ? path : std::string(); });
+  const std::string inUse = "COM3 (" + path + "): in use by another program";
+
+  const int other = ::open(path.c_str(), O_RDWR | O_NOCTTY);  // a terminal program
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  TSerial first;
+  first.SetCOMPort(3);
+  first.SetActive(true);
+  EXPECT_FALSE(first.Active());
+  EXPECT_EQ(first.LastError(), inUse);
+  ::close(other);
+
+  first.SetActive(true);
+  ASSERT_TRUE(first.Active()) << first.LastError();
+  TSerial second;  // another instance of the program
+  second.SetCOMPort(3);
+  second.SetActive(true);
+  EXPECT_FALSE(second.Active());
+  EXPECT_EQ(second.LastError(), inUse);
+  EXPECT_TRUE(first.Active());
+
+  // A normal user still finds the port taken, and free once the first has closed it.
+  std::string why;
+  const auto opens = [&] {
+    return runAsNormalUser(
+        [&] {
+          const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+          if (fd >= 0) return 0;
+          return errno == EBUSY ? 1 : 2;
+        },
+        why);
+  };
+  const std::optional<int> whileHeld = opens();
+  first.SetActive(false);
+  const std::optional<int> afterwards = opens();
+  if (whileHeld) {
+    EXPECT_EQ(*whileHeld, 1) << "0: opened while held, 2: failed otherwise";
+    EXPECT_EQ(*afterwards, 0) << "1: still exclusive, 2: failed otherwise";
+  } else {
+    std::printf("[ SKIPPED PART ] the normal user's open: %s\n", why.c_str());
+  }
+  ::close(master);
+  ::close(slave);
+  ResetCOMManager([](int) { return std::string(); });
+  ResetGlobals();
 }
 
 // Report descriptors: Report Size 8 (75 08), Report Count n (95 n), Report ID (85 id),
