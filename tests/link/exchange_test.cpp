@@ -57,7 +57,7 @@ TEST(Exchange, TracedTriesAndAnswers) {
   EXPECT_EQ(AnswerText().rfind("RX745", 0), 0u);
 }
 
-// A line that is gone fails both tries with the time-out status, at once: no answer can come.
+// A line that is gone fails both tries at once, saying the line was lost: no answer can come.
 TEST(Exchange, NoLinkFailsBothTriesAtOnce) {
   DriveSim s;
   SimLink link(s);
@@ -65,7 +65,7 @@ TEST(Exchange, NoLinkFailsBothTriesAtOnce) {
   link.line().close();
   BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
   Transfer();
-  EXPECT_EQ(Link.CommStatus, kCommTimeout);
+  EXPECT_EQ(Link.CommStatus, kCommLineLost);
   EXPECT_TRUE(Link.BusyFlag);
   EXPECT_EQ(s.nowMs(), 0);
   EXPECT_EQ(count(trace.text(), "PC  -> "), 2);
@@ -207,18 +207,20 @@ TEST(Exchange, EndToEndOverAPseudoTerminal) {
 
 // A wait on the line sleeps in poll(): on a line that stays silent the try takes its time-out
 // with next to no CPU time, and on a line that hung up (the other end closed) or a component
-// closed under the wait it ends at once, with the time-out status, instead of spinning to it.
+// closed under the wait it ends at once, saying which, instead of spinning to the time-out.
 TEST(Exchange, WaitsOnAPseudoTerminalSleepAndEndAtOnceWhenTheLineIsGone) {
   struct Case {
     const char* name;
     bool hangUp;      // the other end closes before the exchange
     bool closeInWait; // the component is closed while the window is served
     bool atOnce;
+    int32_t status;
+    int text;  // the message's own line
   };
   const Case cases[] = {
-      {"silent line", false, false, false},
-      {"hung-up line", true, false, true},
-      {"component closed during the wait", false, true, true},
+      {"silent line", false, false, false, kCommTimeout, 253},
+      {"hung-up line", true, false, true, kCommLineLost, 550},
+      {"component closed during the wait", false, true, true, kCommPortClosed, 460},
   };
   const auto cpuMs = [] {
     rusage u{};
@@ -232,6 +234,7 @@ TEST(Exchange, WaitsOnAPseudoTerminalSleepAndEndAtOnceWhenTheLineIsGone) {
     ::close(slave);  // the component opens the slave by its path
     const std::string path = name;
     ResetGlobals();
+    for (int n = 0; n < 1000; ++n) Lang.Texts[n] = "T" + std::to_string(n);
     ResetCOMManager([&](int n) { return n == 9 ? path : std::string(); });
     COMManager().EnumerateComPorts(20);
     CfgRec.Port = 9;
@@ -251,8 +254,12 @@ TEST(Exchange, WaitsOnAPseudoTerminalSleepAndEndAtOnceWhenTheLineIsGone) {
     SerialTransfer();
     const double cpu = cpuMs() - cpu0;
     const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
-    EXPECT_EQ(Link.CommStatus, kCommTimeout) << c.name;
+    EXPECT_EQ(Link.CommStatus, c.status) << c.name;
     EXPECT_TRUE(Link.BusyFlag) << c.name;
+    const std::string message = CommErrorMessage();
+    EXPECT_EQ(message.rfind("T268\rT" + std::to_string(c.text), 0), 0u) << c.name << ": " << message;
+    EXPECT_EQ(count(message, "T268"), 1) << c.name;
+    EXPECT_EQ(count(message, "T253"), c.status == kCommTimeout ? 1 : 0) << c.name << ": the drive is blamed";
     if (c.atOnce) {
       EXPECT_LT(wall, CfgRec.Timeout / 4) << c.name;  // not waited out
     } else {

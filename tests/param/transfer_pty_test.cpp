@@ -486,14 +486,14 @@ TEST_F(TransferPtyTest, WatchdogsEndTheWaits) {
        ReadAll, "T43\rT44", "", true, true},
       {"fault logs: ring never moves",
        [](sim::PtyDriveThread& t) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); }, ReadFaultLogs,
-       "T39\rT484 1 / 10", ""},
+       "T551\rT484 1 / 10", ""},
       {"fault logs in a batch: ring never moves, the same word",
        [](sim::PtyDriveThread& t) {
          t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; });
          OpenSerialPort();
          Link.BatchMode = true;
        },
-       ReadFaultLogs, "T39\rT484 1 / 10", "", false, true},
+       ReadFaultLogs, "T551\rT484 1 / 10", "", false, true},
   };
   for (const Case& c : cases) {
     start();
