@@ -95,6 +95,36 @@ TEST(Exchange, RetriedExchangeOutcomes) {
   Drive().hooks = {};
 }
 
+// An answer that comes after its try gave up is owed. It is never taken for the answer to
+// another request that echoes the same parameter and index (written 256, then 0: the second
+// exchange waits for the late answer and drops it). A repeat of the very same request takes
+// whichever of the two answers comes first, and waits for nothing.
+TEST(Exchange, AnOwedAnswerIsNotTakenForAnotherRequest) {
+  DriveSim s;
+  SimLink link(s);
+  s.addFault({.kind = FaultKind::Late, .param = 1989, .times = 1, .delayMs = 1500});
+  BuildSendTelegram(kCmdWritePara, 1, 1989, 0, 256);
+  SerialTransfer();
+  EXPECT_EQ(Link.CommStatus, kCommTimeout);
+  BuildSendTelegram(kCmdWritePara, 1, 1989, 0, 0);
+  SerialTransfer();
+  EXPECT_EQ(Link.CommStatus, kCommOk);
+  EXPECT_EQ(AnswerPWE(), 0) << "the answer to the write of 256 was taken";
+  EXPECT_EQ(link.line().pendingBytes(), 0u);
+  EXPECT_EQ(s.requests().size(), 2u);
+
+  // A read whose first answer is late: the repeat takes it, well before a second time-out.
+  s.addFault({.kind = FaultKind::Late, .param = 1920, .times = 1, .delayMs = 1500});
+  const int64_t t0 = s.nowMs();
+  BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+  Transfer();
+  EXPECT_FALSE(Link.BusyFlag);
+  EXPECT_LT(s.nowMs() - t0, 2 * CfgRec.Timeout);
+  // The next request of another parameter passes over the second answer, which came late.
+  EXPECT_EQ(link.tryRead(1401), kCommOk);
+  EXPECT_EQ(TelegramParam(Link.RecvBuf.data()), 1401);
+}
+
 // The adapter: an output report reaches the simulator, whose answer comes back as an input
 // report while the exchange waits.
 struct FakeAdapter : UsbReportPort {
@@ -132,6 +162,38 @@ TEST(Exchange, UsbTries) {
   EXPECT_FALSE(Link.BusyFlag);
   EXPECT_EQ(adapter.lastLength, 65);
   EXPECT_EQ(AnswerPWE(), s.value(1920));
+
+  // An input report left from an earlier request comes first: it is passed over.
+  uint8_t other[16];
+  EncodeTelegram(other, kCmdReadPara, 1, 1401, 0, 0);
+  const auto stale = sim::UsbInputReport(s.handle(other, 16), 0, 65);
+  const auto read1920 = [] {
+    BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+    Transfer();
+  };
+  Drive().hooks.pump = [&, answer = std::vector<uint8_t>{}]() mutable {
+    s.advanceMs(1);
+    if (!adapter.pending.empty()) {
+      answer = std::move(adapter.pending);
+      adapter.pending.clear();
+      HidDataReceived(stale.data() + 1, static_cast<int>(stale.size()) - 1);  // before the answer
+      return;
+    }
+    if (answer.empty()) return;
+    HidDataReceived(answer.data() + 1, static_cast<int>(answer.size()) - 1);
+    answer.clear();
+  };
+  read1920();
+  EXPECT_FALSE(Link.BusyFlag) << Link.CommStatus;
+  EXPECT_EQ(TelegramParam(Link.RecvBuf.data()), 1920);
+  Drive().hooks.pump = [&] {
+    s.advanceMs(1);
+    if (adapter.pending.empty()) return;
+    adapter.pending.clear();
+    HidDataReceived(stale.data() + 1, static_cast<int>(stale.size()) - 1);  // the only report
+  };
+  read1920();
+  EXPECT_EQ(Link.CommStatus, kCommEcho);  // the drive did answer, only never this request
 
   adapter.failWrite = true;
   Transfer();
