@@ -36,12 +36,16 @@ bool tryCuttable = false;
 struct OwedAnswer {
   bool live = false;
   std::array<uint8_t, kRequestLength> request{};
-  int64_t until = 0;  // not awaited beyond this
+  int64_t from = 0, until = 0;  // when its try began, and how long it is awaited
 };
 OwedAnswer owed;
 bool repeatOfOwed = false;  // the request on the line repeats the owed one byte for byte
 
-bool owes(const uint8_t* request) { return owed.live && NowMs() <= owed.until && SameEcho(owed.request.data(), request); }
+// A clock set back (another line's time) owes nothing either.
+bool owes(const uint8_t* request) {
+  const int64_t now = NowMs();
+  return owed.live && owed.from <= now && now <= owed.until && SameEcho(owed.request.data(), request);
+}
 
 bool closeCutsTry() { return tryCuttable && Link.AbortRequested; }
 bool lineUsedByNested() { return linkUses != tryUses; }
@@ -188,10 +192,14 @@ void PrepareLine(ByteTransport& t, const uint8_t* request) {
   }
   repeatOfOwed = owes(request) && std::equal(owed.request.begin(), owed.request.end(), request);
   if (owes(request) && !repeatOfOwed) {
-    // An answer still on its way would echo this request: wait for it and drop it.
+    // An answer still on its way would echo this request: wait for it and drop it. The wait ends
+    // early when the window closes or an operation nested in it uses the line.
     const auto keep = Link.RecvBuf;
+    const int32_t status = Link.CommStatus;
+    tryUses = linkUses;
     while (t.isOpen() && !closeCutsTry() && ReceiveFrame(t, owed.until) && !SameEcho(Link.RecvBuf.data(), request)) {}
     Link.RecvBuf = keep;
+    Link.CommStatus = status;
     owed.live = false;
   }
   tryUses = ++linkUses;  // from here the line carries this try's request
@@ -266,16 +274,22 @@ Answer ReceiveAnswer(ByteTransport& t, int64_t deadline, const uint8_t* request)
     passedOver = Link.RecvBuf;
   }
   if (got == Answer::Match) {
-    // After a repeat of an owed request one of the two answers may still come.
-    if (!repeatOfOwed) owed.live = false;
-    else owed.until = deadline + CfgRec.Timeout;
+    // After a repeat of an owed request one of the two answers may still come. (Any other owed
+    // answer with this echo was awaited before the request went out.)
+    if (repeatOfOwed) owed.until = deadline + CfgRec.Timeout;
   } else {
     owed.live = true;
     std::copy(request, request + kRequestLength, owed.request.begin());
+    owed.from = deadline - CfgRec.Timeout;
     owed.until = deadline + CfgRec.Timeout;
   }
   repeatOfOwed = false;
   return got;
+}
+
+void ForgetOwedAnswer() {
+  owed = {};
+  repeatOfOwed = false;
 }
 
 int32_t LineGoneStatus(ByteTransport& t) {

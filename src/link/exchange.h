@@ -91,6 +91,8 @@ bool ReceiveFrame(ByteTransport& t, int64_t deadline);
 // echo). A try that ends without REQUEST's answer notes it as owed (see PrepareLine).
 enum class Answer { None, Match, Stale };
 Answer ReceiveAnswer(ByteTransport& t, int64_t deadline, const uint8_t* request);
+// Another line takes the place of the one the owed answer was to come on: nothing is owed.
+void ForgetOwedAnswer();
 // The status for a line that cannot carry anything now: the COM port not open (kCommPortClosed),
 // or a line that hung up or whose device went away (kCommLineLost); 0 while it is usable.
 int32_t LineGoneStatus(ByteTransport& t);
