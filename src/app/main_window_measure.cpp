@@ -25,6 +25,7 @@
 #include "platform/paths.h"
 #include "app/windows.h"
 #include "link/exchange.h"
+#include "link/telegram.h"
 #include "model/conv.h"
 #include "model/global.h"
 #include "model/language.h"
@@ -139,7 +140,7 @@ class PageRecorder : public RecorderHost {
     redraw_.changed();
   }
   void showNoAnswer(const std::string& message) override {
-    c_.setNotice(message.empty() ? QString() : qs(Texts(268) + message).replace('\r', ' ').simplified());
+    c_.setNotice(message.empty() ? QString() : qs(message).replace('\r', ' ').simplified());
     // Nothing is known of the time without answers: the traces do not bridge it.
     if (!message.empty() && !Samples.empty()) breakTraces(Samples.items().back().Time);
     redraw_.urgent();
@@ -379,6 +380,9 @@ void TForm1::RunMeasurement() {
 
   // Stopped otherwise than by the button (the window closed): leave the page idle as well.
   auto* mess = w<QPushButton>("BB_Mess");
+  // The line went away under the recording: it ended at once, and says why as every operation does.
+  const bool lineGone = mess->isChecked() && !Link.AbortRequested &&
+                        (Link.CommStatus == kCommLineLost || Link.CommStatus == kCommPortClosed);
   if (mess->isChecked()) {
     Recorder.MessungAktiv = false;
     EnableRecordingControls(true);
@@ -387,6 +391,7 @@ void TForm1::RunMeasurement() {
     mess->setText(qs(Texts(215)));
   }
   NeuerGraph(true);
+  if (lineGone) ShowCommError();
 }
 
 // --- The chart ---

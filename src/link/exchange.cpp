@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "link/clock.h"
@@ -29,6 +30,22 @@ uint64_t tryUses = 0;
 // Only a try that began before the window asked to close is cut short by it: the steps that end
 // an operation cleanly afterwards (the drive's transfer released, its 1401 restored) run whole.
 bool tryCuttable = false;
+
+// The answer to the last request whose try ended without it: it may still arrive, late, and must
+// not be taken for the answer to a later request that echoes the same parameter and index.
+struct OwedAnswer {
+  bool live = false;
+  std::array<uint8_t, kRequestLength> request{};
+  int64_t from = 0, until = 0;  // when its try began, and how long it is awaited
+};
+OwedAnswer owed;
+bool repeatOfOwed = false;  // the request on the line repeats the owed one byte for byte
+
+// A clock set back (another line's time) owes nothing either.
+bool owes(const uint8_t* request) {
+  const int64_t now = NowMs();
+  return owed.live && owed.from <= now && now <= owed.until && SameEcho(owed.request.data(), request);
+}
 
 bool closeCutsTry() { return tryCuttable && Link.AbortRequested; }
 bool lineUsedByNested() { return linkUses != tryUses; }
@@ -160,7 +177,7 @@ void TransferRetry() {
   }
 }
 
-void PrepareLine(ByteTransport& t) {
+void PrepareLine(ByteTransport& t, const uint8_t* request) {
   tryCuttable = !Link.AbortRequested;
   const int64_t start = NowMs();
   // A port that cannot send (flow control held, device stuck) must not hold the window forever.
@@ -172,6 +189,18 @@ void PrepareLine(ByteTransport& t) {
   while (t.inQueCount() > 0 && NowMs() - start <= CfgRec.Timeout) {
     uint8_t drop[64];
     if (t.readBuf(drop, sizeof drop) <= 0) break;
+  }
+  repeatOfOwed = owes(request) && std::equal(owed.request.begin(), owed.request.end(), request);
+  if (owes(request) && !repeatOfOwed) {
+    // An answer still on its way would echo this request: wait for it and drop it. The wait ends
+    // early when the window closes or an operation nested in it uses the line.
+    const auto keep = Link.RecvBuf;
+    const int32_t status = Link.CommStatus;
+    tryUses = linkUses;
+    while (t.isOpen() && !closeCutsTry() && ReceiveFrame(t, owed.until) && !SameEcho(Link.RecvBuf.data(), request)) {}
+    Link.RecvBuf = keep;
+    Link.CommStatus = status;
+    owed.live = false;
   }
   tryUses = ++linkUses;  // from here the line carries this try's request
 }
@@ -225,6 +254,49 @@ bool ReceiveFrame(ByteTransport& t, int64_t deadline) {
   return true;
 }
 
+Answer ReceiveAnswer(ByteTransport& t, int64_t deadline, const uint8_t* request) {
+  std::optional<std::array<uint8_t, 101>> passedOver;
+  Answer got = Answer::None;
+  for (;;) {
+    if (!ReceiveFrame(t, deadline)) {
+      // The drive did answer, only never to this request: that is a wrong echo, not silence.
+      if (passedOver && NowMs() > deadline && Link.CommStatus == kCommTimeout) {
+        Link.RecvBuf = *passedOver;
+        got = Answer::Stale;
+      }
+      break;
+    }
+    if (!StaleAnswer(request)) {
+      got = Answer::Match;
+      break;
+    }
+    if (owed.live && SameEcho(Link.RecvBuf.data(), owed.request.data())) owed.live = false;
+    passedOver = Link.RecvBuf;
+  }
+  if (got == Answer::Match) {
+    // After a repeat of an owed request one of the two answers may still come. (Any other owed
+    // answer with this echo was awaited before the request went out.)
+    if (repeatOfOwed) owed.until = deadline + CfgRec.Timeout;
+  } else {
+    owed.live = true;
+    std::copy(request, request + kRequestLength, owed.request.begin());
+    owed.from = deadline - CfgRec.Timeout;
+    owed.until = deadline + CfgRec.Timeout;
+  }
+  repeatOfOwed = false;
+  return got;
+}
+
+void ForgetOwedAnswer() {
+  owed = {};
+  repeatOfOwed = false;
+}
+
+int32_t LineGoneStatus(ByteTransport& t) {
+  if (t.isOpen()) return 0;
+  return &t == &Drive().SerCom && !Drive().SerCom.Active() ? kCommPortClosed : kCommLineLost;
+}
+
 void SerialTransfer() {
   ByteTransport& t = *Drive().serial;
   auto& recv = Link.RecvBuf;
@@ -238,20 +310,25 @@ void SerialTransfer() {
       Link.BusyFlag = true;
       return;
     }
-    PrepareLine(t);
+    PrepareLine(t, request.data());
     recv.fill(0);
     SleepMs(CfgRec.Min_Delay);
     t.writeBuf(Link.SendBuf.data(), Link.SendBuf[1] + 2);
     const int64_t deadline = NowMs() + CfgRec.Timeout;
     Link.CommStatus = kCommTimeout;
     Link.BusyFlag = true;
-    if (ReceiveFrame(t, deadline)) return CheckAnswer(Recorder.MessungAktiv);
+    if (ReceiveAnswer(t, deadline, request.data()) != Answer::None) return CheckAnswer(Recorder.MessungAktiv);
     if (closeCutsTry()) {
       Link.CommStatus = kCommCancelled;
       return;
     }
+    // Nothing can come over a line that is gone: say so, not that the drive was silent.
+    if (const int32_t gone = LineGoneStatus(t)) {
+      Link.CommStatus = gone;
+      return;
+    }
     // The answer went to an operation nested in the wait: the request goes out again.
-    if (!lineUsedByNested() || !t.isOpen()) return;
+    if (!lineUsedByNested()) return;
   }
 }
 
@@ -267,6 +344,30 @@ bool SendUsbReport(const uint8_t* telegram, int count) {
   return dev && dev->writeReport(report, length);
 }
 
+bool AwaitUsbAnswer(int64_t deadline, const uint8_t* request, const std::function<bool()>& stop,
+                    const std::function<void()>& pump) {
+  std::optional<std::array<uint8_t, 101>> passedOver;
+  for (;;) {
+    while (!Link.UsbAnswerFlag && NowMs() <= deadline) {
+      if (stop && stop()) return false;
+      SleepMs(1);
+      if (pump) pump();
+      else ServeWindow();
+    }
+    if (stop && stop()) return false;
+    if (!Link.UsbAnswerFlag) break;
+    if (!StaleAnswer(request)) return true;
+    // An input report left from an earlier, abandoned request: not this one's answer.
+    passedOver = Link.RecvBuf;
+    Link.UsbAnswerFlag = false;
+  }
+  if (passedOver) {
+    Link.RecvBuf = *passedOver;
+    Link.UsbAnswerFlag = true;
+  }
+  return true;
+}
+
 void UsbTransfer() {
   const auto request = Link.SendBuf;
   tryCuttable = !Link.AbortRequested;
@@ -277,15 +378,13 @@ void UsbTransfer() {
     const int64_t deadline = NowMs() + CfgRec.Timeout;
     tryUses = ++linkUses;
     if (!SendUsbReport(Link.SendBuf.data(), static_cast<int>(Link.SendBuf.size()))) Link.CommStatus = kCommUsbWrite;
-    while (!Link.UsbAnswerFlag && NowMs() <= deadline && !closeCutsTry() && !lineUsedByNested()) {
-      SleepMs(1);
-      ServeWindow();
+    if (!AwaitUsbAnswer(deadline, request.data(), [] { return closeCutsTry() || lineUsedByNested(); }, {})) {
+      if (closeCutsTry()) {
+        Link.CommStatus = kCommCancelled;
+        return;
+      }
+      if (lineUsedByNested()) continue;
     }
-    if (closeCutsTry()) {
-      Link.CommStatus = kCommCancelled;
-      return;
-    }
-    if (lineUsedByNested()) continue;
     if (Link.UsbAnswerFlag) CheckAnswer(Recorder.MessungAktiv);
     return;
   }
@@ -308,6 +407,7 @@ std::string CommErrorMessage() {
   if (st == 0) return {};
   std::string m;
   if (st == kCommTimeout) m = "\r" + Texts(253) + "\r\r" + Texts(254);
+  if (st == kCommLineLost) m = "\r" + Texts(550) + "\r\r" + Texts(254);
   if (st == kCommPortClosed) {
     m = "\r" + Texts(460);
     if (!Drive().SerCom.LastError().empty()) m += "\r" + Drive().SerCom.LastError();

@@ -70,9 +70,13 @@ void Transfer();
 void TransferRetry();
 // One try over one transport.
 void SerialTransfer();
-// The serial try's steps, shared with the recorder's own telegrams. PrepareLine waits (bounded
-// by the answer time-out) until the port has sent what it holds and drops stale input.
-void PrepareLine(ByteTransport& t);
+// The serial try's steps, shared with the recorder's own telegrams. PrepareLine, called just
+// before REQUEST is written, waits (bounded by the answer time-out) until the port has sent
+// what it holds and drops stale input. When an earlier try was left without its answer and that
+// answer would echo the same parameter and index as REQUEST, it is awaited and dropped first
+// (bounded by the time-out after that try's own deadline): otherwise it would be taken for
+// REQUEST's answer. A repeat of the very same request needs no such wait: either answer is its.
+void PrepareLine(ByteTransport& t, const uint8_t* request);
 // Waits until T has a byte; false once DEADLINE has passed, even while bytes keep coming, and at
 // once when the line is gone, when the window asked to close after the try began, or when an
 // operation nested in this wait used the line.
@@ -80,7 +84,25 @@ bool WaitForByte(ByteTransport& t, int64_t deadline);
 // Reads one answer frame into RecvBuf (noise before its STX dropped); true when it came whole
 // before DEADLINE. An LGE too long for RecvBuf sets CommStatus to the broken-answer status.
 bool ReceiveFrame(ByteTransport& t, int64_t deadline);
+// Reads frames until one answers REQUEST (its echo names REQUEST's parameter and index) or
+// DEADLINE passes. A whole frame with another echo is the answer to an earlier, abandoned
+// request: it is passed over. Stale: nothing answered REQUEST by the deadline, but the drive
+// sent a frame with another echo, which RecvBuf then holds (the answer check calls it a wrong
+// echo). A try that ends without REQUEST's answer notes it as owed (see PrepareLine).
+enum class Answer { None, Match, Stale };
+Answer ReceiveAnswer(ByteTransport& t, int64_t deadline, const uint8_t* request);
+// Another line takes the place of the one the owed answer was to come on: nothing is owed.
+void ForgetOwedAnswer();
+// The status for a line that cannot carry anything now: the COM port not open (kCommPortClosed),
+// or a line that hung up or whose device went away (kCommLineLost); 0 while it is usable.
+int32_t LineGoneStatus(ByteTransport& t);
 void UsbTransfer();
+// Waits, serving the window (through PUMP when given), until the adapter's input report answers
+// REQUEST or DEADLINE passes. Reports with another echo are left from earlier requests and
+// passed over; when nothing else came, the last of them stays in RecvBuf with UsbAnswerFlag set
+// (a wrong echo). False at once when STOP says so.
+bool AwaitUsbAnswer(int64_t deadline, const uint8_t* request, const std::function<bool()>& stop,
+                    const std::function<void()>& pump);
 // Sends COUNT bytes of TELEGRAM to the adapter as output report 4 and clears UsbAnswerFlag;
 // false when there is no adapter or it refused the report.
 bool SendUsbReport(const uint8_t* telegram, int count);

@@ -42,18 +42,27 @@ void BuildTelegram(std::array<uint8_t, 16>& buffer, uint8_t command, uint8_t add
   EncodeTelegram(buffer.data(), command, static_cast<uint8_t>(address + 0x80), paramNo, index, value);
 }
 
-void CheckAnswer(bool recording) {
+bool SameEcho(const uint8_t* a, const uint8_t* b) { return (a[3] & 0x0F) == (b[3] & 0x0F) && a[4] == b[4] && a[6] == b[6]; }
+
+namespace {
+bool wholeAnswer() {
   const auto& r = Link.RecvBuf;
   const int n = r[1];
-  if (n > kMaxAnswerLge || Bcc(r.data(), n + 1) != r[n + 1]) {
+  return n <= kMaxAnswerLge && Bcc(r.data(), n + 1) == r[static_cast<size_t>(n) + 1];
+}
+}  // namespace
+
+bool StaleAnswer(const uint8_t* request) { return wholeAnswer() && !SameEcho(Link.RecvBuf.data(), request); }
+
+void CheckAnswer(bool recording) {
+  const auto& r = Link.RecvBuf;
+  if (!wholeAnswer()) {
     // An answer too long for the buffer is refused like a broken one.
     Link.CommStatus = kCommBcc;
   } else {
     Link.CommStatus = kCommOk;
     if ((r[3] >> 4) == 7) Link.CommStatus |= kCommErrorAnswer;
-    const auto& s = Link.SendBuf;
-    if (!recording && ((r[3] & 0x0F) != (s[3] & 0x0F) || r[4] != s[4] || r[6] != s[6]))
-      Link.CommStatus |= kCommEcho;
+    if (!recording && !SameEcho(r.data(), Link.SendBuf.data())) Link.CommStatus |= kCommEcho;
   }
   Link.BusyFlag = Link.CommStatus != kCommOk;
 }

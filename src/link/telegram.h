@@ -20,6 +20,7 @@ enum : int32_t {
   kCommErrorAnswer = 8, // bit: error answer, error number in RecvBuf[10]
   kCommUsbWrite = 5,
   kCommPortClosed = 16,  // the COM port is not open: it could not be opened, or its device went
+  kCommLineLost = 32,    // the line hung up or its device went away while it was open
   kCommCancelled = 253,
   kCommRetriedDone = 254,
   kCommRetry = 255,
@@ -53,6 +54,12 @@ void CheckAnswer(bool recording);
 
 int32_t AnswerPWE();
 std::string AnswerText();
+
+// True when telegrams A and B name the same parameter number and index (the answer's echo).
+bool SameEcho(const uint8_t* a, const uint8_t* b);
+// True when RecvBuf holds a whole answer (its BCC right) that names another parameter or index
+// than REQUEST: an answer to an earlier request, not to this one.
+bool StaleAnswer(const uint8_t* request);
 
 // Parameter number and command code of a telegram.
 uint16_t TelegramParam(const uint8_t* t);

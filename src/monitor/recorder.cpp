@@ -63,22 +63,30 @@ void SendMeasureTelegram(int slot) {
     return;
   }
   ByteTransport& t = *Drive().serial;
-  PrepareLine(t);
+  PrepareLine(t, tel.data());
   std::fill(Link.RecvBuf.begin(), Link.RecvBuf.begin() + 17, 0);
   t.writeBuf(tel.data(), kRequestLength);
   Recorder.MessDeadline = NowMs() + CfgRec.Timeout;
 }
 
 bool ReceiveMeasureAnswer(int slot, RecorderHost& host) {
-  if (Link.UsbMode) {
-    while (!Link.UsbAnswerFlag) {
-      host.pump();
-      if (Link.UsbAnswerFlag || MeasureDeadlinePassed()) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (Link.UsbAnswerFlag) CheckAnswer(Recorder.MessungAktiv);
-  } else if (ReceiveFrame(*Drive().serial, Recorder.MessDeadline)) {
+  const uint8_t* tel = Recorder.MessTelegramme[static_cast<size_t>(std::clamp(slot, 1, 8))].data();
+  // The answer check leaves the echo to the recorder, which knows the telegram it sent: an
+  // answer that names another parameter is not this slot's.
+  const auto check = [tel] {
     CheckAnswer(Recorder.MessungAktiv);
+    if (StaleAnswer(tel)) {
+      Link.CommStatus = kCommEcho;
+      Link.BusyFlag = true;
+    }
+  };
+  if (Link.UsbMode) {
+    AwaitUsbAnswer(Recorder.MessDeadline, tel, {}, [&host] { host.pump(); });
+    if (Link.UsbAnswerFlag) check();
+  } else if (ReceiveAnswer(*Drive().serial, Recorder.MessDeadline, tel) != Answer::None) {
+    check();
+  } else if (const int32_t gone = LineGoneStatus(*Drive().serial)) {
+    Link.CommStatus = gone;
   }
   if (Frame.DumpOn) WriteTrace(TraceAnswerLine(NowMs() - Link.StartTime));
   if (!Link.BusyFlag && slot >= 1 && slot <= 8) {
@@ -116,8 +124,18 @@ void RecordSamples(RecorderHost& host) {
   std::array<bool, 9> hasPrevious{};  // a channel's first stored sample starts its trace
   // A failed answer is no sample: nothing is stored or drawn for it, and the host says once
   // that the drive does not answer, until it answers again.
-  bool silent = false;
+  bool silent = false, lineGone = false;
   auto answered = [&](bool ok) {
+    // A stop by the user may close the port under the answer's wait: no failure of the drive.
+    if (!Recorder.MessungAktiv) return;
+    // Nothing can come over a line that is gone: the recording ends here, saying why, instead
+    // of polling the dead line.
+    if (!ok && (Link.CommStatus == kCommLineLost || Link.CommStatus == kCommPortClosed)) {
+      Recorder.MessungAktiv = false;
+      lineGone = true;
+      host.showNoAnswer(CommErrorMessage());
+      return;
+    }
     if (ok == !silent) return;
     silent = !ok;
     host.showNoAnswer(ok ? std::string() : CommErrorMessage());
@@ -125,7 +143,7 @@ void RecordSamples(RecorderHost& host) {
 
   // First pass: one answer per slot, stored but not drawn.
   bool answerOk = false;
-  for (int s = 1; s <= n; ++s) {
+  for (int s = 1; s <= n && !lineGone; ++s) {
     SendMeasureTelegram(s);
     answerOk = ReceiveMeasureAnswer(s, host);
     answered(answerOk);

@@ -1,6 +1,8 @@
 #include "param/transfer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <optional>
 #include <thread>
 
@@ -128,6 +130,13 @@ bool Watchdog::check() {
   return Link.TransferTimeout;
 }
 
+int LineScaledMs(int baseMs, int exchanges) {
+  const int64_t baud = BaudTable[static_cast<size_t>(std::clamp(CfgRec.Baudrate, 0, 8))];
+  // A request and a value answer, 11 bits a character (start, 8 data, parity, stop).
+  const int64_t exchangeMs = 2 * kRequestLength * 11 * 1000 / baud + std::max(CfgRec.Min_Delay, 0);
+  return static_cast<int>(std::min<int64_t>(baseMs + exchanges * exchangeMs, INT32_MAX));
+}
+
 void DelayMs(int ms) {
   const int64_t end = NowMs() + ms;
   while (NowMs() < end && !Link.AbortRequested) {
@@ -174,7 +183,7 @@ void WriteIndexedPara(Watchdog& dog) {
       case Select:
         if (exchange(kCmdWritePara, selector, 0, d.Index)) {
           state = ConfirmSelection;
-          dog.arm(2000);
+          dog.arm(LineScaledMs(2000, 4));
           counter = Link.TelegramCounter;
         }
         break;
@@ -189,7 +198,7 @@ void WriteIndexedPara(Watchdog& dog) {
         Link.TelegramCounter = counter + 1;
         if (exchange(kCmdWritePara, d.Number, 0, d.Value1)) {
           state = ConfirmValue;
-          dog.arm(2000);
+          dog.arm(LineScaledMs(2000, 4));
         }
         break;
       case ConfirmValue:
@@ -247,7 +256,7 @@ void WriteAll() {
   if (!exchange(kCmdWritePara, 1989, 0, 256)) ShowCommError();
 
   // Start handshake: the drive confirms with bit 0x100 of 1992.
-  dog.arm(5000);
+  dog.arm(LineScaledMs(5000, 8));
   bool confirmed = false;
   while (!Link.BusyFlag && !confirmed && !dog.check() && !aborted()) {
     if (read(1992, &v)) confirmed = (v & 0x100) != 0;
@@ -347,7 +356,7 @@ void ReadIndexedPara(Watchdog& dog) {
     if (!selected) {
       if (exchange(kCmdWritePara, static_cast<uint16_t>(d.Number - 1), 0, d.Index)) {
         selected = true;
-        dog.arm(2000);
+        dog.arm(LineScaledMs(2000, 4));
         counter = Link.TelegramCounter;
       } else {
         ShowCommError();
@@ -604,9 +613,10 @@ void ReadFaultLogs() {
   {
     Running running;
     Watchdog dog;
-    // Inside read all there is no time-out message, but the wait is bounded all the same.
-    dog.arm(8000);
-    ReaderFrame frame(61);
+    // Inside read all there is no time-out message, but the wait is bounded all the same. The
+    // bound covers the reader's telegrams and the ring's polls at the line's speed.
+    dog.arm(LineScaledMs(8000, 2 * kFaultLogTelegrams));
+    ReaderFrame frame(kFaultLogTelegrams);
     pump();
     // The log shows one drive only: the first answer empties it, so entries this read does not
     // reach stay empty instead of showing what an earlier read or file left there. A read
@@ -680,8 +690,11 @@ void ReadFaultLogs() {
     // A reader that got no answer at all has said why with the link error and changed nothing.
     if (fresh && !Link.AbortRequested) {
       const std::string incomplete = Texts(484) + " " + IntToText(entries) + " / 10";
+      // The drive is blamed only when it did not answer: a ring that answered every poll but
+      // never moved says so, and inside read all the bound's end is no time-out of the drive.
       if (badPosition) message(Texts(483) + " " + IntToText(start), mtWarning, mbOKOnly);
-      else if (Link.TransferTimeout) message(Texts(39) + "\r" + incomplete, mtError, mbOKOnly);
+      else if (Link.TransferTimeout && state == 6) message(Texts(551) + "\r" + incomplete, mtWarning, mbOKOnly);
+      else if (Link.TransferTimeout && !Link.BatchMode) message(Texts(39) + "\r" + incomplete, mtError, mbOKOnly);
       else if (!done) message(incomplete, mtWarning, mbOKOnly);
     }
   }

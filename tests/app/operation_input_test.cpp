@@ -10,13 +10,16 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
+#include <sys/resource.h>
 
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "fixtures/app_fixture.h"
 #include "fixtures/sim_link.h"
 #include "link/com_manager.h"
+#include "monitor/measure_chart.h"
 #include "model/language.h"
 #include "platform/widgets.h"
 #include "pty_server.h"
@@ -285,6 +288,201 @@ TEST_F(OperationInputTest, ANestedStatusMonitorLeavesTheDcpQueryRunningOnAnOpenP
   EXPECT_GE(requests.size() - lastMonitor - 1, 10u);
   pty.stop();
   ResetCOMManager([](int) { return std::string(); });
+}
+
+
+// A drive that answers late: an answer is still on its way when a close cuts its try, and when a
+// status monitor started inside a DCP query takes the line. Such an answer is passed over by the
+// requests that follow, so none of them runs one answer behind: the drive sees each only once.
+TEST_F(OperationInputTest, AnAnswerLeftOnItsWayIsNeverTakenForTheNextOnes) {
+  const auto sameRequest = [](const sim::Request& a, const sim::Request& b) {
+    return a.code == b.code && a.number == b.number && a.index == b.index && a.value == b.value;
+  };
+  // Input is queued once the N-th telegram is done, just before the window is served inside the
+  // next try's wait, while its answer is on its way.
+  std::map<int, std::function<void()>> inWait;
+  const auto serveInWait = [&] {
+    const auto pump = Drive().hooks.pump;
+    Drive().hooks.pump = [&, pump] {
+      if (const auto it = inWait.begin(); it != inWait.end() && it->first <= telegrams && link->line().pendingBytes() > 0) {
+        const auto act = it->second;
+        inWait.erase(it);
+        act();
+      }
+      pump();
+    };
+  };
+  // Close during write all's walk: after the cut try only the release of the transfer and the
+  // drive's own 1401 go out, each once.
+  {
+    begin();
+    serveInWait();
+    sim->setValue(1401, 0, 3);
+    sim->addFault({.kind = sim::FaultKind::Late, .times = 0, .delayMs = 40});
+    ParamSet.ParamSetModified = true;
+    prompts->answers = {mrNo};
+    size_t sentAtClose = 0;
+    inWait[40] = [&] {
+      closeByWindowManager();
+      sentAtClose = sim->requests().size();
+    };
+    showPage("TS_Para");
+    click(named("BB_Writeall"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_GT(sentAtClose, 0u);
+    EXPECT_TRUE(isClosed());
+    const std::vector<sim::Request> after(sim->requests().begin() + static_cast<long>(sentAtClose), sim->requests().end());
+    EXPECT_EQ(after.size(), 2u);  // the release and 1401, after the try the close cut
+    if (after.size() == 2) {
+      EXPECT_EQ(after[0].number, 1989);
+      EXPECT_EQ(after[0].value, 0);
+      EXPECT_EQ(after[1].number, 1401);
+      EXPECT_EQ(after[1].value, 3);
+    }
+    EXPECT_EQ(sim->value(1989), 0);
+    for (const auto& m : prompts->messages) EXPECT_NE(m.text.rfind(Texts(268), 0), 0u) << m.text;
+    endRun();
+  }
+  // The status monitor started and stopped inside a running DCP query, twice.
+  {
+    begin();
+    serveInWait();
+    sim->addFault({.kind = sim::FaultKind::Late, .times = 0, .delayMs = 40});
+    script[3] = [&] { clickTab("TS_Anzeige"); };
+    inWait[5] = inWait[42] = [&] { click(named("B_Abfrage")); };
+    inWait[20] = inWait[60] = [&] { click(named("B_Abfrage")); };
+    script[80] = [&] { clickTab("TS_DCP"); };
+    script[84] = [&] { click(named("B_DCP_Abfrage")); };
+    showPage("TS_DCP");
+    click(named("B_DCP_Abfrage"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inWait.empty());
+    EXPECT_FALSE(Link.DcpPolling || Link.Polling);
+    EXPECT_TRUE(prompts->messages.empty()) << prompts->messages.front().text;
+    const auto& q = sim->requests();
+    size_t monitorRequests = 0;
+    for (size_t k = 0; k < q.size(); ++k) {
+      monitorRequests += q[k].number != 1973 && q[k].number != 1974;
+      if (k > 0) {
+        EXPECT_FALSE(sameRequest(q[k - 1], q[k])) << "request " << k << " (" << q[k].number << ") sent twice";
+      }
+    }
+    EXPECT_GE(monitorRequests, 20u);  // both monitors ran
+    EXPECT_LE(q.size(), static_cast<size_t>(telegrams) + 2);  // each nested start makes the query send again
+    endRun();
+  }
+}
+
+// The status monitor's and the recorder's pseudo-terminal: the real serial component against the
+// simulator serving a pseudo-terminal from a thread, its answers a little late so that the
+// program waits on the line.
+class PtyRecordingTest : public OperationInputTest {
+ protected:
+  TForm1& beginOnPty(std::optional<sim::FaultRule> extra = std::nullopt) {
+    TForm1& f = begin();
+    link.reset();
+    drive = std::make_unique<DriveSim>(DriveModel::Standard, work.file("RX745_Standard.RXV"));
+    drive->addFault({.kind = sim::FaultKind::Late, .times = 0, .delayMs = 20});
+    if (extra) drive->addFault(*extra);
+    pty = std::make_unique<sim::PtyDriveThread>(*drive);
+    std::string error;
+    EXPECT_TRUE(pty->start(error)) << error;
+    const std::string path = pty->path();
+    ResetCOMManager([path](int n) { return n == 9 ? path : std::string(); });
+    COMManager().EnumerateComPorts(20);
+    CfgRec.Port = 9;
+    CfgRec.Baudrate = 8;
+    Drive().hooks.sleep = {};
+    showPage("TS_Graf");
+    f.AnaChannelChecks[0]->click();
+    return f;
+  }
+  void TearDown() override {
+    endRun();
+    pty.reset();
+    drive.reset();
+    ResetCOMManager([](int) { return std::string(); });
+    OperationInputTest::TearDown();
+  }
+  // Runs the recording started by a click on its button; GUARDMS later the test stops it
+  // itself, should it still run.
+  bool record(TForm1& f, int guardMs) {
+    bool guardFired = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+      guardFired = true;
+      click(f.w<QPushButton>("BB_Mess"));
+    });
+    guard.start(guardMs);
+    click(f.w<QPushButton>("BB_Mess"));
+    QCoreApplication::processEvents();  // the recording runs inside
+    return !guardFired;
+  }
+
+  std::unique_ptr<DriveSim> drive;
+  std::unique_ptr<sim::PtyDriveThread> pty;
+};
+
+// The drive's line hangs up during a recording: the recording ends at once with the message that
+// the line was lost, and while it waited on the line it slept instead of spinning.
+TEST_F(PtyRecordingTest, AHungUpLineEndsARecordingAtOnceWithTheMessage) {
+  TForm1& f = beginOnPty(sim::FaultRule{.kind = sim::FaultKind::HangUp, .times = 1, .every = 30});
+  const auto cpuMs = [] {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+  };
+  QElapsedTimer wall;
+  wall.start();
+  const double cpu0 = cpuMs();
+  const bool endedByItself = record(f, 4000);
+  const double cpu = cpuMs() - cpu0;
+  const double ms = static_cast<double>(wall.elapsed());
+  EXPECT_TRUE(endedByItself) << "the recording went on after the hang-up";
+  EXPECT_LT(cpu, ms / 4) << cpu << " ms of CPU in " << ms << " ms";
+  EXPECT_FALSE(Recorder.MessungAktiv);
+  EXPECT_FALSE(f.w<QPushButton>("BB_Mess")->isChecked());
+  EXPECT_EQ(f.w<QPushButton>("BB_Mess")->text(), QString::fromStdString(Texts(215)));
+  ASSERT_EQ(prompts->messages.size(), 1u);
+  EXPECT_NE(prompts->messages[0].text.find(Texts(550)), std::string::npos) << prompts->messages[0].text;
+  EXPECT_EQ(prompts->messages[0].text.find(Texts(253)), std::string::npos) << "the drive is blamed";
+  EXPECT_NE(f.Chart->notice().toStdString().find(Texts(550)), std::string::npos);
+  EXPECT_TRUE(Recorder.DatenVorhanden);  // what came before the hang-up is kept
+}
+
+// The user's stop, even while the recorder waits on the line, is no failure of the drive: no notice
+// is shown. A notice that is shown carries its heading once.
+TEST_F(PtyRecordingTest, AStopInTheMiddleOfAnAnswerShowsNoNotice) {
+  TForm1& f = beginOnPty();
+  int served = 0;
+  const auto pump = Drive().hooks.pump;
+  // The line's waits serve the window through this hook: the stop arrives inside one of them.
+  Drive().hooks.pump = [&, pump] {
+    if (++served == 40) click(f.w<QPushButton>("BB_Mess"));
+    pump();
+  };
+  EXPECT_TRUE(record(f, 5000));
+  EXPECT_GE(served, 40);
+  EXPECT_FALSE(Recorder.MessungAktiv);
+  EXPECT_TRUE(f.Chart->notice().isEmpty()) << f.Chart->notice().toStdString();
+  EXPECT_TRUE(prompts->messages.empty());
+
+  // A drive that stops answering: its notice names the failure under one heading.
+  pty->with([](DriveSim& s) {
+    s.addFault({.kind = sim::FaultKind::NoAnswer, .times = 0});
+    return 0;
+  });
+  served = 0;
+  Drive().hooks.pump = [&, pump] {
+    if (++served == 200) click(f.w<QPushButton>("BB_Mess"));
+    pump();
+  };
+  EXPECT_TRUE(record(f, 8000));
+  const std::string notice = f.Chart->notice().toStdString();
+  EXPECT_NE(notice.find(Texts(253)), std::string::npos) << notice;
+  EXPECT_EQ(notice.find(Texts(268)), notice.rfind(Texts(268))) << notice;
 }
 
 

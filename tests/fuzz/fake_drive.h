@@ -25,6 +25,7 @@ class FakeDrive : public Clock, public ByteTransport, public UsbReportPort {
   explicit FakeDrive(FuzzedDataProvider& in) : in_(in) {}
   ~FakeDrive() {
     if (!attached_) return;
+    ForgetOwedAnswer();
     Drive().serial = savedSerial_;
     Drive().usb = nullptr;
     Drive().hooks = {};
@@ -39,6 +40,7 @@ class FakeDrive : public Clock, public ByteTransport, public UsbReportPort {
   void attach(bool usb) {
     attached_ = true;
     SetClock(this);
+    ForgetOwedAnswer();  // each input is a drive of its own
     savedSerial_ = Drive().serial;
     Drive().serial = this;
     if (usb) Drive().usb = this;

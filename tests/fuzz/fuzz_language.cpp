@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int k = 0; k < 26; ++k) TypeData[static_cast<size_t>(k)].Caption = Texts(226 + k);
     for (const ParamFileFailure& f : kParamFileFailures) ParamFileMessage(f.code, "/x/Set.RXP");
   }
-  for (int status : {kCommTimeout, kCommBcc, kCommEcho, kCommErrorAnswer, kCommUsbWrite, kCommPortClosed}) {
+  for (int status : {kCommTimeout, kCommBcc, kCommEcho, kCommErrorAnswer, kCommUsbWrite, kCommPortClosed, kCommLineLost}) {
     Link.CommStatus = status;
     for (uint8_t error : {0, 5, 17, 131, 200}) {
       Link.RecvBuf[10] = error;

@@ -365,9 +365,11 @@ TEST(DriveSimTest, EachFaultShowsAsTheExchangeShouldSeeIt) {
       {"none", {}, kCommOk, 0},
       {"no answer", {{.kind = FaultKind::NoAnswer}}, kCommTimeout, kWholeTimeout},
       {"bad BCC", {{.kind = FaultKind::BadBcc}}, kCommBcc, 0},
-      {"wrong echo", {{.kind = FaultKind::WrongEcho}}, kCommEcho, 0},
+      // An answer that names another parameter may be one left from an earlier request: it is
+      // passed over while the time-out runs, and called a wrong echo when nothing else came.
+      {"wrong echo", {{.kind = FaultKind::WrongEcho}}, kCommEcho, kWholeTimeout},
       {"error answer", {{.kind = FaultKind::ErrorAnswer, .errorNumber = 17}}, kCommErrorAnswer, 0},
-      {"echo and error", {{.kind = FaultKind::ErrorAnswer}, {.kind = FaultKind::WrongEcho}}, 12, 0},
+      {"echo and error", {{.kind = FaultKind::ErrorAnswer}, {.kind = FaultKind::WrongEcho}}, 12, kWholeTimeout},
       {"garbage first", {{.kind = FaultKind::Garbage, .garbageBytes = 7}}, kCommOk, 0},
       {"partial", {{.kind = FaultKind::Partial, .partialBytes = 9}}, kCommTimeout, kWholeTimeout},
       {"late in time", {{.kind = FaultKind::Late, .delayMs = 500}}, kCommOk, 500},
@@ -375,7 +377,7 @@ TEST(DriveSimTest, EachFaultShowsAsTheExchangeShouldSeeIt) {
       {"late by waits", {{.kind = FaultKind::Late, .afterWaits = 3}}, kCommOk, 0},
       {"long LGE", {{.kind = FaultKind::LongLge, .lge = 100}}, kCommBcc, 0},
       {"LGE 0", {{.kind = FaultKind::ZeroLge}}, kCommBcc, 0},
-      {"hang-up", {{.kind = FaultKind::HangUp}}, kCommTimeout, 0},  // ends at once: nothing can come
+      {"hang-up", {{.kind = FaultKind::HangUp}}, kCommLineLost, 0},  // ends at once: nothing can come
       {"other parameter", {{.kind = FaultKind::NoAnswer, .param = 1401}}, kCommOk, 0},
   };
   for (const auto& k : cases) {
@@ -394,7 +396,7 @@ TEST(DriveSimTest, EachFaultShowsAsTheExchangeShouldSeeIt) {
     // The rule is used up: the next try is answered, unless the drive hung up.
     const bool hungUp = k.rules.size() == 1 && k.rules[0].kind == FaultKind::HangUp;
     EXPECT_EQ(link.line().isOpen(), !hungUp) << k.name;
-    EXPECT_EQ(link.tryRead(1920), hungUp ? kCommTimeout : kCommOk) << k.name;
+    EXPECT_EQ(link.tryRead(1920), hungUp ? kCommLineLost : kCommOk) << k.name;
   }
 }
 

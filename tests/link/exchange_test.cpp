@@ -57,7 +57,7 @@ TEST(Exchange, TracedTriesAndAnswers) {
   EXPECT_EQ(AnswerText().rfind("RX745", 0), 0u);
 }
 
-// A line that is gone fails both tries with the time-out status, at once: no answer can come.
+// A line that is gone fails both tries at once, saying the line was lost: no answer can come.
 TEST(Exchange, NoLinkFailsBothTriesAtOnce) {
   DriveSim s;
   SimLink link(s);
@@ -65,7 +65,7 @@ TEST(Exchange, NoLinkFailsBothTriesAtOnce) {
   link.line().close();
   BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
   Transfer();
-  EXPECT_EQ(Link.CommStatus, kCommTimeout);
+  EXPECT_EQ(Link.CommStatus, kCommLineLost);
   EXPECT_TRUE(Link.BusyFlag);
   EXPECT_EQ(s.nowMs(), 0);
   EXPECT_EQ(count(trace.text(), "PC  -> "), 2);
@@ -93,6 +93,36 @@ TEST(Exchange, RetriedExchangeOutcomes) {
   }
   EXPECT_EQ(asked, 3);
   Drive().hooks = {};
+}
+
+// An answer that comes after its try gave up is owed. It is never taken for the answer to
+// another request that echoes the same parameter and index (written 256, then 0: the second
+// exchange waits for the late answer and drops it). A repeat of the very same request takes
+// whichever of the two answers comes first, and waits for nothing.
+TEST(Exchange, AnOwedAnswerIsNotTakenForAnotherRequest) {
+  DriveSim s;
+  SimLink link(s);
+  s.addFault({.kind = FaultKind::Late, .param = 1989, .times = 1, .delayMs = 1500});
+  BuildSendTelegram(kCmdWritePara, 1, 1989, 0, 256);
+  SerialTransfer();
+  EXPECT_EQ(Link.CommStatus, kCommTimeout);
+  BuildSendTelegram(kCmdWritePara, 1, 1989, 0, 0);
+  SerialTransfer();
+  EXPECT_EQ(Link.CommStatus, kCommOk);
+  EXPECT_EQ(AnswerPWE(), 0) << "the answer to the write of 256 was taken";
+  EXPECT_EQ(link.line().pendingBytes(), 0u);
+  EXPECT_EQ(s.requests().size(), 2u);
+
+  // A read whose first answer is late: the repeat takes it, well before a second time-out.
+  s.addFault({.kind = FaultKind::Late, .param = 1920, .times = 1, .delayMs = 1500});
+  const int64_t t0 = s.nowMs();
+  BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+  Transfer();
+  EXPECT_FALSE(Link.BusyFlag);
+  EXPECT_LT(s.nowMs() - t0, 2 * CfgRec.Timeout);
+  // The next request of another parameter passes over the second answer, which came late.
+  EXPECT_EQ(link.tryRead(1401), kCommOk);
+  EXPECT_EQ(TelegramParam(Link.RecvBuf.data()), 1401);
 }
 
 // The adapter: an output report reaches the simulator, whose answer comes back as an input
@@ -132,6 +162,38 @@ TEST(Exchange, UsbTries) {
   EXPECT_FALSE(Link.BusyFlag);
   EXPECT_EQ(adapter.lastLength, 65);
   EXPECT_EQ(AnswerPWE(), s.value(1920));
+
+  // An input report left from an earlier request comes first: it is passed over.
+  uint8_t other[16];
+  EncodeTelegram(other, kCmdReadPara, 1, 1401, 0, 0);
+  const auto stale = sim::UsbInputReport(s.handle(other, 16), 0, 65);
+  const auto read1920 = [] {
+    BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+    Transfer();
+  };
+  Drive().hooks.pump = [&, answer = std::vector<uint8_t>{}]() mutable {
+    s.advanceMs(1);
+    if (!adapter.pending.empty()) {
+      answer = std::move(adapter.pending);
+      adapter.pending.clear();
+      HidDataReceived(stale.data() + 1, static_cast<int>(stale.size()) - 1);  // before the answer
+      return;
+    }
+    if (answer.empty()) return;
+    HidDataReceived(answer.data() + 1, static_cast<int>(answer.size()) - 1);
+    answer.clear();
+  };
+  read1920();
+  EXPECT_FALSE(Link.BusyFlag) << Link.CommStatus;
+  EXPECT_EQ(TelegramParam(Link.RecvBuf.data()), 1920);
+  Drive().hooks.pump = [&] {
+    s.advanceMs(1);
+    if (adapter.pending.empty()) return;
+    adapter.pending.clear();
+    HidDataReceived(stale.data() + 1, static_cast<int>(stale.size()) - 1);  // the only report
+  };
+  read1920();
+  EXPECT_EQ(Link.CommStatus, kCommEcho);  // the drive did answer, only never this request
 
   adapter.failWrite = true;
   Transfer();
@@ -207,18 +269,20 @@ TEST(Exchange, EndToEndOverAPseudoTerminal) {
 
 // A wait on the line sleeps in poll(): on a line that stays silent the try takes its time-out
 // with next to no CPU time, and on a line that hung up (the other end closed) or a component
-// closed under the wait it ends at once, with the time-out status, instead of spinning to it.
+// closed under the wait it ends at once, saying which, instead of spinning to the time-out.
 TEST(Exchange, WaitsOnAPseudoTerminalSleepAndEndAtOnceWhenTheLineIsGone) {
   struct Case {
     const char* name;
     bool hangUp;      // the other end closes before the exchange
     bool closeInWait; // the component is closed while the window is served
     bool atOnce;
+    int32_t status;
+    int text;  // the message's own line
   };
   const Case cases[] = {
-      {"silent line", false, false, false},
-      {"hung-up line", true, false, true},
-      {"component closed during the wait", false, true, true},
+      {"silent line", false, false, false, kCommTimeout, 253},
+      {"hung-up line", true, false, true, kCommLineLost, 550},
+      {"component closed during the wait", false, true, true, kCommPortClosed, 460},
   };
   const auto cpuMs = [] {
     rusage u{};
@@ -232,6 +296,7 @@ TEST(Exchange, WaitsOnAPseudoTerminalSleepAndEndAtOnceWhenTheLineIsGone) {
     ::close(slave);  // the component opens the slave by its path
     const std::string path = name;
     ResetGlobals();
+    for (int n = 0; n < 1000; ++n) Lang.Texts[n] = "T" + std::to_string(n);
     ResetCOMManager([&](int n) { return n == 9 ? path : std::string(); });
     COMManager().EnumerateComPorts(20);
     CfgRec.Port = 9;
@@ -251,8 +316,12 @@ TEST(Exchange, WaitsOnAPseudoTerminalSleepAndEndAtOnceWhenTheLineIsGone) {
     SerialTransfer();
     const double cpu = cpuMs() - cpu0;
     const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
-    EXPECT_EQ(Link.CommStatus, kCommTimeout) << c.name;
+    EXPECT_EQ(Link.CommStatus, c.status) << c.name;
     EXPECT_TRUE(Link.BusyFlag) << c.name;
+    const std::string message = CommErrorMessage();
+    EXPECT_EQ(message.rfind("T268\rT" + std::to_string(c.text), 0), 0u) << c.name << ": " << message;
+    EXPECT_EQ(count(message, "T268"), 1) << c.name;
+    EXPECT_EQ(count(message, "T253"), c.status == kCommTimeout ? 1 : 0) << c.name << ": the drive is blamed";
     if (c.atOnce) {
       EXPECT_LT(wall, CfgRec.Timeout / 4) << c.name;  // not waited out
     } else {

@@ -247,6 +247,29 @@ TEST_F(TransferPtyTest, ReadAllFillsTheSetAndTheDriveInformation) {
   }
 }
 
+// On a line at 1200 baud every telegram takes a third of a second: the fault-log reader inside
+// read all still reads the whole ring, and says nothing of a time-out. The program's clock moves
+// on by the line time of each request and answer at that speed, as the real line would take it.
+TEST_F(TransferPtyTest, ReadAllOnASlowLineReadsTheWholeRingWithoutATimeOut) {
+  start();
+  CfgRec.Baudrate = 2;
+  ASSERT_EQ(BaudTable[2], 1200);
+  clock_.step = 2 * 16 * 11 * 1000 / 1200 + 1;
+  drive([](DriveSim& s) {
+    std::array<sim::RingEntry, 10> ring{};
+    for (int k = 0; k < 10; ++k) ring[static_cast<size_t>(k)] = {300 + k, 7000 + k};
+    s.setFaultRing(3, ring);
+    return 0;
+  });
+  ReadAll();
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  for (int p = 1; p <= 10; ++p) {
+    EXPECT_EQ(FaultLog[static_cast<size_t>(p + 9)].Code, 300 + p - 1) << "ring " << p;
+    EXPECT_EQ(FaultLog[static_cast<size_t>(p + 9)].Time, 7000 + p - 1) << "ring " << p;
+  }
+}
+
 TEST_F(TransferPtyTest, ReadAllEndsTheFramingOnEveryWayOut) {
   struct Case {
     const char* name;
@@ -486,14 +509,14 @@ TEST_F(TransferPtyTest, WatchdogsEndTheWaits) {
        ReadAll, "T43\rT44", "", true, true},
       {"fault logs: ring never moves",
        [](sim::PtyDriveThread& t) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); }, ReadFaultLogs,
-       "T39\rT484 1 / 10", ""},
+       "T551\rT484 1 / 10", ""},
       {"fault logs in a batch: ring never moves, the same word",
        [](sim::PtyDriveThread& t) {
          t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; });
          OpenSerialPort();
          Link.BatchMode = true;
        },
-       ReadFaultLogs, "T39\rT484 1 / 10", "", false, true},
+       ReadFaultLogs, "T551\rT484 1 / 10", "", false, true},
   };
   for (const Case& c : cases) {
     start();

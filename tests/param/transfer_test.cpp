@@ -335,8 +335,10 @@ TEST_F(TransferTest, FaultLogShowsOneDriveOnlyAndSaysWhenTheRingIsIncomplete) {
   const auto neverToggles = [](DriveSim& s) { s.setReactionReads(100000000); };
   const Case cases[] = {
       {"link fails after three entries", false, 3, hangUp, {"T484 3 / 10"}, {4, 5, 6}},
-      {"watchdog after two entries", false, 2, neverToggles, {"T39\rT484 2 / 10"}, {4, 5}},
-      {"watchdog after two entries in a batch", true, 2, neverToggles, {"T39\rT484 2 / 10"}, {4, 5}},
+      // A drive that answers every poll but never moves its ring is not said to be silent, and
+      // inside read all the bound's end is no time-out either.
+      {"ring stops after two entries", false, 2, neverToggles, {"T551\rT484 2 / 10"}, {4, 5}},
+      {"ring stops after two entries in a batch", true, 2, neverToggles, {"T551\rT484 2 / 10"}, {4, 5}},
       {"complete", false, 11, hangUp, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
   };
   for (const Case& c : cases) {
@@ -408,7 +410,8 @@ TEST_F(TransferTest, RingToggleWaitPausesBetweenReads) {
   }
   EXPECT_GE(waits, 9 * 2);  // three reads per move of the ring, nine moves
 
-  // A drive that never moves its ring is read at that pace until the watchdog's 8000 ms.
+  // A drive that never moves its ring is read at that pace until the watchdog's bound: 8000 ms
+  // and the reader's telegrams at the line's speed.
   start();
   Drive().hooks.pump = [] {};
   sim_->setReactionReads(100000000);
@@ -418,8 +421,8 @@ TEST_F(TransferTest, RingToggleWaitPausesBetweenReads) {
   ReadFaultLogs();
   const auto reads1992 = std::count_if(sim_->requests().begin(), sim_->requests().end(),
                                        [](const sim::Request& r) { return r.number == 1992; });
-  EXPECT_LE(reads1992, 8000 / kToggleReadGapMs + 2);
-  EXPECT_EQ(messages, std::vector<std::string>{"T39\rT484 1 / 10"});
+  EXPECT_LE(reads1992, LineScaledMs(8000, 2 * kFaultLogTelegrams) / kToggleReadGapMs + 2);
+  EXPECT_EQ(messages, std::vector<std::string>{"T551\rT484 1 / 10"});
 }
 
 TEST_F(TransferTest, WriteAllTellsAnUnconfirmedEndFromAFailedTransfer) {
