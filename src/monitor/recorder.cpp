@@ -70,14 +70,18 @@ void SendMeasureTelegram(int slot) {
 }
 
 bool ReceiveMeasureAnswer(int slot, RecorderHost& host) {
+  // The sample's time is when its answer came in, not when it was looked at.
+  int64_t arrived = 0;
   if (Link.UsbMode) {
     while (!Link.UsbAnswerFlag) {
       host.pump();
       if (Link.UsbAnswerFlag || MeasureDeadlinePassed()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    arrived = Link.UsbAnswerMs;
     if (Link.UsbAnswerFlag) CheckAnswer(Recorder.MessungAktiv);
   } else if (ReceiveFrame(*Drive().serial, Recorder.MessDeadline)) {
+    arrived = NowMs();
     CheckAnswer(Recorder.MessungAktiv);
   }
   if (Frame.DumpOn) WriteTrace(TraceAnswerLine(NowMs() - Link.StartTime));
@@ -85,7 +89,7 @@ bool ReceiveMeasureAnswer(int slot, RecorderHost& host) {
     const int32_t divisor = Recorder.MessDivisor[static_cast<size_t>(slot)];
     // A channel without a signal record has no divisor: its raw value is stored.
     Recorder.CurrentValue = static_cast<double>(AnswerPWE()) / (divisor != 0 ? divisor : 1);
-    Recorder.CurrentTime = static_cast<double>(NowMs() - Link.StartTime) / 1000.0;
+    Recorder.CurrentTime = static_cast<double>(arrived - Link.StartTime) / 1000.0;
     return true;
   }
   Recorder.CurrentValue = 0;
