@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "app/windows.h"
+#include "platform/memory.h"
 #include "frame_dialogs/disclaimer.h"
 #include "frame_dialogs/prompts.h"
 #include "frame_dialogs/setup.h"
@@ -44,6 +45,7 @@ void DestroyWindows() {
 }
 
 int ProgramMain(int argc, char** argv) {
+  ReturnLargeBlocksToSystem();
   QApplication app(argc, argv);
   app.setApplicationName("Orvanta Kembarune");
   CreateWindows(QCoreApplication::arguments());

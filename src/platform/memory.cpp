@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 
 namespace vesk {
 
@@ -19,6 +20,12 @@ int64_t AvailableMemoryBytes() {
   }
   std::fclose(f);
   return kb < 0 ? -1 : kb * 1024;
+}
+
+void ReturnLargeBlocksToSystem() {
+  // Without a fixed threshold the allocator raises it after each large free, up to 32 MB, and
+  // keeps blocks below it in the heap once freed.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
 }
 
 }  // namespace vesk

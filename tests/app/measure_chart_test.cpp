@@ -321,6 +321,29 @@ TEST_F(MeasureChartTest, LiveTracesStandAgainstTheirOwnScale) {
   expectOnItsScale("after the stop");
 }
 
+// A sample's time is when its answer came in, however long the chart takes to draw (here each
+// drawing takes 30 ms of the drive's clock; the drive answers at once).
+TEST_F(MeasureChartTest, ASampleIsTimedByItsAnswerNotByTheDrawing) {
+  TForm1& f = open();
+  LiveDrive live;
+  sim::DriveSim& drive = live.drive;
+  chooseChannels(f, 0x01);
+  int drawings = 0;
+  QObject::connect(f.c1, &QCustomPlot::beforeReplot, [&] {
+    if (!Recorder.MessungAktiv) return;
+    ++drawings;
+    drive.advanceMs(30);
+  });
+  record(f, drive, 30);
+  ASSERT_GT(drawings, 0);
+  ASSERT_FALSE(drive.requests().empty());
+  std::set<int64_t> answered;  // ms after the start
+  for (const sim::Request& r : drive.requests()) answered.insert(r.timeMs - drive.requests().front().timeMs);
+  ASSERT_GT(Samples.size(), 20u);
+  for (const TMessPunkt& p : Samples.items())
+    EXPECT_EQ(answered.count(std::llround(p.Time * 1000)), 1u) << p.Time;
+}
+
 // The drive stops answering for a while: the page says so in the words of the communication
 // errors, makes up no sample, and takes the notice back when the drive answers again.
 TEST_F(MeasureChartTest, DriveThatStopsAnsweringIsShownNotInvented) {
