@@ -4,6 +4,8 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSplitterHandle>
+#include <QTabBar>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QLineEdit>
@@ -225,7 +227,8 @@ TEST_F(MeasureChartTest, ThePageWorksOnTheSamplesSoFarWhileItRecords) {
         for (QWidget* w : f.findChildren<QWidget*>()) {
           const bool input = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
                              qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
-                             qobject_cast<QAbstractSlider*>(w) || qobject_cast<QCustomPlot*>(w);
+                             qobject_cast<QAbstractSlider*>(w) || qobject_cast<QCustomPlot*>(w) ||
+                             qobject_cast<QSplitterHandle*>(w) || qobject_cast<QTabBar*>(w);
           if (input && w->isVisibleTo(&f) && w->isEnabled() && !f.MayActDuringOperation(w)) dead.push_back(w->objectName());
         }
         for (const char* refused : {"GB_Ana", "GB_Dig", "BB_Load", "BB_New", "SB_Load"})

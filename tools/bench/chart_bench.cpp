@@ -216,14 +216,22 @@ class BenchHost : public RecorderHost {
     if (chart_) redraw_ = std::make_unique<LiveRedraw>(&chart_->plot);
   }
   void pump() override {
-    if (chart_) QCoreApplication::processEvents();
+    if (chart_) {
+      QCoreApplication::processEvents();
+      // As the page: drawn between two rounds, once the answer is in.
+      if (redraw_->due()) {
+        chart_->chart->setCaption(QString::number(count_));
+        redraw_->draw();
+        ++draws;
+      }
+    }
     const auto now = Clock::now();
     if (now >= end_) Recorder.MessungAktiv = false;
   }
   void setupLiveChart(uint8_t) override {
     if (!chart_) return;
     chart_->chart->clearItems();
-    chart_->chart->setLayerRange(1, 0, -5, 10, 1000);
+    chart_->chart->setXRange(1, 0, 10);
     chart_->chart->setLayerRange(9, 0, 0, 10, 210);
   }
   void drawAnalog(int k, TPoint from, TPoint to) override {
@@ -239,12 +247,7 @@ class BenchHost : public RecorderHost {
     redraw_->changed();
   }
   void showValue(int k, const std::string& text) override { text_[static_cast<size_t>(k)] = text; }
-  void showNodeCount(int64_t count) override {
-    if (!chart_ || !redraw_->due()) return;
-    chart_->chart->setCaption(QString::number(count));
-    redraw_->draw();
-    ++draws;
-  }
+  void showNodeCount(int64_t count) override { count_ = count; }
   void moveWindow(int w) override {
     if (!chart_) return;
     chart_->chart->x(1)->setRange(w - 10, w);
@@ -271,6 +274,7 @@ class BenchHost : public RecorderHost {
   std::unique_ptr<LiveRedraw> redraw_;
   Clock::time_point last_{};
   std::array<std::string, 9> text_;
+  int64_t count_ = 0;
 };
 
 // Eight channels on eight parameters: one exchange per stored sample.
