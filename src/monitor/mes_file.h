@@ -40,7 +40,7 @@ struct MesFileData {
 };
 // Memory a loaded sample takes until it is shown: the sample itself, and its point in the
 // chart's series and in the chart's trace.
-constexpr int64_t kMesLoadBytesPerSample = 24 + 16 + 16;
+constexpr int64_t kMesLoadBytesPerSample = sizeof(TMessPunkt) + 16 + 16;
 // Fills CHANNELS[k] from a channel line; the fields it does not name keep their values.
 void ReadMesChannelLine(const std::string& line, TKanal& channel);
 // Told how far a read has come: DONE of TOTAL bytes. Returning false cancels the read.
