@@ -300,6 +300,16 @@ void TForm1::closeEvent(QCloseEvent* e) {
   // A running operation ends first, at its next bounded step, as if cancelled (the drive's
   // transfer released, 1401 restored, port closed); then the window closes the usual way.
   if (RunningOperations() > 0) {
+    // An unsaved recording is asked about now, while it still runs: a cancel leaves it running.
+    if (Recorder.MessungAktiv && recordingCloseAnswer_ == 0 && !closed_ && Frame.DisclaimerAccepted &&
+        !PromptsClosing() && RecordingUnsaved()) {
+      const int answer = MessageDialog(Texts(545), mtConfirmation, mbYesNo | mbEscCancels);
+      if (answer != mrYes && answer != mrNo) {
+        e->ignore();
+        return;
+      }
+      recordingCloseAnswer_ = answer;
+    }
     Link.AbortRequested = true;
     Link.Polling = false;
     Link.DcpPolling = false;
@@ -308,8 +318,8 @@ void TForm1::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
-  // A changed set is not dropped without the question a new set would ask.
-  if (!closed_ && Frame.DisclaimerAccepted && !PromptsClosing() && AskSaveIfModified()) {
+  // Neither a recording nor a changed set is dropped without the question a new set would ask.
+  if (!closed_ && Frame.DisclaimerAccepted && !PromptsClosing() && (AskSaveRecording() || AskSaveIfModified())) {
     e->ignore();
     return;
   }

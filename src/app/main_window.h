@@ -61,7 +61,8 @@ class TForm1 : public QMainWindow {
   void ProcessMessages();
   // Whether W may take input while a drive operation runs: the button that stops the running
   // poll or recording (or starts the status monitor inside a DCP query), the page tabs while
-  // pages may change, and the window's own close.
+  // pages may change, the window's own close, and during a recording the chart page's controls
+  // that work on the samples so far (mouse modes, zoom all, grid, the chart, save).
   bool MayActDuringOperation(QWidget* w) const;
 
   // The parameter set and its lists.
@@ -140,6 +141,13 @@ class TForm1 : public QMainWindow {
   void Lab_dd1Click(int channel);  // a colour label of channel 1..8
   void BB_SaveClick();
   void BB_LoadClick();
+  // A recording that holds samples no file has received yet.
+  bool RecordingUnsaved() const;
+  // The question before a close drops an unsaved recording: save, discard or keep it (Esc).
+  // True when the close must not go on.
+  bool AskSaveRecording();
+  // No time-cursor distance stands beside a chart it was not measured on.
+  void ResetTimeCursor();
   MeasureChart* Chart = nullptr;
   QColorDialog* ColorDialog = nullptr;
 
@@ -192,6 +200,11 @@ class TForm1 : public QMainWindow {
   void RunOperation(const std::function<void()>& operation);
   // A close asked for while an operation ran: it goes on once the operation has ended.
   bool pendingClose_ = false;
+  // The answer to the recording's save question given while the recording ran; the close
+  // that goes on once it has ended acts on it without asking again.
+  int recordingCloseAnswer_ = 0;
+  // How many samples of the current recording the last save wrote.
+  size_t savedSamples_ = 0;
   void OperationsEnded();
   WaitDiscipline* waits_ = nullptr;
   std::vector<const bool*> pollLoops_;  // the run flags of the poll loops on the stack

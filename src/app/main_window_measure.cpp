@@ -22,6 +22,7 @@
 #include <qcustomplot.h>
 
 #include "app/main_window.h"
+#include "platform/memory.h"
 #include "platform/paths.h"
 #include "app/windows.h"
 #include "link/exchange.h"
@@ -100,12 +101,20 @@ class PageRecorder : public RecorderHost {
     // The recorder stood still in there: whatever it stores next does not join the samples
     // before the pause.
     if (Clock::now() - before >= kStall && !Samples.empty()) breakTraces(Samples.items().back().Time);
+    // Drawn only while no answer is on its way: an answer that came in meanwhile would be
+    // read, and its time taken, only after the drawing.
+    if (!answerAwaited() && redraw_.due()) {
+      flush();
+      redraw_.draw();
+    }
+    watchMemory();
   }
 
   void setupLiveChart(uint8_t digitalMask) override {
     c_.resetReadOut();
-    // The live traces share layers 1 and 9, whatever the last chart showed.
-    c_.setLayerVisible(1, true);
+    // Each live analog trace is drawn on its channel's layer, against the scale shown beside
+    // it; the digital traces share layer 9, whatever the last chart showed.
+    for (size_t k = 1; k <= 4; ++k) c_.setLayerVisible(static_cast<int>(k), CfgRec.CH[k].Aktiv);
     c_.setLayerVisible(9, true);
     c_.setLayerRange(10, 0, 0, 10, 210);
     c_.setLayerRange(9, 0, 0, 10, 210);
@@ -115,7 +124,7 @@ class PageRecorder : public RecorderHost {
       if (active) c_.baseLine(DigitalTrackBase[j]);
       f_.DigTrackLabels[j - 1]->setVisible(active);
     }
-    c_.setLayerRange(1, 0, -5, 10, 1000);
+    c_.setXRange(1, 0, 10);  // the other time scales follow
     f_.PlaceTrackLabels();
     c_.show();
   }
@@ -130,17 +139,18 @@ class PageRecorder : public RecorderHost {
   void showValue(int k, const std::string& text) override { values_[static_cast<size_t>(k)] = text; }
   void showNodeCount(int64_t count) override {
     count_ = count;
-    // Drawn here, while the drive works on the next request.
-    if (!redraw_.due()) return;
-    flush();
-    redraw_.draw();
+    if (count <= 0) return;
+    // The list holds data to draw (zoom all) and to save, while the recording goes on.
+    Recorder.DatenVorhanden = true;
+    f_.w<QWidget>("BB_Save")->setEnabled(true);
   }
   void moveWindow(int w) override {
     c_.x(1)->setRange(w - 10, w);  // layer 9 follows
     redraw_.changed();
   }
   void showNoAnswer(const std::string& message) override {
-    c_.setNotice(message.empty() ? QString() : qs(message).replace('\r', ' ').simplified());
+    c_.setNotice(message.empty() ? (memoryWarned_ ? qs(Texts(546)) : QString())
+                                 : qs(message).replace('\r', ' ').simplified());
     // Nothing is known of the time without answers: the traces do not bridge it.
     if (!message.empty() && !Samples.empty()) breakTraces(Samples.items().back().Time);
     redraw_.urgent();
@@ -156,11 +166,24 @@ class PageRecorder : public RecorderHost {
  private:
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kStall{250};
+  static constexpr std::chrono::seconds kMemoryLook{1};
+
+  static bool answerAwaited() { return Link.UsbMode && !Link.UsbAnswerFlag && !MeasureDeadlinePassed(); }
+
+  // Says so, once, while there is still the memory to stop, redraw and save the recording.
+  void watchMemory() {
+    if (memoryWarned_ || Clock::now() < nextMemoryLook_) return;
+    nextMemoryLook_ = Clock::now() + kMemoryLook;
+    if (!RecordingMemoryLow(AvailableMemoryBytes(), Samples.size())) return;
+    memoryWarned_ = true;
+    c_.setNotice(qs(Texts(546)));
+    redraw_.urgent();
+  }
 
   void breakTraces(double t) {
     if (!recordingGaps.empty() && recordingGaps.back() >= t) return;
     recordingGaps.push_back(t);
-    for (int k = 1; k <= 4; ++k) c_.breakTrace(1, k, t);
+    for (int k = 1; k <= 4; ++k) c_.breakTrace(k, k, t);
     for (int k = 5; k <= 8; ++k) c_.breakTrace(9, k, t);
     redraw_.changed();
   }
@@ -170,6 +193,8 @@ class PageRecorder : public RecorderHost {
   LiveRedraw redraw_;
   int64_t count_ = -1;
   std::array<std::optional<std::string>, 9> values_{};
+  Clock::time_point nextMemoryLook_{};
+  bool memoryWarned_ = false;
 };
 
 }  // namespace
@@ -307,7 +332,7 @@ std::map<std::string, bool> toolsBeforeRecording;
 }  // namespace
 
 void TForm1::EnableRecordingControls(bool enable) {
-  for (const char* name : {"GB_Ana", "GB_Dig", "BB_Load", "BB_New"}) w<QWidget>(name)->setEnabled(enable);
+  for (const char* name : {"GB_Ana", "GB_Dig", "BB_Load", "BB_New", "BB_RX_PNV"}) w<QWidget>(name)->setEnabled(enable);
   // A value-list load would empty the sample list under the recorder; a new set would
   // re-enable that load.
   for (const char* name : {"SB_Load", "SB_New"}) w<QWidget>(name)->setEnabled(enable);
@@ -322,6 +347,30 @@ void TForm1::EnableRecordingControls(bool enable) {
     }
   }
   if (enable) w<QWidget>("BB_Save")->setEnabled(!Samples.empty());
+  // The page stays in front while a recording runs: the other tabs say so.
+  auto* tabs = w<QTabWidget>("Aktuell");
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->widget(i) != page("TS_Graf")) tabs->setTabEnabled(i, enable);
+}
+
+bool TForm1::RecordingUnsaved() const {
+  return !Recorder.DateiModus && !Samples.empty() && (Recorder.MessungAktiv || Samples.size() != savedSamples_);
+}
+
+bool TForm1::AskSaveRecording() {
+  // Asked once while the recording ran (see closeEvent), or now.
+  int answer = std::exchange(recordingCloseAnswer_, 0);
+  if (!RecordingUnsaved()) return false;
+  if (answer == 0) answer = MessageDialog(Texts(545), mtConfirmation, mbYesNo | mbEscCancels);
+  if (answer == mrNo) return false;
+  if (answer != mrYes) return true;
+  BB_SaveClick();
+  return RecordingUnsaved();  // not saved after all: the window stays
+}
+
+void TForm1::ResetTimeCursor() {
+  Recorder.CursorClicks = 0;
+  w<QLabel>("L_dt")->clear();
 }
 
 // --- The recorder ---
@@ -368,6 +417,8 @@ void TForm1::RunMeasurement() {
   Chart->setCaption(QString());
   Chart->setNotice(QString());
   recordingGaps.clear();
+  savedSamples_ = 0;
+  ResetTimeCursor();  // no distance measured on another chart stands beside this one
   ReadChannelControls();
 
   PageRecorder host(*this);
@@ -593,6 +644,7 @@ void TForm1::BB_NewClick() {
   Chart->clearItems();
   Chart->setNotice(QString());
   recordingGaps.clear();
+  ResetTimeCursor();
   FreeSamples();
   Recorder.DatenVorhanden = false;
   w<QWidget>("GB_File")->setVisible(false);
@@ -647,6 +699,7 @@ void TForm1::BB_SaveClick() {
     MessageDialog(Texts(181) + ": " + name + "\r" + error, mtError, mbOKOnly);
     return;
   }
+  savedSamples_ = Samples.size();
   setWindowTitle(qs(Frame.BaseTitle + " - " + FileNamePart(name)));
 }
 
@@ -690,7 +743,7 @@ void TForm1::BB_LoadClick() {
     bar->setValue(total > 0 ? static_cast<int>(std::min<uint64_t>(done, total) * 1000 / total) : 0);
     return !bar->wasCanceled();
   };
-  const bool read = ReadMesFile(name, base, data, &error, progress, &cancelled);
+  const bool read = ReadMesFile(name, base, data, &error, progress, &cancelled, AvailableMemoryBytes());
   bar.reset();
   if (!read) {
     // The chart and the list stay as they were; a cancel needs no word.
@@ -716,6 +769,12 @@ void TForm1::BB_LoadClick() {
     if (k <= 4) LayerY[k]->setVisible(false);
   }
   Recorder.DateiKanal = data.channels;
+  // The file keeps no decimals of its channels but in its values: the read-outs show as many.
+  for (size_t k = 1; k <= 4; ++k) {
+    uint8_t& flag = Recorder.DateiKanal[k].Flag;
+    flag = static_cast<uint8_t>((flag & 0x0F) | (std::min(data.decimals[k], 15) << 4));
+  }
+  ResetTimeCursor();
   for (size_t n = 1; n <= 8; ++n) {
     if (!data.hasLine[n]) continue;
     const TKanal& ch = Recorder.DateiKanal[n];
@@ -733,6 +792,8 @@ void TForm1::BB_LoadClick() {
   Recorder.DatenVorhanden = count > 0;
   Recorder.DateiModus = true;
   NeuerGraph(true);
+  // An empty file draws nothing, and its count says so.
+  if (count == 0) Chart->setCaption(qs(Texts(307) + " 0"));
   setWindowTitle(qs(Frame.BaseTitle + " - " + FileNamePart(name)));
   // The file group takes the place of the live channel groups.
   w<QWidget>("GB_Ana")->setVisible(false);

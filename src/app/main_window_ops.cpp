@@ -121,7 +121,15 @@ void TForm1::OperationsEnded() {
 bool TForm1::MayActDuringOperation(QWidget* widget) const {
   const auto within = [widget](const QWidget* owner) { return owner && (owner == widget || owner->isAncestorOf(widget)); };
   if (within(w<QWidget>("SB_Ende"))) return true;  // the window's close
-  if (Recorder.MessungAktiv) return within(w<QWidget>("BB_Mess"));
+  if (Recorder.MessungAktiv) {
+    // The recording leaves its page usable: the start/stop button, the chart (with its splitter)
+    // and its mouse modes, zoom all and grid, and the save of the samples so far. Whatever else
+    // on the page may not act is disabled (the channel groups, load, new view), and so are the
+    // other tabs.
+    for (const char* name : {"BB_Mess", "BB_Save", "GB_Maus", "GB_Raster", "sSplitter1"})
+      if (within(w<QWidget>(name))) return true;
+    return within(w<QTabWidget>("Aktuell")->tabBar());
+  }
   if (Link.TransferRunning) return false;
   // Pages may change while a poll runs (the status monitor stops, the DCP query goes on), and
   // the polls' buttons stop them or start the status monitor inside a DCP query.

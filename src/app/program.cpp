@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "app/windows.h"
+#include "platform/memory.h"
 #include "frame_dialogs/disclaimer.h"
 #include "frame_dialogs/prompts.h"
 #include "frame_dialogs/setup.h"
@@ -52,6 +53,7 @@ void WatchEndSignals(QObject* owner) {
 }
 
 int ProgramMain(int argc, char** argv) {
+  ReturnLargeBlocksToSystem();
   QApplication app(argc, argv);
   app.setApplicationName("Orvanta Kembarune");
   CreateWindows(QCoreApplication::arguments());

@@ -392,6 +392,7 @@ void UsbTransfer() {
 
 void HidDataReceived(const uint8_t* data, int size) {
   Link.UsbAnswerFlag = true;
+  Link.UsbAnswerMs = NowMs();
   const int n = size >= 3 ? data[2] : -1;
   if (n < 0 || n > kMaxAnswerLge || n + 3 > size) {
     // A report that cannot hold the answer it announces is refused as a broken answer.

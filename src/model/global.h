@@ -103,6 +103,7 @@ struct LinkState {
   int32_t CommStatus = 0;    // result code of the last try or exchange
   bool UsbMode = false;      // the USB adapter is present
   bool UsbAnswerFlag = false;
+  int64_t UsbAnswerMs = 0;   // NowMs when the last USB answer came in
   int64_t StartTime = 0;     // NowMs at the start of the current operation
   int32_t TelegramCounter = 0;
   bool Polling = false;      // status monitor

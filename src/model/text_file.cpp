@@ -23,10 +23,6 @@ std::string text(int n, const char* english) {
 }
 
 std::string notRegularText() { return text(520, "Not a regular file (a folder, device or pipe): it is not read"); }
-std::string tooLargeText(int64_t maxSize) {
-  return text(521, "The file is too large and is not read; limit in MB:") + " " +
-         std::to_string(maxSize >> 20);
-}
 
 bool refuse(std::string* reason, std::string why) {
   if (reason) *reason = std::move(why);
@@ -49,13 +45,17 @@ int openChecked(const std::string& path, struct stat& st, std::string* reason, i
   const int err = errno;
   if (!statOk || !S_ISREG(st.st_mode) || st.st_size > maxSize) {
     ::close(fd);
-    refuse(reason, !statOk ? std::strerror(err) : !S_ISREG(st.st_mode) ? notRegularText() : tooLargeText(maxSize));
+    refuse(reason, !statOk ? std::strerror(err) : !S_ISREG(st.st_mode) ? notRegularText() : TooLargeFileText(maxSize));
     return -1;
   }
   return fd;
 }
 
 }  // namespace
+
+std::string TooLargeFileText(int64_t maxSize) {
+  return text(521, "The file is too large and is not read; limit in MB:") + " " + std::to_string(maxSize >> 20);
+}
 
 bool CheckReadableFile(const std::string& path, std::string* reason, int64_t maxSize) {
   struct stat st;
@@ -86,7 +86,7 @@ bool ReadFileBytes(const std::string& path, std::string& data, std::string* reas
     if (static_cast<int64_t>(data.size()) > kMaxReadFileSize) {  // it grew while being read
       ::close(fd);
       data.clear();
-      return refuse(reason, tooLargeText(kMaxReadFileSize));
+      return refuse(reason, TooLargeFileText(kMaxReadFileSize));
     }
   }
   ::close(fd);

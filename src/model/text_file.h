@@ -12,9 +12,11 @@ namespace vesk {
 
 // No file the program reads comes near this size; anything larger is not one of them.
 constexpr int64_t kMaxReadFileSize = int64_t{64} << 20;
-// Recordings are the exception: they are read in pieces, and a long recording at a high baud
-// rate (about 20 bytes a sample, several hundred samples a second) passes 64 MB within hours.
-constexpr int64_t kMaxRecordingFileSize = int64_t{512} << 20;
+// Recordings are the exception: they are read in pieces, and what the program recorded it
+// must be able to read again, so they are bounded by the memory they need, not by a size.
+
+// The refusal of a file above MAXSIZE bytes, for the user.
+std::string TooLargeFileText(int64_t maxSize);
 
 // Whether PATH may be read: an existing regular file (links followed) of at most MAXSIZE
 // bytes. Otherwise REASON gets a sentence for the user.

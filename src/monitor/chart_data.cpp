@@ -43,6 +43,12 @@ ChartSeries BuildChartSeries(const std::vector<TMessPunkt>& samples, const std::
   return out;
 }
 
+bool RecordingMemoryLow(int64_t available, size_t samples) {
+  constexpr int64_t kReserve = int64_t{128} << 20;
+  constexpr int64_t kRedrawBytesPerSample = sizeof(ChartPoint) + 16;  // series point, trace point
+  return available >= 0 && available < kReserve + static_cast<int64_t>(samples) * kRedrawBytesPerSample;
+}
+
 void ReadOutIndex::reset() {
   known_ = 0;
   sorted_ = true;

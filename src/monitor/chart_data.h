@@ -38,6 +38,12 @@ struct ChartSeries {
 ChartSeries BuildChartSeries(const std::vector<TMessPunkt>& samples, const std::array<TKanal, 9>& channels,
                              const std::array<bool, 9>& shown, const std::vector<double>& gaps = {});
 
+// Whether a recording of SAMPLES samples has come so near the end of the machine's memory
+// (AVAILABLE bytes left; negative: unknown) that the user must be told to save and stop while
+// the stop's redraw still fits: it needs a series point and a trace point per sample, and a
+// reserve for the rest of the program.
+bool RecordingMemoryLow(int64_t available, size_t samples);
+
 // The time-cursor read-out: for each channel the last node in list order whose time lies
 // strictly before a cursor time. Keeps what it learnt about the list between queries, so a
 // long recording answers at once; it notices a list that grew or shrank by itself, and

@@ -156,8 +156,9 @@ void MeasureChart::baseLine(double level) {
 }
 
 void MeasureChart::liveAnalog(int channel, const QColor& c, TPoint from, TPoint to) {
-  active_ = 1;
-  QCPGraph* g = graph(1, channel, c, false);
+  // On the channel's own layer: the trace stands against the scale shown for it.
+  active_ = channel;
+  QCPGraph* g = graph(channel, channel, c, false);
   if (g->dataCount() == 0) g->addData(from.t, from.v);
   g->addData(to.t, to.v);
 }

@@ -93,6 +93,7 @@ class MeasureChart : public QObject {
 
   // Drawing.
   void baseLine(double level);  // silver, on layer 10 across its whole width
+  // A line of analog CHANNEL (1..4) on its own layer, of digital CHANNEL (5..8) on layer 9.
   void liveAnalog(int channel, const QColor& c, TPoint from, TPoint to);
   void liveDigital(int channel, const QColor& c, double t0, double level0, double t1, double level1);
   // Ends the trace of CHANNEL on LAYER at time T: the next point starts a new line instead of

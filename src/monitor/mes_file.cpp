@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -82,6 +83,15 @@ void SampleFields(std::string_view line, std::string_view (&f)[4]) {
   }
 }
 
+// The digits after the decimal separator ("," or ".") of a written number.
+int CarriedDecimals(std::string_view value) {
+  const size_t sep = value.find_first_of(",.");
+  if (sep == std::string_view::npos) return 0;
+  int n = 0;
+  for (size_t i = sep + 1; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) ++n;
+  return n;
+}
+
 // Lines in the file at most (each CR, LF or CR LF ends one, and the last may have no end).
 size_t CountLines(std::FILE* file, std::vector<char>& piece) {
   size_t cr = 0, lf = 0;
@@ -98,12 +108,12 @@ size_t CountLines(std::FILE* file, std::vector<char>& piece) {
 }  // namespace
 
 bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, MesFileData& out,
-                 std::string* error, const MesProgress& progress, bool* cancelled) {
+                 std::string* error, const MesProgress& progress, bool* cancelled, int64_t availableMemory) {
   out = {};
   out.channels = base;
   if (cancelled) *cancelled = false;
-  // A device, a pipe or a file far beyond the longest recording is no recording.
-  if (!CheckReadableFile(path, error, kMaxRecordingFileSize)) return false;
+  // A device or a pipe is no recording; the size is judged by the memory it needs below.
+  if (!CheckReadableFile(path, error, std::numeric_limits<int64_t>::max())) return false;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
     if (error) *error = std::strerror(errno);
@@ -125,9 +135,16 @@ bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, Mes
   const long size = std::ftell(file);
   const uint64_t total = size > 0 ? static_cast<uint64_t>(size) : 0;
   std::rewind(file);
-  // Sized once for every line, so a long file is not copied over and over as it grows.
-  out.samples.reserve(CountLines(file, piece));
+  const size_t lines = CountLines(file, piece);
   if (std::ferror(file)) return failed(EIO);
+  const double need = static_cast<double>(lines) * kMesLoadBytesPerSample;
+  if (availableMemory >= 0 && need > static_cast<double>(availableMemory)) {
+    // The largest file of such lines that would fit.
+    if (error) *error = TooLargeFileText(static_cast<int64_t>(static_cast<double>(total) * availableMemory / need));
+    return false;
+  }
+  // Sized once for every line, so a long file is not copied over and over as it grows.
+  out.samples.reserve(lines);
   std::rewind(file);
 
   size_t channelLine = 1;
@@ -144,8 +161,13 @@ bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, Mes
     }
     std::string_view f[4];
     SampleFields(line, f);
-    out.samples.push_back({StrToFloatComma(std::string(f[2])), StrToFloatComma(std::string(f[3])),
-                           static_cast<uint8_t>(StrToIntLoose(std::string(f[1])) & 0xFF)});
+    const TMessPunkt& p = out.samples.emplace_back(TMessPunkt{StrToFloatComma(std::string(f[2])),
+                                                              StrToFloatComma(std::string(f[3])),
+                                                              static_cast<uint8_t>(StrToIntLoose(std::string(f[1])) & 0xFF)});
+    if (p.Kanal >= 1 && p.Kanal <= 8) {
+      int& d = out.decimals[p.Kanal];
+      d = std::max(d, CarriedDecimals(f[3]));
+    }
   };
 
   std::string carry;        // the start of a line that the previous piece cut

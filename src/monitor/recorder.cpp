@@ -80,10 +80,14 @@ bool ReceiveMeasureAnswer(int slot, RecorderHost& host) {
       Link.BusyFlag = true;
     }
   };
+  // The sample's time is when its answer came in, not when it was looked at.
+  int64_t arrived = 0;
   if (Link.UsbMode) {
     AwaitUsbAnswer(Recorder.MessDeadline, tel, {}, [&host] { host.pump(); });
+    arrived = Link.UsbAnswerMs;
     if (Link.UsbAnswerFlag) check();
   } else if (ReceiveAnswer(*Drive().serial, Recorder.MessDeadline, tel) != Answer::None) {
+    arrived = NowMs();
     check();
   } else if (const int32_t gone = LineGoneStatus(*Drive().serial)) {
     Link.CommStatus = gone;
@@ -93,7 +97,7 @@ bool ReceiveMeasureAnswer(int slot, RecorderHost& host) {
     const int32_t divisor = Recorder.MessDivisor[static_cast<size_t>(slot)];
     // A channel without a signal record has no divisor: its raw value is stored.
     Recorder.CurrentValue = static_cast<double>(AnswerPWE()) / (divisor != 0 ? divisor : 1);
-    Recorder.CurrentTime = static_cast<double>(NowMs() - Link.StartTime) / 1000.0;
+    Recorder.CurrentTime = static_cast<double>(arrived - Link.StartTime) / 1000.0;
     return true;
   }
   Recorder.CurrentValue = 0;

@@ -20,9 +20,9 @@ class RecorderHost {
   // Handles pending window events once (a stop click may arrive here).
   virtual void pump() = 0;
   // Prepares the live chart: the digital base lines and track labels of the active digital
-  // channels (DIGITALMASK: bit j-1 for channel 4 + j), layers 1, 9 and 10 at 0..10 s.
+  // channels (DIGITALMASK: bit j-1 for channel 4 + j), the time scales at 0..10 s.
   virtual void setupLiveChart(uint8_t digitalMask) = 0;
-  // A line of analog channel K (all live analog traces share layer 1).
+  // A line of analog channel K.
   virtual void drawAnalog(int k, TPoint from, TPoint to) = 0;
   // Digital channel K steps from LEVEL0 at T0 to LEVEL1 at T1 (horizontal, then vertical).
   virtual void drawDigital(int k, double t0, double level0, double t1, double level1) = 0;

@@ -4,6 +4,10 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSplitterHandle>
+#include <QTabBar>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QRadioButton>
@@ -15,8 +19,10 @@
 #include <thread>
 
 #include "app/measure_page_fixture.h"
+#include "fixtures/system_input.h"
 #include "model/language.h"
 #include "monitor/measure_chart.h"
+#include "monitor/mes_file.h"
 #include "monitor/skal.h"
 #include "platform/widgets.h"
 
@@ -117,9 +123,8 @@ TEST_F(MeasureChartTest, EveryRecordedChannelCombinationStandsUnderTheTimeAxis) 
     int liveTraces = 0;
     record(f, drive, start + 8, [&] {
       // Live traces are seen whatever the chart before showed.
-      for (int layer : {1, 9})
-        for (int k = 1; k <= 8; ++k)
-          if (QCPGraph* g = f.Chart->trace(layer, k)) {
+      for (int k = 1; k <= 8; ++k)
+          if (QCPGraph* g = f.Chart->trace(k <= 4 ? k : 9, k)) {
             ++liveTraces;
             liveShown = liveShown && g->visible() && g->realVisibility();
           }
@@ -150,7 +155,7 @@ TEST_F(MeasureChartTest, LiveTracesAfterAFileWithoutChannelOne) {
   int seen = 0;
   record(f, live.drive, 12, [&] {
     for (int k = 2; k <= 4; ++k)
-      if (QCPGraph* g = f.Chart->trace(1, k); g && g->dataCount() > 1) {
+      if (QCPGraph* g = f.Chart->trace(k, k); g && g->dataCount() > 1) {
         ++seen;
         EXPECT_TRUE(g->realVisibility()) << k;
       }
@@ -185,6 +190,161 @@ TEST_F(MeasureChartTest, RecordingLocksWhatWouldHoldItUp) {
   EXPECT_TRUE(std::find(prompts->modalsShown.begin(), prompts->modalsShown.end(), "Frm_Setup") ==
               prompts->modalsShown.end());
   EXPECT_EQ(f.w<QPushButton>("BB_Mess")->text(), QString::fromStdString(Texts(215)));
+}
+
+// The input a recording leaves usable reaches the page through the window system's queue: pan,
+// zoom all (the samples so far, then the live drawing on top), the grid and the save of the
+// samples so far act while the recording goes on; whatever else would be refused is disabled.
+TEST_F(MeasureChartTest, ThePageWorksOnTheSamplesSoFarWhileItRecords) {
+  TForm1& f = open();
+  LiveDrive live;
+  sim::DriveSim& drive = live.drive;
+  chooseChannels(f, 0x11);
+  const std::string path = work.file("sofar.MES");
+  std::vector<QString> dead;           // enabled controls the recording would refuse
+  QCPRange beforePan, afterPan;
+  double panBy = 0;
+  QString zoomCaption;
+  size_t atZoom = 0, channelOneAtZoom = 0, tracedAtZoom = 0, tracedLater = 0;
+  int gridLayer = -1;
+  bool saved = false;
+  size_t requestsAtSave = 0;
+  int step = 0;
+  // What zoom all left, as it returns.
+  QObject::connect(f.w<QPushButton>("BB_Norm"), &QPushButton::clicked, [&] {
+    atZoom = Samples.size();
+    zoomCaption = f.Chart->caption();
+    for (const TMessPunkt& p : Samples.items()) channelOneAtZoom += p.Kanal == 1;
+    const QCPGraph* g = f.Chart->trace(1, 1);
+    tracedAtZoom = g ? static_cast<size_t>(g->dataCount()) : 0;
+  });
+  record(f, drive, 80, [&] {
+    const size_t n = drive.requests().size();
+    QCPGraph* g = f.Chart->trace(1, 1);
+    switch (step) {
+      case 0:
+        if (n < 6) return;
+        for (QWidget* w : f.findChildren<QWidget*>()) {
+          const bool input = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                             qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+                             qobject_cast<QAbstractSlider*>(w) || qobject_cast<QCustomPlot*>(w) ||
+                             qobject_cast<QSplitterHandle*>(w) || qobject_cast<QTabBar*>(w);
+          if (input && w->isVisibleTo(&f) && w->isEnabled() && !f.MayActDuringOperation(w)) dead.push_back(w->objectName());
+        }
+        for (const char* refused : {"GB_Ana", "GB_Dig", "BB_Load", "BB_New", "SB_Load"})
+          if (f.w<QWidget>(refused)->isEnabled()) dead.push_back(refused);
+        for (int i = 0; i < f.w<QTabWidget>("Aktuell")->count(); ++i)
+          if (f.w<QTabWidget>("Aktuell")->isTabEnabled(i) != (f.w<QTabWidget>("Aktuell")->widget(i) == f.page("TS_Graf")))
+            dead.push_back("tab " + QString::number(i));
+        test::SystemClick(f.w<QWidget>("RBPAN"));
+        break;
+      case 1: {
+        ASSERT_EQ(f.Chart->mouseAction(), MeasureChart::maPan);
+        beforePan = f.LayerX[1]->range();
+        const QPoint centre = f.c1->axisRect()->rect().center();
+        panBy = f.LayerX[1]->pixelToCoord(centre.x()) - f.LayerX[1]->pixelToCoord(centre.x() + 100);
+        test::SystemDrag(f.c1, centre, centre + QPoint(100, 0));
+        break;
+      }
+      case 2:
+        afterPan = f.LayerX[1]->range();
+        test::SystemClick(f.w<QWidget>("BB_Norm"));
+        break;
+      case 3:
+        test::SystemClick(f.GridRadios[1]);
+        break;
+      case 4:
+        gridLayer = f.Chart->gridLayer();
+        prompts->files.push_back(path);
+        requestsAtSave = n;
+        test::SystemClick(f.w<QWidget>("BB_Save"));
+        break;
+      case 5:
+        saved = std::filesystem::exists(path);
+        break;
+      default:
+        tracedLater = g ? static_cast<size_t>(g->dataCount()) : 0;
+        return;
+    }
+    ++step;
+  });
+  EXPECT_TRUE(dead.empty()) << dead.front().toStdString();
+  EXPECT_NEAR(afterPan.lower, beforePan.lower + panBy, 1e-9);
+  EXPECT_NEAR(afterPan.size(), beforePan.size(), 1e-9);
+  EXPECT_EQ(zoomCaption, QString::fromStdString(Texts(307)) + " " + QString::number(atZoom));
+  EXPECT_EQ(tracedAtZoom, channelOneAtZoom);
+  EXPECT_GT(tracedLater, tracedAtZoom);  // drawn on live on top of the rebuilt chart
+  EXPECT_EQ(gridLayer, 1);
+  ASSERT_TRUE(saved);
+  EXPECT_GT(drive.requests().size(), requestsAtSave + 20);  // the recording went on
+
+  MesFileData file;
+  ASSERT_TRUE(ReadMesFile(path, Recorder.DateiKanal, file));
+  ASSERT_GT(file.samples.size(), atZoom);
+  ASSERT_LT(file.samples.size(), Samples.size());
+  for (size_t i = 0; i < file.samples.size(); ++i) {
+    EXPECT_EQ(file.samples[i].Kanal, Samples.items()[i].Kanal) << i;
+    EXPECT_NEAR(file.samples[i].Time, Samples.items()[i].Time, 1e-9) << i;
+    EXPECT_DOUBLE_EQ(file.samples[i].Value, Samples.items()[i].Value) << i;
+  }
+}
+
+// A live trace stands against the scale shown beside it, while it is recorded and after the
+// stop: channel 2 scaled to -5..5 A, the drive sending 5 and -3 A.
+TEST_F(MeasureChartTest, LiveTracesStandAgainstTheirOwnScale) {
+  TForm1& f = open();
+  LiveDrive live;
+  sim::DriveSim& drive = live.drive;
+  f.AnaSignalCombos[1]->setCurrentIndex(2);  // 1614 motor current, A, two decimals
+  f.AnaChannelChecks[1]->click();
+  f.LayerY[2]->setRange(-5, 5);  // as the scaling dialog leaves it
+  auto expectOnItsScale = [&](const std::string& when) {
+    const QCPGraph* g = f.Chart->trace(2, 2);
+    ASSERT_NE(g, nullptr) << when;
+    ASSERT_TRUE(f.LayerY[2]->visible()) << when;
+    int points = 0;
+    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it) {
+      if (std::isnan(it->value)) continue;
+      ++points;
+      EXPECT_TRUE(it->value == 5 || it->value == -3) << when << " " << it->value;
+      EXPECT_DOUBLE_EQ(g->valueAxis()->coordToPixel(it->value), f.LayerY[2]->coordToPixel(it->value)) << when;
+      EXPECT_DOUBLE_EQ(g->keyAxis()->coordToPixel(it->key), f.LayerX[1]->coordToPixel(it->key)) << when;
+    }
+    EXPECT_GT(points, 3) << when;
+  };
+  bool looked = false;
+  record(f, drive, 20, [&] {
+    drive.setValue(1614, 0, drive.requests().size() % 2 ? 500 : -300);
+    if (drive.requests().size() < 12 || looked) return;
+    looked = true;
+    EXPECT_EQ(f.LayerY[2]->range(), QCPRange(-5, 5));
+    expectOnItsScale("recording");
+  });
+  ASSERT_TRUE(looked);
+  expectOnItsScale("after the stop");
+}
+
+// A sample's time is when its answer came in, however long the chart takes to draw (here each
+// drawing takes 30 ms of the drive's clock; the drive answers at once).
+TEST_F(MeasureChartTest, ASampleIsTimedByItsAnswerNotByTheDrawing) {
+  TForm1& f = open();
+  LiveDrive live;
+  sim::DriveSim& drive = live.drive;
+  chooseChannels(f, 0x01);
+  int drawings = 0;
+  QObject::connect(f.c1, &QCustomPlot::beforeReplot, [&] {
+    if (!Recorder.MessungAktiv) return;
+    ++drawings;
+    drive.advanceMs(30);
+  });
+  record(f, drive, 30);
+  ASSERT_GT(drawings, 0);
+  ASSERT_FALSE(drive.requests().empty());
+  std::set<int64_t> answered;  // ms after the start
+  for (const sim::Request& r : drive.requests()) answered.insert(r.timeMs - drive.requests().front().timeMs);
+  ASSERT_GT(Samples.size(), 20u);
+  for (const TMessPunkt& p : Samples.items())
+    EXPECT_EQ(answered.count(std::llround(p.Time * 1000)), 1u) << p.Time;
 }
 
 // The drive stops answering for a while: the page says so in the words of the communication
@@ -354,7 +514,7 @@ TEST_F(MeasureChartTest, PageLayoutAndReadOutsOfANewFile) {
 
   f.w<QRadioButton>("RBMessung")->click();
   f.c1MouseMoveInChart(2.0, 0);
-  ASSERT_EQ(text(f, "LAA2"), "       3");
+  ASSERT_EQ(text(f, "LAA2"), "     2.5");
   ASSERT_EQ(text(f, "LAD2"), "OFF");
   // The next file has channel 1 only.
   load(f, "@1;3458;1;Actual speed;mm/s;0\r\n1;0.000;10\r\n1;1.000;20\r\n", "one.MES");

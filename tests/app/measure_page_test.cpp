@@ -13,6 +13,8 @@
 #include <qcustomplot.h>
 
 #include "app/measure_page_fixture.h"
+#include "fixtures/system_input.h"
+#include "monitor/mes_file.h"
 #include "model/language.h"
 #include "monitor/measure_chart.h"
 #include "monitor/skal.h"
@@ -229,7 +231,7 @@ TEST_F(MeasurePageTest, TimeCursorAndReadOut) {
   EXPECT_EQ(text(f, "LAD1"), "OFF");
   f.c1MouseMoveInChart(2.0, 0);
   EXPECT_EQ(text(f, "LAA1"), "      20");
-  EXPECT_EQ(text(f, "LAA2"), "       3");  // a loaded channel has no decimals: 2.5 rounds up
+  EXPECT_EQ(text(f, "LAA2"), "     2.5");  // the decimals the file's values carry
   EXPECT_EQ(text(f, "LAD1"), "ON");
   EXPECT_EQ(f.w<QLabel>("LAD1")->palette().color(QPalette::WindowText), QColor(0, 255, 0));
   EXPECT_EQ(text(f, "LAD2"), "OFF");
@@ -252,6 +254,60 @@ TEST_F(MeasurePageTest, TimeCursorAndReadOut) {
   f.w<QRadioButton>("RBPAN")->click();
   EXPECT_FALSE(Recorder.TimeCursorMode);
   EXPECT_EQ(f.Chart->mouseAction(), MeasureChart::maPan);
+}
+
+// A loaded file keeps no decimals of its channels but in its values: the read-outs show as many
+// as the values carry, whichever separator they were written with.
+TEST_F(MeasurePageTest, ReadOutsOfALoadedFileShowTheDecimalsOfItsValues) {
+  TForm1& f = open();
+  load(f,
+       "@1;1612;1;DC link voltage;V;0\r\n@1;1614;1;Motor current;A;0\r\n@1;1620;1;Car position;m;0\r\n"
+       "1;0.000;560\r\n2;0.000; 1736.22\r\n3;0.000;   1,234\r\n"
+       "1;1.000;545\r\n2;1.000;   -3.00\r\n3;1.000;   2,000\r\n");
+  f.w<QRadioButton>("RBMessung")->click();
+  struct Case { double at; const char* la1; const char* la2; const char* la3; };
+  for (const Case& c : {Case{0.5, "     560", " 1736.22", "   1.234"}, Case{2.0, "     545", "   -3.00", "   2.000"}}) {
+    f.c1MouseMoveInChart(c.at, 0);
+    EXPECT_EQ(text(f, "LAA1"), c.la1) << c.at;
+    EXPECT_EQ(text(f, "LAA2"), c.la2) << c.at;
+    EXPECT_EQ(text(f, "LAA3"), c.la3) << c.at;
+  }
+}
+
+// The count and the measured time stand beside the chart they describe: an empty file counts
+// no samples, and a time measured on a file is gone with it.
+TEST_F(MeasurePageTest, CountAndTimeDescribeTheChartShown) {
+  TForm1& f = open();
+  auto measured = [&] {
+    load(f);
+    f.w<QRadioButton>("RBMessung")->click();
+    f.c1MouseDown(0.5);
+    f.c1MouseDown(2.0);
+    ASSERT_EQ(text(f, "L_dt"), "   1.500 s");
+  };
+  measured();
+  load(f, "@1;1612;1;DC link voltage;V;0\r\n", "empty.MES");
+  EXPECT_EQ(f.Chart->caption(), QString::fromStdString(Texts(307)) + " 0");
+  EXPECT_EQ(text(f, "L_dt"), "");
+
+  measured();
+  f.w<QPushButton>("BB_New")->click();
+  EXPECT_EQ(text(f, "L_dt"), "");
+  LiveDrive live;
+  f.AnaChannelChecks[0]->click();
+  QString during = "not seen";
+  QTimer tick;
+  tick.setInterval(0);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    live.drive.advanceMs(100);
+    if (live.drive.requests().size() < 6 || !Recorder.MessungAktiv) return;
+    during = text(f, "L_dt");
+    f.w<QPushButton>("BB_Mess")->click();
+  });
+  tick.start();
+  f.w<QPushButton>("BB_Mess")->click();
+  tick.stop();
+  EXPECT_EQ(during, "");
 }
 
 TEST_F(MeasurePageTest, FileChannelSwitchesGridAndZoomAll) {
@@ -350,6 +406,7 @@ TEST_F(MeasurePageTest, ClosingTheWindowEndsARecording) {
   LiveDrive live;
   sim::DriveSim& drive = live.drive;
   f.AnaChannelChecks[0]->click();
+  prompts->answers.push_back(mrNo);  // the recording is not saved
   QTimer tick;
   tick.setInterval(0);
   QObject::connect(&tick, &QTimer::timeout, [&] {
@@ -366,6 +423,71 @@ TEST_F(MeasurePageTest, ClosingTheWindowEndsARecording) {
   EXPECT_FALSE(f.w<QPushButton>("BB_Mess")->isChecked());
   EXPECT_TRUE(Recorder.ChartBuilt);  // the recording was still redrawn
   EXPECT_LE(drive.requests().size(), 6u);
+  // Asked once, while it ran.
+  EXPECT_EQ(std::count_if(prompts->messages.begin(), prompts->messages.end(),
+                          [](const auto& m) { return m.text == Texts(545); }),
+            1);
+}
+
+// Neither the window's close nor Exit drops a recording no file holds without the question a
+// changed set gets: Esc keeps everything (a running recording goes on), "Yes" saves first.
+TEST_F(MeasurePageTest, AnUnsavedRecordingIsAskedAboutBeforeTheWindowCloses) {
+  TForm1& f = open();
+  LiveDrive live;
+  sim::DriveSim& drive = live.drive;
+  f.AnaChannelChecks[0]->click();
+  auto questions = [&] {
+    return std::count_if(prompts->messages.begin(), prompts->messages.end(), [](const auto& m) {
+      return m.text == Texts(545) && m.type == mtConfirmation && (m.buttons & mbEscCancels);
+    });
+  };
+  size_t closedAt = 0;
+  QTimer tick;
+  tick.setInterval(0);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    drive.advanceMs(100);
+    const size_t n = drive.requests().size();
+    if (n >= 5 && closedAt == 0) {
+      prompts->answers.push_back(mrCancel);  // Esc
+      test::SystemClose(&f);
+      closedAt = n;
+    }
+    if (closedAt > 0 && n >= closedAt + 10 && Recorder.MessungAktiv) f.w<QPushButton>("BB_Mess")->click();
+  });
+  tick.start();
+  f.w<QPushButton>("BB_Mess")->click();
+  tick.stop();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(isClosed());
+  EXPECT_EQ(questions(), 1);
+  EXPECT_GE(drive.requests().size(), closedAt + 10);  // it went on after the question
+  const std::vector<TMessPunkt> recorded = Samples.items();
+  ASSERT_GT(recorded.size(), 10u);
+
+  // Stopped: the close and Exit ask again; Esc keeps the window and the samples.
+  for (QWidget* exit : {static_cast<QWidget*>(nullptr), f.w<QWidget>("SB_Ende")}) {
+    prompts->answers.push_back(mrCancel);
+    if (exit) test::SystemClick(exit);
+    else test::SystemClose(&f);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(isClosed());
+  }
+  EXPECT_EQ(questions(), 3);
+  EXPECT_EQ(Samples.size(), recorded.size());
+  EXPECT_TRUE(Recorder.DatenVorhanden);
+
+  // "Yes" saves the recording, then the window closes.
+  const std::string path = work.file("kept.MES");
+  prompts->answers.push_back(mrYes);
+  prompts->files.push_back(path);
+  test::SystemClick(f.w<QWidget>("SB_Ende"));
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(isClosed());
+  EXPECT_EQ(questions(), 4);
+  MesFileData file;
+  ASSERT_TRUE(ReadMesFile(path, Recorder.DateiKanal, file));
+  EXPECT_EQ(file.samples.size(), recorded.size());
 }
 
 TEST_F(MeasurePageTest, MouseModes) {

@@ -1,5 +1,6 @@
 // The shared file check of every reader and the safe save of every writer.
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <csignal>
 #include <dirent.h>
@@ -116,21 +117,28 @@ TEST_F(TextFileTest, EveryReaderRefusesOtherKindsAndHugeFilesBeforeReading) {
   EXPECT_EQ(data.size(), static_cast<size_t>(kMaxReadFileSize));
 }
 
-// A recording is read in pieces and may be far longer than any other file; only beyond its
-// own limit is it refused before reading.
-TEST_F(TextFileTest, RecordingsHaveTheirOwnLimit) {
+// A recording is read in pieces and may be far longer than any other file: what the program
+// recorded it reads again. Only a file whose samples the machine's memory cannot hold is
+// refused, before anything is read, with the size that would fit.
+TEST_F(TextFileTest, RecordingsAreBoundedByMemoryNotBySize) {
   TempDir::writeFile(dir.file("long.MES"), "x\r\n");
   ASSERT_EQ(::truncate(dir.file("long.MES").c_str(), kMaxReadFileSize + 1), 0);
   std::string reason;
-  EXPECT_TRUE(CheckReadableFile(dir.file("long.MES"), &reason, kMaxRecordingFileSize)) << reason;
+  EXPECT_TRUE(CheckReadableFile(dir.file("long.MES"), &reason, std::numeric_limits<int64_t>::max())) << reason;
   EXPECT_FALSE(CheckReadableFile(dir.file("long.MES"), &reason));
-
-  TempDir::writeFile(dir.file("huge.MES"), "x\r\n");
-  ASSERT_EQ(::truncate(dir.file("huge.MES").c_str(), kMaxRecordingFileSize + 1), 0);
   MesFileData mes;
   reason.clear();
-  EXPECT_FALSE(ReadMesFile(dir.file("huge.MES"), Recorder.DateiKanal, mes, &reason));
-  EXPECT_EQ(reason, "zu gross 512");
+  EXPECT_TRUE(ReadMesFile(dir.file("long.MES"), Recorder.DateiKanal, mes, &reason, {}, nullptr, int64_t{1} << 40))
+      << reason;
+
+  std::string lines;
+  for (int i = 0; i < 100000; ++i) lines += "1;0.000;1\r\n";  // 1.1 MB of samples
+  TempDir::writeFile(dir.file("many.MES"), lines);
+  EXPECT_TRUE(ReadMesFile(dir.file("many.MES"), Recorder.DateiKanal, mes, &reason, {}, nullptr, 100000 * 56 + 56));
+  EXPECT_EQ(mes.samples.size(), 100000u);
+  EXPECT_FALSE(ReadMesFile(dir.file("many.MES"), Recorder.DateiKanal, mes, &reason, {}, nullptr, 50000 * 56));
+  EXPECT_EQ(reason, "zu gross 0");  // about half of 1.1 MB would fit
+  EXPECT_TRUE(mes.samples.empty());
 }
 
 TEST_F(TextFileTest, LinesOfEveryEnding) {

@@ -116,5 +116,14 @@ TEST(ChartSeriesTest, PausesBreakTheTraces) {
   EXPECT_TRUE(s.channel[1].sorted);
 }
 
+// A recording is told to be saved while the redraw of its samples still fits beside a reserve.
+TEST(ChartSeriesTest, MemoryRunsLowBeforeTheRedrawNoLongerFits) {
+  struct Case { int64_t available; size_t samples; bool low; };
+  const int64_t reserve = int64_t{128} << 20;
+  for (const Case& c : {Case{-1, 100000000, false}, Case{reserve + 32 * 1000000 + 1, 1000000, false},
+                        Case{reserve + 32 * 1000000 - 1, 1000000, true}, Case{reserve - 1, 0, true}})
+    EXPECT_EQ(RecordingMemoryLow(c.available, c.samples), c.low) << c.available << " " << c.samples;
+}
+
 }  // namespace
 }  // namespace vesk

@@ -81,7 +81,10 @@ TEST_F(MesFile, RoundTripKeepsSamplesNotDecimals) {
     }
     EXPECT_TRUE(d.channels[1].Aktiv);
     EXPECT_EQ(d.channels[1].Einheit, "mm/s");
-    EXPECT_EQ(d.channels[1].Flag, 0);  // decimals are not in the file
+    EXPECT_EQ(d.channels[1].Flag, 0);  // decimals are not in the channel lines
+    // but in the values, as the writer gave them.
+    EXPECT_EQ(d.decimals[1], std::min(channels[1].Flag >> 4, 3));
+    EXPECT_EQ(d.decimals[5], std::min(channels[5].Flag >> 4, 3));
     EXPECT_EQ(d.channels[5].Bit, 4);
     EXPECT_EQ(d.channels[8].Typ, "Kühlkörper");
     EXPECT_EQ(d.hasLine, (std::array<bool, 9>{false, true, true, true, true, true, true, true, true}));

@@ -23,10 +23,16 @@
 #include "monitor/measure_chart.h"
 #include "monitor/mes_file.h"
 #include "monitor/recorder.h"
+#include "bench_chart.h"
 #include "sim_line.h"
 
 namespace vesk {
 namespace {
+using bench::Chart;
+using bench::PlotSize;
+using bench::ResidentBytes;
+using bench::kDefault;
+using bench::kLarge;
 
 // A recording of N samples: four analog and four digital channels sampled in turn, 3 ms apart.
 std::vector<TMessPunkt> Recording(size_t n) {
@@ -57,52 +63,6 @@ std::array<bool, 9> AllShown() {
   return s;
 }
 
-// The resident memory of the process in bytes.
-double ResidentBytes() {
-  long pages = 0, resident = 0;
-  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
-}
-
-// The window sizes the chart is measured at: the default, and a full-screen window.
-constexpr int kDefault = 0, kLarge = 1;
-QSize PlotSize(int64_t which) { return which == kLarge ? QSize(1600, 900) : QSize(1200, 600); }
-
-// A chart like the page's, shown: one plot area, layers 1..10 with scales of their own.
-struct Chart {
-  QCustomPlot plot;
-  std::array<QCPAxis*, 11> x{}, y{};
-  std::unique_ptr<MeasureChart> chart;
-  int fullReplots = 0;
-  explicit Chart(int64_t size = kDefault) {
-    plot.resize(PlotSize(size));
-    x[1] = plot.xAxis;
-    y[1] = plot.yAxis;
-    for (int k = 2; k <= 10; ++k) {
-      x[static_cast<size_t>(k)] = plot.axisRect()->addAxis(QCPAxis::atBottom);
-      y[static_cast<size_t>(k)] = k == 3 ? plot.yAxis2 : plot.axisRect()->addAxis(k == 4 ? QCPAxis::atRight : QCPAxis::atLeft);
-      x[static_cast<size_t>(k)]->setVisible(false);
-      y[static_cast<size_t>(k)]->setVisible(k <= 4);
-    }
-    chart = std::make_unique<MeasureChart>(&plot, x, y);
-    QObject::connect(&plot, &QCustomPlot::beforeReplot, [this] { ++fullReplots; });
-    plot.show();
-  }
-  // What "Zoom all" does with the series: traces, ranges, one replot shown at once.
-  void draw(const ChartSeries& s) {
-    chart->clearItems();
-    for (int k = 1; k <= 4; ++k) {
-      chart->setSeries(k, k, Qt::red, s.channel[static_cast<size_t>(k)], false);
-      chart->fitY(k, s.channel[static_cast<size_t>(k)].ymin, s.channel[static_cast<size_t>(k)].ymax, 5);
-    }
-    for (int k = 5; k <= 8; ++k) chart->setSeries(9, k, Qt::black, s.channel[static_cast<size_t>(k)], true);
-    chart->setXRange(9, s.tmin, s.tmax);
-    plot.replot(QCustomPlot::rpImmediateRefresh);
-  }
-};
 
 void BM_BuildSeries(benchmark::State& state) {
   const auto samples = Recording(static_cast<size_t>(state.range(0)));
@@ -256,14 +216,22 @@ class BenchHost : public RecorderHost {
     if (chart_) redraw_ = std::make_unique<LiveRedraw>(&chart_->plot);
   }
   void pump() override {
-    if (chart_) QCoreApplication::processEvents();
+    if (chart_) {
+      QCoreApplication::processEvents();
+      // As the page: drawn between two rounds, once the answer is in.
+      if (redraw_->due()) {
+        chart_->chart->setCaption(QString::number(count_));
+        redraw_->draw();
+        ++draws;
+      }
+    }
     const auto now = Clock::now();
     if (now >= end_) Recorder.MessungAktiv = false;
   }
   void setupLiveChart(uint8_t) override {
     if (!chart_) return;
     chart_->chart->clearItems();
-    chart_->chart->setLayerRange(1, 0, -5, 10, 1000);
+    chart_->chart->setXRange(1, 0, 10);
     chart_->chart->setLayerRange(9, 0, 0, 10, 210);
   }
   void drawAnalog(int k, TPoint from, TPoint to) override {
@@ -279,12 +247,7 @@ class BenchHost : public RecorderHost {
     redraw_->changed();
   }
   void showValue(int k, const std::string& text) override { text_[static_cast<size_t>(k)] = text; }
-  void showNodeCount(int64_t count) override {
-    if (!chart_ || !redraw_->due()) return;
-    chart_->chart->setCaption(QString::number(count));
-    redraw_->draw();
-    ++draws;
-  }
+  void showNodeCount(int64_t count) override { count_ = count; }
   void moveWindow(int w) override {
     if (!chart_) return;
     chart_->chart->x(1)->setRange(w - 10, w);
@@ -311,6 +274,7 @@ class BenchHost : public RecorderHost {
   std::unique_ptr<LiveRedraw> redraw_;
   Clock::time_point last_{};
   std::array<std::string, 9> text_;
+  int64_t count_ = 0;
 };
 
 // Eight channels on eight parameters: one exchange per stored sample.
