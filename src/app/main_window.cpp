@@ -37,6 +37,12 @@
 namespace vesk {
 
 namespace {
+// The settings folder an acceptance kept aside stands for: the folder in use, or the one
+// that could not be made.
+std::string SettingsFolderKey() {
+  return !Frame.SettingsFolder.empty() ? Frame.SettingsFolder : SettingsFolderFailure().folder;
+}
+
 constexpr const char* kNoLanguageMessage = "No Language-Files!!\rProgram could not start!";
 
 QColor fromColourRef(int32_t ref) { return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); }
@@ -203,7 +209,7 @@ void TForm1::FormActivate() {
     // An acceptance kept aside stands for the settings file that could not be written.
     const bool settingsExist =
         (!Frame.SettingsFolder.empty() && ExistsNoCase(Frame.SettingsFolder, kSettingsFileName)) ||
-        AcceptanceRememberedAside();
+        AcceptanceRememberedAside(SettingsFolderKey());
     if (!settingsExist) {
       Frame.DisclaimerAccepted = false;
       ShowModal(*Windows.Form3);
@@ -272,7 +278,7 @@ void TForm1::FormClose() {
   if (SaveSettingsOrReport())
     RecordPortNumbers();  // numbers given before the file existed
   else if (Frame.SettingsFolder.empty() || !ExistsNoCase(Frame.SettingsFolder, kSettingsFileName))
-    RecordAcceptanceAside();
+    RecordAcceptanceAside(SettingsFolderKey());
   if (Frame.DumpOn && Frame.DumpFile) {
     std::fclose(Frame.DumpFile);
     Frame.DumpFile = nullptr;

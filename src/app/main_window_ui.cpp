@@ -248,7 +248,9 @@ void TForm1::BuildUi() {
     motName->setStyleSheet("color: grey;");
     motName->setVisible(false);
     gl->addWidget(motName);
+    // The info text belongs to a set: without one there is nothing to describe.
     gl->addWidget(button(g, "Butt_Info", "Datensatz Info"));
+    findChild<QWidget*>("Butt_Info")->setEnabled(false);
     auto* motor = button(g, "Butt_motor", "Motordaten importieren");
     motor->setVisible(false);
     gl->addWidget(motor);

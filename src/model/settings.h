@@ -83,10 +83,12 @@ SettingsProblem DiagnoseSettingsWrite(const std::string& folder, const std::stri
 std::string FileErrorText(int error);
 
 // The disclaimer's acceptance, kept beside the settings when the settings file itself cannot
-// be written, so that the disclaimer is not asked again at every start. Recorded returns
-// whether it was kept; Remembered whether it was kept in an earlier run.
-bool RecordAcceptanceAside();
-bool AcceptanceRememberedAside();
+// be written, so that the disclaimer is not asked again at every start. It stands only for
+// the settings folder SETTINGSFOLDER it was given for: another folder without a settings
+// file still shows the disclaimer. Recorded returns whether it was kept; Remembered whether
+// it was kept for that folder in an earlier run.
+bool RecordAcceptanceAside(const std::string& settingsFolder);
+bool AcceptanceRememberedAside(const std::string& settingsFolder);
 
 // Gives the eight channels their default colours when none of them has a colour.
 // Returns true when it did.

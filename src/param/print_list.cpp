@@ -49,7 +49,7 @@ std::string fileStem(const std::string& path) {
   return dot == std::string::npos ? std::string() : name.substr(0, dot);
 }
 
-std::string typeField(size_t row) { return TypeData[row].Caption + " : " + TypeData[row].Value; }
+std::string typeField(size_t row) { return TypeData[row].Caption + " : " + TypeDataText(row); }
 
 }  // namespace
 

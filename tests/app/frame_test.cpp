@@ -27,6 +27,7 @@
 #include "frame_dialogs/setup.h"
 #include "link/com_manager.h"
 #include "model/language.h"
+#include "param/param_dialogs.h"
 #include "platform/skins.h"
 #include "platform/widgets.h"
 #include "xvfb.h"
@@ -105,6 +106,27 @@ void pressKey(QWindow* w, int key) {
   QWindowSystemInterface::handleKeyEvent(w, QEvent::KeyRelease, key, Qt::NoModifier);
 }
 
+void typeText(QWindow* w, const QString& text) {
+  for (const QChar c : text) {
+    const int key = c.isLetter() ? c.toUpper().unicode() : c.unicode();
+    const Qt::KeyboardModifiers mods = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+    QWindowSystemInterface::handleKeyEvent(w, QEvent::KeyPress, key, mods, QString(c));
+    QWindowSystemInterface::handleKeyEvent(w, QEvent::KeyRelease, key, mods, QString(c));
+  }
+}
+
+// Shows D as the modal window would be shown, lets the window system deliver ACT's input,
+// and returns the dialog's result.
+int showAndAct(QDialog& d, const std::function<void(QWindow*)>& act) {
+  d.show();
+  d.activateWindow();
+  pump();
+  act(d.windowHandle());
+  pump();
+  if (d.isVisible()) d.hide();
+  return d.result();
+}
+
 void clickAt(QWidget* target) {
   QWindow* w = target->window()->windowHandle();
   const QPointF local = target->mapTo(target->window(), target->rect().center());
@@ -177,16 +199,89 @@ TEST_F(FrameTest, EscOnTheSaveQuestionAlsoKeepsTheSetWhenANewOneIsAsked) {
   EXPECT_TRUE(prompts.modals.empty()) << "the master selection opened: " << prompts.modals.front();
 }
 
+TEST_F(FrameTest, ReturnPressesTheFocusedButtonAndDialogsOpenWhereTheUserWorks) {
+  // The disclaimer: Tab to Accept, then Return accepts.
+  prompts->modals["Form3"].push_back([](QDialog& d) {
+    return showAndAct(d, [&](QWindow* w) {
+      for (int i = 0; i < 5 && QApplication::focusWidget() != static_cast<TForm3&>(d).Button2; ++i) {
+        pressKey(w, Qt::Key_Tab);
+        pump();
+      }
+      pressKey(w, Qt::Key_Return);
+    });
+  });
+  work.writeLines("Frame.RXV", kMaster);
+  std::vector<std::string> second = kMaster;
+  second[0] = "**Zweiter";
+  work.writeLines("Second.RXV", second);
+  start();
+  EXPECT_EQ(std::count(prompts->modalsShown.begin(), prompts->modalsShown.end(), "Form3"), 1);
+  ASSERT_TRUE(Frame.DisclaimerAccepted);
+  ASSERT_FALSE(isClosed());
+
+  // The master selection opens on its list: Down then Return picks the next master.
+  std::string expected;
+  prompts->modals["Form2"].push_back([&](QDialog& d) {
+    auto& m = static_cast<TForm2&>(d);
+    return showAndAct(d, [&](QWindow* w) {
+      QWidget* focus = QApplication::focusWidget();
+      EXPECT_TRUE(focus == m.CB_Master || m.CB_Master->isAncestorOf(focus));
+      expected = m.CB_Master->itemData(m.CB_Master->currentIndex() + 1).toString().toStdString();
+      pressKey(w, Qt::Key_Down);
+      pressKey(w, Qt::Key_Return);
+    });
+  });
+  CfgRec.Master = "Frame.RXV";
+  Windows.Form1->SB_NewClick();
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(CfgRec.Master, expected);
+  ASSERT_TRUE(ParamSet.ParamSetValid);
+
+  // The info text: what is typed at once lands in the text.
+  prompts->modals["F_Info"].push_back([&](QDialog& d) {
+    return showAndAct(d, [&](QWindow* w) {
+      typeText(w, "Anlage 3");
+      pump();
+      clickAt(static_cast<TF_Info&>(d).okButton());
+    });
+  });
+  Windows.Form1->Butt_InfoClick();
+  EXPECT_EQ(ParamSet.InfoText, "Anlage 3");
+
+  // The settings dialog: "12OO" typed into the time-out and Return is refused.
+  const int32_t timeout = CfgRec.Timeout;
+  prompts->messages.clear();
+  prompts->modals["Frm_Setup"].push_back([&](QDialog& d) {
+    auto& s = static_cast<TFrm_Setup&>(d);
+    return showAndAct(d, [&](QWindow* w) {
+      clickAt(s.E_Timeout);
+      pump();
+      s.E_Timeout->selectAll();
+      typeText(w, "12OO");
+      pressKey(w, Qt::Key_Return);
+      pump();
+      EXPECT_TRUE(d.isVisible()) << "the refusal keeps the dialog open";
+      clickAt(s.closeButton());
+    });
+  });
+  Windows.Form1->SB_SetupClick();
+  EXPECT_EQ(CfgRec.Timeout, timeout);
+  ASSERT_EQ(prompts->messages.size(), 1u);
+  EXPECT_NE(prompts->messages[0].text.find("\"12OO\""), std::string::npos) << prompts->messages[0].text;
+}
+
 TEST_F(FrameTest, SettingsDialogRefusesServiceValuesTheLinkCannotUse) {
   startWithMaster();
   struct Case { const char* field; const char* text; bool ok; int32_t stored; };
   const Case cases[] = {
       {"E_Timeout", "0", false, 0},       {"E_Timeout", "9", false, 0},   {"E_Timeout", "", false, 0},
       {"E_Timeout", "abc", false, 0},     {"E_Timeout", "60001", false, 0}, {"E_Timeout", "10", true, 10},
-      {"E_Timeout", "800ms", true, 800},  {"E_Timeout", "60000", true, 60000},
+      {"E_Timeout", "800ms", false, 0},   {"E_Timeout", "12OO", false, 0},  {"E_Timeout", " 800 ", true, 800},
+      {"E_Timeout", "60000", true, 60000}, {"E_Timeout", "1e3", false, 0},
       {"E_MinDelay", "20000", false, 0},  {"E_MinDelay", "-1", false, 0}, {"E_MinDelay", "-", false, 0},
       {"E_MinDelay", "1000", true, 1000}, {"E_MinDelay", "0", true, 0},
       {"E_USB", "70000", false, 0},       {"E_USB", "$FC30", true, 64560}, {"E_USB", "x", false, 0},
+      {"E_USB", "0x10", true, 16},        {"E_USB", "$FC3G", false, 0},
   };
   for (const Case& c : cases) {
     const TCfgRec kept = CfgRec;
@@ -412,6 +507,15 @@ TEST_F(FrameTest, ASettingsFolderThatCannotBeMadeIsNamedAndTheDisclaimerIsNotAsk
   finish();
   ASSERT_FALSE(prompts->messages.empty());
   EXPECT_EQ(prompts->messages.back().text, "Die Einstellungen konnten nicht gespeichert werden.\r" + blocker + ": ist kein Ordner");
+
+  // The acceptance stands for that folder only: a fresh settings folder shows the disclaimer.
+  TempDir fresh;
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(fresh.path()));
+  prompts->modalsShown.clear();
+  start();
+  EXPECT_EQ(std::count(prompts->modalsShown.begin(), prompts->modalsShown.end(), "Form3"), 1);
+  EXPECT_TRUE(isClosed());  // declined by the script
+  finish();
 }
 
 TEST(SettingsProblem, ReasonsInTheWindowsLanguage) {
