@@ -394,6 +394,48 @@ TEST_F(FrameTest, EverySkinKeepsRowsReadableSwatchesColouredAndTheUsbStatesApart
   }
 }
 
+TEST_F(FrameTest, KeyboardFocusShowsOnToolBarButtonsInEverySkin) {
+  TForm1& f = startWithMaster();
+  f.activateWindow();
+  auto* button = f.w<QToolButton>("SB_Load");
+  auto* other = f.w<QToolButton>("SB_New");
+  for (int k = 0; k <= SkinCount(); ++k) {
+    ApplySkin(k);
+    other->setFocus(Qt::TabFocusReason);
+    pump();
+    const QImage plain = button->grab().toImage();
+    pressKey(f.windowHandle(), Qt::Key_Tab);  // on to the next button, as the user moves
+    pump();
+    ASSERT_EQ(QApplication::focusWidget(), button) << "skin " << k;
+    EXPECT_TRUE(button->grab().toImage() != plain) << "skin " << k << ": the focused button looks as before";
+  }
+}
+
+TEST_F(FrameTest, QtsFileDialogIsShownWholeInEverySkin) {
+  startWithMaster();
+  const FileDialogRequest request{"RXP", Texts(34) + "  (*.RXP)|*.RXP", work.path(), "", "", true};
+  for (int k = 0; k <= SkinCount(); ++k) {
+    ApplySkin(k);
+    std::unique_ptr<QFileDialog> d(BuildFileDialog(nullptr, request));
+    d->setOption(QFileDialog::DontUseNativeDialog);
+    d->show();
+    pump();
+    // Each navigation button shows its icon at its size, not squeezed to a dot by padding.
+    for (QToolButton* b : d->findChildren<QToolButton*>()) {
+      if (!b->isVisible() || b->icon().isNull()) continue;
+      const QImage img = b->grab().toImage();
+      const QColor background = img.pixelColor(img.width() / 2, 2);
+      QRect drawn;
+      for (int y = 3; y < img.height() - 3; ++y)
+        for (int x = 3; x < img.width() - 3; ++x)
+          if (contrast(img.pixelColor(x, y), background) > 1.5) drawn |= QRect(x, y, 1, 1);
+      EXPECT_GE(drawn.width(), b->iconSize().width() / 2) << "skin " << k << " " << b->objectName().toStdString();
+      EXPECT_GE(drawn.height(), b->iconSize().height() / 2) << "skin " << k << " " << b->objectName().toStdString();
+    }
+    d->hide();
+  }
+}
+
 TEST_F(FrameTest, TheWindowKeepsItsDesignWidthInEverySkinAndPage) {
   copyData({"_Messdata.csv", "RX745_Standard.RXV", "_Motordaten.csv"});
   writeSettings("[GLOBAL]\r\nSprache=0\r\nMaster=RX745_Standard.RXV\r\nEinzel=1\r\nStatus=1\r\n");
@@ -564,6 +606,34 @@ TEST_F(FrameTest, QtsOwnDialogTextsFollowTheLanguageAndTheFilterReadsOnce) {
   std::tie(look, filter, cancel) = texts();
   EXPECT_EQ(look, "Look in:");
   EXPECT_EQ(cancel, "Cancel");
+}
+
+TEST_F(FrameTest, ALanguageSwitchRelabelsTheDriveInformationRows) {
+  startWithMaster(1);
+  TypeData[3].NotRead = true;
+  OperatingNotRead[2] = true;
+  auto* type = Windows.Form1->w<QTreeWidget>("LV1");
+  const auto shown = [&] {
+    std::vector<std::string> v;
+    for (int k = 0; k < type->topLevelItemCount(); ++k)
+      v.push_back(type->topLevelItem(k)->text(1).toStdString() + "|" + type->topLevelItem(k)->text(2).toStdString());
+    v.push_back(Windows.Form1->w<QLineEdit>("E_Energie")->text().toStdString());
+    return v;
+  };
+  for (int sprache : {0, 1}) {
+    prompts->modals["Frm_Setup"].push_back([sprache](QDialog& d) {
+      auto& s = static_cast<TFrm_Setup&>(d);
+      s.CB_Sprache->setCurrentIndex(sprache);
+      s.okButton()->click();
+      return d.result();
+    });
+    Windows.Form1->SB_SetupClick();
+    ASSERT_EQ(CfgRec.Sprache, sprache);
+    std::vector<std::string> expected;
+    for (int k = 0; k < 26; ++k) expected.push_back(Texts(226 + k) + "|" + (k == 3 ? Texts(kNotReadText) : ""));
+    expected.push_back(Texts(kNotReadText));
+    EXPECT_EQ(shown(), expected) << "language " << sprache;
+  }
 }
 
 TEST_F(FrameTest, RecordsTheMasterReaderRefusesAreCountedOnceAfterTheLoad) {
