@@ -134,7 +134,20 @@ void TForm1::FormCreate(const QStringList& args) {
   setPageTabVisible("TS_SBU", false);
   setPageTabVisible("TS_Hydr", false);
 
-  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  FitToScreen();
+}
+
+void TForm1::FitToScreen() {
+  const QScreen* s = screen();
+  if (!s) return;
+  // The design size where the screen has room for it, else the screen's available area; the
+  // pages scroll then. Centred, never past the top-left corner.
+  const QRect avail = s->availableGeometry();
+  resize(std::min(kDesignSize.width(), avail.width()), std::min(kDesignSize.height(), avail.height()));
+  QPoint at = avail.center() - rect().center();
+  at.setX(std::max(at.x(), avail.left()));
+  at.setY(std::max(at.y(), avail.top()));
+  move(at);
 }
 
 void TForm1::PaintChannelColours() {

@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QToolBar>
@@ -448,8 +450,13 @@ TEST_F(FrameTest, TheWindowKeepsItsDesignWidthInEverySkinAndPage) {
       if (!tabs->isTabVisible(p)) continue;
       tabs->setCurrentIndex(p);
       pump();
-      EXPECT_LE(f.minimumSizeHint().width(), 1040) << "skin " << k << " page " << p;
+      // The pages' own minimum, not the scroll area's that holds them; at the design size
+      // nothing scrolls.
+      EXPECT_LE(f.w<QWidget>("Central")->minimumSizeHint().width(), 1040) << "skin " << k << " page " << p;
       EXPECT_EQ(f.width(), 1040) << "skin " << k << " page " << p;
+      auto* scroll = f.w<QScrollArea>("CentralScroll");
+      EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "skin " << k << " page " << p;
+      EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << "skin " << k << " page " << p;
     }
   }
 }
