@@ -258,7 +258,9 @@ void TForm1::FormActivate() {
   // A settings file that is there but cannot be read (a folder, a device, a huge file) is
   // neither used nor written over; the user hears of it before working with defaults.
   if (SettingsIni && !SettingsIni->readError().empty())
-    MessageDialog(Texts(537) + "\r" + SettingsIni->readError(), mtWarning, mbOKOnly);
+    MessageDialog(Texts(537) + "\r" + SettingsIni->path() + ": " +
+                      DiagnoseSettingsRead(SettingsIni->path(), SettingsIni->readError()),
+                  mtWarning, mbOKOnly);
 
   if (!CfgRec.Master.empty()) LoadMasterIntoList();
   else SB_NewClick();

@@ -247,10 +247,17 @@ bool CreateDesktopShortcut(std::string* error) {
 bool SaveSettingsOrReport() {
   std::string error;
   if (SaveSettings(&error)) return true;
+  const std::string head =
+      InWindowLanguage("Die Einstellungen konnten nicht gespeichert werden.", "The settings could not be saved.");
+  // A file that was not read at start is not written over: that is the reason, not what
+  // the reader said about it then.
+  if (SettingsIni && !SettingsIni->readError().empty()) {
+    ShowMessage(head + "\r" + SettingsIni->path() + ": " + Texts(565), mtError, mbOKOnly);
+    return false;
+  }
   const SettingsProblem p = DiagnoseSettingsWrite(Frame.SettingsFolder, error);
-  ShowMessage(InWindowLanguage("Die Einstellungen konnten nicht gespeichert werden.",
-                               "The settings could not be saved.") +
-                  "\r" + p.where + ": " + p.reason,
+  // A reason that names the place already is not preceded by it once more.
+  ShowMessage(head + "\r" + (p.reason.find(p.where) != std::string::npos ? p.reason : p.where + ": " + p.reason),
               mtError, mbOKOnly);
   return false;
 }

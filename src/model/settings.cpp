@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,10 +146,12 @@ bool ApplyDefaultChannelColours(TCfgRec& cfg) {
   return true;
 }
 
-std::string FileErrorText(int error) {
+std::string FileErrorText(int error, bool reading) {
   switch (error) {
     case EACCES:
-    case EPERM: return InWindowLanguage("keine Schreibberechtigung", "no permission to write there");
+    case EPERM:
+      return reading ? InWindowLanguage("keine Leseberechtigung", "no permission to read it")
+                     : InWindowLanguage("keine Schreibberechtigung", "no permission to write there");
     case EROFS: return InWindowLanguage("das Dateisystem ist schreibgeschützt", "the file system is read-only");
     case ENOTDIR: return InWindowLanguage("ist kein Ordner", "is not a folder");
     case ENOENT: return InWindowLanguage("ist nicht vorhanden", "does not exist");
@@ -177,6 +180,19 @@ SettingsProblem DiagnoseSettingsWrite(const std::string& folder, const std::stri
   ::close(fd);
   ::unlink(probe.c_str());
   return {file, writeError};
+}
+
+std::string DiagnoseSettingsRead(const std::string& path, const std::string& readError) {
+  std::string why;
+  errno = 0;
+  if (CheckReadableFile(path, &why)) {
+    const size_t colon = readError.find(": ");
+    return colon == std::string::npos ? readError : readError.substr(colon + 2);
+  }
+  // The checker's own refusals come from the language file, loaded by now; the system's are
+  // put into the window's language here.
+  const int error = errno;
+  return error != 0 && why == std::strerror(error) ? FileErrorText(error, true) : why;
 }
 
 namespace {
