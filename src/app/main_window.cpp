@@ -335,7 +335,13 @@ void TForm1::changeEvent(QEvent* e) {
 void TForm1::SB_EndeClick() { close(); }
 
 void TForm1::SP_LogoClick() {
-  if (Frame.CustomLogo) OpenTarget(LogoTarget, Frame.WorkFolder);
+  if (!Frame.CustomLogo) return;
+  // A click that opens nothing says why: a target that is not allowed, or one the desktop
+  // could not open.
+  if (ClassifyOpenTarget(LogoTarget, Frame.WorkFolder) == OpenTargetKind::Refused)
+    MessageDialog(Texts(566) + "\r" + LogoTarget, mtWarning, mbOKOnly);
+  else if (!OpenTarget(LogoTarget, Frame.WorkFolder))
+    MessageDialog(Texts(567) + "\r" + LogoTarget, mtWarning, mbOKOnly);
 }
 
 int TForm1::MessageDialog(const std::string& text, TMsgDlgType type, unsigned buttons) {

@@ -179,7 +179,9 @@ void TForm1::SB_NewClick() {
   ParamSet.ValueListMode = false;
   w<QWidget>("GB_Liste")->setVisible(true);
   ApplyIoLabels(ParamSet.HydMaster);
-  showFileCaption(*this, ParamSet.CurrentFile);
+  // A new set has no file yet: the caption is the one of a start, without a file name or
+  // the mark of an earlier set's changes.
+  setWindowTitle(QString::fromStdString(Frame.BaseTitle));
 }
 
 void TForm1::ClearDriveData(bool freeDescriptions) {

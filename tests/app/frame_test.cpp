@@ -350,6 +350,20 @@ TEST_F(FrameTest, TheLogoIsDrawnAtItsOwnSize) {
   }
 }
 
+TEST_F(FrameTest, ARefusedLogoTargetIsNamed) {
+  writeSettings("[GLOBAL]\r\nSprache=1\r\n");
+  QImage pic(120, 40, QImage::Format_RGB32);
+  pic.fill(Qt::blue);
+  ASSERT_TRUE(pic.save(QString::fromStdString(work.file("logo.bmp")), "BMP"));
+  work.write("Logo.txt", "no-such-document.pdf\r\n");
+  TForm1& f = start();
+  prompts->messages.clear();
+  clickAt(f.w<TLogoButton>("SP_Logo"));
+  pump();
+  ASSERT_EQ(prompts->messages.size(), 1u);
+  EXPECT_EQ(prompts->messages[0].text, Texts(566) + "\rno-such-document.pdf");
+}
+
 TEST_F(FrameTest, EverySkinKeepsRowsReadableSwatchesColouredAndTheUsbStatesApart) {
   copyData({"_Messdata.csv"});
   TForm1& f = startWithMaster();

@@ -198,6 +198,8 @@ TEST_F(ParamPageTest, MasterWithBracketsInItsTitleIsChosenByItsFileName) {
 TEST_F(ParamPageTest, CaptionNamesWhatIsShownAfterNewAndAfterAValueList) {
   const std::string base = "Orvanta Kembarune RX745  4.2.138 - ";
   TForm1& f = startWith("Small.RXV");
+  const std::string started = f.windowTitle().toStdString();
+  EXPECT_EQ(started, "Orvanta Kembarune RX745  4.2.138");
   prompts->files = {work.file("mine.RXP")};
   f.SB_SaveClick();
   typeValue("20");
@@ -206,7 +208,7 @@ TEST_F(ParamPageTest, CaptionNamesWhatIsShownAfterNewAndAfterAValueList) {
   prompts->answers = {mrNo};  // drop the change
   chooseMaster("Hyd.RXV");
   f.SB_NewClick();
-  EXPECT_EQ(f.windowTitle().toStdString(), base + "Noname.RXP");
+  EXPECT_EQ(f.windowTitle().toStdString(), started);  // a new set is captioned as after a start
 
   typeValue("20");
   editRow("300");
