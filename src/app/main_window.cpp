@@ -1,11 +1,15 @@
 #include "app/main_window.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QIcon>
+#include <QPainter>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -325,8 +329,39 @@ void TForm1::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
+void TForm1::RefreshToolIcons() {
+  const QColor button = palette().color(QPalette::Button);
+  const QColor ink = palette().color(QPalette::ButtonText);
+  const auto luminance = [](const QColor& c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
+  for (QToolButton* b : w<QToolBar>("sToolBar1")->findChildren<QToolButton*>()) {
+    const QVariant which = b->property(kStandardIconProperty);
+    if (!which.isValid()) continue;
+    const QIcon icon = style()->standardIcon(static_cast<QStyle::StandardPixmap>(which.toInt()));
+    QImage img = icon.pixmap(b->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
+    // The icon's drawn pixels, weighted by their cover.
+    double sum = 0, weight = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        sum += luminance(c) * c.alphaF();
+        weight += c.alphaF();
+      }
+    // A dark icon on a dark button (or light on light) takes the buttons' text colour.
+    if (weight > 0 && std::abs(sum / weight - luminance(button)) < 0.3) {
+      QPainter p(&img);
+      p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      p.fillRect(img.rect(), ink);
+      p.end();
+      b->setIcon(QIcon(QPixmap::fromImage(img)));
+    } else {
+      b->setIcon(icon);
+    }
+  }
+}
+
 void TForm1::changeEvent(QEvent* e) {
   QMainWindow::changeEvent(e);
+  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange) RefreshToolIcons();
   // Later activations only repeat the disclaimer test; the first one is started by the
   // program entry once the window is shown.
   if (e->type() == QEvent::ActivationChange && isActiveWindow() && !FirstActivate && !closed_) FormActivate();

@@ -187,6 +187,9 @@ class TForm1 : public QMainWindow {
   void BuildUi();
   // Sizes and places the window within the screen's available area.
   void FitToScreen();
+  // Draws the tool bar's icons in a colour that stands out from the buttons of the skin.
+  void RefreshToolIcons();
+  static constexpr const char* kStandardIconProperty = "standardIcon";
   void ConnectParamPage();
   void ConnectLink();
   void ConnectOperations();

@@ -118,6 +118,7 @@ void TForm1::BuildUi() {
     auto* b = named(new QToolButton(tb), name);
     b->setText(text);
     b->setIcon(style()->standardIcon(icon));
+    b->setProperty(kStandardIconProperty, int(icon));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setFixedWidth(110);
     tb->addWidget(b);

@@ -350,6 +350,23 @@ TEST_F(FrameTest, TheLogoIsDrawnAtItsOwnSize) {
   }
 }
 
+TEST_F(FrameTest, ToolBarIconsStandOutFromTheirButtonsInEverySkin) {
+  TForm1& f = startWithMaster();
+  for (int k = 0; k <= SkinCount(); ++k) {
+    ApplySkin(k);
+    pump();
+    for (const char* name : {"SB_New", "SB_Ende"}) {
+      auto* b = f.w<QToolButton>(name);
+      const QImage img = b->grab().toImage();
+      const QRect icon(b->width() / 2 - 12, 3, 24, 24);
+      const QColor background = img.pixelColor(6, icon.center().y());
+      const QColor ink = inkOf(img, icon, background);
+      EXPECT_GE(contrast(ink, background), 3.0) << "skin " << k << " " << name << ": " << ink.name().toStdString()
+                                                << " on " << background.name().toStdString();
+    }
+  }
+}
+
 TEST_F(FrameTest, ARefusedLogoTargetIsNamed) {
   writeSettings("[GLOBAL]\r\nSprache=1\r\n");
   QImage pic(120, 40, QImage::Format_RGB32);
