@@ -85,7 +85,9 @@ void TMeter::paintEvent(QPaintEvent*) {
   g.setPen(QPen(Qt::black, 2));
   g.drawLine(c, c + QPointF(len * qCos(a), -len * qSin(a)));
   g.setFont(QFont(font().family(), 9));
-  g.drawText(QRectF(0, c.y() - 40, width(), 18), Qt::AlignCenter,
+  // The value stands below the needle's pivot, between the range's ends: the needle sweeps
+  // only the upper half and never runs through it.
+  g.drawText(QRectF(64, c.y() + 2, width() - 128, 16), Qt::AlignCenter,
              QString::number(value_, 'f', MeterDecPlaces) + " " + Caption);
   g.drawText(QRectF(4, c.y() + 2, 60, 16), Qt::AlignLeft, QString::number(min_));
   g.drawText(QRectF(width() - 64, c.y() + 2, 60, 16), Qt::AlignRight, QString::number(max_));
