@@ -82,7 +82,8 @@ void TMeter::paintEvent(QPaintEvent*) {
   const QPointF c = r.center();
   const double a = qDegreesToRadians(angleOf(value_));
   const double len = r.width() / 2 - 12;
-  g.setPen(QPen(Qt::black, 2));
+  // Needle and texts in the window's text colour: readable on a dark skin too.
+  g.setPen(QPen(palette().color(QPalette::WindowText), 2));
   g.drawLine(c, c + QPointF(len * qCos(a), -len * qSin(a)));
   g.setFont(QFont(font().family(), 9));
   // The value stands below the needle's pivot, between the range's ends: the needle sweeps
