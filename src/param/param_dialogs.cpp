@@ -191,6 +191,7 @@ TF_motDat::TF_motDat(QWidget* parent) : VeskDialog("F_motDat", "Einstellung", "B
     const QString n = QString::number(kNumbers[k]);
     E[k] = Named(new QLineEdit(n, gb1), "E_" + n);
     E[k]->setReadOnly(true);
+    E[k]->setFocusPolicy(Qt::NoFocus);  // a caption: the Tab key goes from value to value
     E[k]->setMinimumWidth(300);
     EW[k] = Named(new QLineEdit(gb1), "EW_" + n);
     EW[k]->setAlignment(Qt::AlignRight);

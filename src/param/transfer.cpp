@@ -642,7 +642,9 @@ void ReadFaultLogs() {
     // A field an answer fills loses its not-read mark; the others keep it and show so.
     const auto entry = [&fresh](int record, uint8_t field) -> TFaultEntry& {
       if (!fresh) {
-        FaultLog.fill({0, 0, 0, kCodeNotRead | kTimeNotRead | kValueNotRead});
+        // The ring's entries have no value field to read.
+        for (size_t r = 0; r < FaultLog.size(); ++r)
+          FaultLog[r] = {0, 0, 0, static_cast<uint8_t>(kCodeNotRead | kTimeNotRead | (r < 10 ? kValueNotRead : 0))};
         fresh = true;
       }
       TFaultEntry& e = FaultLog[static_cast<size_t>(record)];
