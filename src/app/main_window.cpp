@@ -333,7 +333,9 @@ void TForm1::RefreshToolIcons() {
   const QColor button = palette().color(QPalette::Button);
   const QColor ink = palette().color(QPalette::ButtonText);
   const auto luminance = [](const QColor& c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
-  for (QToolButton* b : w<QToolBar>("sToolBar1")->findChildren<QToolButton*>()) {
+  auto* bar = findChild<QToolBar*>("sToolBar1");
+  if (!bar) return;  // a change while the window is being built
+  for (QToolButton* b : bar->findChildren<QToolButton*>()) {
     const QVariant which = b->property(kStandardIconProperty);
     if (!which.isValid()) continue;
     const QIcon icon = style()->standardIcon(static_cast<QStyle::StandardPixmap>(which.toInt()));
