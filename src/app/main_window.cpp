@@ -376,9 +376,9 @@ void TForm1::SP_LogoClick() {
   // A click that opens nothing says why: a target that is not allowed, or one the desktop
   // could not open.
   if (ClassifyOpenTarget(LogoTarget, Frame.WorkFolder) == OpenTargetKind::Refused)
-    MessageDialog(Texts(566) + "\r" + LogoTarget, mtWarning, mbOKOnly);
+    MessageDialog(Texts(576) + "\r" + LogoTarget, mtWarning, mbOKOnly);
   else if (!OpenTarget(LogoTarget, Frame.WorkFolder))
-    MessageDialog(Texts(567) + "\r" + LogoTarget, mtWarning, mbOKOnly);
+    MessageDialog(Texts(577) + "\r" + LogoTarget, mtWarning, mbOKOnly);
 }
 
 int TForm1::MessageDialog(const std::string& text, TMsgDlgType type, unsigned buttons) {

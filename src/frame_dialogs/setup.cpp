@@ -252,7 +252,7 @@ bool SaveSettingsOrReport() {
   // A file that was not read at start is not written over: that is the reason, not what
   // the reader said about it then.
   if (SettingsIni && !SettingsIni->readError().empty()) {
-    ShowMessage(head + "\r" + SettingsIni->path() + ": " + Texts(565), mtError, mbOKOnly);
+    ShowMessage(head + "\r" + SettingsIni->path() + ": " + Texts(575), mtError, mbOKOnly);
     return false;
   }
   const SettingsProblem p = DiagnoseSettingsWrite(Frame.SettingsFolder, error);

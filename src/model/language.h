@@ -27,7 +27,7 @@ extern LanguageState Lang;
 const std::string& Texts(int n);
 
 // The text shown and printed for a drive-information field that the last read did not get.
-constexpr int kNotReadText = 561;
+constexpr int kNotReadText = 571;
 
 // The value of type-data row ROW as shown and printed: its text, or the not-read text.
 std::string TypeDataText(size_t row);

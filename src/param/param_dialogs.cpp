@@ -244,7 +244,7 @@ void TF_motDat::B_OkClick() {
     if (read != ScaledEntry::Ok) {
       const std::string quoted = IntToText(d.Number) + ": '" + text.toStdString() + "' ";
       ShowMessage(read == ScaledEntry::TooLarge
-                      ? quoted + Texts(562) + " " + ScaledValueLimitText(d.Divisor)
+                      ? quoted + Texts(572) + " " + ScaledValueLimitText(d.Divisor)
                       : quoted + InWindowLanguage("ist kein gültiger Gleitkommawert", "is not a valid floating point value"),
                   mtError, mbOKOnly);
       EW[k]->setFocus();
@@ -281,9 +281,9 @@ void TF_motDat::B_rechneClick() {
   if (r.rsComputed) EW[0]->setText(QString::fromStdString(r.ew130));
   if (r.status == MotorResult::MathError) {
     // Say which nameplate value keeps the calculation from working.
-    std::string what = Texts(564);
+    std::string what = Texts(574);
     if (r.zeroParam != 0) {
-      what = Texts(563) + " " + IntToText(r.zeroParam);
+      what = Texts(573) + " " + IntToText(r.zeroParam);
       for (const TParamDesc& d : Descriptions.items())
         if (d.Number == r.zeroParam) what += " -- " + d.Name;
     }

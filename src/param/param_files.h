@@ -36,7 +36,7 @@ struct ParamFileFailure {
 };
 inline constexpr std::array<ParamFileFailure, 6> kParamFileFailures = {
     {{kFileCannotOpen, 181}, {kFileNoTitle, 182}, {kFileBadMaster, 183}, {kFileBadNumber, 188},
-     {kFileInfoNotClosed, 527}, {kFileNoParameters, 560}}};
+     {kFileInfoNotClosed, 527}, {kFileNoParameters, 570}}};
 // The language text of a failure code (0 for none), and the message that reports it for PATH:
 // the text, ": " and the file name without its folder, then DETAIL on a line of its own.
 int ParamFileCodeText(int code);

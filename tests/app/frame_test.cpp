@@ -378,7 +378,7 @@ TEST_F(FrameTest, ARefusedLogoTargetIsNamed) {
   clickAt(f.w<TLogoButton>("SP_Logo"));
   pump();
   ASSERT_EQ(prompts->messages.size(), 1u);
-  EXPECT_EQ(prompts->messages[0].text, Texts(566) + "\rno-such-document.pdf");
+  EXPECT_EQ(prompts->messages[0].text, Texts(576) + "\rno-such-document.pdf");
 }
 
 TEST_F(FrameTest, EverySkinKeepsRowsReadableSwatchesColouredAndTheUsbStatesApart) {

@@ -362,7 +362,7 @@ TEST_F(ParamPageTest, WithoutASetNoFileIsWrittenAndAFileWithoutParametersIsRefus
   prompts->files = {work.file("empty.RXP")};
   g.SB_LoadClick();
   ASSERT_FALSE(prompts->messages.empty());
-  EXPECT_EQ(prompts->messages.back().text, Texts(560) + ": empty.RXP");
+  EXPECT_EQ(prompts->messages.back().text, Texts(570) + ": empty.RXP");
   EXPECT_EQ(prompts->messages.back().type, mtError);
   EXPECT_FALSE(ParamSet.ParamSetValid);
   EXPECT_FALSE(g.w<QWidget>("SB_Save")->isEnabled());

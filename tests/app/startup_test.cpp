@@ -258,7 +258,7 @@ TEST_F(StartupTest, UnreadableSettingsAndLogoAreNotUsed) {
   // reason the language file's own.
   EXPECT_EQ(note.text, Texts(537) + "\r" + settingsFile() + ": " + Texts(521) + " 64");
   prompts->messages.clear();
-  const std::string kept = Texts(565);  // the texts go with the run
+  const std::string kept = Texts(575);  // the texts go with the run
   finish();
   EXPECT_EQ(std::filesystem::file_size(settingsFile()), (uintmax_t{64} << 20) + 1);
   // The exit names the file once, with the true reason: it was not read, so it is kept.
