@@ -211,6 +211,11 @@ void ApplyLanguage() {
     f->FillSignalCombos();
     if (ParamSet.ListHasRows) f->ShowMotorSpeed();
     f->ApplyIoLabels(ParamSet.HydMaster);
+    // The drive-information rows carry texts of the language too: their captions and the
+    // mark of a value not read.
+    f->ShowTypeData();
+    f->ShowFaultLogs();
+    f->ShowOperatingData();
   }
 }
 

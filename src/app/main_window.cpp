@@ -1,11 +1,15 @@
 #include "app/main_window.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QIcon>
+#include <QPainter>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -37,6 +41,12 @@
 namespace vesk {
 
 namespace {
+// The settings folder an acceptance kept aside stands for: the folder in use, or the one
+// that could not be made.
+std::string SettingsFolderKey() {
+  return !Frame.SettingsFolder.empty() ? Frame.SettingsFolder : SettingsFolderFailure().folder;
+}
+
 constexpr const char* kNoLanguageMessage = "No Language-Files!!\rProgram could not start!";
 
 QColor fromColourRef(int32_t ref) { return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); }
@@ -128,7 +138,20 @@ void TForm1::FormCreate(const QStringList& args) {
   setPageTabVisible("TS_SBU", false);
   setPageTabVisible("TS_Hydr", false);
 
-  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  FitToScreen();
+}
+
+void TForm1::FitToScreen() {
+  const QScreen* s = screen();
+  if (!s) return;
+  // The design size where the screen has room for it, else the screen's available area; the
+  // pages scroll then. Centred, never past the top-left corner.
+  const QRect avail = s->availableGeometry();
+  resize(std::min(kDesignSize.width(), avail.width()), std::min(kDesignSize.height(), avail.height()));
+  QPoint at = avail.center() - rect().center();
+  at.setX(std::max(at.x(), avail.left()));
+  at.setY(std::max(at.y(), avail.top()));
+  move(at);
 }
 
 void TForm1::PaintChannelColours() {
@@ -203,7 +226,7 @@ void TForm1::FormActivate() {
     // An acceptance kept aside stands for the settings file that could not be written.
     const bool settingsExist =
         (!Frame.SettingsFolder.empty() && ExistsNoCase(Frame.SettingsFolder, kSettingsFileName)) ||
-        AcceptanceRememberedAside();
+        AcceptanceRememberedAside(SettingsFolderKey());
     if (!settingsExist) {
       Frame.DisclaimerAccepted = false;
       ShowModal(*Windows.Form3);
@@ -239,7 +262,9 @@ void TForm1::FormActivate() {
   // A settings file that is there but cannot be read (a folder, a device, a huge file) is
   // neither used nor written over; the user hears of it before working with defaults.
   if (SettingsIni && !SettingsIni->readError().empty())
-    MessageDialog(Texts(537) + "\r" + SettingsIni->readError(), mtWarning, mbOKOnly);
+    MessageDialog(Texts(537) + "\r" + SettingsIni->path() + ": " +
+                      DiagnoseSettingsRead(SettingsIni->path(), SettingsIni->readError()),
+                  mtWarning, mbOKOnly);
 
   if (!CfgRec.Master.empty()) LoadMasterIntoList();
   else SB_NewClick();
@@ -279,7 +304,7 @@ void TForm1::FormClose() {
   if (SaveSettingsOrReport())
     RecordPortNumbers();  // numbers given before the file existed
   else if (Frame.SettingsFolder.empty() || !ExistsNoCase(Frame.SettingsFolder, kSettingsFileName))
-    RecordAcceptanceAside();
+    RecordAcceptanceAside(SettingsFolderKey());
   if (Frame.DumpOn && Frame.DumpFile) {
     std::fclose(Frame.DumpFile);
     Frame.DumpFile = nullptr;
@@ -331,8 +356,41 @@ void TForm1::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
+void TForm1::RefreshToolIcons() {
+  const QColor button = palette().color(QPalette::Button);
+  const QColor ink = palette().color(QPalette::ButtonText);
+  const auto luminance = [](const QColor& c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
+  auto* bar = findChild<QToolBar*>("sToolBar1");
+  if (!bar) return;  // a change while the window is being built
+  for (QToolButton* b : bar->findChildren<QToolButton*>()) {
+    const QVariant which = b->property(kStandardIconProperty);
+    if (!which.isValid()) continue;
+    const QIcon icon = style()->standardIcon(static_cast<QStyle::StandardPixmap>(which.toInt()));
+    QImage img = icon.pixmap(b->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
+    // The icon's drawn pixels, weighted by their cover.
+    double sum = 0, weight = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        sum += luminance(c) * c.alphaF();
+        weight += c.alphaF();
+      }
+    // A dark icon on a dark button (or light on light) takes the buttons' text colour.
+    if (weight > 0 && std::abs(sum / weight - luminance(button)) < 0.3) {
+      QPainter p(&img);
+      p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      p.fillRect(img.rect(), ink);
+      p.end();
+      b->setIcon(QIcon(QPixmap::fromImage(img)));
+    } else {
+      b->setIcon(icon);
+    }
+  }
+}
+
 void TForm1::changeEvent(QEvent* e) {
   QMainWindow::changeEvent(e);
+  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange) RefreshToolIcons();
   // Later activations only repeat the disclaimer test; the first one is started by the
   // program entry once the window is shown.
   if (e->type() == QEvent::ActivationChange && isActiveWindow() && !FirstActivate && !closed_) FormActivate();
@@ -341,7 +399,13 @@ void TForm1::changeEvent(QEvent* e) {
 void TForm1::SB_EndeClick() { close(); }
 
 void TForm1::SP_LogoClick() {
-  if (Frame.CustomLogo) OpenTarget(LogoTarget, Frame.WorkFolder);
+  if (!Frame.CustomLogo) return;
+  // A click that opens nothing says why: a target that is not allowed, or one the desktop
+  // could not open.
+  if (ClassifyOpenTarget(LogoTarget, Frame.WorkFolder) == OpenTargetKind::Refused)
+    MessageDialog(Texts(576) + "\r" + LogoTarget, mtWarning, mbOKOnly);
+  else if (!OpenTarget(LogoTarget, Frame.WorkFolder))
+    MessageDialog(Texts(577) + "\r" + LogoTarget, mtWarning, mbOKOnly);
 }
 
 int TForm1::MessageDialog(const std::string& text, TMsgDlgType type, unsigned buttons) {

@@ -34,6 +34,9 @@ class HidPort;
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
+  // The window's size as designed; smaller only where the screen has less room.
+  static constexpr QSize kDesignSize{1040, 770};
+
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
 
@@ -193,6 +196,11 @@ class TForm1 : public QMainWindow {
 
  private:
   void BuildUi();
+  // Sizes and places the window within the screen's available area.
+  void FitToScreen();
+  // Draws the tool bar's icons in a colour that stands out from the buttons of the skin.
+  void RefreshToolIcons();
+  static constexpr const char* kStandardIconProperty = "standardIcon";
   void ConnectParamPage();
   void ConnectLink();
   void ConnectOperations();

@@ -125,7 +125,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::Butt_InfoClick() { ShowModal(*Windows.F_Info); }
+void TForm1::Butt_InfoClick() {
+  if (ParamSet.ParamSetValid) ShowModal(*Windows.F_Info);
+}
 
 void TForm1::Butt_motorClick() {
   ParamSet.MotorChanged = false;
@@ -157,7 +159,8 @@ void TForm1::LVMouseDown(Qt::MouseButton button) {
 }
 
 bool TForm1::AskSaveIfModified() {
-  if (!ParamSet.ParamSetModified) return false;
+  // Without a set there is nothing to save, whatever the mark says.
+  if (!ParamSet.ParamSetModified || !(ParamSet.ParamSetValid || ParamSet.ValueListMode)) return false;
   // Only "No" drops the changes; Esc and the close box keep the set and stop what was asked.
   const int answer = MessageDialog(Texts(187), mtConfirmation, mbYesNo | mbEscCancels);
   if (answer == mrNo) return false;
@@ -176,7 +179,9 @@ void TForm1::SB_NewClick() {
   ParamSet.ValueListMode = false;
   w<QWidget>("GB_Liste")->setVisible(true);
   ApplyIoLabels(ParamSet.HydMaster);
-  showFileCaption(*this, ParamSet.CurrentFile);
+  // A new set has no file yet: the caption is the one of a start, without a file name or
+  // the mark of an earlier set's changes.
+  setWindowTitle(QString::fromStdString(Frame.BaseTitle));
 }
 
 void TForm1::ClearDriveData(bool freeDescriptions) {
@@ -344,6 +349,8 @@ void TForm1::LV_HydrDblClick() { EditIndexedRow("LV_Hydr"); }
 
 
 void TForm1::SB_SaveClick() {
+  // A file is written only for a set: one without parameters or master could not be used.
+  if (!ParamSet.ParamSetValid && !ParamSet.ValueListMode) return;
   const bool valueList = ParamSet.ValueListMode;
   std::string name;
   if (valueList || ParamSet.CurrentFile.empty()) {
@@ -448,26 +455,31 @@ void TForm1::ShowFaultLogs() {
   auto* ring = w<QTreeWidget>("LV_Err2");
   alarms->clear();
   ring->clear();
+  // A field the last read did not get says so; an entry read as code 0 is empty ("-").
+  const auto field = [](const TFaultEntry& e, uint8_t which, int32_t v) {
+    if (e.NotRead & which) return QString::fromStdString(Texts(kNotReadText));
+    return e.Code != 0 ? QString::number(v) : QString("-");
+  };
   for (int i = 0; i < 10; ++i) {
     const TFaultEntry& a = FaultLog[static_cast<size_t>(i)];
     auto* ai = new QTreeWidgetItem(alarms);
     ai->setText(0, QString::number(i));
-    const bool aSet = a.Code != 0;
-    ai->setText(1, aSet ? QString::number(a.Code) : "-");
-    ai->setText(2, aSet ? QString::number(a.Value) : "-");
-    ai->setText(3, aSet ? QString::number(a.Time) : "-");
+    const bool aUnknown = (a.NotRead & kCodeNotRead) != 0;
+    ai->setText(1, field(a, kCodeNotRead, a.Code));
+    ai->setText(2, aUnknown ? "-" : field(a, kValueNotRead, a.Value));
+    ai->setText(3, aUnknown ? "-" : field(a, kTimeNotRead, a.Time));
     const TFaultEntry& r = FaultLog[static_cast<size_t>(10 + i)];
     auto* ri = new QTreeWidgetItem(ring);
     ri->setText(0, QString::number(i));
-    const bool rSet = r.Code != 0;
-    ri->setText(1, rSet ? QString::number(r.Code) : "-");
-    ri->setText(2, rSet ? QString::number(r.Time) : "-");
+    ri->setText(1, field(r, kCodeNotRead, r.Code));
+    ri->setText(2, (r.NotRead & kCodeNotRead) ? "-" : field(r, kTimeNotRead, r.Time));
   }
 }
 
 void TForm1::ShowOperatingData() {
   static const char* const fields[6] = {"E_Betr", "E_Motor", "E_Energie", "E_Netz", "E_Temp", "E_Spann"};
-  for (int k = 0; k < 6; ++k) w<QLineEdit>(fields[k])->setText(QString::fromStdString(IntToText(OperatingData[k])));
+  for (int k = 0; k < 6; ++k)
+    w<QLineEdit>(fields[k])->setText(QString::fromStdString(OperatingNotRead[k] ? Texts(kNotReadText) : IntToText(OperatingData[k])));
 }
 
 void TForm1::ShowTypeData() {
@@ -478,7 +490,7 @@ void TForm1::ShowTypeData() {
     auto* item = new QTreeWidgetItem(lv);
     item->setText(0, QString::number(TypePnus[k]));
     item->setText(1, QString::fromStdString(TypeData[k].Caption));
-    item->setText(2, QString::fromStdString(TypeData[k].Value));
+    item->setText(2, QString::fromStdString(TypeDataText(k)));
   }
   lv->setUpdatesEnabled(true);
 }

@@ -9,19 +9,37 @@
 #include <optional>
 
 #include "app/main_window.h"
+#include "app/print_sheet.h"
 #include "param/print_list.h"
 
 namespace vesk {
 
-namespace {
-
-QFont printFont(PrintFont which) {
+QFont PrintQtFont(PrintFont which) {
   QFont f(which == PrintFont::Rows ? QStringLiteral("Courier New") : QStringLiteral("Arial"));
   f.setStyleHint(which == PrintFont::Rows ? QFont::TypeWriter : QFont::SansSerif);
   f.setFixedPitch(which == PrintFont::Rows);
   f.setPointSize(PrintFontPoints(which));
   return f;
 }
+
+PrintSheet PrinterSheet(QPrinter& printer) {
+  const QLocale locale = QLocale::system();
+  PrintSheet sheet;
+  sheet.pageWidth = printer.width();
+  sheet.pageHeight = printer.height();
+  sheet.ppi = printer.logicalDpiY();
+  sheet.date = locale.toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
+  sheet.decimalSeparator = locale.decimalPoint().toStdString();
+  // Measured as the painter on this printer draws: a text that would run past the printable
+  // width is placed or cut so that it does not.
+  QPrinter* device = &printer;
+  sheet.textWidth = [device](PrintFont font, const std::string& text) {
+    return QFontMetrics(PrintQtFont(font), device).horizontalAdvance(QString::fromStdString(text));
+  };
+  return sheet;
+}
+
+namespace {
 
 void drawPage(QPainter& painter, const PrintPage& page) {
   std::optional<PrintFont> current;
@@ -31,7 +49,7 @@ void drawPage(QPainter& painter, const PrintPage& page) {
       continue;
     }
     if (current != op.font) {
-      painter.setFont(printFont(op.font));
+      painter.setFont(PrintQtFont(op.font));
       current = op.font;
     }
     // The layout places a text by its top-left corner; QPainter by its baseline.
@@ -53,14 +71,7 @@ void TForm1::SB_PrintClick() {
     MessageDialog("Printer selected is not valid", mtError, mbOKOnly);
     return;
   }
-  const QLocale locale = QLocale::system();
-  PrintSheet sheet;
-  sheet.pageWidth = printer.width();
-  sheet.pageHeight = printer.height();
-  sheet.ppi = painter.device()->logicalDpiY();
-  sheet.date = locale.toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
-  sheet.decimalSeparator = locale.decimalPoint().toStdString();
-  const std::vector<PrintPage> pages = LayoutPrintout(sheet);
+  const std::vector<PrintPage> pages = LayoutPrintout(PrinterSheet(printer));
   painter.setPen(Qt::black);
   bool ok = true;
   for (size_t i = 0; ok && i < pages.size(); ++i) {

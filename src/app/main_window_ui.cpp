@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -105,7 +106,7 @@ QString statusLabelName(int k) { return k <= 3 ? QString("Sm%1").arg(k) : QStrin
 
 void TForm1::BuildUi() {
   setObjectName("Form1");
-  resize(1040, 770);
+  resize(kDesignSize);
 
   // Tool bar.
   auto* tb = named(new QToolBar(this), "sToolBar1");
@@ -117,6 +118,7 @@ void TForm1::BuildUi() {
     auto* b = named(new QToolButton(tb), name);
     b->setText(text);
     b->setIcon(style()->standardIcon(icon));
+    b->setProperty(kStandardIconProperty, int(icon));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setFixedWidth(110);
     tb->addWidget(b);
@@ -139,9 +141,15 @@ void TForm1::BuildUi() {
   tb->addWidget(logo);
   toolButton("SB_Ende", "Beenden", QStyle::SP_DialogCloseButton);
 
-  auto* central = new QWidget(this);
+  // The pages sit in a scroll area: on a screen smaller than the design size the window
+  // fits the screen and the pages scroll, instead of reaching past the screen's edges.
+  auto* scroller = named(new QScrollArea(this), "CentralScroll");
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setWidgetResizable(true);
+  auto* central = new QWidget(scroller);
   central->setObjectName("Central");
-  setCentralWidget(central);
+  scroller->setWidget(central);
+  setCentralWidget(scroller);
   auto* cv = new QVBoxLayout(central);
   cv->setContentsMargins(2, 2, 2, 2);
   auto* tabs = named(new QTabWidget(central), "Aktuell");
@@ -248,7 +256,9 @@ void TForm1::BuildUi() {
     motName->setStyleSheet("color: grey;");
     motName->setVisible(false);
     gl->addWidget(motName);
+    // The info text belongs to a set: without one there is nothing to describe.
     gl->addWidget(button(g, "Butt_Info", "Datensatz Info"));
+    findChild<QWidget*>("Butt_Info")->setEnabled(false);
     auto* motor = button(g, "Butt_motor", "Motordaten importieren");
     motor->setVisible(false);
     gl->addWidget(motor);

@@ -20,7 +20,20 @@ VeskDialog::VeskDialog(const QString& objectName, const QString& caption, const 
   h->addWidget(ok_);
   h->addWidget(close_);
   v->addLayout(h);
+  // Return presses OK unless another button has the focus: a focused button is pressed.
+  ok_->setDefault(true);
   connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void VeskDialog::FocusFirstField() {
+  QList<QWidget*> fields;
+  for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+    if (body_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this))
+      fields << w;
+  if (fields.isEmpty()) return;
+  setTabOrder(fields.back(), ok_);
+  setTabOrder(ok_, close_);
+  fields.front()->setFocus(Qt::OtherFocusReason);
 }
 
 QLabel* VeskDialog::bindLabel(QGridLayout* grid, int row, QWidget* field, const QString& caption, int col) {

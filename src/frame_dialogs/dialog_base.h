@@ -22,6 +22,9 @@ class VeskDialog : public QDialog {
              QWidget* parent);
   // Sets the dialog up for one showing; runs each time the dialog is shown.
   virtual void FormActivate() {}
+  // Puts the buttons after the fields in the Tab order and the focus on the first field, so
+  // the dialog opens where the user works; FormActivate may move it on.
+  void FocusFirstField();
 
   QPushButton* okButton() const { return ok_; }
   QPushButton* closeButton() const { return close_; }

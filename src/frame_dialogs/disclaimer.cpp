@@ -49,9 +49,11 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
   Button1->setObjectName("Button1");
   Button2 = new QPushButton("Accept", this);
   Button2->setObjectName("Button2");
+  // Return presses Cancel, unless the user moved the focus to Accept: a focused button is
+  // the one Return presses.
   Button1->setDefault(true);
   Button1->setAutoDefault(true);
-  Button2->setAutoDefault(false);
+  Button2->setAutoDefault(true);
   h->addWidget(Button1);
   h->addStretch(1);
   h->addWidget(Button2);

@@ -89,7 +89,10 @@ bool ShowFileDialog(QWidget* owner, const std::string& defExt, const std::string
 int ShowModal(QDialog& dialog) {
   if (closing) return QDialog::Rejected;
   dialog.setResult(QDialog::Rejected);
-  if (auto* v = dynamic_cast<VeskDialog*>(&dialog)) v->FormActivate();
+  if (auto* v = dynamic_cast<VeskDialog*>(&dialog)) {
+    v->FocusFirstField();
+    v->FormActivate();
+  }
   return current->modal(dialog);
 }
 

@@ -74,7 +74,6 @@ TFrm_Setup::TFrm_Setup(QWidget* parent)
 #include <QSignalBlocker>
 #include <QStandardPaths>
 #include <algorithm>
-#include <cctype>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -150,22 +149,14 @@ void TFrm_Setup::FillPortList(int32_t chosen) {
 }
 
 namespace {
-// The number typed into a service field: its leading number, read leniently as everywhere,
-// but only when there is one and it lies in RANGE. Otherwise the field is named with what
-// it takes, in the window's language, and it gets the focus.
+// The number typed into a service field: the whole text must be one whole number (decimal,
+// or hexadecimal after "$" or "0x") in RANGE; "12OO" is no 12. Otherwise the field is named
+// with what it takes, in the window's language, and it gets the focus.
 bool readServiceField(QLineEdit* field, const SettingRange& range, int32_t& value) {
   const std::string text = field->text().trimmed().toStdString();
-  size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-  const bool hex = i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X');
-  if (hex) ++i;
-  const auto digit = [&](size_t k) {
-    const auto c = static_cast<unsigned char>(k < text.size() ? text[k] : ' ');
-    return hex ? std::isxdigit(c) != 0 : std::isdigit(c) != 0;
-  };
-  const bool hasNumber = digit(i);
-  const int32_t v = StrToIntLoose(text);
-  if (hasNumber && range.holds(v)) {
-    value = v;
+  int64_t v = 0;
+  if (StrToIntStrict(text, v) && range.holds(v)) {
+    value = static_cast<int32_t>(v);
     return true;
   }
   QLabel* label = BoundLabel(field);
@@ -277,10 +268,17 @@ bool CreateDesktopShortcut(std::string* error) {
 bool SaveSettingsOrReport() {
   std::string error;
   if (SaveSettings(&error)) return true;
+  const std::string head =
+      InWindowLanguage("Die Einstellungen konnten nicht gespeichert werden.", "The settings could not be saved.");
+  // A file that was not read at start is not written over: that is the reason, not what
+  // the reader said about it then.
+  if (SettingsIni && !SettingsIni->readError().empty()) {
+    ShowMessage(head + "\r" + SettingsIni->path() + ": " + Texts(575), mtError, mbOKOnly);
+    return false;
+  }
   const SettingsProblem p = DiagnoseSettingsWrite(Frame.SettingsFolder, error);
-  ShowMessage(InWindowLanguage("Die Einstellungen konnten nicht gespeichert werden.",
-                               "The settings could not be saved.") +
-                  "\r" + p.where + ": " + p.reason,
+  // A reason that names the place already is not preceded by it once more.
+  ShowMessage(head + "\r" + (p.reason.find(p.where) != std::string::npos ? p.reason : p.where + ": " + p.reason),
               mtError, mbOKOnly);
   return false;
 }

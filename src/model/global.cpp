@@ -14,6 +14,7 @@ LinkState Link;
 RecorderState Recorder;
 std::array<TTyp, 26> TypeData;
 std::array<int32_t, 6> OperatingData;
+std::array<bool, 6> OperatingNotRead;
 const std::array<int32_t, 26> TypePnus = {1540, 1541, 1542, 1543, 1544, 1545, 1546, 1547, 1547,
                                           1549, 1550, 1551, 1553, 1560, 1561, 1562, 1563, 1570,
                                           1571, 1572, 1573, 1574, 1575, 1576, 1577, 1990};
@@ -34,6 +35,7 @@ void ResetGlobals() {
   Recorder = {};
   TypeData = {};
   OperatingData = {};
+  OperatingNotRead = {};
   FaultLog = {};
   CfgRec = {};
   SettingsIni.reset();

@@ -150,6 +150,7 @@ struct TTyp {
   int32_t Nummer = 0;
   std::string Caption;
   std::string Value;
+  bool NotRead = false;  // the last read from the drive did not get this row
 };
 extern std::array<TTyp, 26> TypeData;
 
@@ -158,8 +159,11 @@ struct TFaultEntry {
   int32_t Code = 0;
   int32_t Time = 0;
   int32_t Value = 0;
+  uint8_t NotRead = 0;  // kCodeNotRead and the like: fields the last read did not get
 };
+constexpr uint8_t kCodeNotRead = 1, kTimeNotRead = 2, kValueNotRead = 4;
 extern std::array<int32_t, 6> OperatingData;
+extern std::array<bool, 6> OperatingNotRead;  // values the last read did not get
 // Parameter numbers of the type-data rows (1547 stands twice, 1548 not at all) and of the
 // operating data.
 extern const std::array<int32_t, 26> TypePnus;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "model/conv.h"
+#include "model/global.h"
 #include "model/cp1252.h"
 #include "model/settings.h"
 #include "model/text_file.h"
@@ -76,6 +77,11 @@ void FillLanguageTables() {
 
 std::string InWindowLanguage(const char* german, const char* english) {
   return CfgRec.Sprache == 0 ? german : english;
+}
+
+std::string TypeDataText(size_t row) {
+  if (row >= TypeData.size()) return {};
+  return TypeData[row].NotRead ? Texts(kNotReadText) : TypeData[row].Value;
 }
 
 }  // namespace vesk

@@ -26,6 +26,12 @@ extern LanguageState Lang;
 // Text n of the loaded language; empty for numbers outside the table.
 const std::string& Texts(int n);
 
+// The text shown and printed for a drive-information field that the last read did not get.
+constexpr int kNotReadText = 571;
+
+// The value of type-data row ROW as shown and printed: its text, or the not-read text.
+std::string TypeDataText(size_t row);
+
 // Lists the section names of the language file in FOLDER into Lang.LanguageNames and returns
 // their number (at most 21). A missing file returns 0 and leaves the names unchanged.
 int ReadLanguageNames(const std::string& folder);

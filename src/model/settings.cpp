@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,12 @@ namespace vesk {
 
 TCfgRec CfgRec;
 std::unique_ptr<IniFile> SettingsIni;
+
+namespace {
+// The record as this instance read it, or last wrote it: the save writes only the keys
+// whose value differs from it, so a second instance's changes to other keys survive.
+TCfgRec settingsBaseline;
+}  // namespace
 
 namespace {
 constexpr int kBaudIndexMax = 8;
@@ -71,12 +78,26 @@ struct Reader {
   }
 };
 
+// Writes a value that this instance changed since its baseline B, and any key the file
+// lacks, so that a new file lists every key.
 struct Writer {
   IniFile& f;
-  void operator()(const std::string& s, const char* k, int32_t v, int32_t) const { f.writeInteger(s, k, v); }
-  void operator()(const std::string& s, const char* k, bool v, bool) const { f.writeBool(s, k, v); }
-  void operator()(const std::string& s, const char* k, const std::string& v, const std::string&) const { f.writeString(s, k, v); }
-  void operator()(const std::string& s, const char* k, uint8_t v, uint8_t) const { f.writeInteger(s, k, v); }
+  template <class T>
+  bool wanted(const std::string& s, const char* k, const T& v, const T& b) const {
+    return !(v == b) || !f.hasKey(s, k);
+  }
+  void operator()(const std::string& s, const char* k, int32_t v, int32_t b) const {
+    if (wanted(s, k, v, b)) f.writeInteger(s, k, v);
+  }
+  void operator()(const std::string& s, const char* k, bool v, bool b) const {
+    if (wanted(s, k, v, b)) f.writeBool(s, k, v);
+  }
+  void operator()(const std::string& s, const char* k, const std::string& v, const std::string& b) const {
+    if (wanted(s, k, v, b)) f.writeString(s, k, v);
+  }
+  void operator()(const std::string& s, const char* k, uint8_t v, uint8_t b) const {
+    if (wanted(s, k, v, b)) f.writeInteger(s, k, v);
+  }
 };
 }  // namespace
 
@@ -86,6 +107,8 @@ void LoadSettings(const std::string& folder) {
   TCfgRec& c = CfgRec;
   c = defaults;
   forEachKey(c, defaults, Reader{*SettingsIni});
+  // Values brought into range below differ from the baseline: the file is mended at the save.
+  settingsBaseline = c;
 
   // A hand-edited file must not index tables out of range or stall the link.
   c.Baudrate = clampTo(c.Baudrate, 0, kBaudIndexMax);
@@ -106,9 +129,13 @@ bool SaveSettings(std::string* error) {
     if (error) *error = "settings not loaded";
     return false;
   }
-  SettingsIni->reload();  // keep what others wrote to the file since it was read
-  forEachKey(CfgRec, CfgRec, Writer{*SettingsIni});
-  return SettingsIni->save(error);
+  // The file as it is on disk now: what another instance saved since this one read it stays,
+  // unless this instance changed the same key.
+  SettingsIni->reload();
+  forEachKey(CfgRec, settingsBaseline, Writer{*SettingsIni});
+  if (!SettingsIni->save(error)) return false;
+  settingsBaseline = CfgRec;
+  return true;
 }
 
 bool ApplyDefaultChannelColours(TCfgRec& cfg) {
@@ -119,10 +146,12 @@ bool ApplyDefaultChannelColours(TCfgRec& cfg) {
   return true;
 }
 
-std::string FileErrorText(int error) {
+std::string FileErrorText(int error, bool reading) {
   switch (error) {
     case EACCES:
-    case EPERM: return InWindowLanguage("keine Schreibberechtigung", "no permission to write there");
+    case EPERM:
+      return reading ? InWindowLanguage("keine Leseberechtigung", "no permission to read it")
+                     : InWindowLanguage("keine Schreibberechtigung", "no permission to write there");
     case EROFS: return InWindowLanguage("das Dateisystem ist schreibgeschützt", "the file system is read-only");
     case ENOTDIR: return InWindowLanguage("ist kein Ordner", "is not a folder");
     case ENOENT: return InWindowLanguage("ist nicht vorhanden", "does not exist");
@@ -153,18 +182,45 @@ SettingsProblem DiagnoseSettingsWrite(const std::string& folder, const std::stri
   return {file, writeError};
 }
 
+std::string DiagnoseSettingsRead(const std::string& path, const std::string& readError) {
+  std::string why;
+  errno = 0;
+  if (CheckReadableFile(path, &why)) {
+    const size_t colon = readError.find(": ");
+    return colon == std::string::npos ? readError : readError.substr(colon + 2);
+  }
+  // The checker's own refusals come from the language file, loaded by now; the system's are
+  // put into the window's language here.
+  const int error = errno;
+  return error != 0 && why == std::strerror(error) ? FileErrorText(error, true) : why;
+}
+
 namespace {
 constexpr const char* kAcceptedName = "Disclaimer-accepted";
 }  // namespace
 
-bool RecordAcceptanceAside() {
+namespace {
+// The settings folders whose acceptance is kept aside, one a line.
+std::vector<std::string> acceptedFolders(const std::string& stateFolder) {
+  std::vector<std::string> lines;
+  if (!stateFolder.empty()) ReadTextLines(JoinPath(stateFolder, kAcceptedName), lines);
+  return lines;
+}
+}  // namespace
+
+bool RecordAcceptanceAside(const std::string& settingsFolder) {
   const std::string folder = GetStateFolder();
-  return !folder.empty() && WriteTextLines(JoinPath(folder, kAcceptedName), {"1"});
+  if (folder.empty() || settingsFolder.empty()) return false;
+  std::vector<std::string> lines = acceptedFolders(folder);
+  if (std::find(lines.begin(), lines.end(), settingsFolder) != lines.end()) return true;
+  lines.push_back(settingsFolder);
+  return WriteTextLines(JoinPath(folder, kAcceptedName), lines);
 }
 
-bool AcceptanceRememberedAside() {
-  const std::string folder = GetStateFolder(false);
-  return !folder.empty() && FileExists(JoinPath(folder, kAcceptedName));
+bool AcceptanceRememberedAside(const std::string& settingsFolder) {
+  if (settingsFolder.empty()) return false;
+  const std::vector<std::string> lines = acceptedFolders(GetStateFolder(false));
+  return std::find(lines.begin(), lines.end(), settingsFolder) != lines.end();
 }
 
 }  // namespace vesk

@@ -79,14 +79,22 @@ struct SettingsProblem {
 };
 SettingsProblem DiagnoseSettingsWrite(const std::string& folder, const std::string& writeError);
 
-// An errno value as the user should read it, in the window's language.
-std::string FileErrorText(int error);
+// An errno value as the user should read it, in the window's language; READING: the file was
+// to be read, not written.
+std::string FileErrorText(int error, bool reading = false);
+
+// Why the settings file PATH was not read at start, in the window's language (its texts are
+// loaded only after the file was read): READERROR, what the reader said then, serves where
+// nothing more precise is found now.
+std::string DiagnoseSettingsRead(const std::string& path, const std::string& readError);
 
 // The disclaimer's acceptance, kept beside the settings when the settings file itself cannot
-// be written, so that the disclaimer is not asked again at every start. Recorded returns
-// whether it was kept; Remembered whether it was kept in an earlier run.
-bool RecordAcceptanceAside();
-bool AcceptanceRememberedAside();
+// be written, so that the disclaimer is not asked again at every start. It stands only for
+// the settings folder SETTINGSFOLDER it was given for: another folder without a settings
+// file still shows the disclaimer. Recorded returns whether it was kept; Remembered whether
+// it was kept for that folder in an earlier run.
+bool RecordAcceptanceAside(const std::string& settingsFolder);
+bool AcceptanceRememberedAside(const std::string& settingsFolder);
 
 // Gives the eight channels their default colours when none of them has a colour.
 // Returns true when it did.

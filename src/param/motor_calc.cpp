@@ -15,10 +15,16 @@ namespace {
 
 using ext = long double;  // the calculation runs in 80-bit extended precision
 
-// An integer product that keeps its low 32 bits, as the drive's own firmware computes it.
-int32_t mul32(int64_t a, int64_t b) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(a * b))); }
+// The integer products are formed in 64 bits: a motor within the master's limits (500 V at
+// 300 A) takes U x 173 x I and 9 x I x I beyond 32 bits. Where a product fits 32 bits the
+// result is the same as a 32-bit product's.
+int64_t mul(int64_t a, int64_t b) { return a * b; }
 
-struct MathFault {};
+// ZEROPARAM names the nameplate parameter whose value makes a divisor 0; 0 for a result too
+// large to go on with.
+struct MathFault {
+  int zeroParam = 0;
+};
 
 // Toward zero, then the low 32 bits; beyond 64 bits is an arithmetic fault.
 int32_t trunc32(ext x) {
@@ -26,10 +32,11 @@ int32_t trunc32(ext x) {
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(std::trunc(x)))));
 }
 
-ext div(ext a, ext b) {
-  if (b == 0) throw MathFault{};
+ext div(ext a, ext b, int zeroParam) {
+  if (b == 0) throw MathFault{zeroParam};
   return a / b;
 }
+constexpr int kFrequency = 123, kCurrent = 124;
 
 }  // namespace
 
@@ -37,7 +44,7 @@ MotorInputs CollectMotorInputs() {
   MotorInputs in;
   for (const TParamDesc& d : Descriptions.items()) {
     switch (d.Number) {
-      case 120: in.P = mul32(d.Value1, 10); break;
+      case 120: in.P = mul(d.Value1, 10); break;
       case 122: in.U = d.Value1; break;
       case 123: in.f = d.Value1; break;
       case 124: in.I = d.Value1; break;
@@ -59,14 +66,22 @@ std::string MotorValueText(long double x) {
   return s;
 }
 
-bool ParseScaledValue(const std::string& text, uint32_t divisor, int32_t* raw) {
+ScaledEntry ReadScaledValue(const std::string& text, uint32_t divisor, int32_t* raw) {
   double v;
-  if (!StrToFloatStrict(ReplaceChar(text, ',', '.'), v)) return false;
+  if (!StrToFloatStrict(ReplaceChar(text, ',', '.'), v)) return ScaledEntry::NotANumber;
   // Rounded to the divisor's step: "4.8" is 4.79999... as a double, and must still be 480.
   const ext x = std::round(static_cast<ext>(v) * divisor);
-  if (!std::isfinite(x) || x > 2147483647.0L || x < -2147483648.0L) return false;
+  if (!std::isfinite(x) || x > 2147483647.0L || x < -2147483648.0L) return ScaledEntry::TooLarge;
   *raw = static_cast<int32_t>(x);
-  return true;
+  return ScaledEntry::Ok;
+}
+
+bool ParseScaledValue(const std::string& text, uint32_t divisor, int32_t* raw) {
+  return ReadScaledValue(text, divisor, raw) == ScaledEntry::Ok;
+}
+
+std::string ScaledValueLimitText(uint32_t divisor) {
+  return MotorValueText(static_cast<ext>(2147483647) / (divisor ? divisor : 1));
 }
 
 MotorResult ComputeMotorData(const std::string& cosText, bool computeRs, const std::string& ew130,
@@ -82,40 +97,41 @@ MotorResult ComputeMotorData(const std::string& cosText, bool computeRs, const s
     return r;
   }
   try {
-    const ext A = static_cast<ext>(mul32(mul32(in.U, 173), in.I)) * c;
-    const ext B = mul32(in.P, 10000);
+    const ext A = static_cast<ext>(mul(mul(in.U, 173), in.I)) * c;
+    const ext B = mul(in.P, 10000);
     if (B >= A) {
       r.status = MotorResult::PowerTooHigh;
       return r;
     }
     int32_t Rs;
     if (computeRs) {
-      Rs = trunc32(div(A - B, div(mul32(mul32(9, in.I), in.I), 10000)));
+      Rs = trunc32(div(A - B, div(mul(mul(9, in.I), in.I), 10000, kCurrent), kCurrent));
       r.rsComputed = true;
-      r.ew130 = MotorValueText(div(Rs, in.d130));
+      r.ew130 = MotorValueText(div(Rs, in.d130, 130));
     } else {
       Rs = trunc32(static_cast<ext>(StrToFloatComma(ew130)) * in.d130);
     }
-    const int32_t S = trunc32(static_cast<ext>(mul32(mul32(2, in.f), 314159)) -
-                              div(mul32(in.z, in.n), 10) * 314159 / 6);
+    const int32_t S = trunc32(static_cast<ext>(mul(mul(2, in.f), 314159)) -
+                              div(mul(in.z, in.n), 10, 0) * 314159 / 6);
     // The hundredfold cos phi is formed exactly; from 0.699 up to 0.70 it falls below the
     // table's first entry, which then serves.
     int k = static_cast<int>(std::trunc(static_cast<ext>(c) * 100)) - 70;
     if (k < 0) k = 0;
     const int32_t Is = trunc32(static_cast<ext>(SinPhiTable[static_cast<size_t>(k)]) / 100 * in.I / 100);
     const int32_t Ic = trunc32(static_cast<ext>(c) * 100 * in.I / 100);
-    const int32_t E = trunc32(div(mul32(in.U, 1000000), 173) * 100 - mul32(Rs, in.I));
-    const int32_t X = trunc32(div(E, Is) * 1100);
-    const int32_t V135 = trunc32(div(mul32(X, 97), 100));
-    const int32_t V133 = trunc32(div(mul32(X, 35), 1000));
-    const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(V133) + static_cast<uint32_t>(V135));
-    const int32_t V131 = trunc32(div(div(div(div(S, Ic), 2), in.f) * sum, 314159) * Is / 1000);
-    r.ew131 = MotorValueText(div(V131, in.d131));
-    r.ew133 = MotorValueText(div(V133, in.d133));
+    const int32_t E = trunc32(div(mul(in.U, 1000000), 173, 0) * 100 - mul(Rs, in.I));
+    const int32_t X = trunc32(div(E, Is, kCurrent) * 1100);
+    const int32_t V135 = trunc32(div(mul(X, 97), 100, 0));
+    const int32_t V133 = trunc32(div(mul(X, 35), 1000, 0));
+    const int64_t sum = int64_t{V133} + V135;
+    const int32_t V131 = trunc32(div(div(div(div(S, Ic, kCurrent), 2, 0), in.f, kFrequency) * sum, 314159, 0) * Is / 1000);
+    r.ew131 = MotorValueText(div(V131, in.d131, 131));
+    r.ew133 = MotorValueText(div(V133, in.d133, 133));
     r.ew134 = r.ew133;
-    r.ew135 = MotorValueText(div(V135, in.d135));
-  } catch (const MathFault&) {
+    r.ew135 = MotorValueText(div(V135, in.d135, 135));
+  } catch (const MathFault& f) {
     r.status = MotorResult::MathError;
+    r.zeroParam = f.zeroParam;
   }
   return r;
 }

@@ -10,7 +10,7 @@ namespace vesk {
 extern const std::array<int32_t, 18> SinPhiTable;
 
 struct MotorInputs {
-  int32_t P = 0;  // rated power: value of 120 times 10
+  int64_t P = 0;  // rated power: value of 120 times 10
   int32_t U = 0;  // 122
   int32_t f = 0;  // 123
   int32_t I = 0;  // 124
@@ -25,6 +25,7 @@ MotorInputs CollectMotorInputs();
 struct MotorResult {
   enum Status { Ok, CosNotNumber, CosOutOfRange, PowerTooHigh, MathError } status = Ok;
   bool rsComputed = false;
+  int zeroParam = 0;  // MathError: the parameter whose value 0 made a division by zero; 0: too large
   std::string ew130, ew131, ew133, ew134, ew135;  // new texts of the value fields
 };
 
@@ -38,5 +39,10 @@ std::string MotorValueText(long double x);
 // A value field's text as a raw value for divisor DIVISOR, rounded to the nearest step of the
 // divisor: false when it is no number or does not fit 32 bits.
 bool ParseScaledValue(const std::string& text, uint32_t divisor, int32_t* raw);
+// The same, saying why a text is refused.
+enum class ScaledEntry { Ok, NotANumber, TooLarge };
+ScaledEntry ReadScaledValue(const std::string& text, uint32_t divisor, int32_t* raw);
+// The largest value a field of divisor DIVISOR takes, as the field shows it.
+std::string ScaledValueLimitText(uint32_t divisor);
 
 }  // namespace vesk

@@ -191,6 +191,7 @@ TF_motDat::TF_motDat(QWidget* parent) : VeskDialog("F_motDat", "Einstellung", "B
     const QString n = QString::number(kNumbers[k]);
     E[k] = Named(new QLineEdit(n, gb1), "E_" + n);
     E[k]->setReadOnly(true);
+    E[k]->setFocusPolicy(Qt::NoFocus);  // a caption: the Tab key goes from value to value
     E[k]->setMinimumWidth(300);
     EW[k] = Named(new QLineEdit(gb1), "EW_" + n);
     EW[k]->setAlignment(Qt::AlignRight);
@@ -239,10 +240,14 @@ void TF_motDat::B_OkClick() {
       values.push_back({&d, raw});
       continue;
     }
-    if (!ParseScaledValue(text.toStdString(), d.Divisor, &raw)) {
-      ShowMessage((CfgRec.Sprache == 0 ? "'" + text.toStdString() + "' ist kein gültiger Gleitkommawert"
-                                       : "'" + text.toStdString() + "' is not a valid floating point value"),
+    const ScaledEntry read = ReadScaledValue(text.toStdString(), d.Divisor, &raw);
+    if (read != ScaledEntry::Ok) {
+      const std::string quoted = IntToText(d.Number) + ": '" + text.toStdString() + "' ";
+      ShowMessage(read == ScaledEntry::TooLarge
+                      ? quoted + Texts(572) + " " + ScaledValueLimitText(d.Divisor)
+                      : quoted + InWindowLanguage("ist kein gültiger Gleitkommawert", "is not a valid floating point value"),
                   mtError, mbOKOnly);
+      EW[k]->setFocus();
       return;
     }
     values.push_back({&d, raw});
@@ -275,8 +280,14 @@ void TF_motDat::B_rechneClick() {
   }
   if (r.rsComputed) EW[0]->setText(QString::fromStdString(r.ew130));
   if (r.status == MotorResult::MathError) {
-    ShowMessage(CfgRec.Sprache == 0 ? "Ungültige Gleitkommaoperation" : "Invalid floating point operation",
-                mtError, mbOKOnly);
+    // Say which nameplate value keeps the calculation from working.
+    std::string what = Texts(574);
+    if (r.zeroParam != 0) {
+      what = Texts(573) + " " + IntToText(r.zeroParam);
+      for (const TParamDesc& d : Descriptions.items())
+        if (d.Number == r.zeroParam) what += " -- " + d.Name;
+    }
+    ShowMessage(what, mtError, mbOKOnly);
     return;
   }
   EW[1]->setText(QString::fromStdString(r.ew131));

@@ -312,6 +312,8 @@ int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
   if (!master.ok()) return kFileBadMaster;
   rep.unnumbered = master.badNumbers;
   auto& items = Descriptions.items();
+  // A set without a single parameter cannot be shown, edited, sent or printed.
+  if (items.empty()) return kFileNoParameters;
   if (!master.lastRecordClosed && !items.empty()) rep.cutAfter = paramText(items.back());
   ParamSet.MasterLoaded = true;
   ParamSet.DescriptionTitle = title;

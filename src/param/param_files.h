@@ -26,6 +26,7 @@ enum ParamFileCode : int {
   kFileBadMaster = 103,
   kFileBadNumber = 104,
   kFileInfoNotClosed = 105,  // an info block "&&" has no closing "&&" before the title
+  kFileNoParameters = 106,   // the master block describes no parameter: there is no set
   kFileOk = 200,
 };
 // The failures of the parameter-set reader and the language texts that report them.
@@ -33,9 +34,9 @@ struct ParamFileFailure {
   int code;
   int text;
 };
-inline constexpr std::array<ParamFileFailure, 5> kParamFileFailures = {
+inline constexpr std::array<ParamFileFailure, 6> kParamFileFailures = {
     {{kFileCannotOpen, 181}, {kFileNoTitle, 182}, {kFileBadMaster, 183}, {kFileBadNumber, 188},
-     {kFileInfoNotClosed, 527}}};
+     {kFileInfoNotClosed, 527}, {kFileNoParameters, 570}}};
 // The language text of a failure code (0 for none), and the message that reports it for PATH:
 // the text, ": " and the file name without its folder, then DETAIL on a line of its own.
 int ParamFileCodeText(int code);

@@ -35,7 +35,11 @@ void ClearDriveData(bool freeDescriptions) {
   if (freeDescriptions) FreeDescriptions();
   ParamSet.InfoText.clear();
   OperatingData.fill(0);
-  for (TTyp& t : TypeData) t.Value.clear();
+  OperatingNotRead.fill(false);
+  for (TTyp& t : TypeData) {
+    t.Value.clear();
+    t.NotRead = false;
+  }
   FaultLog.fill({});
   ParamSet.NotFromDrive.clear();
   ParamSet.ParamSetModified = false;

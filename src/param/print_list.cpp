@@ -1,5 +1,7 @@
 #include "param/print_list.h"
 
+#include <algorithm>
+
 #include "model/conv.h"
 #include "model/descriptions.h"
 #include "model/language.h"
@@ -49,7 +51,30 @@ std::string fileStem(const std::string& path) {
   return dot == std::string::npos ? std::string() : name.substr(0, dot);
 }
 
-std::string typeField(size_t row) { return TypeData[row].Caption + " : " + TypeData[row].Value; }
+// Keeps every text of PAGE inside WIDTH: the right column (texts at XR) moves left by what its
+// widest text needs, but not left of the texts' left edge; then a text still too long is cut.
+void fitTexts(PrintPage& page, const PrintSheet& sheet, int xr) {
+  if (!sheet.textWidth) return;
+  const auto width = [&](const PrintOp& op) { return sheet.textWidth(op.font, op.text); };
+  int need = 0;
+  for (const PrintOp& op : page)
+    if (!op.rule && op.x == xr) need = std::max(need, width(op));
+  const int x = std::max(kLeft, std::min(xr, sheet.pageWidth - need));
+  for (PrintOp& op : page) {
+    if (op.rule) continue;
+    if (op.x == xr) op.x = x;
+    if (op.x + width(op) <= sheet.pageWidth) continue;
+    std::string text = op.text;
+    do {
+      // Whole characters go: a UTF-8 sequence is never split.
+      while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+      if (!text.empty()) text.pop_back();
+      op.text = text + "...";
+    } while (!text.empty() && op.x + width(op) > sheet.pageWidth);
+  }
+}
+
+std::string typeField(size_t row) { return TypeData[row].Caption + " : " + TypeDataText(row); }
 
 }  // namespace
 
@@ -161,6 +186,8 @@ std::vector<PrintPage> LayoutPrintout(const PrintSheet& sheet) {
     rule(y);
     y += dataHeight + 5;
   };
+  // A page is fitted once its header and rows are laid out.
+  const auto fitPage = [&] { fitTexts(pages.back(), sheet, xr); };
 
   int page = 1;
   header(page);
@@ -169,6 +196,7 @@ std::vector<PrintPage> LayoutPrintout(const PrintSheet& sheet) {
     // A row that would cross the bottom edge starts the next page; a page too short for
     // even one row below its header still takes one, so the printout always ends.
     if (pageHasRows && y + rowHeight > sheet.pageHeight) {
+      fitPage();
       header(++page);
       pageHasRows = false;
     }
@@ -176,6 +204,7 @@ std::vector<PrintPage> LayoutPrintout(const PrintSheet& sheet) {
     y += rowHeight;
     pageHasRows = true;
   }
+  fitPage();
   return pages;
 }
 

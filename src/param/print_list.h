@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ struct PrintHeaderTexts {
 // DATE is today in the user's short form; DECIMALSEPARATOR is the user's decimal point.
 PrintHeaderTexts BuildPrintHeader(int page, const std::string& date, const std::string& decimalSeparator);
 
+enum class PrintFont { Title, Data, Rows };  // Arial 12 pt, Arial 8 pt, Courier New 8 pt
+int PrintFontPoints(PrintFont font);
+
 // What a printout is drawn on and with.
 struct PrintSheet {
   int pageWidth = 0;   // printable width, printer pixels
@@ -48,10 +52,10 @@ struct PrintSheet {
   int ppi = 0;         // printer resolution
   std::string date;
   std::string decimalSeparator = ".";
+  // The width of TEXT in printer pixels in the font; without it texts are placed as given.
+  std::function<int(PrintFont font, const std::string& text)> textWidth;
 };
 
-enum class PrintFont { Title, Data, Rows };  // Arial 12 pt, Arial 8 pt, Courier New 8 pt
-int PrintFontPoints(PrintFont font);
 
 // One drawing step: a text with its top-left corner at (x, y), or a rule: a bar of width
 // `width` and two pixels high with its top-left corner at (x, y).
@@ -66,7 +70,9 @@ struct PrintOp {
 using PrintPage = std::vector<PrintOp>;
 
 // Lays out the whole printout. Rows that do not fit below the header go on to further pages,
-// each with its own header and page number.
+// each with its own header and page number. With the sheet's text widths every text ends
+// inside the printable width: the header's right column moves left as far as its longest
+// text needs, and a text longer than the room left is cut with "...".
 std::vector<PrintPage> LayoutPrintout(const PrintSheet& sheet);
 
 }  // namespace vesk

@@ -578,17 +578,33 @@ void ReadTypeData() {
     Running running;
     ReaderFrame frame(27);
     pump();
+    // The rows show one drive only: the first telegram marks every row as not read, and each
+    // answer fills its own row. Nothing of an earlier drive or file survives a read that
+    // fails part-way (the printout's header takes its serial number from here).
+    bool marked = false;
     for (size_t k = 0; k < TypeData.size() && !Link.BusyFlag && !aborted(); ++k) {
+      if (!marked) {
+        for (TTyp& t : TypeData) {
+          t.Value.clear();
+          t.NotRead = true;
+        }
+        marked = true;
+      }
+      TTyp& row = TypeData[k];
       const uint16_t n = static_cast<uint16_t>(TypePnus[k]);
       // The drive's texts are Windows-1252, like its files; the program holds texts as UTF-8.
       if (exchange(k + 1 < TypeData.size() ? kCmdWriteText : kCmdReadPara, n)) {
-        TypeData[k].Value = (Link.RecvBuf[3] >> 4) == 15 ? Cp1252ToUtf8(AnswerText()) : IntToText(AnswerPWE());
+        row.Value = (Link.RecvBuf[3] >> 4) == 15 ? Cp1252ToUtf8(AnswerText()) : IntToText(AnswerPWE());
+        row.NotRead = false;
       } else {
         ShowCommError();
       }
       if (n == 1990) {
-        if (exchange(kCmdReadDescription, 1990, 6)) TypeData[k].Value = Cp1252ToUtf8(AnswerText()) + " - " + TypeData[k].Value;
-        else ShowCommError();
+        if (exchange(kCmdReadDescription, 1990, 6)) {
+          if (!row.NotRead) row.Value = Cp1252ToUtf8(AnswerText()) + " - " + row.Value;
+        } else {
+          ShowCommError();
+        }
       }
       pump();
     }
@@ -600,10 +616,21 @@ void ReadOperatingData() {
   {
     Running running;
     ReaderFrame frame(6);
+    // As for the type data: a value this read does not get is marked, never left from before.
+    bool marked = false;
     for (size_t i = 0; i < OperatingData.size() && !Link.BusyFlag && !aborted(); ++i) {
+      if (!marked) {
+        OperatingData.fill(0);
+        OperatingNotRead.fill(true);
+        marked = true;
+      }
       int32_t v;
-      if (read(static_cast<uint16_t>(OperPnus[i]), &v)) OperatingData[i] = v;
-      else ShowCommError();
+      if (read(static_cast<uint16_t>(OperPnus[i]), &v)) {
+        OperatingData[i] = v;
+        OperatingNotRead[i] = false;
+      } else {
+        ShowCommError();
+      }
     }
   }
   call(Ops().showOperatingData);
@@ -622,24 +649,29 @@ void ReadFaultLogs() {
     // reach stay empty instead of showing what an earlier read or file left there. A read
     // that gets no answer at all keeps the table as it was.
     bool fresh = false;
-    const auto entry = [&fresh](int record) -> TFaultEntry& {
+    // A field an answer fills loses its not-read mark; the others keep it and show so.
+    const auto entry = [&fresh](int record, uint8_t field) -> TFaultEntry& {
       if (!fresh) {
-        FaultLog.fill({});
+        // The ring's entries have no value field to read.
+        for (size_t r = 0; r < FaultLog.size(); ++r)
+          FaultLog[r] = {0, 0, 0, static_cast<uint8_t>(kCodeNotRead | kTimeNotRead | (r < 10 ? kValueNotRead : 0))};
         fresh = true;
       }
-      return FaultLog[static_cast<size_t>(record)];
+      TFaultEntry& e = FaultLog[static_cast<size_t>(record)];
+      e.NotRead = static_cast<uint8_t>(e.NotRead & ~field);
+      return e;
     };
     for (int i = 0; i < 10 && !Link.BusyFlag && !aborted(); ++i) {
       int32_t v;
-      if (read(1530, &v, static_cast<uint8_t>(i))) entry(i).Code = v;
-      if (!Link.BusyFlag && read(1531, &v, static_cast<uint8_t>(i))) entry(i).Value = v;
-      if (!Link.BusyFlag && read(1532, &v, static_cast<uint8_t>(i))) entry(i).Time = v;
+      if (read(1530, &v, static_cast<uint8_t>(i))) entry(i, kCodeNotRead).Code = v;
+      if (!Link.BusyFlag && read(1531, &v, static_cast<uint8_t>(i))) entry(i, kValueNotRead).Value = v;
+      if (!Link.BusyFlag && read(1532, &v, static_cast<uint8_t>(i))) entry(i, kTimeNotRead).Time = v;
       if (Link.BusyFlag) ShowCommError();
       pump();
     }
     int state = 0;
     int32_t toggle = 0, p = 0, start = 0, v = 0;
-    int entries = 0;  // ring positions read whole
+    int entries = 0;  // ring positions whose entry was read
     bool done = false, badPosition = false;
     while (!Link.BusyFlag && !dog.check() && !done && !aborted()) {
       switch (state) {
@@ -658,9 +690,9 @@ void ReadFaultLogs() {
         case 2:
         case 3:
           if (read(state == 2 ? 1981 : 1982, &v)) {
-            TFaultEntry& e = entry(p + 9);
+            TFaultEntry& e = entry(p + 9, state == 2 ? kCodeNotRead : kTimeNotRead);
             (state == 2 ? e.Code : e.Time) = v;
-            if (state == 3) ++entries;
+            if (state == 2) ++entries;  // a position whose code was read shows as read
             state = state == 2 ? 3 : 4;
           }
           break;

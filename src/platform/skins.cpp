@@ -22,8 +22,12 @@ struct Skin {
 
 const SkinColours kNightColours{"#2b2f35", "#e3e6ea", "#3a4049", "#444b55", "#3c424b", "#4a78b0", "#81878f"};
 
+// Qt's own dialogs lay out their small icon buttons at a fixed size: the skins' padding for
+// text buttons would squeeze their icons to a dot.
+#define QT_DIALOG_RULES "QFileDialog QToolButton { padding: 0px; }"
+
 // Kept short on purpose: colours for the frame, pages, group boxes and buttons; every other
-// control takes the platform's look.
+// control takes the platform's look. A button with the keyboard focus shows it by its border.
 const Skin kSkins[] = {
     {"Steel",
      "QMainWindow, QDialog { background: #dfe3e8; }"
@@ -34,7 +38,9 @@ const Skin kSkins[] = {
      "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 3px; }"
      "QPushButton, QToolButton { background: #c9d0d8; border: 1px solid #7b8794; border-radius: 3px; padding: 3px 8px; }"
      "QPushButton:hover, QToolButton:hover { background: #d8dee5; }"
-     "QPushButton:disabled, QToolButton:disabled { color: #8a8a8a; }", nullptr},
+     "QPushButton:disabled, QToolButton:disabled { color: #8a8a8a; }"
+     "QPushButton:focus, QToolButton:focus { border: 1px solid #1f5fbf; background: #e8eef6; }"
+     QT_DIALOG_RULES, nullptr},
     {"Night",
      "QTabBar::tab { background: #383d45; padding: 4px 10px; border: 1px solid #50565f; }"
      "QTabBar::tab:selected { background: #454b55; }"
@@ -42,7 +48,9 @@ const Skin kSkins[] = {
      "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 3px; }"
      "QPushButton, QToolButton { background: #3c424b; border: 1px solid #5d646e; border-radius: 3px; padding: 3px 8px; }"
      "QPushButton:hover, QToolButton:hover { background: #4a515b; }"
-     "QPushButton:disabled, QToolButton:disabled { color: #81878f; }",
+     "QPushButton:disabled, QToolButton:disabled { color: #81878f; }"
+     "QPushButton:focus, QToolButton:focus { border: 1px solid #8fbaff; background: #4f5866; }"
+     QT_DIALOG_RULES,
      &kNightColours},
     {"Sand",
      "QMainWindow, QDialog { background: #efe8da; }"
@@ -52,7 +60,9 @@ const Skin kSkins[] = {
      "QGroupBox { border: 1px solid #a89a7e; border-radius: 3px; margin-top: 8px; }"
      "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 3px; }"
      "QPushButton, QToolButton { background: #e2d8c3; border: 1px solid #9a8b6d; border-radius: 3px; padding: 3px 8px; }"
-     "QPushButton:hover, QToolButton:hover { background: #ece4d3; }", nullptr},
+     "QPushButton:hover, QToolButton:hover { background: #ece4d3; }"
+     "QPushButton:focus, QToolButton:focus { border: 1px solid #8a5a00; background: #f6efe0; }"
+     QT_DIALOG_RULES, nullptr},
     {"Ocean",
      "QMainWindow, QDialog { background: #dbe8f3; }"
      "QTabWidget::pane { border: 1px solid #6f93b5; background: #edf4fa; }"
@@ -61,7 +71,9 @@ const Skin kSkins[] = {
      "QGroupBox { border: 1px solid #6f93b5; border-radius: 3px; margin-top: 8px; }"
      "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 3px; }"
      "QPushButton, QToolButton { background: #c2d7ea; border: 1px solid #5a7fa2; border-radius: 3px; padding: 3px 8px; }"
-     "QPushButton:hover, QToolButton:hover { background: #d4e3f1; }", nullptr},
+     "QPushButton:hover, QToolButton:hover { background: #d4e3f1; }"
+     "QPushButton:focus, QToolButton:focus { border: 1px solid #16508e; background: #e6f0f9; }"
+     QT_DIALOG_RULES, nullptr},
 };
 constexpr int kCount = static_cast<int>(sizeof kSkins / sizeof kSkins[0]);
 

@@ -82,10 +82,13 @@ void TMeter::paintEvent(QPaintEvent*) {
   const QPointF c = r.center();
   const double a = qDegreesToRadians(angleOf(value_));
   const double len = r.width() / 2 - 12;
-  g.setPen(QPen(Qt::black, 2));
+  // Needle and texts in the window's text colour: readable on a dark skin too.
+  g.setPen(QPen(palette().color(QPalette::WindowText), 2));
   g.drawLine(c, c + QPointF(len * qCos(a), -len * qSin(a)));
   g.setFont(QFont(font().family(), 9));
-  g.drawText(QRectF(0, c.y() - 40, width(), 18), Qt::AlignCenter,
+  // The value stands below the needle's pivot, between the range's ends: the needle sweeps
+  // only the upper half and never runs through it.
+  g.drawText(QRectF(64, c.y() + 2, width() - 128, 16), Qt::AlignCenter,
              QString::number(value_, 'f', MeterDecPlaces) + " " + Caption);
   g.drawText(QRectF(4, c.y() + 2, 60, 16), Qt::AlignLeft, QString::number(min_));
   g.drawText(QRectF(width() - 64, c.y() + 2, 60, 16), Qt::AlignRight, QString::number(max_));

@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QToolBar>
@@ -27,6 +29,7 @@
 #include "frame_dialogs/setup.h"
 #include "link/com_manager.h"
 #include "model/language.h"
+#include "param/param_dialogs.h"
 #include "platform/skins.h"
 #include "platform/widgets.h"
 #include "xvfb.h"
@@ -105,6 +108,27 @@ void pressKey(QWindow* w, int key) {
   QWindowSystemInterface::handleKeyEvent(w, QEvent::KeyRelease, key, Qt::NoModifier);
 }
 
+void typeText(QWindow* w, const QString& text) {
+  for (const QChar c : text) {
+    const int key = c.isLetter() ? c.toUpper().unicode() : c.unicode();
+    const Qt::KeyboardModifiers mods = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+    QWindowSystemInterface::handleKeyEvent(w, QEvent::KeyPress, key, mods, QString(c));
+    QWindowSystemInterface::handleKeyEvent(w, QEvent::KeyRelease, key, mods, QString(c));
+  }
+}
+
+// Shows D as the modal window would be shown, lets the window system deliver ACT's input,
+// and returns the dialog's result.
+int showAndAct(QDialog& d, const std::function<void(QWindow*)>& act) {
+  d.show();
+  d.activateWindow();
+  pump();
+  act(d.windowHandle());
+  pump();
+  if (d.isVisible()) d.hide();
+  return d.result();
+}
+
 void clickAt(QWidget* target) {
   QWindow* w = target->window()->windowHandle();
   const QPointF local = target->mapTo(target->window(), target->rect().center());
@@ -177,16 +201,89 @@ TEST_F(FrameTest, EscOnTheSaveQuestionAlsoKeepsTheSetWhenANewOneIsAsked) {
   EXPECT_TRUE(prompts.modals.empty()) << "the master selection opened: " << prompts.modals.front();
 }
 
+TEST_F(FrameTest, ReturnPressesTheFocusedButtonAndDialogsOpenWhereTheUserWorks) {
+  // The disclaimer: Tab to Accept, then Return accepts.
+  prompts->modals["Form3"].push_back([](QDialog& d) {
+    return showAndAct(d, [&](QWindow* w) {
+      for (int i = 0; i < 5 && QApplication::focusWidget() != static_cast<TForm3&>(d).Button2; ++i) {
+        pressKey(w, Qt::Key_Tab);
+        pump();
+      }
+      pressKey(w, Qt::Key_Return);
+    });
+  });
+  work.writeLines("Frame.RXV", kMaster);
+  std::vector<std::string> second = kMaster;
+  second[0] = "**Zweiter";
+  work.writeLines("Second.RXV", second);
+  start();
+  EXPECT_EQ(std::count(prompts->modalsShown.begin(), prompts->modalsShown.end(), "Form3"), 1);
+  ASSERT_TRUE(Frame.DisclaimerAccepted);
+  ASSERT_FALSE(isClosed());
+
+  // The master selection opens on its list: Down then Return picks the next master.
+  std::string expected;
+  prompts->modals["Form2"].push_back([&](QDialog& d) {
+    auto& m = static_cast<TForm2&>(d);
+    return showAndAct(d, [&](QWindow* w) {
+      QWidget* focus = QApplication::focusWidget();
+      EXPECT_TRUE(focus == m.CB_Master || m.CB_Master->isAncestorOf(focus));
+      expected = m.CB_Master->itemData(m.CB_Master->currentIndex() + 1).toString().toStdString();
+      pressKey(w, Qt::Key_Down);
+      pressKey(w, Qt::Key_Return);
+    });
+  });
+  CfgRec.Master = "Frame.RXV";
+  Windows.Form1->SB_NewClick();
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(CfgRec.Master, expected);
+  ASSERT_TRUE(ParamSet.ParamSetValid);
+
+  // The info text: what is typed at once lands in the text.
+  prompts->modals["F_Info"].push_back([&](QDialog& d) {
+    return showAndAct(d, [&](QWindow* w) {
+      typeText(w, "Anlage 3");
+      pump();
+      clickAt(static_cast<TF_Info&>(d).okButton());
+    });
+  });
+  Windows.Form1->Butt_InfoClick();
+  EXPECT_EQ(ParamSet.InfoText, "Anlage 3");
+
+  // The settings dialog: "12OO" typed into the time-out and Return is refused.
+  const int32_t timeout = CfgRec.Timeout;
+  prompts->messages.clear();
+  prompts->modals["Frm_Setup"].push_back([&](QDialog& d) {
+    auto& s = static_cast<TFrm_Setup&>(d);
+    return showAndAct(d, [&](QWindow* w) {
+      clickAt(s.E_Timeout);
+      pump();
+      s.E_Timeout->selectAll();
+      typeText(w, "12OO");
+      pressKey(w, Qt::Key_Return);
+      pump();
+      EXPECT_TRUE(d.isVisible()) << "the refusal keeps the dialog open";
+      clickAt(s.closeButton());
+    });
+  });
+  Windows.Form1->SB_SetupClick();
+  EXPECT_EQ(CfgRec.Timeout, timeout);
+  ASSERT_EQ(prompts->messages.size(), 1u);
+  EXPECT_NE(prompts->messages[0].text.find("\"12OO\""), std::string::npos) << prompts->messages[0].text;
+}
+
 TEST_F(FrameTest, SettingsDialogRefusesServiceValuesTheLinkCannotUse) {
   startWithMaster();
   struct Case { const char* field; const char* text; bool ok; int32_t stored; };
   const Case cases[] = {
       {"E_Timeout", "0", false, 0},       {"E_Timeout", "9", false, 0},   {"E_Timeout", "", false, 0},
       {"E_Timeout", "abc", false, 0},     {"E_Timeout", "60001", false, 0}, {"E_Timeout", "10", true, 10},
-      {"E_Timeout", "800ms", true, 800},  {"E_Timeout", "60000", true, 60000},
+      {"E_Timeout", "800ms", false, 0},   {"E_Timeout", "12OO", false, 0},  {"E_Timeout", " 800 ", true, 800},
+      {"E_Timeout", "60000", true, 60000}, {"E_Timeout", "1e3", false, 0},
       {"E_MinDelay", "20000", false, 0},  {"E_MinDelay", "-1", false, 0}, {"E_MinDelay", "-", false, 0},
       {"E_MinDelay", "1000", true, 1000}, {"E_MinDelay", "0", true, 0},
       {"E_USB", "70000", false, 0},       {"E_USB", "$FC30", true, 64560}, {"E_USB", "x", false, 0},
+      {"E_USB", "0x10", true, 16},        {"E_USB", "$FC3G", false, 0},
   };
   for (const Case& c : cases) {
     const TCfgRec kept = CfgRec;
@@ -253,6 +350,37 @@ TEST_F(FrameTest, TheLogoIsDrawnAtItsOwnSize) {
   }
 }
 
+TEST_F(FrameTest, ToolBarIconsStandOutFromTheirButtonsInEverySkin) {
+  TForm1& f = startWithMaster();
+  for (int k = 0; k <= SkinCount(); ++k) {
+    ApplySkin(k);
+    pump();
+    for (const char* name : {"SB_New", "SB_Ende"}) {
+      auto* b = f.w<QToolButton>(name);
+      const QImage img = b->grab().toImage();
+      const QRect icon(b->width() / 2 - 12, 3, 24, 24);
+      const QColor background = img.pixelColor(6, icon.center().y());
+      const QColor ink = inkOf(img, icon, background);
+      EXPECT_GE(contrast(ink, background), 3.0) << "skin " << k << " " << name << ": " << ink.name().toStdString()
+                                                << " on " << background.name().toStdString();
+    }
+  }
+}
+
+TEST_F(FrameTest, ARefusedLogoTargetIsNamed) {
+  writeSettings("[GLOBAL]\r\nSprache=1\r\n");
+  QImage pic(120, 40, QImage::Format_RGB32);
+  pic.fill(Qt::blue);
+  ASSERT_TRUE(pic.save(QString::fromStdString(work.file("logo.bmp")), "BMP"));
+  work.write("Logo.txt", "no-such-document.pdf\r\n");
+  TForm1& f = start();
+  prompts->messages.clear();
+  clickAt(f.w<TLogoButton>("SP_Logo"));
+  pump();
+  ASSERT_EQ(prompts->messages.size(), 1u);
+  EXPECT_EQ(prompts->messages[0].text, Texts(576) + "\rno-such-document.pdf");
+}
+
 TEST_F(FrameTest, EverySkinKeepsRowsReadableSwatchesColouredAndTheUsbStatesApart) {
   copyData({"_Messdata.csv"});
   TForm1& f = startWithMaster();
@@ -299,6 +427,48 @@ TEST_F(FrameTest, EverySkinKeepsRowsReadableSwatchesColouredAndTheUsbStatesApart
   }
 }
 
+TEST_F(FrameTest, KeyboardFocusShowsOnToolBarButtonsInEverySkin) {
+  TForm1& f = startWithMaster();
+  f.activateWindow();
+  auto* button = f.w<QToolButton>("SB_Load");
+  auto* other = f.w<QToolButton>("SB_New");
+  for (int k = 0; k <= SkinCount(); ++k) {
+    ApplySkin(k);
+    other->setFocus(Qt::TabFocusReason);
+    pump();
+    const QImage plain = button->grab().toImage();
+    pressKey(f.windowHandle(), Qt::Key_Tab);  // on to the next button, as the user moves
+    pump();
+    ASSERT_EQ(QApplication::focusWidget(), button) << "skin " << k;
+    EXPECT_TRUE(button->grab().toImage() != plain) << "skin " << k << ": the focused button looks as before";
+  }
+}
+
+TEST_F(FrameTest, QtsFileDialogIsShownWholeInEverySkin) {
+  startWithMaster();
+  const FileDialogRequest request{"RXP", Texts(34) + "  (*.RXP)|*.RXP", work.path(), "", "", true};
+  for (int k = 0; k <= SkinCount(); ++k) {
+    ApplySkin(k);
+    std::unique_ptr<QFileDialog> d(BuildFileDialog(nullptr, request));
+    d->setOption(QFileDialog::DontUseNativeDialog);
+    d->show();
+    pump();
+    // Each navigation button shows its icon at its size, not squeezed to a dot by padding.
+    for (QToolButton* b : d->findChildren<QToolButton*>()) {
+      if (!b->isVisible() || b->icon().isNull()) continue;
+      const QImage img = b->grab().toImage();
+      const QColor background = img.pixelColor(img.width() / 2, 2);
+      QRect drawn;
+      for (int y = 3; y < img.height() - 3; ++y)
+        for (int x = 3; x < img.width() - 3; ++x)
+          if (contrast(img.pixelColor(x, y), background) > 1.5) drawn |= QRect(x, y, 1, 1);
+      EXPECT_GE(drawn.width(), b->iconSize().width() / 2) << "skin " << k << " " << b->objectName().toStdString();
+      EXPECT_GE(drawn.height(), b->iconSize().height() / 2) << "skin " << k << " " << b->objectName().toStdString();
+    }
+    d->hide();
+  }
+}
+
 TEST_F(FrameTest, TheWindowKeepsItsDesignWidthInEverySkinAndPage) {
   copyData({"_Messdata.csv", "RX745_Standard.RXV", "_Motordaten.csv"});
   writeSettings("[GLOBAL]\r\nSprache=0\r\nMaster=RX745_Standard.RXV\r\nEinzel=1\r\nStatus=1\r\n");
@@ -311,8 +481,13 @@ TEST_F(FrameTest, TheWindowKeepsItsDesignWidthInEverySkinAndPage) {
       if (!tabs->isTabVisible(p)) continue;
       tabs->setCurrentIndex(p);
       pump();
-      EXPECT_LE(f.minimumSizeHint().width(), 1040) << "skin " << k << " page " << p;
+      // The pages' own minimum, not the scroll area's that holds them; at the design size
+      // nothing scrolls.
+      EXPECT_LE(f.w<QWidget>("Central")->minimumSizeHint().width(), 1040) << "skin " << k << " page " << p;
       EXPECT_EQ(f.width(), 1040) << "skin " << k << " page " << p;
+      auto* scroll = f.w<QScrollArea>("CentralScroll");
+      EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "skin " << k << " page " << p;
+      EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << "skin " << k << " page " << p;
     }
   }
 }
@@ -412,6 +587,15 @@ TEST_F(FrameTest, ASettingsFolderThatCannotBeMadeIsNamedAndTheDisclaimerIsNotAsk
   finish();
   ASSERT_FALSE(prompts->messages.empty());
   EXPECT_EQ(prompts->messages.back().text, "Die Einstellungen konnten nicht gespeichert werden.\r" + blocker + ": ist kein Ordner");
+
+  // The acceptance stands for that folder only: a fresh settings folder shows the disclaimer.
+  TempDir fresh;
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(fresh.path()));
+  prompts->modalsShown.clear();
+  start();
+  EXPECT_EQ(std::count(prompts->modalsShown.begin(), prompts->modalsShown.end(), "Form3"), 1);
+  EXPECT_TRUE(isClosed());  // declined by the script
+  finish();
 }
 
 TEST(SettingsProblem, ReasonsInTheWindowsLanguage) {
@@ -460,6 +644,34 @@ TEST_F(FrameTest, QtsOwnDialogTextsFollowTheLanguageAndTheFilterReadsOnce) {
   std::tie(look, filter, cancel) = texts();
   EXPECT_EQ(look, "Look in:");
   EXPECT_EQ(cancel, "Cancel");
+}
+
+TEST_F(FrameTest, ALanguageSwitchRelabelsTheDriveInformationRows) {
+  startWithMaster(1);
+  TypeData[3].NotRead = true;
+  OperatingNotRead[2] = true;
+  auto* type = Windows.Form1->w<QTreeWidget>("LV1");
+  const auto shown = [&] {
+    std::vector<std::string> v;
+    for (int k = 0; k < type->topLevelItemCount(); ++k)
+      v.push_back(type->topLevelItem(k)->text(1).toStdString() + "|" + type->topLevelItem(k)->text(2).toStdString());
+    v.push_back(Windows.Form1->w<QLineEdit>("E_Energie")->text().toStdString());
+    return v;
+  };
+  for (int sprache : {0, 1}) {
+    prompts->modals["Frm_Setup"].push_back([sprache](QDialog& d) {
+      auto& s = static_cast<TFrm_Setup&>(d);
+      s.CB_Sprache->setCurrentIndex(sprache);
+      s.okButton()->click();
+      return d.result();
+    });
+    Windows.Form1->SB_SetupClick();
+    ASSERT_EQ(CfgRec.Sprache, sprache);
+    std::vector<std::string> expected;
+    for (int k = 0; k < 26; ++k) expected.push_back(Texts(226 + k) + "|" + (k == 3 ? Texts(kNotReadText) : ""));
+    expected.push_back(Texts(kNotReadText));
+    EXPECT_EQ(shown(), expected) << "language " << sprache;
+  }
 }
 
 TEST_F(FrameTest, RecordsTheMasterReaderRefusesAreCountedOnceAfterTheLoad) {

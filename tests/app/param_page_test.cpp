@@ -12,6 +12,7 @@
 #include "fixtures/app_fixture.h"
 #include "model/language.h"
 #include "param/param_dialogs.h"
+#include "param/param_files.h"
 
 namespace vesk {
 namespace {
@@ -197,6 +198,8 @@ TEST_F(ParamPageTest, MasterWithBracketsInItsTitleIsChosenByItsFileName) {
 TEST_F(ParamPageTest, CaptionNamesWhatIsShownAfterNewAndAfterAValueList) {
   const std::string base = "Orvanta Kembarune RX745  4.2.138 - ";
   TForm1& f = startWith("Small.RXV");
+  const std::string started = f.windowTitle().toStdString();
+  EXPECT_EQ(started, "Orvanta Kembarune RX745  4.2.138");
   prompts->files = {work.file("mine.RXP")};
   f.SB_SaveClick();
   typeValue("20");
@@ -205,7 +208,7 @@ TEST_F(ParamPageTest, CaptionNamesWhatIsShownAfterNewAndAfterAValueList) {
   prompts->answers = {mrNo};  // drop the change
   chooseMaster("Hyd.RXV");
   f.SB_NewClick();
-  EXPECT_EQ(f.windowTitle().toStdString(), base + "Noname.RXP");
+  EXPECT_EQ(f.windowTitle().toStdString(), started);  // a new set is captioned as after a start
 
   typeValue("20");
   editRow("300");
@@ -333,6 +336,38 @@ TEST_F(ParamPageTest, BrokenMasterIsReportedAndTheSelectionOpens) {
   EXPECT_FALSE(ParamSet.ParamSetValid);
   EXPECT_FALSE(f.w<QWidget>("SB_Save")->isEnabled());
   EXPECT_EQ(CfgRec.Master, "Broken.RXV");  // tried again at the next start
+}
+
+TEST_F(ParamPageTest, WithoutASetNoFileIsWrittenAndAFileWithoutParametersIsRefused) {
+  TForm1& f = startWith("");  // the selection is cancelled: no set
+  ASSERT_FALSE(ParamSet.ParamSetValid);
+  EXPECT_FALSE(f.w<QWidget>("Butt_Info")->isEnabled());
+  f.Butt_InfoClick();
+  EXPECT_EQ(std::count(prompts->modalsShown.begin(), prompts->modalsShown.end(), "F_Info"), 0);
+  // Even with the set marked changed, neither Save nor the close question's Yes writes.
+  ParamSet.ParamSetModified = true;
+  prompts->files = {work.file("empty.RXP"), work.file("empty.RXP")};
+  prompts->answers = {mrYes};
+  f.SB_SaveClick();
+  f.close();
+  EXPECT_TRUE(isClosed());
+  EXPECT_FALSE(work.exists("empty.RXP"));
+  EXPECT_TRUE(prompts->fileRequests.empty());
+  // What such a save would have written: a file whose master block names no parameter.
+  ParamSet.InfoText = "Info";
+  work.writeLines("empty.RXP", ParameterSetFileLines());
+  finish();
+
+  TForm1& g = startWith("Small.RXV");
+  prompts->files = {work.file("empty.RXP")};
+  g.SB_LoadClick();
+  ASSERT_FALSE(prompts->messages.empty());
+  EXPECT_EQ(prompts->messages.back().text, Texts(570) + ": empty.RXP");
+  EXPECT_EQ(prompts->messages.back().type, mtError);
+  EXPECT_FALSE(ParamSet.ParamSetValid);
+  EXPECT_FALSE(g.w<QWidget>("SB_Save")->isEnabled());
+  EXPECT_FALSE(g.w<QWidget>("SB_Print")->isEnabled());
+  EXPECT_FALSE(g.w<QWidget>("Butt_Info")->isEnabled());
 }
 
 TEST_F(ParamPageTest, SaveAndLoadBack) {

@@ -6,6 +6,9 @@
 #include "platform/desktop.h"
 #include "platform/paths.h"
 #include "platform/skins.h"
+#include "platform/widgets.h"
+
+#include <QImage>
 
 namespace vesk {
 namespace {
@@ -62,6 +65,35 @@ TEST(Paths, SettingsFolderIsCreatedUnderXdgConfig) {
   EXPECT_EQ(folder, d.path() + "/orvanta-kembarune/");
   struct stat st;
   EXPECT_EQ(::stat(folder.c_str(), &st), 0);
+}
+
+// The needle never crosses the value's text: it sweeps the upper half, from lying left at the
+// range's start to lying right at its end, and the text stands below its lowest row.
+TEST(Meter, TheNeedleLeavesTheValueReadable) {
+  TMeter m;
+  m.resize(220, 160);
+  m.setMeterMinValue(-1000);
+  m.setMeterMaxValue(1000);
+  const auto shot = [&](double v, const QString& caption) {
+    m.Caption = caption;
+    m.setValue(v);
+    return m.grab().toImage();
+  };
+  // The value's text: what the caption adds.
+  const QImage bare = shot(0, ""), captioned = shot(0, "mm/s");
+  QRect written;
+  for (int y = 0; y < bare.height(); ++y)
+    for (int x = 0; x < bare.width(); ++x)
+      if (bare.pixel(x, y) != captioned.pixel(x, y)) written |= QRect(x, y, 1, 1);
+  ASSERT_FALSE(written.isEmpty());
+  // The needle lying left: what differs at the left edge between the range's two ends.
+  const QImage left = shot(-1000, "mm/s"), right = shot(1000, "mm/s");
+  int needleBottom = -1;
+  for (int y = 0; y < left.height(); ++y)
+    for (int x = 0; x < 60; ++x)
+      if (left.pixel(x, y) != right.pixel(x, y)) needleBottom = std::max(needleBottom, y);
+  ASSERT_GE(needleBottom, 0);
+  EXPECT_GT(written.top(), needleBottom);
 }
 
 TEST(Skins, LastChoiceMeansNoSkin) {

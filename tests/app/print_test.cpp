@@ -6,7 +6,9 @@
 
 #include <filesystem>
 
+#include "app/print_sheet.h"
 #include "fixtures/app_fixture.h"
+#include "model/language.h"
 
 namespace vesk {
 namespace {
@@ -77,6 +79,32 @@ TEST_F(PrintTest, PrintsThroughTheDialogOnAsManyPagesAsTheListNeeds) {
     }
     EXPECT_FALSE(ParamSet.ParamSetModified);
     finish();
+  }
+}
+
+TEST_F(PrintTest, EveryTextEndsInsideThePrintableWidth) {
+  work.writeLines("Druck.RXV", masterWith(5));
+  writeSettings("[GLOBAL]\r\nSprache=0\r\nMaster=Druck.RXV\r\n");
+  start();
+  // Drive texts as long as a drive may send them, and a deep folder for the set.
+  for (size_t k = 0; k < TypeData.size(); ++k) TypeData[k].Value = "RX745-11 Sonderausf\xC3\xBChrung Typ " + std::string(40, 'W');
+  ParamSet.CurrentFile = "/home/techniker/Anlagen/" + std::string(120, 'x') + "/Noname.RXP";
+  for (QPageSize::PageSizeId paper : {QPageSize::A4, QPageSize::Letter, QPageSize::A5}) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(paper));
+    printer.setOutputFileName(QString::fromStdString(work.file("fit.pdf")));
+    const PrintSheet sheet = PrinterSheet(printer);
+    int texts = 0;
+    for (const PrintPage& page : LayoutPrintout(sheet))
+      for (const PrintOp& op : page) {
+        if (op.rule) continue;
+        ++texts;
+        const int right = op.x + QFontMetrics(PrintQtFont(op.font), &printer).horizontalAdvance(QString::fromStdString(op.text));
+        EXPECT_GE(op.x, 0) << op.text;
+        EXPECT_LE(right, sheet.pageWidth) << "paper " << paper << ": " << op.text;
+      }
+    EXPECT_GT(texts, 10);
   }
 }
 

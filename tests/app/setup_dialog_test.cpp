@@ -61,7 +61,7 @@ TEST_F(SetupDialogTest, FillsFromTheSettingsAndStoresOnOk) {
     EXPECT_TRUE(s.CB_status->isHidden());
     s.Combo_Port->setCurrentIndex(0);
     s.Combo_Baud->setCurrentIndex(8);
-    s.E_Timeout->setText("800ms");
+    s.E_Timeout->setText("800");
     s.CB_Sprache->setCurrentIndex(1);
     s.CB_Einzel->setChecked(true);
   });

@@ -254,8 +254,17 @@ TEST_F(StartupTest, UnreadableSettingsAndLogoAreNotUsed) {
   const size_t shown = std::count_if(prompts->messages.begin(), prompts->messages.end(),
                                      [](const auto& m) { return m.text.find(Texts(537)) != std::string::npos; });
   EXPECT_EQ(shown, 1u);
+  // All in the window's language (German: the file's language setting was not read), the
+  // reason the language file's own.
+  EXPECT_EQ(note.text, Texts(537) + "\r" + settingsFile() + ": " + Texts(521) + " 64");
+  prompts->messages.clear();
+  const std::string kept = Texts(575);  // the texts go with the run
   finish();
   EXPECT_EQ(std::filesystem::file_size(settingsFile()), (uintmax_t{64} << 20) + 1);
+  // The exit names the file once, with the true reason: it was not read, so it is kept.
+  ASSERT_EQ(prompts->messages.size(), 1u);
+  EXPECT_EQ(prompts->messages[0].text,
+            "Die Einstellungen konnten nicht gespeichert werden.\r" + settingsFile() + ": " + kept);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "model/language.h"
 #include "param/param_dialogs.h"
 #include "param/param_set.h"
+#include "param/print_list.h"
 #include "platform/widgets.h"
 
 namespace vesk {
@@ -278,6 +279,53 @@ TEST_F(StatusPagesTest, FaultAndTypeListsShowEveryTextOverItsColumn) {
       EXPECT_GE(lv->columnWidth(c), lv->header()->sectionSizeHint(c)) << lv->objectName().toStdString() << ' ' << c;
     }
   }
+}
+
+TEST_F(StatusPagesTest, AReadFromAnotherDriveLeavesNoRowOfTheFirst) {
+  TForm1& f = *Windows.Form1;
+  auto* type = f.w<QTreeWidget>("LV1");
+  const auto shownType = [&] {
+    std::vector<std::string> v;
+    for (int i = 0; i < type->topLevelItemCount(); ++i) v.push_back(type->topLevelItem(i)->text(2).toStdString());
+    return v;
+  };
+  static const char* const kOper[6] = {"E_Betr", "E_Motor", "E_Energie", "E_Netz", "E_Temp", "E_Spann"};
+  const auto shownOper = [&] {
+    std::vector<std::string> v;
+    for (const char* n : kOper) v.push_back(f.w<QLineEdit>(n)->text().toStdString());
+    return v;
+  };
+  // Drive A: every row answered, with texts and values of its own.
+  for (size_t k = 0; k + 1 < TypePnus.size(); ++k) sim->setText(static_cast<uint16_t>(TypePnus[k]), 0, "A-" + std::to_string(k));
+  for (size_t i = 0; i < OperPnus.size(); ++i) sim->setValue(static_cast<uint16_t>(OperPnus[i]), 0, 7000 + int(i));
+  f.BB_TypClick();
+  f.B_BetriebClick();
+  const std::vector<std::string> typeA = shownType(), operA = shownOper();
+  ASSERT_EQ(typeA[3], "A-3");
+  ASSERT_EQ(operA[4], "7004");
+
+  // Drive B behind the same line: other texts, and one parameter of each read fails.
+  link.reset();
+  sim = std::make_unique<sim::DriveSim>(sim::DriveModel::Standard, work.file("RX745_Standard.RXV"));
+  link = std::make_unique<test::SimLink>(*sim, false);
+  for (size_t k = 0; k + 1 < TypePnus.size(); ++k) sim->setText(static_cast<uint16_t>(TypePnus[k]), 0, "B-" + std::to_string(k));
+  for (size_t i = 0; i < OperPnus.size(); ++i) sim->setValue(static_cast<uint16_t>(OperPnus[i]), 0, 100 + int(i));
+  sim->addFault({.kind = sim::FaultKind::ErrorAnswer, .param = TypePnus[5], .times = 1000});
+  sim->addFault({.kind = sim::FaultKind::ErrorAnswer, .param = OperPnus[2], .times = 1000});
+  f.BB_TypClick();
+  f.B_BetriebClick();
+  const std::vector<std::string> typeB = shownType(), operB = shownOper();
+  for (size_t k = 0; k < typeB.size(); ++k) {
+    EXPECT_EQ(typeB[k].find("A-"), std::string::npos) << "row " << k << ": " << typeB[k];
+    if (k < 5) EXPECT_EQ(typeB[k], "B-" + std::to_string(k));
+    else EXPECT_EQ(typeB[k], Texts(kNotReadText)) << "row " << k;
+  }
+  for (size_t i = 0; i < operB.size(); ++i)
+    EXPECT_EQ(operB[i], i < 2 ? std::to_string(100 + i) : Texts(kNotReadText)) << kOper[i];
+  // The printout's header names drive B's rows or says they were not read.
+  const PrintHeaderTexts h = BuildPrintHeader(1, "1.1.2027", ".");
+  for (const auto& line : h.typeData)
+    for (const std::string& t : line) EXPECT_EQ(t.find(" : A-"), std::string::npos) << t;
 }
 
 TEST_F(StatusPagesTest, ReadAllThatEndsEarlyGreysTheValuesNotRead) {

@@ -4,6 +4,7 @@
 #include "fuzz_support.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
+#include "model/descriptions.h"
 #include "model/global.h"
 #include "model/language.h"
 #include "model/text_file.h"
@@ -32,6 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   // The texts that go into a saved set must not break it, nor move the values beside them.
+  // A set needs a parameter to be one.
+  TParamDesc& d = Descriptions.append();
+  d.Number = 300;
+  d.Name = "W";
+  d.Flags = kFlagPresent;
+  d.Divisor = 1;
+  d.Max = 10;
   for (size_t k = 0; k < TypeData.size(); ++k) TypeData[k].Value = "W" + std::to_string(k);
   for (size_t k = 0; k < OperatingData.size(); ++k) OperatingData[k] = 7000 + static_cast<int32_t>(k);
   const std::string saved = fuzz::WorkDir() + "/saved.RXP";

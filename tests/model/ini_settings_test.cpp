@@ -169,6 +169,28 @@ TEST_F(SettingsTest, HandEditedValuesAndForeignKeysSurvive) {
   EXPECT_NE(text.find("Master=Anlage S\xFC" "d.RXV"), std::string::npos);  // Windows-1252 on disk
 }
 
+TEST_F(SettingsTest, ASaveWritesOnlyThisInstancesChangesOntoTheFileAsItIsNow) {
+  dir.writeLines("Vesk.INI", {"[GLOBAL]", "Sprache=0", "Face=1", "[COM]", "Timeout=1200", "Port=2"});
+  LoadSettings(dir.path() + "/");
+  // Another instance on the same folder saves its own changes meanwhile.
+  dir.writeLines("Vesk.INI", {"[GLOBAL]", "Sprache=0", "Face=3", "[COM]", "Timeout=500", "Port=2", "[Other]", "A=1"});
+  CfgRec.Sprache = 1;
+  CfgRec.Port = 4;
+  ASSERT_TRUE(SaveSettings());
+  IniFile f(dir.file("Vesk.INI"));
+  EXPECT_EQ(f.readInteger("GLOBAL", "Sprache", -1), 1);
+  EXPECT_EQ(f.readInteger("COM", "Port", -1), 4);
+  EXPECT_EQ(f.readInteger("GLOBAL", "Face", -1), 3);
+  EXPECT_EQ(f.readInteger("COM", "Timeout", -1), 500);
+  EXPECT_EQ(f.readInteger("Other", "A", -1), 1);
+  EXPECT_EQ(f.readInteger("COM", "Baudrate", -1), 8);  // a key the file lacked is written
+
+  // After the save, the other instance's later change again survives a second save.
+  dir.writeLines("Vesk.INI", {"[GLOBAL]", "Sprache=1", "Face=2", "[COM]", "Timeout=500", "Port=4"});
+  ASSERT_TRUE(SaveSettings());
+  EXPECT_EQ(IniFile(dir.file("Vesk.INI")).readInteger("GLOBAL", "Face", -1), 2);
+}
+
 TEST_F(SettingsTest, RefusedWriteReportsAndKeepsFile) {
   dir.writeLines("Vesk.INI", {"[GLOBAL]", "Sprache=1"});
   ::chmod(dir.file("Vesk.INI").c_str(), 0444);

@@ -90,7 +90,8 @@ TEST_F(LanguageTest, ShippedFileHasBothLanguagesWithTheSameNumbers) {
   ASSERT_TRUE(LoadLanguageSection(test::DataFolder(), 1));
   for (int n = 0; n < 1000; ++n) EXPECT_EQ(german[n].empty(), Lang.Texts[n].empty()) << n;
   for (int n : {0, 8, 13, 114, 226, 251, 280, 316, 317, 400, 446, 459, 460, 461, 462, 463, 480, 481, 482, 483, 484,
-                485, 486, 520, 521, 536, 537, 545, 546, 550, 551, 560, 561, 562, 563})
+                485, 486, 520, 521, 536, 537, 545, 546, 550, 551, 560, 561, 562, 563, 570, 571,
+                572, 573, 574, 575, 576, 577})
     EXPECT_FALSE(Lang.Texts[n].empty()) << n;
 }
 

@@ -58,10 +58,62 @@ TEST(MotorCalc, ImplausibleAndBrokenInputs) {
   EXPECT_EQ(ComputeMotorData("0.8", true, "", big).status, MotorResult::PowerTooHigh);
   MotorInputs noFreq = motor();
   noFreq.f = 0;
-  EXPECT_EQ(ComputeMotorData("0.8", false, "0.6", noFreq).status, MotorResult::MathError);
+  const MotorResult r = ComputeMotorData("0.8", false, "0.6", noFreq);
+  EXPECT_EQ(r.status, MotorResult::MathError);
+  EXPECT_EQ(r.zeroParam, 123);  // the message names the frequency
+  MotorInputs tinyCurrent = motor();
+  tinyCurrent.I = 1;  // 0.01 A: the sine current truncates to 0
+  tinyCurrent.P = 0;
+  const MotorResult t = ComputeMotorData("0.8", false, "0.6", tinyCurrent);
+  EXPECT_EQ(t.status, MotorResult::MathError);
+  EXPECT_EQ(t.zeroParam, 124);
   MotorInputs noCurrent = motor();
   noCurrent.I = 0;
   EXPECT_EQ(ComputeMotorData("0.8", false, "0.6", noCurrent).status, MotorResult::PowerTooHigh);
+}
+
+// Motors within the master's limits (122 up to 500 V, 124 up to 300.00 A, 120 up to 200.00 kW),
+// worked out by hand with exact products. Their U x 173 x I and 9 x I x I do not fit 32 bits.
+// 460 V, 280 A, 150 kW, 50 Hz, 1480 rpm, 4 poles, cos phi 0.85 (a double just below 0.85:
+// hundredfold 84, entry 14 = 5425863):
+//   A   = 460 * 173 * 28000 * 0.85 = 2228240000 * 0.85 = 1894004000 > B = 150000 * 10000
+//   Rs  = (A - B) / (9 * 28000 * 28000 / 10000) = 394004000 / 705600 = 558.39 -> 558
+//   S   = 31415900 - 4 * 1480 / 10 * 314159 / 6 = 418878.67 -> 418878
+//   Is  = 5425863 / 100 * 28000 / 100 = 15192416.4 -> 15192416;  Ic = 0.85 * 28000 = 23799.99 -> 23799
+//   E   = 460000000 / 173 * 100 - 558 * 28000 = 265895953.76 - 15624000 -> 250271953
+//   X   = 250271953 / 15192416 * 1100 = 18120.7 -> 18120
+//   135 = 18120 * 97 / 100 -> 17576;  133 = 18120 * 35 / 1000 -> 634
+//   131 = 418878 / 23799 / 2 / 50 * 18210 / 314159 * 15192416 / 1000 = 154.9 -> 154
+TEST(MotorCalc, MotorTableWithinTheMastersLimits) {
+  const struct {
+    const char* what;
+    int64_t p120;
+    int32_t U, f, I, n, z;
+    const char* cos;
+    const char *rs, *v131, *v133, *v135;
+  } motors[] = {
+      {"460 V 280 A 150 kW", 15000, 460, 50, 28000, 1480, 4, "0.85", "0.0558", "0.0154", "0.0634", "1.7576"},
+      {"500 V 300 A 200 kW", 20000, 500, 50, 30000, 1485, 4, "0.86", "0.0286", "0.012", "0.0683", "1.8933"},
+      {"400 V 160 A 90 kW 60 Hz", 9000, 400, 60, 16000, 1760, 4, "0.82", "0.0034", "0.0431", "0.0946", "2.623"},
+      {"400 V 23.5 A 11 kW", 1100, 400, 50, 2350, 1440, 4, "0.8", "0.4043", "0.5214", "0.6053", "16.7777"},
+  };
+  for (const auto& m : motors) {
+    MotorInputs in;
+    in.P = m.p120 * 10;
+    in.U = m.U;
+    in.f = m.f;
+    in.I = m.I;
+    in.n = m.n;
+    in.z = m.z;
+    in.d130 = in.d131 = in.d133 = in.d135 = 10000;
+    const MotorResult r = ComputeMotorData(m.cos, true, "", in);
+    ASSERT_EQ(r.status, MotorResult::Ok) << m.what;
+    EXPECT_EQ(r.ew130, m.rs) << m.what;
+    EXPECT_EQ(r.ew131, m.v131) << m.what;
+    EXPECT_EQ(r.ew133, m.v133) << m.what;
+    EXPECT_EQ(r.ew134, m.v133) << m.what;
+    EXPECT_EQ(r.ew135, m.v135) << m.what;
+  }
 }
 
 TEST(MotorCalc, ValueFieldsTable) {
@@ -155,6 +207,10 @@ TEST(MotorCalc, ValueFieldsRoundToTheDivisorsStep) {
   }
   int32_t raw = 0;
   EXPECT_FALSE(ParseScaledValue("214748.3648", 10000, &raw));  // beyond 32 bits
+  // What a refusal says: too large is not "no number".
+  EXPECT_EQ(ReadScaledValue("99999999", 10000, &raw), ScaledEntry::TooLarge);
+  EXPECT_EQ(ReadScaledValue("9999x", 10000, &raw), ScaledEntry::NotANumber);
+  EXPECT_EQ(ScaledValueLimitText(10000), "214748.3647");
 }
 
 }  // namespace

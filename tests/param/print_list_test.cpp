@@ -163,7 +163,7 @@ TEST_F(PrintListTest, LayoutGeometryAndPages) {
   add(desc(110, "Motor", 0, 0, 15));
   add(desc(1921, "V1 [mm/s]", 1000, 1000, 15));
   // Header: title lines 105 px, data lines 75 px; rows start at 1095 and are 72 px apart.
-  PrintSheet sheet{4802, 1095 + 3 * 72, 600, "d", "."};
+  PrintSheet sheet{4802, 1095 + 3 * 72, 600, "d", ".", {}};
   const std::vector<PrintPage> pages = LayoutPrintout(sheet);
   const int xr = 4802 - 420 - 9 * 105;
 

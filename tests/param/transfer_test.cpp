@@ -177,6 +177,24 @@ TEST_F(TransferTest, FaultLogsWalkTheRing) {
   EXPECT_EQ(OperatingData[0], sim_->value(1500));
 }
 
+TEST_F(TransferTest, AFieldTheRingDidNotSendIsMarkedAndTheCountMatchesTheRowsShown) {
+  start();
+  std::array<sim::RingEntry, 10> ring{};
+  for (int k = 0; k < 10; ++k) ring[static_cast<size_t>(k)] = {100 + k, 1000 + k};
+  sim_->setFaultRing(4, ring);
+  sim_->addFault({.kind = sim::FaultKind::ErrorAnswer, .param = 1982, .times = 1000});
+  ReadFaultLogs();
+  // Position 4's code came, its time did not: one entry shows data, and the count says one.
+  const TFaultEntry& first = FaultLog[4 + 9];
+  EXPECT_EQ(first.Code, 103);
+  EXPECT_EQ(first.NotRead, kTimeNotRead);
+  for (int p = 1; p <= 10; ++p)
+    if (p != 4) EXPECT_EQ(FaultLog[static_cast<size_t>(p + 9)].NotRead & kCodeNotRead, kCodeNotRead) << p;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(FaultLog[static_cast<size_t>(i)].NotRead, 0) << i;
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "T484 1 / 10");
+}
+
 TEST_F(TransferTest, RingPositionsOutsideTheRingAreNotRead) {
   for (const int position : {0, 11, 12, -3, 1000}) {
     start();

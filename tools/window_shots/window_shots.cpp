@@ -1,9 +1,11 @@
 // window-shots: starts the main window with the shipped data, shows every page in every skin
 // (and the settings dialog), saves a picture of each, and checks that no label, button, list
 // or tab caption is cut: each gets at least its size hint and lies inside its parent, the
-// window keeps its width, and its minimum width stays within the design width.
+// window keeps its width, and its minimum width stays within the design width. On a screen
+// smaller than the design size (--screen 1024x768) the window lies within the screen's
+// available area, no control outside the scrolled pages reaches off it, and the pages scroll.
 //
-//   window-shots --data DIR --out DIR [--xvfb]
+//   window-shots --data DIR --out DIR [--xvfb] [--screen WIDTHxHEIGHT]
 //
 // With --xvfb it starts its own X server and runs on the real xcb platform. Exit code 0 when
 // nothing is cut, 1 when something is (each listed), 77 when no X server could be started.
@@ -23,6 +25,7 @@
 #include <QThread>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -103,6 +106,23 @@ void checkClipping(QWidget* root, const QString& where, QStringList& problems) {
   }
 }
 
+// The window within the screen's available area; every control outside the scrolled pages
+// (the tool bar's) on the screen. The pages' controls lie within the pages (checked with the
+// clipping), which scroll where the window is smaller than they are.
+void checkOnScreen(QWidget& window, QWidget* pages, const QRect& avail, const QString& where, QStringList& problems) {
+  if (!avail.contains(window.frameGeometry()))
+    problems << QString("%1: the window at %2,%3 %4x%5 reaches off the screen's %6x%7")
+                    .arg(where).arg(window.frameGeometry().x()).arg(window.frameGeometry().y())
+                    .arg(window.frameGeometry().width()).arg(window.frameGeometry().height())
+                    .arg(avail.width()).arg(avail.height());
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->window() != &window || pages->isAncestorOf(w)) continue;
+    const QRect global(w->mapToGlobal(QPoint(0, 0)), w->size());
+    if (!avail.contains(global))
+      problems << QString("%1: %2 lies off the screen").arg(where, w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName());
+  }
+}
+
 bool grab(QWidget* w, const QString& file) {
   w->repaint();
   settle(100);
@@ -116,11 +136,13 @@ bool grab(QWidget* w, const QString& file) {
 int main(int argc, char** argv) {
   QString data, out;
   bool useXvfb = false;
+  std::string screenSize = "1280x1024";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--data" && i + 1 < argc) data = argv[++i];
     else if (a == "--out" && i + 1 < argc) out = argv[++i];
     else if (a == "--xvfb") useXvfb = true;
+    else if (a == "--screen" && i + 1 < argc) screenSize = argv[++i];
   }
   if (data.isEmpty() || out.isEmpty()) {
     std::fprintf(stderr, "usage: window-shots --data DIR --out DIR [--xvfb]\n");
@@ -129,7 +151,7 @@ int main(int argc, char** argv) {
   vesk::xvfb::Server server;
   if (useXvfb) {
     std::string error;
-    if (!server.start(&error)) {
+    if (!server.start(&error, screenSize)) {
       std::fprintf(stderr, "window-shots: %s; skipped\n", error.c_str());
       return 77;
     }
@@ -167,19 +189,23 @@ int main(int argc, char** argv) {
 
   QStringList problems;
   for (const QString& a : prompts.asked) problems << "start-up asked: " + a;
+  const QRect avail = f.screen()->availableGeometry();
+  const int expectedWidth = std::min(kDesignWidth, avail.width());
+  auto* pages = f.w<QWidget>("Central");
   auto* tabs = f.w<QTabWidget>("Aktuell");
   const QStringList skins = SkinNames() << "NoSkin";
   for (int k = 0; k < skins.size(); ++k) {
     ApplySkin(k);
     settle();
-    if (f.minimumSizeHint().width() > kDesignWidth)
-      problems << QString("%1: the window needs %2 pixels, more than %3").arg(skins[k]).arg(f.minimumSizeHint().width()).arg(kDesignWidth);
+    if (pages->minimumSizeHint().width() > kDesignWidth)
+      problems << QString("%1: the window needs %2 pixels, more than %3").arg(skins[k]).arg(pages->minimumSizeHint().width()).arg(kDesignWidth);
     for (int p = 0; p < tabs->count(); ++p) {
       if (!tabs->isTabVisible(p)) continue;
       tabs->setCurrentIndex(p);
       settle();
       const QString where = skins[k] + "/" + tabs->widget(p)->objectName();
-      if (f.width() != kDesignWidth) problems << QString("%1: the window widened to %2").arg(where).arg(f.width());
+      if (f.width() != expectedWidth) problems << QString("%1: the window is %2 wide, not %3").arg(where).arg(f.width()).arg(expectedWidth);
+      checkOnScreen(f, pages, avail, where, problems);
       checkClipping(&f, where, problems);
       grab(&f, out + "/" + skins[k] + "-" + tabs->widget(p)->objectName() + ".png");
     }

@@ -19,7 +19,7 @@ Server::~Server() {
   }
 }
 
-bool Server::start(std::string* error) {
+bool Server::start(std::string* error, const std::string& size) {
   int fds[2];
   if (::pipe(fds) != 0) {
     if (error) *error = std::strerror(errno);
@@ -38,7 +38,8 @@ bool Server::start(std::string* error) {
       ::dup2(null, 2);
     }
     const std::string fd = std::to_string(fds[1]);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+    const std::string screen = size + "x24";
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
              static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -15,9 +15,9 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Starts Xvfb on a display it picks itself (-displayfd), so parallel runs do not clash.
-  // False, with the reason, when it cannot be started.
-  bool start(std::string* error = nullptr);
+  // Starts Xvfb on a display it picks itself (-displayfd), so parallel runs do not clash,
+  // with a screen of SIZE ("WIDTHxHEIGHT"). False, with the reason, when it cannot be started.
+  bool start(std::string* error = nullptr, const std::string& size = "1280x1024");
   const std::string& display() const { return display_; }
 
  private:
