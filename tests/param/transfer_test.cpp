@@ -188,8 +188,10 @@ TEST_F(TransferTest, AFieldTheRingDidNotSendIsMarkedAndTheCountMatchesTheRowsSho
   const TFaultEntry& first = FaultLog[4 + 9];
   EXPECT_EQ(first.Code, 103);
   EXPECT_EQ(first.NotRead, kTimeNotRead);
-  for (int p = 1; p <= 10; ++p)
-    if (p != 4) EXPECT_EQ(FaultLog[static_cast<size_t>(p + 9)].NotRead & kCodeNotRead, kCodeNotRead) << p;
+  for (int p = 1; p <= 10; ++p) {
+    if (p == 4) continue;
+    EXPECT_EQ(FaultLog[static_cast<size_t>(p + 9)].NotRead & kCodeNotRead, kCodeNotRead) << p;
+  }
   for (int i = 0; i < 10; ++i) EXPECT_EQ(FaultLog[static_cast<size_t>(i)].NotRead, 0) << i;
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(), "T484 1 / 10");
