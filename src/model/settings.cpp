@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,14 +62,36 @@ void forEachKey(TCfgRec& c, const TCfgRec& d, F&& f) {
   }
 }
 
+// A value of the file that the program cannot use as it stands: one brought into range, or
+// one that is no number and gives the default. The file keeps the value as it was given as
+// long as nobody changes the setting: a save writes it back unchanged.
+struct KeptAsGiven {
+  std::string section, key, given;
+  std::function<bool()> unchanged;  // the setting still holds the value the program took
+};
+std::vector<KeptAsGiven> keptAsGiven;
+
 struct Reader {
   const IniFile& f;
-  void operator()(const std::string& s, const char* k, int32_t& v, int32_t d) const { v = f.readInteger(s, k, d); }
-  void operator()(const std::string& s, const char* k, bool& v, bool d) const { v = f.readBool(s, k, d); }
+  // A number field whose value is no number the reader takes keeps that value in the file.
+  template <class T>
+  void keepUnread(const std::string& s, const char* k, T& v) const {
+    if (f.hasKey(s, k) && !f.holdsInteger(s, k))
+      keptAsGiven.push_back({s, k, f.readString(s, k, ""), [&v, used = v] { return v == used; }});
+  }
+  void operator()(const std::string& s, const char* k, int32_t& v, int32_t d) const {
+    v = f.readInteger(s, k, d);
+    keepUnread(s, k, v);
+  }
+  void operator()(const std::string& s, const char* k, bool& v, bool d) const {
+    v = f.readBool(s, k, d);
+    keepUnread(s, k, v);
+  }
   void operator()(const std::string& s, const char* k, std::string& v, const std::string& d) const { v = f.readString(s, k, d); }
   // Byte fields keep the low 8 bits of what the file says.
   void operator()(const std::string& s, const char* k, uint8_t& v, uint8_t d) const {
     v = static_cast<uint8_t>(f.readInteger(s, k, d));
+    keepUnread(s, k, v);
   }
 };
 
@@ -80,24 +104,32 @@ struct Writer {
 };
 }  // namespace
 
+
 void LoadSettings(const std::string& folder) {
   SettingsIni = std::make_unique<IniFile>(folder.empty() ? std::string() : SettingsFilePath(folder));
   const TCfgRec defaults;
   TCfgRec& c = CfgRec;
   c = defaults;
+  keptAsGiven.clear();
   forEachKey(c, defaults, Reader{*SettingsIni});
 
   // A hand-edited file must not index tables out of range or stall the link.
-  c.Baudrate = clampTo(c.Baudrate, 0, kBaudIndexMax);
-  c.Sprache = clampTo(c.Sprache, 0, kLanguageSlots - 1);
-  c.Port = clampTo(c.Port, 0, 99);
-  c.Face = std::max(c.Face, 0);
-  c.Min_Delay = kMinDelayRange.clamp(c.Min_Delay);
-  c.Timeout = kTimeoutRange.clamp(c.Timeout);
-  c.USB = kUsbIdRange.clamp(c.USB);
+  const auto bring = [&](const std::string& section, const char* key, auto& field, auto used) {
+    if (field == used) return;
+    field = used;
+    keptAsGiven.push_back({section, key, SettingsIni->readString(section, key, ""),
+                           [&field, used] { return field == used; }});
+  };
+  bring("COM", "Baudrate", c.Baudrate, clampTo(c.Baudrate, 0, kBaudIndexMax));
+  bring("GLOBAL", "Sprache", c.Sprache, clampTo(c.Sprache, 0, kLanguageSlots - 1));
+  bring("COM", "Port", c.Port, clampTo(c.Port, 0, 99));
+  bring("GLOBAL", "Face", c.Face, std::max(c.Face, 0));
+  bring("COM", "Min_Delay", c.Min_Delay, kMinDelayRange.clamp(c.Min_Delay));
+  bring("COM", "Timeout", c.Timeout, kTimeoutRange.clamp(c.Timeout));
+  bring("COM", "USB", c.USB, kUsbIdRange.clamp(c.USB));
   for (int k = 1; k <= 8; ++k) {
-    c.CH[k].Bit = std::min<uint8_t>(c.CH[k].Bit, 8);
-    c.CH[k].Idx = std::max(c.CH[k].Idx, 0);
+    bring(channelSection(k), "Bit", c.CH[k].Bit, std::min<uint8_t>(c.CH[k].Bit, 8));
+    bring(channelSection(k), "Idx", c.CH[k].Idx, std::max(c.CH[k].Idx, 0));
   }
 }
 
@@ -108,6 +140,8 @@ bool SaveSettings(std::string* error) {
   }
   SettingsIni->reload();  // keep what others wrote to the file since it was read
   forEachKey(CfgRec, CfgRec, Writer{*SettingsIni});
+  for (const KeptAsGiven& k : keptAsGiven)
+    if (k.unchanged()) SettingsIni->writeString(k.section, k.key, k.given);
   return SettingsIni->save(error);
 }
 
@@ -123,15 +157,9 @@ std::string FileErrorText(int error) {
   switch (error) {
     case EACCES:
     case EPERM: return InWindowLanguage("keine Schreibberechtigung", "no permission to write there");
-    case EROFS: return InWindowLanguage("das Dateisystem ist schreibgeschützt", "the file system is read-only");
     case ENOTDIR: return InWindowLanguage("ist kein Ordner", "is not a folder");
-    case ENOENT: return InWindowLanguage("ist nicht vorhanden", "does not exist");
-    case ENOSPC:
-    case EDQUOT: return InWindowLanguage("kein Platz mehr auf dem Datenträger", "no space left on the drive");
     case EEXIST: return InWindowLanguage("ein Eintrag dieses Namens ist im Weg", "something of that name is in the way");
-    case ENAMETOOLONG: return InWindowLanguage("der Pfad ist zu lang", "the path is too long");
-    case ELOOP: return InWindowLanguage("zu viele symbolische Verknüpfungen", "too many symbolic links");
-    default: return InWindowLanguage("Systemfehler ", "system error ") + std::to_string(error);
+    default: return SystemReasonText(error);
   }
 }
 

@@ -19,6 +19,7 @@ ChartSeries BuildChartSeries(const std::vector<TMessPunkt>& samples, const std::
   auto gapFrom = [&gaps](double t) { return std::lower_bound(gaps.begin(), gaps.end(), t); };
 
   for (const TMessPunkt& p : samples) {
+    if (!SampleTimeUsable(p.Time)) continue;
     if (p.Time > out.tmax) out.tmax = p.Time;
     if (p.Time < out.tmin) out.tmin = p.Time;
     ++out.drawn;

@@ -35,13 +35,16 @@ struct MesFileData {
   std::array<TKanal, 9> channels{};  // 1..8: reset values, then the file's channel lines in order
   std::array<bool, 9> hasLine{};     // channel k had a channel line
   std::vector<TMessPunkt> samples;
+  size_t unusableTimes = 0;          // samples whose time no recording can have (see SampleTimeUsable)
 };
-// Fills CHANNELS[k] from a channel line; the fields it does not name keep their values.
-void ReadMesChannelLine(const std::string& line, TKanal& channel);
+// Fills CHANNELS[k] from a channel line; the fields it does not name keep their values. The
+// line's texts are Windows-1252, or UTF-8 when UTF8 is set.
+void ReadMesChannelLine(const std::string& line, TKanal& channel, bool utf8 = false);
 // Told how far a read has come: DONE of TOTAL bytes. Returning false cancels the read.
 using MesProgress = std::function<bool(uint64_t done, uint64_t total)>;
 // Reads a file; BASE gives the channels' starting values. The file is read in pieces, never
-// held whole, and the sample list is sized once from the file's line count. False, with the
+// held whole, and the sample list is sized once from the file's count of sample lines; a file
+// whose samples would not fit in memory is refused. A file in UTF-8 is read as such. False, with the
 // reason in ERROR, when the file cannot be read; false with CANCELLED set when PROGRESS
 // cancelled it (OUT then holds nothing of the file).
 bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, MesFileData& out,

@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -391,6 +394,18 @@ TEST_F(ParamPageTest, FailedSaveAndLoadAreReported) {
   TForm1& g = startWith("Small.RXV");
   prompts->files = {work.file("mine.RXP")};
   g.SB_SaveClick();
+  // The save question names a file that another program has written since.
+  const auto question = [&] {
+    prompts->files = {work.file("mine.RXP")};
+    prompts->answers = {mrNo};
+    g.SB_SaveClick();
+    return prompts->messages.back().text;
+  };
+  EXPECT_EQ(question().find(Texts(569)), std::string::npos);
+  work.write("mine.RXP", work.read("mine.RXP") + "// from elsewhere\r\n");
+  const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 10, 0}};
+  ::utimensat(AT_FDCWD, work.file("mine.RXP").c_str(), later, 0);
+  EXPECT_NE(question().find(Texts(569)), std::string::npos);
   const std::string before = work.read("mine.RXP");
   typeValue("30");
   editRow("300");
@@ -399,7 +414,7 @@ TEST_F(ParamPageTest, FailedSaveAndLoadAreReported) {
   prompts->answers = {mrYes};  // overwrite
   g.SB_SaveClick();
   EXPECT_EQ(prompts->messages.back().type, mtError);
-  EXPECT_EQ(prompts->messages.back().text.rfind(Texts(181) + ": " + work.file("mine.RXP"), 0), 0u);
+  EXPECT_EQ(prompts->messages.back().text.rfind(Texts(570) + ": " + work.file("mine.RXP"), 0), 0u);
   EXPECT_EQ(work.read("mine.RXP"), before);
   EXPECT_TRUE(ParamSet.ParamSetModified);
   EXPECT_TRUE(g.windowTitle().endsWith(" *"));

@@ -59,6 +59,8 @@ class TextFileTest : public ::testing::Test {
     ResetGlobals();
     Lang.Texts[520] = "kein Dateityp";
     Lang.Texts[521] = "zu gross";
+    Lang.Texts[567] = "kein Dateityp zum Schreiben";
+    Lang.Texts[568] = "nicht gelesen, nicht ersetzt";
   }
   void TearDown() override { ResetGlobals(); }
   TempDir dir;
@@ -100,7 +102,7 @@ TEST_F(TextFileTest, EveryReaderRefusesOtherKindsAndHugeFilesBeforeReading) {
     ini.writeString("GLOBAL", "Master", "x");
     std::string error;
     EXPECT_FALSE(ini.save(&error));
-    EXPECT_EQ(error, ini.readError());
+    EXPECT_EQ(error, "nicht gelesen, nicht ersetzt. " + ini.readError());
 
     // The language file and the reference files give nothing.
     r.make(d.file(kLanguageFileName));
@@ -260,9 +262,9 @@ TEST_F(TextFileTest, FailedSaveSaysWhichStepFailedAndKeepsTheFile) {
       {"target is read-only", dir.file("set.RXP"), [&] { ::chmod(dir.file("set.RXP").c_str(), 0444); },
        [&] { ::chmod(dir.file("set.RXP").c_str(), 0644); }, "Schritt 525: " + dir.file("set.RXP")},
       {"link to a device", dir.file("zero.INI"), [&] { ::symlink("/dev/zero", dir.file("zero.INI").c_str()); },
-       [&] { ::unlink(dir.file("zero.INI").c_str()); }, "kein Dateityp: /dev/zero"},
+       [&] { ::unlink(dir.file("zero.INI").c_str()); }, "kein Dateityp zum Schreiben: /dev/zero"},
       {"folder in the way", dir.file("sub"), [&] { ::mkdir(dir.file("sub").c_str(), 0755); },
-       [&] { ::rmdir(dir.file("sub").c_str()); }, "kein Dateityp: " + dir.file("sub")},
+       [&] { ::rmdir(dir.file("sub").c_str()); }, "kein Dateityp zum Schreiben: " + dir.file("sub")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
