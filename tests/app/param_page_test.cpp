@@ -186,6 +186,32 @@ TEST_F(ParamPageTest, EntriesThatAreNoNumberAreRefusedAndWideValuesStayUnsigned)
   EXPECT_EQ(value("1301"), "* 3000000000");
 }
 
+TEST_F(ParamPageTest, MastersFromOtherWritersLoadRightOrSaySo) {
+  struct Case { const char* file; std::string bytes; std::string said; std::string title; };
+  const std::string record = "#300\r\nZ\xC3\xA4hler\r\n0,0,0,0,125\r\n0\r\n1000\r\n10\r\n15\r\n";
+  const Case cases[] = {
+      {"Empty.RXV", "**Leer\r\n", "565", ""},
+      {"Bom.RXV", "\xEF\xBB\xBF**Z\xC3\xA4hlersatz\r\n" + record, "", "Z\xC3\xA4hlersatz [Bom.RXV]"},
+      {"Wide.RXV", "**Breit\r\n" + record + "#301\r\nB\r\n0,0,0,0,99999999999\r\n0\r\n1000\r\n1\r\n15\r\n", "562", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    work.write(c.file, c.bytes);
+    prompts->messages.clear();
+    startWith(c.file);
+    std::string shown;
+    for (const auto& m : prompts->messages) shown += m.text + "\n";
+    if (c.said.empty()) {
+      for (int n : {528, 562, 564, 565}) EXPECT_EQ(shown.find(Texts(n)), std::string::npos) << shown;
+      EXPECT_EQ(ParamSet.DescriptionTitle, c.title);
+      EXPECT_EQ(Descriptions.items().front().Name, "Z\xC3\xA4hler");
+    } else {
+      EXPECT_NE(shown.find(Texts(std::stoi(c.said))), std::string::npos) << shown;
+    }
+    finish();
+  }
+}
+
 TEST_F(ParamPageTest, MasterWithBracketsInItsTitleIsChosenByItsFileName) {
   work.writeLines("Klammer.RXV", {"**Master ] Stand [2024] neu", "#300", "Beschleunigung", "0,0,0,0,125", "0",
                                   "1000", "10", "15"});
