@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -206,10 +207,20 @@ bool ReadTextLines(const std::string& path, std::vector<std::string>& lines, con
   lines.clear();
   TextLines t;
   if (!t.read(path, opt.stopAtCtrlZ, reason)) return false;
-  lines.reserve(t.size());
-  for (size_t i = 0; i < t.size(); ++i) {
-    std::string l(t[i]);
-    lines.push_back(opt.decode ? Cp1252ToUtf8(l) : std::move(l));
+  // Each line becomes a string of its own: a file of short lines needs many times its size.
+  // One that would not fit in memory is refused before the program runs out.
+  const uint64_t need = uint64_t{t.size()} * sizeof(std::string) + 2 * t.bytes().size();
+  try {
+    if (need > AvailableMemory()) throw std::bad_alloc();
+    lines.reserve(t.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+      std::string l(t[i]);
+      lines.push_back(opt.decode ? Cp1252ToUtf8(l) : std::move(l));
+    }
+  } catch (const std::bad_alloc&) {
+    lines.clear();
+    lines.shrink_to_fit();
+    return refuse(reason, OutOfMemoryText(t.size()));
   }
   return true;
 }

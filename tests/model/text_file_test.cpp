@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fixtures/memory_limit.h"
 #include "fixtures/temp_dir.h"
 #include "model/descriptions.h"
 #include "model/global.h"
@@ -166,6 +167,40 @@ TEST_F(TextFileTest, Windows1252OrNot) {
     EXPECT_TRUE(LooksLikeCp1252(bytes)) << file;
   }
   EXPECT_FALSE(LooksLikeCp1252(std::string_view("a\0b", 3)));
+}
+
+TEST_F(TextFileTest, Utf8FilesReadAsTheyWereWritten) {
+  // The readers take Windows-1252: a UTF-8 file is brought to it, its byte order mark gone.
+  const struct { std::string bytes; std::vector<std::string> lines; bool utf8; size_t unmapped; } cases[] = {
+      {"Gr\xFC\xDF" "e\r\n\xA7" "1\r\n", {"Grüße", "§1"}, false, 0},
+      {"Gr\xC3\xBC\xC3\x9F" "e\r\n\xC2\xA7" "1\r\n", {"Grüße", "§1"}, true, 0},
+      {"\xEF\xBB\xBF[GLOBAL]\r\nA=1\r\n", {"[GLOBAL]", "A=1"}, true, 0},
+      {"\xE2\x82\xAC und \xCE\xA9", {"€ und ?"}, true, 1},
+      {"\xED\xA0\x80 no surrogates", {"í\xC2\xA0€ no surrogates"}, false, 0},
+      {"\xC0\xAF overlong", {"À¯ overlong"}, false, 0},
+  };
+  for (const auto& c : cases) {
+    dir.write("u.txt", c.bytes);
+    TextLines t;
+    ASSERT_TRUE(t.read(dir.file("u.txt"), true)) << c.bytes;
+    EXPECT_EQ(t.wasUtf8(), c.utf8) << c.bytes;
+    EXPECT_EQ(t.unmapped(), c.unmapped) << c.bytes;
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(dir.file("u.txt"), lines));
+    EXPECT_EQ(lines, c.lines) << c.bytes;
+  }
+}
+
+TEST_F(TextFileTest, LinesThatWouldNotFitInMemoryAreRefusedWithAWord) {
+  // 32 Mi empty lines, each a string of its own, would need a gigabyte.
+  test::WriteRepeated(dir.file("blank.txt"), "\n", size_t{32} << 20);
+  const int code = test::UnderMemoryLimit(uint64_t{256} << 20, [&] {
+    std::vector<std::string> lines;
+    std::string reason;
+    if (ReadTextLines(dir.file("blank.txt"), lines, {}, &reason)) return 1;
+    return reason.find(std::to_string(size_t{32} << 20)) != std::string::npos ? 0 : 2;
+  });
+  EXPECT_EQ(code, 0);
 }
 
 TEST_F(TextFileTest, EachWrittenLineStaysOneLineToTheEnd) {

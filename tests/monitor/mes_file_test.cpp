@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <functional>
-
+#include "fixtures/memory_limit.h"
 #include "fixtures/temp_dir.h"
 #include "model/global.h"
 #include "monitor/chart_data.h"
@@ -230,33 +226,6 @@ TEST_F(MesFile, LongFileReadInPiecesAsAWhole) {
   EXPECT_TRUE(error.empty());
 }
 
-// Runs BODY in a child process whose address space is limited to what it uses now and ROOM
-// bytes more, so that a reader that asks for too much fails there, not in the test program.
-// The child's exit code (BODY's result), or -1 when it died.
-int UnderMemoryLimit(uint64_t room, const std::function<int()>& body) {
-  uint64_t used = 0;
-  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-    unsigned long long pages = 0;
-    if (std::fscanf(f, "%llu", &pages) == 1) used = pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-    std::fclose(f);
-  }
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const rlimit lim{used + room, used + room};
-    ::setrlimit(RLIMIT_AS, &lim);
-    int code = 3;
-    try {
-      code = body();
-    } catch (...) {
-      code = 4;
-    }
-    ::_exit(code);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(MesFile, DamagedFilesUnderAMemoryLimit) {
   // 32 MiB of bare line feeds hold no sample: reading them takes no room for samples. Lines
   // of a sample each that would not fit beside the program are refused with a word.
@@ -268,14 +237,8 @@ TEST_F(MesFile, DamagedFilesUnderAMemoryLimit) {
   };
   for (const Case& c : cases) {
     const std::string path = dir.file("big.MES");
-    {
-      std::FILE* f = std::fopen(path.c_str(), "wb");
-      std::string block;
-      for (size_t i = 0; i < 4096; ++i) block += c.line;
-      for (size_t i = 0; i < c.lines / 4096; ++i) std::fwrite(block.data(), 1, block.size(), f);
-      std::fclose(f);
-    }
-    const int code = UnderMemoryLimit(uint64_t{64} << 20, [&] {
+    test::WriteRepeated(path, c.line, c.lines);
+    const int code = test::UnderMemoryLimit(uint64_t{64} << 20, [&] {
       MesFileData d;
       std::string error;
       const bool read = ReadMesFile(path, reset(), d, &error);
