@@ -48,12 +48,16 @@ void IniFile::reload() {
   sections_.push_back({});
   indexValid_ = false;
   readError_.clear();
+  readReason_.clear();
   TextLines text;
   std::string reason;
   if (path_.empty()) return;
   if (!text.read(path_, false, &reason)) {
     // A missing file is a first start; one that is there but was not read must stay as it is.
-    if (::access(path_.c_str(), F_OK) == 0) readError_ = path_ + ": " + reason;
+    if (::access(path_.c_str(), F_OK) == 0) {
+      readError_ = path_ + ": " + reason;
+      readReason_ = reason;
+    }
     return;
   }
   for (size_t i = 0; i < text.size(); ++i) {
@@ -237,7 +241,7 @@ bool IniFile::save(std::string* error) const {
   }
   if (!readError_.empty()) {
     // A file that was there but could not be read is never replaced by the program's values.
-    if (error) *error = TextOr(568, "The settings file was not read, so it is not written over") + ". " + readError_;
+    if (error) *error = TextOr(568, "The settings file was not read, so it is not written over") + ": " + readReason_;
     return false;
   }
   // The settings reader reads past an old end-of-file mark: a value holding one keeps it.

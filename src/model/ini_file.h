@@ -65,6 +65,7 @@ class IniFile {
 
   std::string path_;
   std::string readError_;
+  std::string readReason_;  // the same without the path
   std::vector<Section> sections_;
   mutable std::unordered_map<std::string, std::pair<size_t, size_t>> index_;
   mutable bool indexValid_ = false;

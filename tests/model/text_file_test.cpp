@@ -103,7 +103,7 @@ TEST_F(TextFileTest, EveryReaderRefusesOtherKindsAndHugeFilesBeforeReading) {
     ini.writeString("GLOBAL", "Master", "x");
     std::string error;
     EXPECT_FALSE(ini.save(&error));
-    EXPECT_EQ(error, "nicht gelesen, nicht ersetzt. " + ini.readError());
+    EXPECT_EQ(error, "nicht gelesen, nicht ersetzt: " + expected);
 
     // The language file and the reference files give nothing.
     r.make(d.file(kLanguageFileName));
