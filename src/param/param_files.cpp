@@ -198,6 +198,7 @@ std::string LoadNotesText(const FileLoadReport& r) {
   if (r.unnumbered.count) add(534, r.unnumbered.text());
   if (!r.cutAfter.empty()) add(531, r.cutAfter);
   if (r.droppedEntries) add(532, std::to_string(r.droppedEntries));
+  if (r.noParameters) notes += "\r" + Texts(561);
   if (r.notFitting.count) add(562, r.notFitting.text());
   if (r.unsavable.count) add(563, r.unsavable.text());
   if (r.unmapped) add(564, std::to_string(r.unmapped));
@@ -324,8 +325,9 @@ int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
   rep.notFitting = master.notFitting;
   rep.unmapped = raw.unmapped();
   auto& items = Descriptions.items();
-  // A set without a single parameter is no set: the file is cut or not a parameter set.
-  if (items.empty()) return kFileNoParameters;
+  // A set without a single parameter loads as the empty set it is, and is said: the file may
+  // be cut, or not a parameter set at all.
+  rep.noParameters = items.empty();
   if (!master.lastRecordClosed && !items.empty()) rep.cutAfter = paramText(items.back());
   ParamSet.MasterLoaded = true;
   ParamSet.DescriptionTitle = title;

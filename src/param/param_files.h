@@ -26,7 +26,6 @@ enum ParamFileCode : int {
   kFileBadMaster = 103,
   kFileBadNumber = 104,
   kFileInfoNotClosed = 105,  // an info block "&&" has no closing "&&" before the title
-  kFileNoParameters = 106,   // the master definition holds no parameter
   kFileOk = 200,
 };
 // The failures of the parameter-set reader and the language texts that report them.
@@ -34,9 +33,9 @@ struct ParamFileFailure {
   int code;
   int text;
 };
-inline constexpr std::array<ParamFileFailure, 6> kParamFileFailures = {
+inline constexpr std::array<ParamFileFailure, 5> kParamFileFailures = {
     {{kFileCannotOpen, 181}, {kFileNoTitle, 182}, {kFileBadMaster, 183}, {kFileBadNumber, 188},
-     {kFileInfoNotClosed, 527}, {kFileNoParameters, 561}}};
+     {kFileInfoNotClosed, 527}}};
 // The language text of a failure code (0 for none), and the message that reports it for PATH:
 // the text, ": " and the file name without its folder, then DETAIL on a line of its own.
 int ParamFileCodeText(int code);
@@ -53,6 +52,7 @@ struct FileLoadReport {
   FoundItems notFitting;          // numbers beyond 32 bits: not loaded (a master value reads as 0)
   FoundItems unsavable;           // value-list entries without a parameter number: shown, never saved
   bool notCp1252 = false;         // the file is not Windows-1252 text
+  bool noParameters = false;      // the master definition holds no parameter: an empty set
   size_t unmapped = 0;            // characters of a UTF-8 file that Windows-1252 cannot hold
 };
 // The note that tells what a load found; empty when it found nothing.

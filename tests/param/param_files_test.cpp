@@ -522,9 +522,13 @@ TEST_F(ParamFilesTest, DamagedSetFilesFromOtherWritersTable) {
       {"UTF-8 with a byte order mark", [](auto&) {}, Utf8Bom, kFileOk, 77, ""},
       {"UTF-8 with a character Windows-1252 lacks", replaced("Beschleunigung", "Beschleunigung \xCE\xA9"), Utf8,
        kFileOk, 77, "T528\rT564: 1"},
-      {"title only", [](auto& l) { l = {"**Nur ein Titel"}; }, Cp1252, kFileNoParameters, 0, ""},
-      {"no record after the title", [](auto& l) { l.erase(std::find(l.begin(), l.end(), "#110"), l.end()); }, Cp1252,
-       kFileNoParameters, 0, ""},
+      {"title only", [](auto& l) { l = {"**Nur ein Titel"}; }, Cp1252, kFileOk, 0, "T528\rT561"},
+      {"no parameter at all",
+       [](auto& l) {
+         l.erase(std::find(l.begin(), l.end(), "#110"), l.end());
+         std::erase_if(l, [](const std::string& line) { return line.rfind('!', 0) == 0; });
+       },
+       Cp1252, kFileOk, 0, "T528\rT561"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> l = goodLines;
@@ -538,6 +542,7 @@ TEST_F(ParamFilesTest, DamagedSetFilesFromOtherWritersTable) {
     ASSERT_EQ(ReadParameterSetFile(path, &report), c.code) << c.name;
     if (c.code != kFileOk) continue;
     EXPECT_EQ(LoadNotesText(report), c.note) << c.name;
+    if (Descriptions.empty()) continue;  // an empty set, said so
     EXPECT_EQ(desc(300).Value1, c.value300) << c.name;
     // Every type-data row ("§" is two bytes in UTF-8) and every text reads as written.
     EXPECT_EQ(TypeData[3].Caption, "Gerät") << c.name;
