@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -153,9 +154,11 @@ uint64_t AvailableMemory() {
   return avail;
 }
 
-std::string OutOfMemoryText(uint64_t items) {
-  return text(560, "The file holds more entries than fit in the memory the program can still take; it is not read. Entries:") +
-         " " + std::to_string(items);
+std::string OutOfMemoryText(std::optional<uint64_t> items) {
+  const std::string t = text(560, "The file holds more entries than fit in the memory the program can still take; it is "
+                                  "not read. Entries:");
+  if (items) return t + " " + std::to_string(*items);
+  return t.substr(0, t.rfind('.') + 1);  // how many is not known yet
 }
 
 void TextLines::assign(std::string data, bool stopAtCtrlZ) {
@@ -166,15 +169,24 @@ void TextLines::assign(std::string data, bool stopAtCtrlZ) {
     const size_t z = data_.find('\x1A');
     if (z != std::string::npos) data_.resize(z);
   }
-  size_t start = 0;
-  for (size_t i = 0; i < data_.size(); ++i) {
-    const char c = data_[i];
-    if (c != '\r' && c != '\n') continue;
-    starts_.push_back(static_cast<uint32_t>(start));
-    if (c == '\r' && i + 1 < data_.size() && data_[i + 1] == '\n') ++i;
-    start = i + 1;
+  // Two walks: the first counts the lines, so the table of their starts is taken once at
+  // its size (a file of empty lines holds four bytes of table for each of its bytes).
+  for (int walk = 0; walk < 2; ++walk) {
+    size_t start = 0, count = 0;
+    const auto line = [&] {
+      if (walk == 1) starts_.push_back(static_cast<uint32_t>(start));
+      ++count;
+    };
+    for (size_t i = 0; i < data_.size(); ++i) {
+      const char c = data_[i];
+      if (c != '\r' && c != '\n') continue;
+      line();
+      if (c == '\r' && i + 1 < data_.size() && data_[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+    if (start < data_.size()) line();
+    if (walk == 0) starts_.reserve(count);
   }
-  if (start < data_.size()) starts_.push_back(static_cast<uint32_t>(start));
 }
 
 bool TextLines::read(const std::string& path, bool stopAtCtrlZ, std::string* reason) {
@@ -183,7 +195,12 @@ bool TextLines::read(const std::string& path, bool stopAtCtrlZ, std::string* rea
     assign({}, false);
     return false;
   }
-  assign(std::move(data), stopAtCtrlZ);
+  try {
+    assign(std::move(data), stopAtCtrlZ);
+  } catch (const std::bad_alloc&) {
+    *this = TextLines();
+    return refuse(reason, OutOfMemoryText());
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,7 +86,7 @@ bool Utf8TextToCp1252(std::string& bytes, size_t* unmapped = nullptr);
 // own address-space limit.
 uint64_t AvailableMemory();
 // The sentence that refuses a file of ITEMS entries that would not fit in that memory.
-std::string OutOfMemoryText(uint64_t items);
+std::string OutOfMemoryText(std::optional<uint64_t> items = std::nullopt);
 
 // Whether BYTES read as Windows-1252 text: no byte order mark, no NUL, none of the five
 // unassigned bytes and not UTF-8 with characters beyond ASCII.

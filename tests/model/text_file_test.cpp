@@ -194,7 +194,7 @@ TEST_F(TextFileTest, Utf8FilesReadAsTheyWereWritten) {
 TEST_F(TextFileTest, LinesThatWouldNotFitInMemoryAreRefusedWithAWord) {
   // 32 Mi empty lines, each a string of its own, would need a gigabyte.
   test::WriteRepeated(dir.file("blank.txt"), "\n", size_t{32} << 20);
-  const int code = test::UnderMemoryLimit(uint64_t{256} << 20, [&] {
+  const int code = test::UnderMemoryLimit(uint64_t{512} << 20, [&] {
     std::vector<std::string> lines;
     std::string reason;
     if (ReadTextLines(dir.file("blank.txt"), lines, {}, &reason)) return 1;
