@@ -37,8 +37,9 @@ int digitValue(char c, int base) {
 }
 }  // namespace
 
-int32_t StrToIntLoose(const std::string& s, bool* fits) {
+int32_t StrToIntLoose(const std::string& s, bool* fits, bool* number) {
   if (fits) *fits = true;
+  if (number) *number = false;
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   bool neg = false, signSeen = false;
@@ -72,6 +73,7 @@ int32_t StrToIntLoose(const std::string& s, bool* fits) {
     ++digits;
   }
   if (digits == 0) return 0;
+  if (number) *number = true;
   if (over) {
     if (fits) *fits = false;
     return neg ? INT32_MIN : INT32_MAX;

@@ -26,7 +26,8 @@ std::string IntToText(int32_t n);
 // introduce hexadecimal digits; reading stops at the first other character. Never fails: a
 // number beyond 32 bits (above 4294967295, which counts as its 32-bit pattern, or below
 // -2147483648) gives the nearest end of the signed range, and FITS, when given, false.
-int32_t StrToIntLoose(const std::string& s, bool* fits = nullptr);
+// NUMBER, when given, tells whether the text begins with a number at all (else the result is 0).
+int32_t StrToIntLoose(const std::string& s, bool* fits = nullptr, bool* number = nullptr);
 
 // Strict integer: the whole text, less blanks and control characters around it, must be one
 // signed 64-bit number (optional sign, decimal digits, or hexadecimal after "$" or "0x").

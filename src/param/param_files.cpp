@@ -200,6 +200,7 @@ std::string LoadNotesText(const FileLoadReport& r) {
   if (r.droppedEntries) add(532, std::to_string(r.droppedEntries));
   if (r.noParameters) notes += "\r" + Texts(561);
   if (r.notFitting.count) add(562, r.notFitting.text());
+  if (r.notNumbers.count) add(571, r.notNumbers.text());
   if (r.unsavable.count) add(563, r.unsavable.text());
   if (r.unmapped) add(564, std::to_string(r.unmapped));
   if (r.notCp1252) notes += "\r" + Texts(533);
@@ -369,11 +370,14 @@ int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
       const auto it = byNumberIndex.find(static_cast<uint32_t>(n) << 16 | static_cast<uint32_t>(idx));
       if (it != byNumberIndex.end()) match = static_cast<int64_t>(it->second);
     }
-    const int32_t v = StrToIntLoose(f[2], &fits);
+    bool isNumber;
+    const int32_t v = StrToIntLoose(f[2], &fits, &isNumber);
+    const std::string which = indexed ? num(n) + "." + num(idx) : num(n);
     if (match >= 0 && !fits) {
       // A value beyond 32 bits is not loaded: the description keeps its factory value.
-      rep.notFitting.add(indexed ? num(n) + "." + num(idx) : num(n));
+      rep.notFitting.add(which);
     } else if (match >= 0) {
+      if (!isNumber) rep.notNumbers.add(which);
       walks.valueSet(static_cast<size_t>(match), v);
       TParamDesc& d = items[static_cast<size_t>(match)];
       d.Value1 = d.Value2 = d.Value3 = d.Value4 = v;
@@ -452,8 +456,8 @@ bool ReadValueListFile(const std::string& path, std::vector<std::pair<int32_t, i
       continue;
     }
     SplitMax6(Cp1252ToUtf8(std::string(l.substr(1, 255))), ';', 5, f);
-    bool numberFits, valueFits;
-    const int32_t n = StrToIntLoose(f[1], &numberFits), v = StrToIntLoose(f[2], &valueFits);
+    bool numberFits, valueFits, valueIsNumber;
+    const int32_t n = StrToIntLoose(f[1], &numberFits), v = StrToIntLoose(f[2], &valueFits, &valueIsNumber);
     // An entry whose number or value does not fit 32 bits has no true value to keep.
     if (!numberFits || !valueFits) {
       rep.notFitting.add(f[1]);
@@ -461,6 +465,7 @@ bool ReadValueListFile(const std::string& path, std::vector<std::pair<int32_t, i
     }
     // Number 0 (or no number) marks a free slot: the entry is shown but a save leaves it out.
     if (n == 0) rep.unsavable.add("#" + f[1] + ";" + f[2]);
+    else if (!valueIsNumber) rep.notNumbers.add(f[1]);
     ParamSet.ValueList[rows.size()] = {n, v};
     rows.push_back({n, v});
   }

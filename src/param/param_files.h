@@ -50,6 +50,7 @@ struct FileLoadReport {
   std::string cutAfter;           // the master block ends after this record without its end line
   size_t droppedEntries = 0;      // value-list entries beyond the list's slots
   FoundItems notFitting;          // numbers beyond 32 bits: not loaded (a master value reads as 0)
+  FoundItems notNumbers;          // values that are no number: read as 0, as the format has it
   FoundItems unsavable;           // value-list entries without a parameter number: shown, never saved
   bool notCp1252 = false;         // the file is not Windows-1252 text
   bool noParameters = false;      // the master definition holds no parameter: an empty set
