@@ -125,8 +125,9 @@ bool Utf8TextToCp1252(std::string& bytes, size_t* unmapped) {
   Utf8Check check;
   check.feed(bytes);
   if (unmapped) *unmapped = 0;
-  if (!check.isUtf8()) return false;
+  // A byte order mark goes in any case: it is no text, and a damaged UTF-8 file still has it.
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  if (!check.isUtf8()) return false;
   bytes = Utf8ToCp1252(bytes, unmapped);
   return true;
 }

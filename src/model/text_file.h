@@ -77,9 +77,9 @@ class Utf8Check {
   bool second_ = false;      // the next byte is the sequence's second
 };
 
-// BYTES as Windows-1252 when they are UTF-8 text (see Utf8Check; a byte order mark goes):
-// characters without a Windows-1252 form become '?' and are counted in UNMAPPED. Other text
-// comes back as it is. Returns whether it was UTF-8.
+// BYTES as Windows-1252 when they are UTF-8 text (see Utf8Check): characters without a
+// Windows-1252 form become '?' and are counted in UNMAPPED. Other text comes back as it is.
+// A UTF-8 byte order mark goes in any case. Returns whether it was UTF-8.
 bool Utf8TextToCp1252(std::string& bytes, size_t* unmapped = nullptr);
 
 // Memory the program may still take: what the system has available, within the process's

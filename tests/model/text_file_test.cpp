@@ -178,6 +178,7 @@ TEST_F(TextFileTest, Utf8FilesReadAsTheyWereWritten) {
       {"\xE2\x82\xAC und \xCE\xA9", {"€ und ?"}, true, 1},
       {"\xED\xA0\x80 no surrogates", {"í\xC2\xA0€ no surrogates"}, false, 0},
       {"\xC0\xAF overlong", {"À¯ overlong"}, false, 0},
+      {"\xEF\xBB\xBF[GLOBAL]\r\nMaster=S\xFC" "d\r\n", {"[GLOBAL]", "Master=Süd"}, false, 0},  // a mark before Windows-1252
   };
   for (const auto& c : cases) {
     dir.write("u.txt", c.bytes);
