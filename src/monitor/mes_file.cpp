@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -157,7 +156,7 @@ bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, Mes
   if (!CheckReadableFile(path, error, kMaxRecordingFileSize)) return false;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
-    if (error) *error = std::strerror(errno);
+    if (error) *error = SystemReasonText(errno);
     return false;
   }
   struct Closer {
@@ -167,7 +166,7 @@ bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, Mes
   auto failed = [&](int code) {
     out = {};
     out.channels = base;
-    if (error) *error = std::strerror(code);
+    if (error) *error = SystemReasonText(code);
     return false;
   };
 
