@@ -639,7 +639,7 @@ void TForm1::BB_SaveClick() {
   Samples.last();
   if (!ok) {
     // Nothing counts as saved when the file was not written.
-    MessageDialog(Texts(570) + ": " + name + "\r" + error, mtError, mbOKOnly);
+    MessageDialog(Texts(590) + ": " + name + "\r" + error, mtError, mbOKOnly);
     return;
   }
   setWindowTitle(qs(Frame.BaseTitle + " - " + FileNamePart(name)));
@@ -736,7 +736,7 @@ void TForm1::BB_LoadClick() {
   w<QWidget>("BB_Save")->setEnabled(false);
   w<QWidget>("BB_Mess")->setEnabled(false);
   if (data.unusableTimes)
-    MessageDialog(FileNamePart(name) + ": " + Texts(566) + " " + std::to_string(data.unusableTimes), mtWarning, mbOKOnly);
+    MessageDialog(FileNamePart(name) + ": " + Texts(586) + " " + std::to_string(data.unusableTimes), mtWarning, mbOKOnly);
 }
 
 }  // namespace vesk

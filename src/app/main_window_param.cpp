@@ -210,7 +210,7 @@ void TForm1::LoadMasterIntoList() {
   if (ParamSet.ListHasRows) w<QTreeWidget>("LV")->setFocus();
   ParamSet.ParamSetModified = false;
   if (r.badNumbers.count > 0) reportRefusedRecords(*this, static_cast<int>(r.badNumbers.count));
-  if (Descriptions.empty()) MessageDialog(Texts(565) + ": " + CfgRec.Master, mtWarning, mbOKOnly);
+  if (Descriptions.empty()) MessageDialog(Texts(585) + ": " + CfgRec.Master, mtWarning, mbOKOnly);
   FileLoadReport found;
   found.notFitting = r.notFitting;
   found.unmapped = r.unmapped;
@@ -364,14 +364,14 @@ void TForm1::SB_SaveClick() {
   // save would replace what the other program wrote.
   const bool changedSince = name == ParamSet.StampedFile && StampOf(name) != ParamSet.StampedAs;
   if (FileExists(name) &&
-      MessageDialog(Texts(37) + ": " + name + "\r" + (changedSince ? Texts(569) + "\r" : "") + Texts(38),
+      MessageDialog(Texts(37) + ": " + name + "\r" + (changedSince ? Texts(589) + "\r" : "") + Texts(38),
                     mtConfirmation, mbYesNo) != mrYes)
     return;
   std::string error;
   FoundItems leftOut;
   if (!WriteTextLines(name, valueList ? ValueListFileLines() : ParameterSetFileLines(&leftOut), &error)) {
     // Nothing is taken as saved when the file was not written.
-    MessageDialog(Texts(570) + ": " + name + "\r" + error, mtError, mbOKOnly);
+    MessageDialog(Texts(590) + ": " + name + "\r" + error, mtError, mbOKOnly);
     return;
   }
   ParamSet.StampedFile = name;

@@ -241,7 +241,7 @@ bool IniFile::save(std::string* error) const {
   }
   if (!readError_.empty()) {
     // A file that was there but could not be read is never replaced by the program's values.
-    if (error) *error = TextOr(568, "The settings file was not read, so it is not written over") + ": " + readReason_;
+    if (error) *error = TextOr(588, "The settings file was not read, so it is not written over") + ": " + readReason_;
     return false;
   }
   // The settings reader reads past an old end-of-file mark: a value holding one keeps it.

@@ -156,7 +156,7 @@ uint64_t AvailableMemory() {
 }
 
 std::string OutOfMemoryText(std::optional<uint64_t> items) {
-  const std::string t = text(560, "The file holds more entries than fit in the memory the program can still take; it is "
+  const std::string t = text(580, "The file holds more entries than fit in the memory the program can still take; it is "
                                   "not read. Entries:");
   if (items) return t + " " + std::to_string(*items);
   return t.substr(0, t.rfind('.') + 1);  // how many is not known yet
@@ -369,7 +369,7 @@ bool SafeFileWriter::commit(std::string* error) {
   const std::string sys = errno_ ? SystemReasonText(errno_) : "";
   switch (step_) {
     case kStepTarget:
-      *error = text(567, "Not a regular file (a folder, device or pipe): nothing is written over it") + ": " + target_;
+      *error = text(587, "Not a regular file (a folder, device or pipe): nothing is written over it") + ": " + target_;
       break;
     case kStepReadOnly: *error = text(525, "The file is read-only") + ": " + target_; break;
     case kStepTemp:

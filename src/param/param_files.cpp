@@ -198,11 +198,11 @@ std::string LoadNotesText(const FileLoadReport& r) {
   if (r.unnumbered.count) add(534, r.unnumbered.text());
   if (!r.cutAfter.empty()) add(531, r.cutAfter);
   if (r.droppedEntries) add(532, std::to_string(r.droppedEntries));
-  if (r.noParameters) notes += "\r" + Texts(561);
-  if (r.notFitting.count) add(562, r.notFitting.text());
-  if (r.notNumbers.count) add(571, r.notNumbers.text());
-  if (r.unsavable.count) add(563, r.unsavable.text());
-  if (r.unmapped) add(564, std::to_string(r.unmapped));
+  if (r.noParameters) notes += "\r" + Texts(581);
+  if (r.notFitting.count) add(582, r.notFitting.text());
+  if (r.notNumbers.count) add(591, r.notNumbers.text());
+  if (r.unsavable.count) add(583, r.unsavable.text());
+  if (r.unmapped) add(584, std::to_string(r.unmapped));
   if (r.notCp1252) notes += "\r" + Texts(533);
   return notes.empty() ? notes : Texts(528) + notes;
 }

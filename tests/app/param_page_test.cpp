@@ -190,9 +190,9 @@ TEST_F(ParamPageTest, MastersFromOtherWritersLoadRightOrSaySo) {
   struct Case { const char* file; std::string bytes; std::string said; std::string title; };
   const std::string record = "#300\r\nZ\xC3\xA4hler\r\n0,0,0,0,125\r\n0\r\n1000\r\n10\r\n15\r\n";
   const Case cases[] = {
-      {"Empty.RXV", "**Leer\r\n", "565", ""},
+      {"Empty.RXV", "**Leer\r\n", "585", ""},
       {"Bom.RXV", "\xEF\xBB\xBF**Z\xC3\xA4hlersatz\r\n" + record, "", "Z\xC3\xA4hlersatz [Bom.RXV]"},
-      {"Wide.RXV", "**Breit\r\n" + record + "#301\r\nB\r\n0,0,0,0,99999999999\r\n0\r\n1000\r\n1\r\n15\r\n", "562", ""},
+      {"Wide.RXV", "**Breit\r\n" + record + "#301\r\nB\r\n0,0,0,0,99999999999\r\n0\r\n1000\r\n1\r\n15\r\n", "582", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -202,7 +202,7 @@ TEST_F(ParamPageTest, MastersFromOtherWritersLoadRightOrSaySo) {
     std::string shown;
     for (const auto& m : prompts->messages) shown += m.text + "\n";
     if (c.said.empty()) {
-      for (int n : {528, 562, 564, 565}) EXPECT_EQ(shown.find(Texts(n)), std::string::npos) << shown;
+      for (int n : {528, 582, 584, 585}) EXPECT_EQ(shown.find(Texts(n)), std::string::npos) << shown;
       EXPECT_EQ(ParamSet.DescriptionTitle, c.title);
       EXPECT_EQ(Descriptions.items().front().Name, "Z\xC3\xA4hler");
     } else {
@@ -427,11 +427,11 @@ TEST_F(ParamPageTest, FailedSaveAndLoadAreReported) {
     g.SB_SaveClick();
     return prompts->messages.back().text;
   };
-  EXPECT_EQ(question().find(Texts(569)), std::string::npos);
+  EXPECT_EQ(question().find(Texts(589)), std::string::npos);
   work.write("mine.RXP", work.read("mine.RXP") + "// from elsewhere\r\n");
   const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 10, 0}};
   ::utimensat(AT_FDCWD, work.file("mine.RXP").c_str(), later, 0);
-  EXPECT_NE(question().find(Texts(569)), std::string::npos);
+  EXPECT_NE(question().find(Texts(589)), std::string::npos);
   const std::string before = work.read("mine.RXP");
   typeValue("30");
   editRow("300");
@@ -440,7 +440,7 @@ TEST_F(ParamPageTest, FailedSaveAndLoadAreReported) {
   prompts->answers = {mrYes};  // overwrite
   g.SB_SaveClick();
   EXPECT_EQ(prompts->messages.back().type, mtError);
-  EXPECT_EQ(prompts->messages.back().text.rfind(Texts(570) + ": " + work.file("mine.RXP"), 0), 0u);
+  EXPECT_EQ(prompts->messages.back().text.rfind(Texts(590) + ": " + work.file("mine.RXP"), 0), 0u);
   EXPECT_EQ(work.read("mine.RXP"), before);
   EXPECT_TRUE(ParamSet.ParamSetModified);
   EXPECT_TRUE(g.windowTitle().endsWith(" *"));

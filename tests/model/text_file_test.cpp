@@ -60,8 +60,8 @@ class TextFileTest : public ::testing::Test {
     ResetGlobals();
     Lang.Texts[520] = "kein Dateityp";
     Lang.Texts[521] = "zu gross";
-    Lang.Texts[567] = "kein Dateityp zum Schreiben";
-    Lang.Texts[568] = "nicht gelesen, nicht ersetzt";
+    Lang.Texts[587] = "kein Dateityp zum Schreiben";
+    Lang.Texts[588] = "nicht gelesen, nicht ersetzt";
   }
   void TearDown() override { ResetGlobals(); }
   TempDir dir;

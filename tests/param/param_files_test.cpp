@@ -513,23 +513,23 @@ TEST_F(ParamFilesTest, DamagedSetFilesFromOtherWritersTable) {
   };
   const Case cases[] = {
       {"as saved", [](auto&) {}, Cp1252, kFileOk, 77, ""},
-      {"33-bit value", replaced("!300;77;77;77;77", "!300;4294967346;0;0;0"), Cp1252, kFileOk, 125, "T528\rT562: 1 (300)"},
+      {"33-bit value", replaced("!300;77;77;77;77", "!300;4294967346;0;0;0"), Cp1252, kFileOk, 125, "T528\rT582: 1 (300)"},
       {"33-bit parameter number", replaced("!300;77;77;77;77", "!4294967596;1"), Cp1252, kFileBadNumber, 0, ""},
-      {"value that is no number", replaced("!300;77;77;77;77", "!300;x"), Cp1252, kFileOk, 0, "T528\rT571: 1 (300)"},
-      {"33-bit fault log entry", replaced("%2;0;0;0", "%2;12345678901;0;0"), Cp1252, kFileOk, 77, "T528\rT562: 1 (%2)"},
+      {"value that is no number", replaced("!300;77;77;77;77", "!300;x"), Cp1252, kFileOk, 0, "T528\rT591: 1 (300)"},
+      {"33-bit fault log entry", replaced("%2;0;0;0", "%2;12345678901;0;0"), Cp1252, kFileOk, 77, "T528\rT582: 1 (%2)"},
       {"33-bit factory value in the master", replaced("125;125;125;125;125", "125;125;125;125;99999999999"), Cp1252,
-       kFileOk, 77, "T528\rT562: 1 (300)"},
+       kFileOk, 77, "T528\rT582: 1 (300)"},
       {"UTF-8", [](auto&) {}, Utf8, kFileOk, 77, ""},
       {"UTF-8 with a byte order mark", [](auto&) {}, Utf8Bom, kFileOk, 77, ""},
       {"UTF-8 with a character Windows-1252 lacks", replaced("Beschleunigung", "Beschleunigung \xCE\xA9"), Utf8,
-       kFileOk, 77, "T528\rT564: 1"},
-      {"title only", [](auto& l) { l = {"**Nur ein Titel"}; }, Cp1252, kFileOk, 0, "T528\rT561"},
+       kFileOk, 77, "T528\rT584: 1"},
+      {"title only", [](auto& l) { l = {"**Nur ein Titel"}; }, Cp1252, kFileOk, 0, "T528\rT581"},
       {"no parameter at all",
        [](auto& l) {
          l.erase(std::find(l.begin(), l.end(), "#110"), l.end());
          std::erase_if(l, [](const std::string& line) { return line.rfind('!', 0) == 0; });
        },
-       Cp1252, kFileOk, 0, "T528\rT561"},
+       Cp1252, kFileOk, 0, "T528\rT581"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> l = goodLines;
@@ -538,7 +538,7 @@ TEST_F(ParamFilesTest, DamagedSetFilesFromOtherWritersTable) {
     if (c.form == Cp1252) ASSERT_TRUE(WriteTextLines(path, l));
     else TempDir::writeFile(path, (c.form == Utf8Bom ? "\xEF\xBB\xBF" : "") + joined(l));
     ResetGlobals();
-    for (int n = 528; n <= 571; ++n) Lang.Texts[n] = "T" + std::to_string(n);
+    for (int n = 528; n <= 591; ++n) Lang.Texts[n] = "T" + std::to_string(n);
     FileLoadReport report;
     ASSERT_EQ(ReadParameterSetFile(path, &report), c.code) << c.name;
     if (c.code != kFileOk) continue;
@@ -589,14 +589,14 @@ TEST_F(ParamFilesTest, EachOfTwoDescriptionsOfOneNumberKeepsItsValue) {
 }
 
 TEST_F(ParamFilesTest, DamagedValueListEntriesAreSaidOnLoad) {
-  for (int n = 528; n <= 571; ++n) Lang.Texts[n] = "T" + std::to_string(n);
+  for (int n = 528; n <= 591; ++n) Lang.Texts[n] = "T" + std::to_string(n);
   dir.writeLines("bad.olo", {"#110;1", "#120;12345678901", "#4294967416;5", "#0;x", "#abc;7", "#1920;-5", "#302;"});
   std::vector<std::pair<int32_t, int32_t>> rows;
   FileLoadReport report;
   ASSERT_TRUE(ReadValueListFile(dir.file("bad.olo"), rows, &report));
   // Numbers beyond 32 bits are not loaded; entries without a number are shown, never saved.
   EXPECT_EQ(rows, (std::vector<std::pair<int32_t, int32_t>>{{110, 1}, {0, 0}, {0, 7}, {1920, -5}, {302, 0}}));
-  EXPECT_EQ(LoadNotesText(report), "T528\rT562: 2 (120, 4294967416)\rT571: 1 (302)\rT563: 2 (#0;x, #abc;7)");
+  EXPECT_EQ(LoadNotesText(report), "T528\rT582: 2 (120, 4294967416)\rT591: 1 (302)\rT583: 2 (#0;x, #abc;7)");
   const auto lines = ValueListFileLines();
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 7, lines.end()),
             (std::vector<std::string>{"#110;1", "#1920;-5", "#302;0", "  "}));
