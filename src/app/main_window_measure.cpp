@@ -696,7 +696,7 @@ void TForm1::BB_SaveClick() {
   Samples.last();
   if (!ok) {
     // Nothing counts as saved when the file was not written.
-    MessageDialog(Texts(181) + ": " + name + "\r" + error, mtError, mbOKOnly);
+    MessageDialog(Texts(590) + ": " + name + "\r" + error, mtError, mbOKOnly);
     return;
   }
   savedSamples_ = Samples.size();
@@ -801,6 +801,8 @@ void TForm1::BB_LoadClick() {
   w<QWidget>("GB_File")->setVisible(true);
   w<QWidget>("BB_Save")->setEnabled(false);
   w<QWidget>("BB_Mess")->setEnabled(false);
+  if (data.unusableTimes)
+    MessageDialog(FileNamePart(name) + ": " + Texts(586) + " " + std::to_string(data.unusableTimes), mtWarning, mbOKOnly);
 }
 
 }  // namespace vesk

@@ -215,6 +215,11 @@ void TForm1::LoadMasterIntoList() {
   if (ParamSet.ListHasRows) w<QTreeWidget>("LV")->setFocus();
   ParamSet.ParamSetModified = false;
   if (r.badNumbers.count > 0) reportRefusedRecords(*this, static_cast<int>(r.badNumbers.count));
+  if (Descriptions.empty()) MessageDialog(Texts(585) + ": " + CfgRec.Master, mtWarning, mbOKOnly);
+  FileLoadReport found;
+  found.notFitting = r.notFitting;
+  found.unmapped = r.unmapped;
+  reportLoadNotes(*this, CfgRec.Master, found);
 }
 
 // The old set is gone and a half-read one must not stay: the lists, the tool bar and write
@@ -362,16 +367,22 @@ void TForm1::SB_SaveClick() {
   }
   const std::string filter = valueList ? Texts(315) + "  (*.olo)|*.olo" : Texts(34) + "  (*.RXP)|*.RXP";
   if (!ShowFileDialog(this, valueList ? "OLO" : "RXP", filter, Frame.LastFolder, Texts(34), name, false)) return;
+  // A file that another program wrote since this one read or saved it is named as such: the
+  // save would replace what the other program wrote.
+  const bool changedSince = name == ParamSet.StampedFile && StampOf(name) != ParamSet.StampedAs;
   if (FileExists(name) &&
-      MessageDialog(Texts(37) + ": " + name + "\r" + Texts(38), mtConfirmation, mbYesNo) != mrYes)
+      MessageDialog(Texts(37) + ": " + name + "\r" + (changedSince ? Texts(589) + "\r" : "") + Texts(38),
+                    mtConfirmation, mbYesNo) != mrYes)
     return;
   std::string error;
   FoundItems leftOut;
   if (!WriteTextLines(name, valueList ? ValueListFileLines() : ParameterSetFileLines(&leftOut), &error)) {
     // Nothing is taken as saved when the file was not written.
-    MessageDialog(Texts(181) + ": " + name + "\r" + error, mtError, mbOKOnly);
+    MessageDialog(Texts(590) + ": " + name + "\r" + error, mtError, mbOKOnly);
     return;
   }
+  ParamSet.StampedFile = name;
+  ParamSet.StampedAs = StampOf(name);
   if (leftOut.count) MessageDialog(FileNamePart(name) + ": " + Texts(535) + ": " + leftOut.text(), mtWarning, mbOKOnly);
   ParamSet.CurrentFile = name;
   if (valueList) return;
@@ -429,6 +440,8 @@ void TForm1::SB_LoadClick() {
                                      [](const TParamDesc& d) { return d.Number == 3209; });
     setPageTabVisible("TS_Para", true);
     ParamSet.CurrentFile = name;
+    ParamSet.StampedFile = name;
+    ParamSet.StampedAs = StampOf(name);
     FillParamList(true);
     ParamSet.ParamSetValid = true;
   } else {

@@ -37,7 +37,9 @@ int digitValue(char c, int base) {
 }
 }  // namespace
 
-int32_t StrToIntLoose(const std::string& s) {
+int32_t StrToIntLoose(const std::string& s, bool* fits, bool* number) {
+  if (fits) *fits = true;
+  if (number) *number = false;
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   bool neg = false, signSeen = false;
@@ -56,20 +58,28 @@ int32_t StrToIntLoose(const std::string& s) {
       i += 2;
     }
   }
-  uint32_t value = 0;
+  // A number beyond its 32 bits is never cut or wrapped into another number: it goes to the
+  // nearest end of the signed range, and FITS says so. Up to 4294967295 the 32-bit pattern
+  // counts (unsigned parameters are written so).
+  const uint64_t limit = neg ? uint64_t{1} << 31 : 0xFFFFFFFFull;
+  uint64_t value = 0;
   size_t digits = 0;
+  bool over = false;
   for (; i < s.size(); ++i) {
     const int d = digitValue(s[i], base);
     if (d < 0) break;
-    const uint64_t next = static_cast<uint64_t>(value) * base + d;
-    // Overflow before the last digit: keep what was read so far.
-    if (next > 0xFFFFFFFFull && i + 1 < s.size()) return static_cast<int32_t>(value);
-    value = static_cast<uint32_t>(next);
+    if (!over) value = value * base + d;
+    over = over || value > limit;
     ++digits;
   }
   if (digits == 0) return 0;
+  if (number) *number = true;
+  if (over) {
+    if (fits) *fits = false;
+    return neg ? INT32_MIN : INT32_MAX;
+  }
   // A number followed by other text keeps its sign: "-12 mm" is -12.
-  return neg ? static_cast<int32_t>(0u - value) : static_cast<int32_t>(value);
+  return neg ? static_cast<int32_t>(0u - static_cast<uint32_t>(value)) : static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
 bool StrToIntStrict(const std::string& text, int64_t& value) {

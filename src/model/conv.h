@@ -23,8 +23,11 @@ std::string FormatFixed(double x, int decimals, int width = 0);
 std::string IntToText(int32_t n);
 
 // The integer at the start of S: leading blanks skipped, optional sign, "$", "x" or "0x"
-// introduce hexadecimal digits; reading stops at the first other character. Never fails.
-int32_t StrToIntLoose(const std::string& s);
+// introduce hexadecimal digits; reading stops at the first other character. Never fails: a
+// number beyond 32 bits (above 4294967295, which counts as its 32-bit pattern, or below
+// -2147483648) gives the nearest end of the signed range, and FITS, when given, false.
+// NUMBER, when given, tells whether the text begins with a number at all (else the result is 0).
+int32_t StrToIntLoose(const std::string& s, bool* fits = nullptr, bool* number = nullptr);
 
 // Strict integer: the whole text, less blanks and control characters around it, must be one
 // signed 64-bit number (optional sign, decimal digits, or hexadecimal after "$" or "0x").

@@ -40,7 +40,8 @@ std::string Cp1252ToUtf8(const std::string& in) {
   return out;
 }
 
-std::string Utf8ToCp1252(const std::string& in) {
+std::string Utf8ToCp1252(const std::string& in, size_t* unmapped) {
+  size_t lost = 0;
   std::string out;
   out.reserve(in.size());
   for (size_t i = 0; i < in.size();) {
@@ -51,22 +52,24 @@ std::string Utf8ToCp1252(const std::string& in) {
     else if ((b & 0xE0) == 0xC0) c = b & 0x1F, len = 2;
     else if ((b & 0xF0) == 0xE0) c = b & 0x0F, len = 3;
     else if ((b & 0xF8) == 0xF0) c = b & 0x07, len = 4;
-    else { out += '?'; ++i; continue; }
-    if (i + len > in.size()) { out += '?'; break; }
+    else { out += '?'; ++lost; ++i; continue; }
+    if (i + len > in.size()) { out += '?'; ++lost; break; }
     bool ok = true;
     for (int k = 1; k < len; ++k) {
       const unsigned char cb = in[i + k];
       if ((cb & 0xC0) != 0x80) { ok = false; break; }
       c = (c << 6) | (cb & 0x3F);
     }
-    if (!ok) { out += '?'; ++i; continue; }
+    if (!ok) { out += '?'; ++lost; ++i; continue; }
     i += len;
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) { out += static_cast<char>(c); continue; }
     char mapped = '?';
     for (int k = 0; k < 32; ++k)
       if (kHigh[k] == c || (kHigh[k] == 0 && c == char32_t(0x80 + k))) mapped = static_cast<char>(0x80 + k);
+    if (mapped == '?') ++lost;
     out += mapped;
   }
+  if (unmapped) *unmapped = lost;
   return out;
 }
 

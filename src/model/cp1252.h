@@ -7,7 +7,7 @@
 namespace vesk {
 
 std::string Cp1252ToUtf8(const std::string& in);
-// Characters without a Windows-1252 form become '?'.
-std::string Utf8ToCp1252(const std::string& in);
+// Characters without a Windows-1252 form become '?'; UNMAPPED, when given, counts them.
+std::string Utf8ToCp1252(const std::string& in, size_t* unmapped = nullptr);
 
 }  // namespace vesk

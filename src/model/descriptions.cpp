@@ -94,11 +94,12 @@ class RecordParser {
     const size_t semi = line.find(';');
     // The whole number text counts: a number of more than four digits is out of range, not cut.
     const std::string numberText = line.substr(1, semi == std::string::npos ? std::string::npos : semi - 1);
-    const int32_t n = StrToIntLoose(numberText);
-    if (n < 1 || n > 4095) return false;  // Number stays 0: no usable parameter
+    bool fits;
+    const int32_t n = StrToIntLoose(numberText, &fits);
+    if (!fits || n < 1 || n > 4095) return false;  // Number stays 0: no usable parameter
     d.Number = static_cast<uint16_t>(n);
     if (semi != std::string::npos) {
-      const int32_t idx = StrToIntLoose(line.substr(semi + 1, 255));
+      const int32_t idx = StrToIntLoose(line.substr(semi + 1, 255), &fits);
       d.Index = idx >= 0 && idx <= 255 ? static_cast<uint16_t>(idx) : 0;
     }
     return true;
@@ -111,11 +112,20 @@ class RecordParser {
       if (line[i] == sep_) cuts[found++] = i;
     int32_t* fields[4] = {&d.Value1, &d.Value2, &d.Value3, &d.Value4};
     size_t start = 0;
+    bool allFit = true;
+    // A value beyond 32 bits reads as 0 and is said, never as another number.
+    const auto value = [&](const std::string& text) {
+      bool fits;
+      const int32_t v = StrToIntLoose(text, &fits);
+      allFit = allFit && fits;
+      return fits ? v : 0;
+    };
     for (int k = 0; k < 4; ++k) {
-      *fields[k] = k < found ? StrToIntLoose(line.substr(start, cuts[k] - start)) : 0;
+      *fields[k] = k < found ? value(line.substr(start, cuts[k] - start)) : 0;
       if (k < found) start = cuts[k] + 1;
     }
-    d.FactoryValue = StrToIntLoose(found == 4 ? line.substr(start) : line);
+    d.FactoryValue = value(found == 4 ? line.substr(start) : line);
+    if (!allFit) result_.notFitting.add(d.Index == 0 ? std::to_string(d.Number) : std::to_string(d.Number) + "." + std::to_string(d.Index));
   }
 
   char sep_;
@@ -130,6 +140,7 @@ bool skipped(std::string_view line) { return line.empty() || line[0] == '/'; }
 DescriptionReadResult parseRecords(const TextLines& lines, size_t first, char valueSeparator, uint8_t extraFlags,
                                    const std::string* masterName) {
   DescriptionReadResult r;
+  r.unmapped = lines.unmapped();
   RecordParser parser(valueSeparator, extraFlags, r);
   for (size_t i = first; i < lines.size(); ++i) {
     if (skipped(lines[i])) continue;

@@ -38,6 +38,10 @@ struct DescriptionReadResult {
   // Records whose parameter number lies outside 1 to 4095 (their number texts): they stay
   // in the list with number 0, are never sent and never written to a parameter-set file.
   FoundItems badNumbers;
+  // Records with a value that does not fit 32 bits (their parameter numbers): such a value
+  // reads as 0, never as another number.
+  FoundItems notFitting;
+  size_t unmapped = 0;  // characters of a UTF-8 file that Windows-1252 cannot hold (read as '?')
   bool lastRecordClosed = true;  // the last record is followed by a line of blanks
   bool ok() const { return error == DescriptionError::Ok; }
 };

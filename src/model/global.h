@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "model/text_file.h"
 #include <vector>
 
 #include "model/cursor_list.h"
@@ -83,6 +85,8 @@ struct ParamSetState {
   bool MotorChanged = false;
   int32_t MaxSpeedValue = 0;      // value of 1920, the limit of 1921, 1922, 1924, 1925
   std::string CurrentFile;
+  std::string StampedFile;        // the set file this program last read or wrote, and its stamp then
+  FileStamp StampedAs;
   std::string MasterSelection;    // file chosen in the master selection; empty = none
   std::string DescriptionTitle;   // title of the loaded master with its file name
   std::string InfoText;

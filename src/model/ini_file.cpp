@@ -6,6 +6,7 @@
 
 #include "model/conv.h"
 #include "model/cp1252.h"
+#include "model/language.h"
 #include "model/text_file.h"
 
 namespace vesk {
@@ -47,12 +48,16 @@ void IniFile::reload() {
   sections_.push_back({});
   indexValid_ = false;
   readError_.clear();
+  readReason_.clear();
   TextLines text;
   std::string reason;
   if (path_.empty()) return;
   if (!text.read(path_, false, &reason)) {
     // A missing file is a first start; one that is there but was not read must stay as it is.
-    if (::access(path_.c_str(), F_OK) == 0) readError_ = path_ + ": " + reason;
+    if (::access(path_.c_str(), F_OK) == 0) {
+      readError_ = path_ + ": " + reason;
+      readReason_ = reason;
+    }
     return;
   }
   for (size_t i = 0; i < text.size(); ++i) {
@@ -150,12 +155,27 @@ std::string IniFile::readString(const std::string& section, const std::string& k
   return l->value.size() > kMaxValue ? l->value.substr(0, kMaxValue) : l->value;
 }
 
+namespace {
+// The value as a 32-bit integer (numbers up to 4294967295 as their 32-bit pattern); false
+// when it is no such number.
+bool integerValue(const std::string& text, int32_t& out) {
+  int64_t v;
+  if (!StrToIntStrict(text, v) || v < INT32_MIN || v > UINT32_MAX) return false;
+  out = static_cast<int32_t>(static_cast<uint32_t>(v));
+  return true;
+}
+}  // namespace
+
 int32_t IniFile::readInteger(const std::string& section, const std::string& key, int32_t def) const {
   const Line* l = find(section, key);
-  if (!l) return def;
-  int64_t v;
-  if (!StrToIntStrict(l->value, v) || v < INT32_MIN || v > UINT32_MAX) return def;
-  return static_cast<int32_t>(static_cast<uint32_t>(v));
+  int32_t v;
+  return l && integerValue(l->value, v) ? v : def;
+}
+
+bool IniFile::holdsInteger(const std::string& section, const std::string& key) const {
+  const Line* l = find(section, key);
+  int32_t v;
+  return l && integerValue(l->value, v);
 }
 
 bool IniFile::readBool(const std::string& section, const std::string& key, bool def) const {
@@ -220,7 +240,8 @@ bool IniFile::save(std::string* error) const {
     return false;
   }
   if (!readError_.empty()) {
-    if (error) *error = readError_;
+    // A file that was there but could not be read is never replaced by the program's values.
+    if (error) *error = TextOr(588, "The settings file was not read, so it is not written over") + ": " + readReason_;
     return false;
   }
   // The settings reader reads past an old end-of-file mark: a value holding one keeps it.

@@ -35,6 +35,8 @@ class IniFile {
   // Whole value must be a number (decimal, or hexadecimal after "0x"); else the default.
   int32_t readInteger(const std::string& section, const std::string& key, int32_t def) const;
   bool readBool(const std::string& section, const std::string& key, bool def) const;
+  // Whether the key's value is a number readInteger takes (false for a missing key).
+  bool holdsInteger(const std::string& section, const std::string& key) const;
 
   void writeString(const std::string& section, const std::string& key, const std::string& value);
   void writeInteger(const std::string& section, const std::string& key, int64_t value);
@@ -63,6 +65,7 @@ class IniFile {
 
   std::string path_;
   std::string readError_;
+  std::string readReason_;  // the same without the path
   std::vector<Section> sections_;
   mutable std::unordered_map<std::string, std::pair<size_t, size_t>> index_;
   mutable bool indexValid_ = false;

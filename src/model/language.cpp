@@ -75,6 +75,11 @@ void FillLanguageTables() {
   Lang.ModelTextHyd = Texts(317);
 }
 
+std::string TextOr(int n, const char* english) {
+  const std::string& t = Texts(n);
+  return t.empty() ? english : t;
+}
+
 std::string InWindowLanguage(const char* german, const char* english) {
   return CfgRec.Sprache == 0 ? german : english;
 }

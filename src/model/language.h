@@ -41,6 +41,10 @@ int ReadLanguageNames(const std::string& folder);
 // file or the section is missing (nothing changes then).
 bool LoadLanguageSection(const std::string& folder, int index);
 
+// Text N of the loaded language, or ENGLISH while none is loaded (the settings and the
+// language file themselves are read before any).
+std::string TextOr(int n, const char* english);
+
 // For the few messages the language file has no text for: GERMAN when the window's language
 // is the first one (as the message dialog's captions are German then), else ENGLISH.
 std::string InWindowLanguage(const char* german, const char* english);

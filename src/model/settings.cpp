@@ -101,14 +101,13 @@ struct Writer {
 };
 }  // namespace
 
+
 void LoadSettings(const std::string& folder) {
   SettingsIni = std::make_unique<IniFile>(folder.empty() ? std::string() : SettingsFilePath(folder));
   const TCfgRec defaults;
   TCfgRec& c = CfgRec;
   c = defaults;
   forEachKey(c, defaults, Reader{*SettingsIni});
-  // Values brought into range below differ from the baseline: the file is mended at the save.
-  settingsBaseline = c;
 
   // A hand-edited file must not index tables out of range or stall the link.
   c.Baudrate = clampTo(c.Baudrate, 0, kBaudIndexMax);
@@ -122,6 +121,10 @@ void LoadSettings(const std::string& folder) {
     c.CH[k].Bit = std::min<uint8_t>(c.CH[k].Bit, 8);
     c.CH[k].Idx = std::max(c.CH[k].Idx, 0);
   }
+  // The baseline is what the program took: a value it brought into range, or one that was no
+  // number and gave the default, stays in the file as it was given until the user changes
+  // that setting.
+  settingsBaseline = c;
 }
 
 bool SaveSettings(std::string* error) {
@@ -154,13 +157,8 @@ std::string FileErrorText(int error, bool reading) {
                      : InWindowLanguage("keine Schreibberechtigung", "no permission to write there");
     case EROFS: return InWindowLanguage("das Dateisystem ist schreibgeschützt", "the file system is read-only");
     case ENOTDIR: return InWindowLanguage("ist kein Ordner", "is not a folder");
-    case ENOENT: return InWindowLanguage("ist nicht vorhanden", "does not exist");
-    case ENOSPC:
-    case EDQUOT: return InWindowLanguage("kein Platz mehr auf dem Datenträger", "no space left on the drive");
     case EEXIST: return InWindowLanguage("ein Eintrag dieses Namens ist im Weg", "something of that name is in the way");
-    case ENAMETOOLONG: return InWindowLanguage("der Pfad ist zu lang", "the path is too long");
-    case ELOOP: return InWindowLanguage("zu viele symbolische Verknüpfungen", "too many symbolic links");
-    default: return InWindowLanguage("Systemfehler ", "system error ") + std::to_string(error);
+    default: return SystemReasonText(error);
   }
 }
 

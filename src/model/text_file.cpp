@@ -1,9 +1,13 @@
 #include "model/text_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
+#include <optional>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,12 +19,7 @@ namespace vesk {
 
 namespace {
 
-// The language text N, or the English one while no language file is loaded (the settings
-// and the language file themselves are read before any).
-std::string text(int n, const char* english) {
-  const std::string& t = Texts(n);
-  return t.empty() ? english : t;
-}
+std::string text(int n, const char* english) { return TextOr(n, english); }
 
 std::string notRegularText() { return text(520, "Not a regular file (a folder, device or pipe): it is not read"); }
 
@@ -38,14 +37,14 @@ int openChecked(const std::string& path, struct stat& st, std::string* reason, i
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    refuse(reason, std::strerror(errno));
+    refuse(reason, SystemReasonText(errno));
     return -1;
   }
   const bool statOk = ::fstat(fd, &st) == 0;
   const int err = errno;
   if (!statOk || !S_ISREG(st.st_mode) || st.st_size > maxSize) {
     ::close(fd);
-    refuse(reason, !statOk ? std::strerror(err) : !S_ISREG(st.st_mode) ? notRegularText() : TooLargeFileText(maxSize));
+    refuse(reason, !statOk ? SystemReasonText(err) : !S_ISREG(st.st_mode) ? notRegularText() : TooLargeFileText(maxSize));
     return -1;
   }
   return fd;
@@ -79,7 +78,7 @@ bool ReadFileBytes(const std::string& path, std::string& data, std::string* reas
       const int err = errno;
       ::close(fd);
       data.clear();
-      return refuse(reason, std::strerror(err));
+      return refuse(reason, SystemReasonText(err));
     }
     if (n == 0) break;
     data.append(buf, static_cast<size_t>(n));
@@ -93,22 +92,102 @@ bool ReadFileBytes(const std::string& path, std::string& data, std::string* reas
   return true;
 }
 
+void Utf8Check::feed(std::string_view b) {
+  for (size_t i = 0; i < b.size() && valid_; ++i) {
+    const auto c = static_cast<unsigned char>(b[i]);
+    if (pending_ > 0) {
+      // The second byte of E0, ED, F0 and F4 sequences is narrower: no overlong forms, no
+      // surrogates, nothing beyond U+10FFFF.
+      unsigned char lo = 0x80, hi = 0xBF;
+      if (second_) {
+        if (lead_ == 0xE0) lo = 0xA0;
+        else if (lead_ == 0xED) hi = 0x9F;
+        else if (lead_ == 0xF0) lo = 0x90;
+        else if (lead_ == 0xF4) hi = 0x8F;
+      }
+      if (c < lo || c > hi) valid_ = false;
+      second_ = false;
+      --pending_;
+      continue;
+    }
+    if (c < 0x80) continue;
+    beyondAscii_ = true;
+    lead_ = c;
+    second_ = true;
+    if (c >= 0xC2 && c <= 0xDF) pending_ = 1;
+    else if (c >= 0xE0 && c <= 0xEF) pending_ = 2;
+    else if (c >= 0xF0 && c <= 0xF4) pending_ = 3;
+    else valid_ = false;
+  }
+}
+
+bool Utf8TextToCp1252(std::string& bytes, size_t* unmapped) {
+  Utf8Check check;
+  check.feed(bytes);
+  if (unmapped) *unmapped = 0;
+  // A byte order mark goes in any case: it is no text, and a damaged UTF-8 file still has it.
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  if (!check.isUtf8()) return false;
+  bytes = Utf8ToCp1252(bytes, unmapped);
+  return true;
+}
+
+uint64_t AvailableMemory() {
+  uint64_t avail = UINT64_MAX;
+  if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    unsigned long long kb;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) avail = uint64_t{kb} * 1024;
+    std::fclose(f);
+  }
+  struct rlimit lim;
+  if (::getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) {
+    uint64_t used = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+      unsigned long long pages;
+      if (std::fscanf(f, "%llu", &pages) == 1) used = uint64_t{pages} * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+      std::fclose(f);
+    }
+    const uint64_t room = lim.rlim_cur > used ? lim.rlim_cur - used : 0;
+    avail = std::min(avail, room);
+  }
+  return avail;
+}
+
+std::string OutOfMemoryText(std::optional<uint64_t> items) {
+  const std::string t = text(580, "The file holds more entries than fit in the memory the program can still take; it is "
+                                  "not read. Entries:");
+  if (items) return t + " " + std::to_string(*items);
+  return t.substr(0, t.rfind('.') + 1);  // how many is not known yet
+}
+
 void TextLines::assign(std::string data, bool stopAtCtrlZ) {
   data_ = std::move(data);
   starts_.clear();
+  utf8_ = Utf8TextToCp1252(data_, &unmapped_);
   if (stopAtCtrlZ) {
     const size_t z = data_.find('\x1A');
     if (z != std::string::npos) data_.resize(z);
   }
-  size_t start = 0;
-  for (size_t i = 0; i < data_.size(); ++i) {
-    const char c = data_[i];
-    if (c != '\r' && c != '\n') continue;
-    starts_.push_back(static_cast<uint32_t>(start));
-    if (c == '\r' && i + 1 < data_.size() && data_[i + 1] == '\n') ++i;
-    start = i + 1;
+  // Two walks: the first counts the lines, so the table of their starts is taken once at
+  // its size (a file of empty lines holds four bytes of table for each of its bytes).
+  for (int walk = 0; walk < 2; ++walk) {
+    size_t start = 0, count = 0;
+    const auto line = [&] {
+      if (walk == 1) starts_.push_back(static_cast<uint32_t>(start));
+      ++count;
+    };
+    for (size_t i = 0; i < data_.size(); ++i) {
+      const char c = data_[i];
+      if (c != '\r' && c != '\n') continue;
+      line();
+      if (c == '\r' && i + 1 < data_.size() && data_[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+    if (start < data_.size()) line();
+    if (walk == 0) starts_.reserve(count);
   }
-  if (start < data_.size()) starts_.push_back(static_cast<uint32_t>(start));
 }
 
 bool TextLines::read(const std::string& path, bool stopAtCtrlZ, std::string* reason) {
@@ -117,7 +196,12 @@ bool TextLines::read(const std::string& path, bool stopAtCtrlZ, std::string* rea
     assign({}, false);
     return false;
   }
-  assign(std::move(data), stopAtCtrlZ);
+  try {
+    assign(std::move(data), stopAtCtrlZ);
+  } catch (const std::bad_alloc&) {
+    *this = TextLines();
+    return refuse(reason, OutOfMemoryText());
+  }
   return true;
 }
 
@@ -141,10 +225,20 @@ bool ReadTextLines(const std::string& path, std::vector<std::string>& lines, con
   lines.clear();
   TextLines t;
   if (!t.read(path, opt.stopAtCtrlZ, reason)) return false;
-  lines.reserve(t.size());
-  for (size_t i = 0; i < t.size(); ++i) {
-    std::string l(t[i]);
-    lines.push_back(opt.decode ? Cp1252ToUtf8(l) : std::move(l));
+  // Each line becomes a string of its own: a file of short lines needs many times its size.
+  // One that would not fit in memory is refused before the program runs out.
+  const uint64_t need = uint64_t{t.size()} * sizeof(std::string) + 2 * t.bytes().size();
+  try {
+    if (need > AvailableMemory()) throw std::bad_alloc();
+    lines.reserve(t.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+      std::string l(t[i]);
+      lines.push_back(opt.decode ? Cp1252ToUtf8(l) : std::move(l));
+    }
+  } catch (const std::bad_alloc&) {
+    lines.clear();
+    lines.shrink_to_fit();
+    return refuse(reason, OutOfMemoryText(t.size()));
   }
   return true;
 }
@@ -272,9 +366,11 @@ bool SafeFileWriter::commit(std::string* error) {
     }
   }
   if (ok_ || !error) return ok_;
-  const std::string sys = errno_ ? std::strerror(errno_) : "";
+  const std::string sys = errno_ ? SystemReasonText(errno_) : "";
   switch (step_) {
-    case kStepTarget: *error = notRegularText() + ": " + target_; break;
+    case kStepTarget:
+      *error = text(587, "Not a regular file (a folder, device or pipe): nothing is written over it") + ": " + target_;
+      break;
     case kStepReadOnly: *error = text(525, "The file is read-only") + ": " + target_; break;
     case kStepTemp:
       *error = text(522, "No temporary file can be made in the folder") + ": " + folderOf(target_) + " (" + sys + ")";
@@ -304,6 +400,31 @@ bool WriteTextLines(const std::string& path, const std::vector<std::string>& lin
   TextFileWriter w(path, opt);
   for (const auto& l : lines) w.line(l);
   return w.commit(error);
+}
+
+FileStamp StampOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return {int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec, int64_t{st.st_size}};
+}
+
+std::string SystemReasonText(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM: return InWindowLanguage("keine Berechtigung", "permission denied");
+    case EROFS: return InWindowLanguage("das Dateisystem ist schreibgeschützt", "the file system is read-only");
+    case ENOTDIR: return InWindowLanguage("ein Teil des Pfades ist kein Ordner", "a part of the path is not a folder");
+    case ENOENT: return InWindowLanguage("ist nicht vorhanden", "does not exist");
+    case EISDIR: return InWindowLanguage("ist ein Ordner", "is a folder");
+    case ENOSPC:
+    case EDQUOT: return InWindowLanguage("kein Platz mehr auf dem Datenträger", "no space left on the drive");
+    case EIO: return InWindowLanguage("Ein-/Ausgabefehler des Datenträgers", "input/output error of the drive");
+    case ENAMETOOLONG: return InWindowLanguage("der Pfad ist zu lang", "the path is too long");
+    case ELOOP: return InWindowLanguage("zu viele symbolische Verknüpfungen", "too many symbolic links");
+    case EMFILE:
+    case ENFILE: return InWindowLanguage("zu viele offene Dateien", "too many open files");
+    default: return InWindowLanguage("Systemmeldung ", "system message ") + "\"" + std::strerror(error) + "\"";
+  }
 }
 
 bool FileExists(const std::string& path) {

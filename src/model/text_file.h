@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,8 @@ bool ReadTextLines(const std::string& path, std::vector<std::string>& lines,
                    const TextReadOptions& opt = {}, std::string* reason = nullptr);
 
 // The raw lines of a file held in one piece: a few bytes per line, however many short lines
-// the file has. Lines are the file's bytes (not decoded), without their line ends.
+// the file has. Lines are the file's Windows-1252 bytes (not decoded), without their line
+// ends; a file in UTF-8 is brought to Windows-1252 first, so its readers read it alike.
 class TextLines {
  public:
   bool read(const std::string& path, bool stopAtCtrlZ, std::string* reason = nullptr);
@@ -50,11 +52,43 @@ class TextLines {
   bool empty() const { return starts_.empty(); }
   std::string_view operator[](size_t i) const;
   const std::string& bytes() const { return data_; }
+  // The file was UTF-8 text, read as Windows-1252 (see Utf8TextToCp1252); its characters
+  // without a Windows-1252 form read as '?' and are counted.
+  bool wasUtf8() const { return utf8_; }
+  size_t unmapped() const { return unmapped_; }
 
  private:
   std::string data_;
+  bool utf8_ = false;
+  size_t unmapped_ = 0;
   std::vector<uint32_t> starts_;
 };
+
+// Follows text handed in pieces and tells whether it is UTF-8: it starts with UTF-8's byte
+// order mark, or holds UTF-8 sequences beyond ASCII, and nothing that UTF-8 does not allow.
+class Utf8Check {
+ public:
+  void feed(std::string_view bytes);
+  // (A byte order mark is itself a sequence beyond ASCII.)
+  bool isUtf8() const { return valid_ && pending_ == 0 && beyondAscii_; }
+
+ private:
+  bool valid_ = true, beyondAscii_ = false;
+  int pending_ = 0;          // continuation bytes the current sequence still needs
+  unsigned char lead_ = 0;   // the current sequence's first byte, for the overlong checks
+  bool second_ = false;      // the next byte is the sequence's second
+};
+
+// BYTES as Windows-1252 when they are UTF-8 text (see Utf8Check): characters without a
+// Windows-1252 form become '?' and are counted in UNMAPPED. Other text comes back as it is.
+// A UTF-8 byte order mark goes in any case. Returns whether it was UTF-8.
+bool Utf8TextToCp1252(std::string& bytes, size_t* unmapped = nullptr);
+
+// Memory the program may still take: what the system has available, within the process's
+// own address-space limit.
+uint64_t AvailableMemory();
+// The sentence that refuses a file of ITEMS entries that would not fit in that memory.
+std::string OutOfMemoryText(std::optional<uint64_t> items = std::nullopt);
 
 // Whether BYTES read as Windows-1252 text: no byte order mark, no NUL, none of the five
 // unassigned bytes and not UTF-8 with characters beyond ASCII.
@@ -116,5 +150,19 @@ bool WriteTextLines(const std::string& path, const std::vector<std::string>& lin
                     std::string* error = nullptr, TextWriteOptions opt = {});
 
 bool FileExists(const std::string& path);
+
+// What tells one version of a file from another: its modification time and size. Equal stamps
+// of one path mean nobody has written the file in between (as far as the disk can tell).
+struct FileStamp {
+  int64_t mtimeNs = -1;
+  int64_t size = -1;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of PATH now; an empty stamp when it is no file.
+FileStamp StampOf(const std::string& path);
+
+// An errno value as the user should read it, in the window's language; a reason the program
+// has no words for is the system's own text, quoted.
+std::string SystemReasonText(int error);
 
 }  // namespace vesk

@@ -19,9 +19,10 @@ ChartSeries BuildChartSeries(const std::vector<TMessPunkt>& samples, const std::
   auto gapFrom = [&gaps](double t) { return std::lower_bound(gaps.begin(), gaps.end(), t); };
 
   for (const TMessPunkt& p : samples) {
+    ++out.drawn;
+    if (!SampleTimeUsable(p.Time)) continue;
     if (p.Time > out.tmax) out.tmax = p.Time;
     if (p.Time < out.tmin) out.tmin = p.Time;
-    ++out.drawn;
     const size_t k = p.Kanal;
     if (k < 1 || k > 8 || !shown[k]) continue;
     ChannelSeries& s = out.channel[k];

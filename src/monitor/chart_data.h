@@ -29,7 +29,11 @@ struct ChartSeries {
   int64_t drawn = 0;  // every node walked, whatever its channel
 };
 
-// One walk over SAMPLES: the time range over all nodes, and the series of every channel k
+// Whether T can be the time of a sample: a finite number of seconds within about thirty
+// years either way. Other times (from a damaged or foreign file) are left out of the chart.
+inline bool SampleTimeUsable(double t) { return t >= -1e9 && t <= 1e9; }
+
+// One walk over SAMPLES: the time range over all nodes with a usable time, and the series of every channel k
 // with SHOWN[k]; digital channels 5..8 as levels of their track by the bit of CHANNELS[k].
 // Nodes of channels outside 1..8 count for the time range only. GAPS (ascending) are times at
 // which the recording stood still: a trace whose neighbouring points lie on either side of

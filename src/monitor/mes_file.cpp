@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <limits>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +13,7 @@
 #include "model/text_file.h"
 #include "model/language.h"
 #include "monitor/channels.h"
+#include "monitor/chart_data.h"
 
 namespace vesk {
 
@@ -53,13 +54,13 @@ bool WriteMesFile(const std::string& path, const std::array<TKanal, 9>& channels
   return w.commit(error);
 }
 
-void ReadMesChannelLine(const std::string& line, TKanal& c) {
+void ReadMesChannelLine(const std::string& line, TKanal& c, bool utf8) {
   const auto f = SplitMesLine(line);
   c.Aktiv = f[1] == "@1";
   c.PNum = StrToIntLoose(f[2]);
   c.Adresse = static_cast<uint8_t>(StrToIntLoose(f[3]) & 0xFF);
-  c.Typ = Cp1252ToUtf8(f[4]);
-  c.Einheit = Cp1252ToUtf8(f[5]);
+  c.Typ = utf8 ? f[4] : Cp1252ToUtf8(f[4]);
+  c.Einheit = utf8 ? f[5] : Cp1252ToUtf8(f[5]);
   c.Bit = static_cast<uint8_t>(StrToIntLoose(f[6]) & 0xFF);
 }
 
@@ -92,17 +93,67 @@ int CarriedDecimals(std::string_view value) {
   return n;
 }
 
-// Lines in the file at most (each CR, LF or CR LF ends one, and the last may have no end).
-size_t CountLines(std::FILE* file, std::vector<char>& piece) {
-  size_t cr = 0, lf = 0;
-  for (;;) {
+// Walks the lines of FILE from its start, a piece at a time (CR LF, LF or a lone CR ends a
+// line; an old end-of-file mark ends the text), and hands each line to TAKE and each piece to
+// PIECE (with the bytes done so far). False when PIECE says stop.
+template <class Take, class Piece>
+bool forEachLine(std::FILE* file, std::vector<char>& piece, Take&& take, Piece&& onPiece) {
+  std::rewind(file);
+  std::string carry;        // the start of a line that the previous piece cut
+  bool skipLf = false;      // the previous piece ended on a CR: a LF first in this one is its end
+  bool ended = false;
+  bool first = true;
+  uint64_t done = 0;
+  while (!ended) {
     const size_t got = std::fread(piece.data(), 1, piece.size(), file);
     if (got == 0) break;
-    const char* const end = piece.data() + got;
-    for (const char* c = piece.data(); (c = static_cast<const char*>(std::memchr(c, '\n', end - c))); ++c) ++lf;
-    for (const char* c = piece.data(); (c = static_cast<const char*>(std::memchr(c, '\r', end - c))); ++c) ++cr;
+    done += got;
+    std::string_view text(piece.data(), got);
+    if (first && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // UTF-8's byte order mark
+    first = false;
+    if (const size_t z = text.find('\x1A'); z != std::string_view::npos) {
+      text = text.substr(0, z);
+      ended = true;
+    }
+    if (!onPiece(text, done)) return false;
+    size_t pos = 0;
+    if (skipLf && !text.empty() && text[0] == '\n') pos = 1;
+    skipLf = false;
+    while (pos < text.size()) {
+      const size_t end = text.find_first_of("\r\n", pos);
+      if (end == std::string_view::npos) {
+        carry.append(text.substr(pos));
+        break;
+      }
+      if (carry.empty()) {
+        take(text.substr(pos, end - pos));
+      } else {
+        carry.append(text.substr(pos, end - pos));
+        take(std::string_view(carry));
+        carry.clear();
+      }
+      pos = end + 1;
+      if (text[end] == '\r') {
+        if (pos < text.size()) {
+          if (text[pos] == '\n') ++pos;
+        } else {
+          skipLf = true;
+        }
+      }
+    }
   }
-  return std::max(cr, lf) + 1;
+  if (!carry.empty()) take(std::string_view(carry));
+  return true;
+}
+
+bool isSampleLine(std::string_view line) { return line.size() > 5 && line.substr(0, 2) != "//" && line[0] != '@'; }
+
+// Whether COUNT samples fit in AVAILABLE bytes (negative: the memory the program may still
+// take), with their points in the chart built from them.
+bool samplesFit(size_t count, int64_t available) {
+  const double need = static_cast<double>(count) * kMesLoadBytesPerSample;
+  const double room = available >= 0 ? static_cast<double>(available) : static_cast<double>(AvailableMemory());
+  return need <= room;
 }
 
 }  // namespace
@@ -116,7 +167,7 @@ bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, Mes
   if (!CheckReadableFile(path, error, std::numeric_limits<int64_t>::max())) return false;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
-    if (error) *error = std::strerror(errno);
+    if (error) *error = SystemReasonText(errno);
     return false;
   }
   struct Closer {
@@ -126,7 +177,7 @@ bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, Mes
   auto failed = [&](int code) {
     out = {};
     out.channels = base;
-    if (error) *error = std::strerror(code);
+    if (error) *error = SystemReasonText(code);
     return false;
   };
 
@@ -134,18 +185,28 @@ bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, Mes
   std::fseek(file, 0, SEEK_END);
   const long size = std::ftell(file);
   const uint64_t total = size > 0 ? static_cast<uint64_t>(size) : 0;
-  std::rewind(file);
-  const size_t lines = CountLines(file, piece);
+  // A first walk counts the sample lines and learns the text's encoding, so the list is sized
+  // once from what the file holds: a file of blank lines takes no room at all.
+  size_t sampleLines = 0;
+  Utf8Check utf8;
+  forEachLine(
+      file, piece, [&](std::string_view line) { sampleLines += isSampleLine(line); },
+      [&](std::string_view text, uint64_t) {
+        utf8.feed(text);
+        return true;
+      });
   if (std::ferror(file)) return failed(EIO);
-  const double need = static_cast<double>(lines) * kMesLoadBytesPerSample;
-  if (availableMemory >= 0 && need > static_cast<double>(availableMemory)) {
-    // The largest file of such lines that would fit.
-    if (error) *error = TooLargeFileText(static_cast<int64_t>(static_cast<double>(total) * availableMemory / need));
+  const bool isUtf8 = utf8.isUtf8();
+  // A recording that would not fit beside the program is refused before it is read.
+  try {
+    if (!samplesFit(sampleLines, availableMemory)) throw std::bad_alloc();
+    out.samples.reserve(sampleLines);
+  } catch (const std::bad_alloc&) {
+    out = {};
+    out.channels = base;
+    if (error) *error = OutOfMemoryText(sampleLines);
     return false;
   }
-  // Sized once for every line, so a long file is not copied over and over as it grows.
-  out.samples.reserve(lines);
-  std::rewind(file);
 
   size_t channelLine = 1;
   auto takeLine = [&](std::string_view line) {
@@ -153,70 +214,35 @@ bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, Mes
     if (line[0] == '@') {
       // The channel table has eight places; further channel lines are passed over.
       if (channelLine <= kMesChannelLines) {
-        ReadMesChannelLine(std::string(line), out.channels[channelLine]);
+        ReadMesChannelLine(std::string(line), out.channels[channelLine], isUtf8);
         out.hasLine[channelLine] = true;
         ++channelLine;
       }
       return;
     }
+    // Only as many samples as the first walk counted: a file that grew since takes no more room.
+    if (out.samples.size() >= sampleLines) return;
     std::string_view f[4];
     SampleFields(line, f);
-    const TMessPunkt& p = out.samples.emplace_back(TMessPunkt{StrToFloatComma(std::string(f[2])),
-                                                              StrToFloatComma(std::string(f[3])),
-                                                              static_cast<uint8_t>(StrToIntLoose(std::string(f[1])) & 0xFF)});
+    const double time = StrToFloatComma(std::string(f[2]));
+    if (!SampleTimeUsable(time)) ++out.unusableTimes;
+    const TMessPunkt& p = out.samples.emplace_back(
+        TMessPunkt{time, StrToFloatComma(std::string(f[3])), static_cast<uint8_t>(StrToIntLoose(std::string(f[1])) & 0xFF)});
     if (p.Kanal >= 1 && p.Kanal <= 8) {
       int& d = out.decimals[p.Kanal];
       d = std::max(d, CarriedDecimals(f[3]));
     }
   };
-
-  std::string carry;        // the start of a line that the previous piece cut
-  bool skipLf = false;      // the previous piece ended on a CR: a LF first in this one is its end
-  bool ended = false;       // an old end-of-file mark ends the text
-  uint64_t done = 0;
-  while (!ended) {
-    const size_t got = std::fread(piece.data(), 1, piece.size(), file);
-    if (got == 0) break;
-    done += got;
-    std::string_view text(piece.data(), got);
-    if (const size_t z = text.find('\x1A'); z != std::string_view::npos) {
-      text = text.substr(0, z);
-      ended = true;
-    }
-    size_t pos = 0;
-    if (skipLf && !text.empty() && text[0] == '\n') pos = 1;
-    skipLf = false;
-    while (pos < text.size()) {
-      const size_t end = text.find_first_of("\r\n", pos);
-      if (end == std::string_view::npos) {
-        carry.append(text.substr(pos));
-        break;
-      }
-      if (carry.empty()) {
-        takeLine(text.substr(pos, end - pos));
-      } else {
-        carry.append(text.substr(pos, end - pos));
-        takeLine(carry);
-        carry.clear();
-      }
-      pos = end + 1;  // CR LF, LF or a lone CR ends a line
-      if (text[end] == '\r') {
-        if (pos < text.size()) {
-          if (text[pos] == '\n') ++pos;
-        } else {
-          skipLf = true;
-        }
-      }
-    }
-    if (progress && !progress(done, total)) {
-      out = {};
-      out.channels = base;
-      if (cancelled) *cancelled = true;
-      return false;
-    }
+  const bool whole = forEachLine(file, piece, takeLine, [&](std::string_view, uint64_t done) {
+    return !progress || progress(done, total);
+  });
+  if (!whole) {
+    out = {};
+    out.channels = base;
+    if (cancelled) *cancelled = true;
+    return false;
   }
   if (std::ferror(file)) return failed(EIO);
-  if (!carry.empty()) takeLine(carry);
   return true;
 }
 

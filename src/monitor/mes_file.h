@@ -37,18 +37,21 @@ struct MesFileData {
   std::vector<TMessPunkt> samples;
   // The most decimals a value of channel k carries (the file keeps no other trace of them).
   std::array<int, 9> decimals{};
+  size_t unusableTimes = 0;          // samples whose time no recording can have (see SampleTimeUsable)
 };
 // Memory a loaded sample takes until it is shown: the sample itself, and its point in the
 // chart's series and in the chart's trace.
 constexpr int64_t kMesLoadBytesPerSample = sizeof(TMessPunkt) + 16 + 16;
-// Fills CHANNELS[k] from a channel line; the fields it does not name keep their values.
-void ReadMesChannelLine(const std::string& line, TKanal& channel);
+// Fills CHANNELS[k] from a channel line; the fields it does not name keep their values. The
+// line's texts are Windows-1252, or UTF-8 when UTF8 is set.
+void ReadMesChannelLine(const std::string& line, TKanal& channel, bool utf8 = false);
 // Told how far a read has come: DONE of TOTAL bytes. Returning false cancels the read.
 using MesProgress = std::function<bool(uint64_t done, uint64_t total)>;
 // Reads a file; BASE gives the channels' starting values. The file is read in pieces, never
-// held whole, and the sample list is sized once from the file's line count. A file of any
-// size is read when the machine has the memory to hold and show it (AVAILABLEMEMORY bytes;
-// negative: unknown, so not checked), else it is refused as too large. False, with the
+// held whole, and the sample list is sized once from the file's count of sample lines. A file
+// of any size is read when the memory can hold and show its samples (AVAILABLEMEMORY bytes;
+// negative: what the program may still take), else it is refused with a word. A file in UTF-8
+// is read as such. False, with the
 // reason in ERROR, when the file cannot be read; false with CANCELLED set when PROGRESS
 // cancelled it (OUT then holds nothing of the file).
 bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, MesFileData& out,

@@ -98,11 +98,18 @@ std::vector<std::string> ParameterSetFileLines(FoundItems* leftOut) {
   // A description of number 0 (its master gave a number outside 1 to 4095) would be written
   // as a line that the reader refuses: the whole file would be lost.
   const auto writable = [](const TParamDesc& d) { return d.Number != 0; };
+  // The reader gives the k-th values line of a number to the k-th description of that number
+  // in the file's master block. A description that is not present has no record there: where
+  // a present one shares its number, its line would take that one's place.
+  std::vector<bool> presentNumber(4096, false);
+  for (const TParamDesc& d : Descriptions.items())
+    if ((d.Flags & kFlagPresent) && d.Number < presentNumber.size()) presentNumber[d.Number] = true;
   for (const TParamDesc& d : Descriptions.items()) {
     if (!writable(d)) {
       if (leftOut) leftOut->add(d.Name);
       continue;
     }
+    if (!(d.Flags & kFlagPresent) && d.Number != indexed && presentNumber[d.Number]) continue;
     std::string head = "!" + num(d.Number);
     if (d.Number == indexed) head += "_" + num(d.Index);
     out.push_back(head + ";" + num(d.Value1) + ";" + num(d.Value2) + ";" + num(d.Value3) + ";" + num(d.Value4));
@@ -191,6 +198,10 @@ std::string LoadNotesText(const FileLoadReport& r) {
   if (r.unnumbered.count) add(534, r.unnumbered.text());
   if (!r.cutAfter.empty()) add(531, r.cutAfter);
   if (r.droppedEntries) add(532, std::to_string(r.droppedEntries));
+  if (r.notFitting.count) add(582, r.notFitting.text());
+  if (r.notNumbers.count) add(591, r.notNumbers.text());
+  if (r.unsavable.count) add(583, r.unsavable.text());
+  if (r.unmapped) add(584, std::to_string(r.unmapped));
   if (r.notCp1252) notes += "\r" + Texts(533);
   return notes.empty() ? notes : Texts(528) + notes;
 }
@@ -311,6 +322,8 @@ int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
   const DescriptionReadResult master = ReadDescriptionsFromLines(raw, titleLine + 1);
   if (!master.ok()) return kFileBadMaster;
   rep.unnumbered = master.badNumbers;
+  rep.notFitting = master.notFitting;
+  rep.unmapped = raw.unmapped();
   auto& items = Descriptions.items();
   // A set without a single parameter cannot be shown, edited, sent or printed.
   if (items.empty()) return kFileNoParameters;
@@ -326,31 +339,43 @@ int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
       if (!infoLine[i] && !raw[i].empty() && static_cast<unsigned char>(raw[i][0]) == marker && !apply(i)) return false;
     return true;
   };
-  // The first description of each number, and of each number and index.
-  std::vector<int64_t> byNumber(4096, -1);
+  // The descriptions of each number in list order, and the first of each number and index.
+  // A master may list a number twice: the writer gives each description its own values line
+  // in list order, so the k-th line of a number goes to its k-th description; lines beyond
+  // them go to the first, as in files that hold one line a number.
+  std::vector<std::vector<size_t>> byNumber(4096);
+  std::vector<size_t> linesOfNumber(4096, 0);
   std::unordered_map<uint32_t, size_t> byNumberIndex;
   for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i].Number < byNumber.size() && byNumber[items[i].Number] < 0)
-      byNumber[items[i].Number] = static_cast<int64_t>(i);
+    if (items[i].Number < byNumber.size()) byNumber[items[i].Number].push_back(i);
     byNumberIndex.try_emplace(uint32_t{items[i].Number} << 16 | items[i].Index, i);
   }
   SpeedWalks walks(items);
   const bool valuesRead = pass('!', [&](size_t i) {
     fields(i, 255);
-    const int32_t n = StrToIntLoose(f[1]);
-    if (n < 1 || n > 4095) return false;
+    bool fits;
+    const int32_t n = StrToIntLoose(f[1], &fits);
+    if (!fits || n < 1 || n > 4095) return false;
     const size_t us = f[1].find('_');
     const bool indexed = us != std::string::npos;
     const int32_t idx = indexed ? StrToIntLoose(f[1].substr(us + 1, 3)) : 0;
     int64_t match = -1;
     if (!indexed) {
-      match = byNumber[static_cast<size_t>(n)];
+      const std::vector<size_t>& same = byNumber[static_cast<size_t>(n)];
+      size_t& k = linesOfNumber[static_cast<size_t>(n)];
+      if (!same.empty()) match = static_cast<int64_t>(k < same.size() ? same[k++] : same.front());
     } else if (idx >= 0 && idx <= 0xFFFF) {
       const auto it = byNumberIndex.find(static_cast<uint32_t>(n) << 16 | static_cast<uint32_t>(idx));
       if (it != byNumberIndex.end()) match = static_cast<int64_t>(it->second);
     }
-    if (match >= 0) {
-      const int32_t v = StrToIntLoose(f[2]);
+    bool isNumber;
+    const int32_t v = StrToIntLoose(f[2], &fits, &isNumber);
+    const std::string which = indexed ? num(n) + "." + num(idx) : num(n);
+    if (match >= 0 && !fits) {
+      // A value beyond 32 bits is not loaded: the description keeps its factory value.
+      rep.notFitting.add(which);
+    } else if (match >= 0) {
+      if (!isNumber) rep.notNumbers.add(which);
       walks.valueSet(static_cast<size_t>(match), v);
       TParamDesc& d = items[static_cast<size_t>(match)];
       d.Value1 = d.Value2 = d.Value3 = d.Value4 = v;
@@ -377,17 +402,26 @@ int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
     TypeData[row++] = {StrToIntLoose(f[1]), f[2], value <= l.size() ? l.substr(value) : std::string()};
     return true;
   });
+  // A drive-information number beyond 32 bits reads as 0 and is said.
+  const auto fitting = [&](const std::string& text, const std::string& where) {
+    bool fits;
+    const int32_t v = StrToIntLoose(text, &fits);
+    if (!fits) rep.notFitting.add(where);
+    return fits ? v : 0;
+  };
   pass('%', [&](size_t i) {  // fault logs: an entry number outside the table is skipped
     fields(i, 255);
     const int32_t e = StrToIntLoose(f[1]);
-    if (e >= 0 && e < static_cast<int32_t>(FaultLog.size()))
-      FaultLog[static_cast<size_t>(e)] = {StrToIntLoose(f[2]), StrToIntLoose(f[3]), StrToIntLoose(f[4])};
+    if (e >= 0 && e < static_cast<int32_t>(FaultLog.size())) {
+      const std::string where = "%" + num(e);
+      FaultLog[static_cast<size_t>(e)] = {fitting(f[2], where), fitting(f[3], where), fitting(f[4], where)};
+    }
     return true;
   });
   pass('"', [&](size_t i) {  // operating data; the whole line, as a long name must not cut the value
     fields(i, std::string::npos);
     const int32_t n = StrToIntLoose(f[1]);
-    if (n >= 1500 && n <= 1505) OperatingData[static_cast<size_t>(n - 1500)] = StrToIntLoose(f[3]);
+    if (n >= 1500 && n <= 1505) OperatingData[static_cast<size_t>(n - 1500)] = fitting(f[3], num(n));
     return true;
   });
   pass('&', [&](size_t i) {  // motor: the last line wins
@@ -410,6 +444,7 @@ bool ReadValueListFile(const std::string& path, std::vector<std::pair<int32_t, i
   TextLines lines;
   if (!lines.read(path, true, &rep.detail)) return cannotRead(path, rep) == kFileOk;
   rep.notCp1252 = !LooksLikeCp1252(lines.bytes());
+  rep.unmapped = lines.unmapped();
   std::array<std::string, 6> f;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string_view l = lines[i];
@@ -419,7 +454,16 @@ bool ReadValueListFile(const std::string& path, std::vector<std::pair<int32_t, i
       continue;
     }
     SplitMax6(Cp1252ToUtf8(std::string(l.substr(1, 255))), ';', 5, f);
-    const int32_t n = StrToIntLoose(f[1]), v = StrToIntLoose(f[2]);
+    bool numberFits, valueFits, valueIsNumber;
+    const int32_t n = StrToIntLoose(f[1], &numberFits), v = StrToIntLoose(f[2], &valueFits, &valueIsNumber);
+    // An entry whose number or value does not fit 32 bits has no true value to keep.
+    if (!numberFits || !valueFits) {
+      rep.notFitting.add(f[1]);
+      continue;
+    }
+    // Number 0 (or no number) marks a free slot: the entry is shown but a save leaves it out.
+    if (n == 0) rep.unsavable.add("#" + f[1] + ";" + f[2]);
+    else if (!valueIsNumber) rep.notNumbers.add(f[1]);
     ParamSet.ValueList[rows.size()] = {n, v};
     rows.push_back({n, v});
   }

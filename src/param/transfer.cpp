@@ -463,7 +463,8 @@ void ReadAll() {
           fromDrive[i] = 1;
           if (d.Number == 110) ParamSet.MotorTypeFlag = v == 1;
           if (d.Number == 1921 || d.Number == 1922 || d.Number == 1924 || d.Number == 1925) d.Max = ParamSet.MaxSpeedValue;
-          if (v > d.Max || v < d.Min) {
+          // The limits as the file reader takes them: above 2^31 - 1 the values are unsigned.
+          if (LimitValue(d, v) > d.Max || LimitValue(d, v) < d.Min) {
             const int r = message(Texts(334) + "\rParameter: " + IntToText(d.Number), mtError, mbCancelRetryIgnore);
             if (r == mrRetry) {
               retry = true;

@@ -1,25 +1,15 @@
 #include "platform/memory.h"
 
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
 #include <malloc.h>
+
+#include "model/text_file.h"
 
 namespace vesk {
 
 int64_t AvailableMemoryBytes() {
-  std::FILE* f = std::fopen("/proc/meminfo", "r");
-  if (!f) return -1;
-  int64_t kb = -1;
-  char line[256];
-  while (std::fgets(line, sizeof line, f)) {
-    long long value = 0;
-    if (std::sscanf(line, "MemAvailable: %lld kB", &value) == 1) {
-      kb = value;
-      break;
-    }
-  }
-  std::fclose(f);
-  return kb < 0 ? -1 : kb * 1024;
+  const uint64_t room = AvailableMemory();
+  return room >= static_cast<uint64_t>(INT64_MAX) ? -1 : static_cast<int64_t>(room);
 }
 
 void ReturnLargeBlocksToSystem() {

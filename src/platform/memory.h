@@ -5,8 +5,8 @@
 
 namespace vesk {
 
-// The memory the kernel says it can still hand out without swapping (MemAvailable), in
-// bytes; -1 when it cannot be told.
+// The memory the program can still take without swapping (the kernel's MemAvailable, and
+// what an address-space limit leaves), in bytes; -1 when it cannot be told.
 int64_t AvailableMemoryBytes();
 
 // Large blocks (a long recording's sample list and traces, as they grow) come straight from the

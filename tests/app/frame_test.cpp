@@ -604,7 +604,8 @@ TEST(SettingsProblem, ReasonsInTheWindowsLanguage) {
       {EROFS, "das Dateisystem ist schreibgeschützt", "the file system is read-only"},
       {ENOTDIR, "ist kein Ordner", "is not a folder"},
       {ENOSPC, "kein Platz mehr auf dem Datenträger", "no space left on the drive"},
-      {EIO, "Systemfehler 5", "system error 5"},
+      {EIO, "Ein-/Ausgabefehler des Datenträgers", "input/output error of the drive"},
+      {EBADMSG, "Systemmeldung \"Bad message\"", "system message \"Bad message\""},  // quoted as the system gives it
   };
   const int kept = CfgRec.Sprache;
   for (const auto& c : cases) {

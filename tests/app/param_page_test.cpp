@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,6 +185,32 @@ TEST_F(ParamPageTest, EntriesThatAreNoNumberAreRefusedAndWideValuesStayUnsigned)
   editRow("1301");
   EXPECT_EQ(prompts->messages.back().text, Texts(259));
   EXPECT_EQ(value("1301"), "* 3000000000");
+}
+
+TEST_F(ParamPageTest, MastersFromOtherWritersLoadRightOrSaySo) {
+  struct Case { const char* file; std::string bytes; std::string said; std::string title; };
+  const std::string record = "#300\r\nZ\xC3\xA4hler\r\n0,0,0,0,125\r\n0\r\n1000\r\n10\r\n15\r\n";
+  const Case cases[] = {
+      {"Empty.RXV", "**Leer\r\n", "585", ""},
+      {"Bom.RXV", "\xEF\xBB\xBF**Z\xC3\xA4hlersatz\r\n" + record, "", "Z\xC3\xA4hlersatz [Bom.RXV]"},
+      {"Wide.RXV", "**Breit\r\n" + record + "#301\r\nB\r\n0,0,0,0,99999999999\r\n0\r\n1000\r\n1\r\n15\r\n", "582", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    work.write(c.file, c.bytes);
+    prompts->messages.clear();
+    startWith(c.file);
+    std::string shown;
+    for (const auto& m : prompts->messages) shown += m.text + "\n";
+    if (c.said.empty()) {
+      for (int n : {528, 582, 584, 585}) EXPECT_EQ(shown.find(Texts(n)), std::string::npos) << shown;
+      EXPECT_EQ(ParamSet.DescriptionTitle, c.title);
+      EXPECT_EQ(Descriptions.items().front().Name, "Z\xC3\xA4hler");
+    } else {
+      EXPECT_NE(shown.find(Texts(std::stoi(c.said))), std::string::npos) << shown;
+    }
+    finish();
+  }
 }
 
 TEST_F(ParamPageTest, MasterWithBracketsInItsTitleIsChosenByItsFileName) {
@@ -426,6 +455,18 @@ TEST_F(ParamPageTest, FailedSaveAndLoadAreReported) {
   TForm1& g = startWith("Small.RXV");
   prompts->files = {work.file("mine.RXP")};
   g.SB_SaveClick();
+  // The save question names a file that another program has written since.
+  const auto question = [&] {
+    prompts->files = {work.file("mine.RXP")};
+    prompts->answers = {mrNo};
+    g.SB_SaveClick();
+    return prompts->messages.back().text;
+  };
+  EXPECT_EQ(question().find(Texts(589)), std::string::npos);
+  work.write("mine.RXP", work.read("mine.RXP") + "// from elsewhere\r\n");
+  const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 10, 0}};
+  ::utimensat(AT_FDCWD, work.file("mine.RXP").c_str(), later, 0);
+  EXPECT_NE(question().find(Texts(589)), std::string::npos);
   const std::string before = work.read("mine.RXP");
   typeValue("30");
   editRow("300");
@@ -434,7 +475,7 @@ TEST_F(ParamPageTest, FailedSaveAndLoadAreReported) {
   prompts->answers = {mrYes};  // overwrite
   g.SB_SaveClick();
   EXPECT_EQ(prompts->messages.back().type, mtError);
-  EXPECT_EQ(prompts->messages.back().text.rfind(Texts(181) + ": " + work.file("mine.RXP"), 0), 0u);
+  EXPECT_EQ(prompts->messages.back().text.rfind(Texts(590) + ": " + work.file("mine.RXP"), 0), 0u);
   EXPECT_EQ(work.read("mine.RXP"), before);
   EXPECT_TRUE(ParamSet.ParamSetModified);
   EXPECT_TRUE(g.windowTitle().endsWith(" *"));

@@ -8,13 +8,22 @@ namespace vesk {
 namespace {
 
 TEST(Conversions, StrToIntLooseTable) {
-  const struct { const char* in; int32_t out; } cases[] = {
+  // A number beyond its 32 bits is neither cut to the digits before the overflow nor wrapped
+  // into another number: it goes to the end of the range, and the caller hears of it.
+  const struct { const char* in; int32_t out; bool fits = true; } cases[] = {
       {"", 0}, {"12", 12}, {"  12", 12}, {"12.7", 12}, {"123|", 123}, {"$1F", 31},
       {"0x10", 16}, {"X1a", 26}, {"-5", -5}, {"+7", 7}, {"abc", 0}, {"|x", 0},
       {"-12a", -12},  // a trailing unit keeps the sign
-      {"4294967295", -1}, {"2147483647", 2147483647},
+      {"4294967295", -1}, {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
+      {"4294967346", INT32_MAX, false}, {"12345678901", INT32_MAX, false}, {"99999999999", INT32_MAX, false},
+      {"4294967296;x", INT32_MAX, false}, {"-2147483649", INT32_MIN, false}, {"$1FFFFFFFF", INT32_MAX, false},
+      {"123456789012345678901234567890", INT32_MAX, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(StrToIntLoose(c.in), c.out) << '"' << c.in << '"';
+  for (const auto& c : cases) {
+    bool fits = !c.fits;
+    EXPECT_EQ(StrToIntLoose(c.in, &fits), c.out) << '"' << c.in << '"';
+    EXPECT_EQ(fits, c.fits) << '"' << c.in << '"';
+  }
 }
 
 TEST(Conversions, StrToFloatCommaTable) {

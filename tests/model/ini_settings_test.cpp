@@ -191,6 +191,44 @@ TEST_F(SettingsTest, ASaveWritesOnlyThisInstancesChangesOntoTheFileAsItIsNow) {
   EXPECT_EQ(IniFile(dir.file("Vesk.INI")).readInteger("GLOBAL", "Face", -1), 2);
 }
 
+TEST_F(SettingsTest, DamagedSettingsFilesTable) {
+  // Each case: the file's bytes, what the program uses, and the lines the file holds after a
+  // save: nothing changed without the user, one [GLOBAL] section.
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int32_t port, timeout, sprache;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {"byte order mark", "\xEF\xBB\xBF[GLOBAL]\r\nSprache=1\r\n[COM]\r\nPort=3\r\n", 3, 1200, 1,
+       {"[GLOBAL]\r\nSprache=1\r\n", "Port=3\r\n"}},
+      {"UTF-8 text", "[GLOBAL]\r\nMaster=S\xC3\xBC" "d.RXV\r\n", 1, 1200, 0, {"Master=S\xFC" "d.RXV\r\n"}},
+      {"33-bit numbers", "[COM]\r\nPort=4294967299\r\nTimeout=8589934592\r\n", 1, 1200, 0,
+       {"Port=4294967299\r\n", "Timeout=8589934592\r\n"}},
+      {"out of range", "[GLOBAL]\r\nSprache=99\r\n[COM]\r\nPort=-5\r\nTimeout=5\r\n", 0, 10, 20,
+       {"Sprache=99\r\n", "Port=-5\r\n", "Timeout=5\r\n"}},
+  };
+  for (const Case& c : cases) {
+    dir.write("Vesk.INI", c.bytes);
+    LoadSettings(dir.path() + "/");
+    EXPECT_EQ(CfgRec.Port, c.port) << c.name;
+    EXPECT_EQ(CfgRec.Timeout, c.timeout) << c.name;
+    EXPECT_EQ(CfgRec.Sprache, c.sprache) << c.name;
+    ASSERT_TRUE(SaveSettings()) << c.name;
+    const std::string text = dir.read("Vesk.INI");
+    EXPECT_EQ(text.find("[GLOBAL]"), text.rfind("[GLOBAL]")) << c.name;
+    EXPECT_EQ(text.find("\xEF\xBB\xBF"), std::string::npos) << c.name;
+    for (const std::string& line : c.after) EXPECT_NE(text.find(line), std::string::npos) << c.name << ": " << line;
+  }
+  // A setting the user changes is written as he set it.
+  dir.write("Vesk.INI", "[COM]\r\nPort=-5\r\n");
+  LoadSettings(dir.path() + "/");
+  CfgRec.Port = 4;
+  ASSERT_TRUE(SaveSettings());
+  EXPECT_NE(dir.read("Vesk.INI").find("Port=4\r\n"), std::string::npos);
+}
+
 TEST_F(SettingsTest, RefusedWriteReportsAndKeepsFile) {
   dir.writeLines("Vesk.INI", {"[GLOBAL]", "Sprache=1"});
   ::chmod(dir.file("Vesk.INI").c_str(), 0444);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fixtures/memory_limit.h"
 #include "fixtures/temp_dir.h"
 #include "model/descriptions.h"
 #include "model/global.h"
@@ -60,6 +61,8 @@ class TextFileTest : public ::testing::Test {
     ResetGlobals();
     Lang.Texts[520] = "kein Dateityp";
     Lang.Texts[521] = "zu gross";
+    Lang.Texts[587] = "kein Dateityp zum Schreiben";
+    Lang.Texts[588] = "nicht gelesen, nicht ersetzt";
   }
   void TearDown() override { ResetGlobals(); }
   TempDir dir;
@@ -101,7 +104,7 @@ TEST_F(TextFileTest, EveryReaderRefusesOtherKindsAndHugeFilesBeforeReading) {
     ini.writeString("GLOBAL", "Master", "x");
     std::string error;
     EXPECT_FALSE(ini.save(&error));
-    EXPECT_EQ(error, ini.readError());
+    EXPECT_EQ(error, "nicht gelesen, nicht ersetzt: " + expected);
 
     // The language file and the reference files give nothing.
     r.make(d.file(kLanguageFileName));
@@ -137,7 +140,7 @@ TEST_F(TextFileTest, RecordingsAreBoundedByMemoryNotBySize) {
   EXPECT_TRUE(ReadMesFile(dir.file("many.MES"), Recorder.DateiKanal, mes, &reason, {}, nullptr, 100000 * 56 + 56));
   EXPECT_EQ(mes.samples.size(), 100000u);
   EXPECT_FALSE(ReadMesFile(dir.file("many.MES"), Recorder.DateiKanal, mes, &reason, {}, nullptr, 50000 * 56));
-  EXPECT_EQ(reason, "zu gross 0");  // about half of 1.1 MB would fit
+  EXPECT_EQ(reason, OutOfMemoryText(100000));
   EXPECT_TRUE(mes.samples.empty());
 }
 
@@ -172,6 +175,41 @@ TEST_F(TextFileTest, Windows1252OrNot) {
     EXPECT_TRUE(LooksLikeCp1252(bytes)) << file;
   }
   EXPECT_FALSE(LooksLikeCp1252(std::string_view("a\0b", 3)));
+}
+
+TEST_F(TextFileTest, Utf8FilesReadAsTheyWereWritten) {
+  // The readers take Windows-1252: a UTF-8 file is brought to it, its byte order mark gone.
+  const struct { std::string bytes; std::vector<std::string> lines; bool utf8; size_t unmapped; } cases[] = {
+      {"Gr\xFC\xDF" "e\r\n\xA7" "1\r\n", {"Grüße", "§1"}, false, 0},
+      {"Gr\xC3\xBC\xC3\x9F" "e\r\n\xC2\xA7" "1\r\n", {"Grüße", "§1"}, true, 0},
+      {"\xEF\xBB\xBF[GLOBAL]\r\nA=1\r\n", {"[GLOBAL]", "A=1"}, true, 0},
+      {"\xE2\x82\xAC und \xCE\xA9", {"€ und ?"}, true, 1},
+      {"\xED\xA0\x80 no surrogates", {"í\xC2\xA0€ no surrogates"}, false, 0},
+      {"\xC0\xAF overlong", {"À¯ overlong"}, false, 0},
+      {"\xEF\xBB\xBF[GLOBAL]\r\nMaster=S\xFC" "d\r\n", {"[GLOBAL]", "Master=Süd"}, false, 0},  // a mark before Windows-1252
+  };
+  for (const auto& c : cases) {
+    dir.write("u.txt", c.bytes);
+    TextLines t;
+    ASSERT_TRUE(t.read(dir.file("u.txt"), true)) << c.bytes;
+    EXPECT_EQ(t.wasUtf8(), c.utf8) << c.bytes;
+    EXPECT_EQ(t.unmapped(), c.unmapped) << c.bytes;
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(dir.file("u.txt"), lines));
+    EXPECT_EQ(lines, c.lines) << c.bytes;
+  }
+}
+
+TEST_F(TextFileTest, LinesThatWouldNotFitInMemoryAreRefusedWithAWord) {
+  // 32 Mi empty lines, each a string of its own, would need a gigabyte.
+  test::WriteRepeated(dir.file("blank.txt"), "\n", size_t{32} << 20);
+  const int code = test::UnderMemoryLimit(uint64_t{512} << 20, [&] {
+    std::vector<std::string> lines;
+    std::string reason;
+    if (ReadTextLines(dir.file("blank.txt"), lines, {}, &reason)) return 1;
+    return reason.find(std::to_string(size_t{32} << 20)) != std::string::npos ? 0 : 2;
+  });
+  EXPECT_EQ(code, 0);
 }
 
 TEST_F(TextFileTest, EachWrittenLineStaysOneLineToTheEnd) {
@@ -268,9 +306,9 @@ TEST_F(TextFileTest, FailedSaveSaysWhichStepFailedAndKeepsTheFile) {
       {"target is read-only", dir.file("set.RXP"), [&] { ::chmod(dir.file("set.RXP").c_str(), 0444); },
        [&] { ::chmod(dir.file("set.RXP").c_str(), 0644); }, "Schritt 525: " + dir.file("set.RXP")},
       {"link to a device", dir.file("zero.INI"), [&] { ::symlink("/dev/zero", dir.file("zero.INI").c_str()); },
-       [&] { ::unlink(dir.file("zero.INI").c_str()); }, "kein Dateityp: /dev/zero"},
+       [&] { ::unlink(dir.file("zero.INI").c_str()); }, "kein Dateityp zum Schreiben: /dev/zero"},
       {"folder in the way", dir.file("sub"), [&] { ::mkdir(dir.file("sub").c_str(), 0755); },
-       [&] { ::rmdir(dir.file("sub").c_str()); }, "kein Dateityp: " + dir.file("sub")},
+       [&] { ::rmdir(dir.file("sub").c_str()); }, "kein Dateityp zum Schreiben: " + dir.file("sub")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include "fixtures/memory_limit.h"
 #include "fixtures/temp_dir.h"
 #include "model/global.h"
+#include "monitor/chart_data.h"
 #include "monitor/mes_file.h"
 
 namespace vesk {
@@ -225,6 +227,62 @@ TEST_F(MesFile, LongFileReadInPiecesAsAWhole) {
   EXPECT_TRUE(d.samples.empty());
   EXPECT_FALSE(d.hasLine[1]);
   EXPECT_TRUE(error.empty());
+}
+
+TEST_F(MesFile, DamagedFilesUnderAMemoryLimit) {
+  // 32 MiB of bare line feeds hold no sample: reading them takes no room for samples. Lines
+  // of a sample each that would not fit beside the program are refused with a word.
+  struct Case { const char* name; std::string line; size_t lines; bool read; };
+  const Case cases[] = {
+      {"blank lines", "\n", size_t{32} << 20, true},
+      {"CR LF pairs", "\r\n", size_t{16} << 20, true},
+      {"more samples than fit", "1;0.0;1\n", size_t{5} << 20, false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.file("big.MES");
+    test::WriteRepeated(path, c.line, c.lines);
+    const int code = test::UnderMemoryLimit(uint64_t{64} << 20, [&] {
+      MesFileData d;
+      std::string error;
+      const bool read = ReadMesFile(path, reset(), d, &error);
+      if (read) return d.samples.empty() ? 0 : 1;
+      return error.find("5242880") != std::string::npos ? 2 : 5;
+    });
+    EXPECT_EQ(code, c.read ? 0 : 2) << c.name;
+  }
+}
+
+TEST_F(MesFile, ForeignEncodingsAndTimes) {
+  struct Case { const char* name; std::string bytes; };
+  const std::string body = "@1;100;1;K\xC3\xBChler;\xC2\xB0" "C;0\r\n1;0.000;5\r\n1;20.000;6\r\n";
+  const Case cases[] = {
+      {"Windows-1252", "// Kopf\r\n@1;100;1;K\xFChler;\xB0" "C;0\r\n1;0.000;5\r\n1;20.000;6\r\n"},
+      {"UTF-8", "// Kopf\r\n" + body},
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF// Kopf\r\n" + body},
+      {"byte order mark before a channel line", "\xEF\xBB\xBF" + body},
+  };
+  for (const Case& c : cases) {
+    dir.write("enc.MES", c.bytes);
+    MesFileData d;
+    ASSERT_TRUE(ReadMesFile(dir.file("enc.MES"), reset(), d)) << c.name;
+    EXPECT_TRUE(d.hasLine[1]) << c.name;
+    EXPECT_EQ(d.channels[1].Typ, "Kühler") << c.name;
+    EXPECT_EQ(d.channels[1].Einheit, "°C") << c.name;
+    ASSERT_EQ(d.samples.size(), 2u) << c.name;  // the header line is no sample
+    EXPECT_EQ(d.unusableTimes, 0u) << c.name;
+  }
+  // Times no recording can have are counted and left out of the time range.
+  dir.write("times.MES", "1;0.000;5\r\n1;1e300;7\r\n1;-1e300;8\r\n1;20.000;6\r\n");
+  MesFileData d;
+  ASSERT_TRUE(ReadMesFile(dir.file("times.MES"), reset(), d));
+  EXPECT_EQ(d.samples.size(), 4u);
+  EXPECT_EQ(d.unusableTimes, 2u);
+  std::array<bool, 9> shown{};
+  shown[1] = true;
+  const ChartSeries series = BuildChartSeries(d.samples, reset(), shown);
+  EXPECT_EQ(series.tmin, 0.0);
+  EXPECT_EQ(series.tmax, 20.0);
+  EXPECT_EQ(series.channel[1].points.size(), 2u);
 }
 
 }  // namespace

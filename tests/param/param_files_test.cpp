@@ -484,6 +484,123 @@ TEST_F(ParamFilesTest, SpeedLimitsFollow1920AsTheListWalkSetsThem) {
   }
 }
 
+TEST_F(ParamFilesTest, DamagedSetFilesFromOtherWritersTable) {
+  // Each case edits the lines of a saved set (as UTF-8 texts); the file is written in
+  // Windows-1252, or as UTF-8 bytes. The load reads it right, or refuses it with a word, and
+  // a number is never changed without one.
+  desc(301).Flags |= kFlagPresent;  // every values line has its record
+  StoreValue(desc(300), 77);
+  TypeData[3] = {0, "Gerät", "Version 1"};
+  const std::string good = save();
+  std::vector<std::string> goodLines;
+  ASSERT_TRUE(ReadTextLines(good, goodLines));
+  const auto replaced = [](const std::string& from, const std::string& to) {
+    return [from, to](std::vector<std::string>& l) { std::replace(l.begin(), l.end(), from, to); };
+  };
+  const auto joined = [](const std::vector<std::string>& l) {
+    std::string bytes;
+    for (const std::string& line : l) bytes += line + "\r\n";
+    return bytes;
+  };
+  enum Form { Cp1252, Utf8, Utf8Bom };
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<std::string>&)> edit;
+    Form form;
+    int code;
+    int32_t value300;       // data set 1 of 300 afterwards (with kFileOk)
+    std::string note;       // the load note
+  };
+  const Case cases[] = {
+      {"as saved", [](auto&) {}, Cp1252, kFileOk, 77, ""},
+      {"33-bit value", replaced("!300;77;77;77;77", "!300;4294967346;0;0;0"), Cp1252, kFileOk, 125, "T528\rT582: 1 (300)"},
+      {"33-bit parameter number", replaced("!300;77;77;77;77", "!4294967596;1"), Cp1252, kFileBadNumber, 0, ""},
+      {"value that is no number", replaced("!300;77;77;77;77", "!300;x"), Cp1252, kFileOk, 0, "T528\rT591: 1 (300)"},
+      {"33-bit fault log entry", replaced("%2;0;0;0", "%2;12345678901;0;0"), Cp1252, kFileOk, 77, "T528\rT582: 1 (%2)"},
+      {"33-bit factory value in the master", replaced("125;125;125;125;125", "125;125;125;125;99999999999"), Cp1252,
+       kFileOk, 77, "T528\rT582: 1 (300)"},
+      {"UTF-8", [](auto&) {}, Utf8, kFileOk, 77, ""},
+      {"UTF-8 with a byte order mark", [](auto&) {}, Utf8Bom, kFileOk, 77, ""},
+      {"UTF-8 with a character Windows-1252 lacks", replaced("Beschleunigung", "Beschleunigung \xCE\xA9"), Utf8,
+       kFileOk, 77, "T528\rT584: 1"},
+      {"title only", [](auto& l) { l = {"**Nur ein Titel"}; }, Cp1252, kFileNoParameters, 0, ""},
+      {"no parameter at all",
+       [](auto& l) {
+         l.erase(std::find(l.begin(), l.end(), "#110"), l.end());
+         std::erase_if(l, [](const std::string& line) { return line.rfind('!', 0) == 0; });
+       },
+       Cp1252, kFileNoParameters, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> l = goodLines;
+    c.edit(l);
+    const std::string path = dir.file("damaged.RXP");
+    if (c.form == Cp1252) ASSERT_TRUE(WriteTextLines(path, l));
+    else TempDir::writeFile(path, (c.form == Utf8Bom ? "\xEF\xBB\xBF" : "") + joined(l));
+    ResetGlobals();
+    for (int n = 528; n <= 591; ++n) Lang.Texts[n] = "T" + std::to_string(n);
+    FileLoadReport report;
+    ASSERT_EQ(ReadParameterSetFile(path, &report), c.code) << c.name;
+    if (c.code != kFileOk) continue;
+    EXPECT_EQ(LoadNotesText(report), c.note) << c.name;
+    EXPECT_EQ(desc(300).Value1, c.value300) << c.name;
+    // Every type-data row ("§" is two bytes in UTF-8) and every text reads as written.
+    EXPECT_EQ(TypeData[3].Caption, "Gerät") << c.name;
+    EXPECT_EQ(TypeData[3].Value, "Version 1") << c.name;
+    EXPECT_EQ(TypeData[25].Nummer, TypePnus[25]) << c.name;
+    EXPECT_EQ(ParamSet.DescriptionTitle, "Testsatz [M.RXV]") << c.name;
+  }
+}
+
+TEST_F(ParamFilesTest, EachOfTwoDescriptionsOfOneNumberKeepsItsValue) {
+  // A master may list a number twice; a description that is not present may share it too.
+  dir.writeLines("D.RXV", {"**Doppelt",
+                           "#120", "Leistung A", "0,0,0,0,110", "0", "1000", "1", "15",
+                           "#120", "Verborgen", "0,0,0,0,5", "0", "1000", "1", "2",
+                           "#120", "Leistung B", "0,0,0,0,90", "0", "1000", "1", "15"});
+  ResetGlobals();
+  ASSERT_TRUE(LoadMasterDescription(dir.path(), "D.RXV").ok());
+  MakeSetFromFactory();
+  auto& items = Descriptions.items();
+  items[0].Value1 = 110;
+  items[1].Value1 = 77;
+  items[2].Value1 = 90;
+  const std::string path = save("dup.RXP");
+  for (int round = 0; round < 2; ++round) {
+    ResetGlobals();
+    ASSERT_EQ(ReadParameterSetFile(path), kFileOk);
+    ASSERT_EQ(Descriptions.size(), 2u);  // the one not present has no record
+    EXPECT_EQ(items[0].Name, "Leistung A");
+    EXPECT_EQ(items[0].Value1, 110) << round;
+    EXPECT_EQ(items[1].Name, "Leistung B");
+    EXPECT_EQ(items[1].Value1, 90) << round;
+    save("dup.RXP");
+  }
+  // A file that holds one line for the number still fills the first description, as before.
+  variantOf(dir, path, "one.RXP", [](auto& l) {
+    l.erase(std::find(l.begin(), l.end(), "!120;90;90;90;90"));
+    std::replace(l.begin(), l.end(), std::string("!120;110;110;110;110"), std::string("!120;33"));
+  });
+  ResetGlobals();
+  ASSERT_EQ(ReadParameterSetFile(dir.file("one.RXP")), kFileOk);
+  EXPECT_EQ(items[0].Value1, 33);
+  EXPECT_EQ(items[1].Value1, 90);  // the factory value of its record
+}
+
+TEST_F(ParamFilesTest, DamagedValueListEntriesAreSaidOnLoad) {
+  for (int n = 528; n <= 591; ++n) Lang.Texts[n] = "T" + std::to_string(n);
+  dir.writeLines("bad.olo", {"#110;1", "#120;12345678901", "#4294967416;5", "#0;x", "#abc;7", "#1920;-5", "#302;"});
+  std::vector<std::pair<int32_t, int32_t>> rows;
+  FileLoadReport report;
+  ASSERT_TRUE(ReadValueListFile(dir.file("bad.olo"), rows, &report));
+  // Numbers beyond 32 bits are not loaded; entries without a number are shown, never saved.
+  EXPECT_EQ(rows, (std::vector<std::pair<int32_t, int32_t>>{{110, 1}, {0, 0}, {0, 7}, {1920, -5}, {302, 0}}));
+  EXPECT_EQ(LoadNotesText(report), "T528\rT582: 2 (120, 4294967416)\rT591: 1 (302)\rT583: 2 (#0;x, #abc;7)");
+  const auto lines = ValueListFileLines();
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 7, lines.end()),
+            (std::vector<std::string>{"#110;1", "#1920;-5", "#302;0", "  "}));
+}
+
 TEST_F(ParamFilesTest, ValueListFiles) {
   EXPECT_EQ(ValueListFileLines().size(), 8u);  // header and terminator only
   ParamSet.ValueList[0] = {110, 1};

@@ -235,12 +235,14 @@ TEST(MasterFiles, ListingAndChoosing) {
   dir.writeLines("A.rxv", {"**Standard RX745"});
   dir.writeLines("c.RXV", {"*"});
   dir.writeLines("notes.txt", {"**x"});
+  dir.write("d.RXV", "\xEF\xBB\xBF**Z\xC3\xA4hler\r\n");  // UTF-8 of another writer, with its mark
   int sel = -1;
   auto list = ListMasterFiles(dir.path(), "b.RXV", &sel);
-  ASSERT_EQ(list.size(), 3u);
+  ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[0].text, "Standard RX745 [A.rxv]");
   EXPECT_EQ(list[1].text, "Standard RX745 [b.RXV]");
   EXPECT_EQ(list[2].text, " [c.RXV]");
+  EXPECT_EQ(list[3].text, "Zähler [d.RXV]");
   EXPECT_EQ(sel, 1);
   ListMasterFiles(dir.path(), "B.RXV", &sel);  // exact name only
   EXPECT_EQ(sel, 0);

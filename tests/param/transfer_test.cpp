@@ -151,6 +151,17 @@ TEST_F(TransferTest, ReadAllOutOfRangeAndRawFallBack) {
   EXPECT_TRUE(has1920);  // the raw reads of 1900 to 1988
 }
 
+TEST_F(TransferTest, ReadAllTakesUnsignedValuesWithinUnsignedLimits) {
+  test::TempDir dir;
+  dir.writeLines("Wide.RXV", {"**Weiter Satz", "#100", "Zaehler", "0,0,0,0,1", "0", "4294967295", "1", "15"});
+  startWith(dir.path(), "Wide.RXV");
+  sim_->setValue(100, 0, 4000000000LL);
+  ReadAll();
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_EQ(static_cast<uint32_t>(desc(100).Value1), 4000000000u);
+  EXPECT_TRUE(ParamSet.ParamSetValid);
+}
+
 TEST_F(TransferTest, ReadAllWaitsForTheEnableWithABound) {
   start();
   sim_->setEnable(true, 3);  // goes off after three reads
