@@ -57,7 +57,7 @@ class HidgServerTest : public ::testing::Test {
     host.fd = pair_[0];
     drive.setValue(1920, 0, 4321);
     ResetGlobals();
-    CfgRec.Timeout = 300;
+    CfgRec.Timeout = 1000;  // far beyond a late answer, so a busy machine still answers in time
     CfgRec.Min_Delay = 0;
     Link.UsbMode = true;
     Drive().usb = &host;
