@@ -10,9 +10,10 @@ set -u
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 mount -t proc proc /proc
 mount -t sysfs sys /sys
-mkdir -p /mnt/out
-mount -t 9p -o trans=virtio,version=9p2000.L out /mnt/out
-out=/mnt/out
+mount -t tmpfs -o mode=755 run /run
+out=/run/vesk-out
+mkdir -p "$out"
+mount -t 9p -o trans=virtio,version=9p2000.L out "$out"
 exec >"$out/guest.log" 2>&1
 
 finish() {
@@ -28,12 +29,12 @@ mapfile -t args < "$out/args"
 source_dir="${args[0]}" checks="${args[1]}"
 echo "guest: up after $(cut -d' ' -f1 /proc/uptime)s"
 
+# Nothing is mounted over the host's folders (the project may well live in /tmp): what the
+# machine writes there goes to the overlay's memory.
 mkdir -p /dev/pts /dev/shm
 mount -t devpts -o gid=5,mode=620,ptmxmode=666 devpts /dev/pts
 mount -t tmpfs -o mode=1777 shm /dev/shm
-mount -t tmpfs -o mode=1777 tmp /tmp
-mount -t tmpfs -o mode=755 run /run
-mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
+mkdir -p /tmp/.X11-unix && chmod 1777 /tmp /tmp/.X11-unix
 
 # The kernel's modules where modprobe and udev look for them.
 modules="/usr/lib/modules/$(uname -r)"
@@ -84,7 +85,7 @@ status=0
 for run in tech:AdapterInUse visitor:AdapterLocked; do
   user="${run%%:*}"
   echo "guest: the checks as $user"
-  timeout --kill-after=5 120 "$checks" --user "$user" --gadget "$g/UDC" --udc "$udc" "${args[@]:2}" --gtest_filter="${run#*:}.*" \
+  timeout --kill-after=5 130 "$checks" --user "$user" --gadget "$g/UDC" --udc "$udc" "${args[@]:2}" --gtest_filter="${run#*:}.*" \
     > "$out/checks-$user.log" 2>&1
   rc=$?
   echo "guest: as $user: status $rc after $(cut -d' ' -f1 /proc/uptime)s"

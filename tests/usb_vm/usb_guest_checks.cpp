@@ -234,7 +234,7 @@ TEST_F(AdapterInUse, TheLabelLightsAndTelegramsGoThroughTheAdapter) {
   EXPECT_FALSE(usbShown());
   EXPECT_FALSE(Link.UsbMode);
 
-  plugAndWait();
+  ASSERT_NO_FATAL_FAILURE(plugAndWait());
   EXPECT_TRUE(Link.UsbMode);
   const auto adapter = AdapterListed();
   ASSERT_TRUE(adapter);
@@ -314,7 +314,7 @@ TEST_F(AdapterInUse, PulledOutDuringAnOperationAndPluggedInAgain) {
   EXPECT_EQ(read1920(), kComValue);  // the COM port serves the next operation
   EXPECT_TRUE(prompts->messages.empty()) << messages();
 
-  plugAndWait();
+  ASSERT_NO_FATAL_FAILURE(plugAndWait());
   Step("a single telegram with the adapter back", 60);
   EXPECT_EQ(read1920(), kUsbValue);
   EXPECT_TRUE(prompts->messages.empty()) << messages();
@@ -336,8 +336,9 @@ TEST_F(AdapterLocked, SaidOnceAndTheComPortStaysInUse) {
 
   Step("a single telegram while the adapter is locked", 60);
   EXPECT_EQ(read1920(), kComValue);
+  EXPECT_EQ(Link.CommStatus, kCommOk);
 
-  unplugAndWait();
+  ASSERT_NO_FATAL_FAILURE(unplugAndWait());
   Step("plugging the adapter in again", 60);
   ASSERT_TRUE(gadget.plug());
   ASSERT_TRUE(PumpUntil([this] { return adapterSeen(); }, 45000));
@@ -346,6 +347,7 @@ TEST_F(AdapterLocked, SaidOnceAndTheComPortStaysInUse) {
   EXPECT_FALSE(usbShown());
   Step("a single telegram after the adapter came back", 60);
   EXPECT_EQ(read1920(), kComValue);
+  EXPECT_EQ(Link.CommStatus, kCommOk);
 }
 
 }  // namespace
