@@ -7,7 +7,10 @@
 #   tools/guest-kernel.sh DEST
 set -euo pipefail
 dest="${1:?usage: guest-kernel.sh DEST}"
-pkg="$(apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-/ {print $2; exit}')"
+kernel_package() { apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-/ {print $2; exit}'; }
+pkg="$(kernel_package)"
+# A machine whose package lists were never fetched (or were cleaned) knows no kernel yet.
+[ -n "$pkg" ] || { apt-get update -qq && pkg="$(kernel_package)"; }
 [ -n "$pkg" ] || { echo "guest-kernel: no linux-image-amd64 in the package lists" >&2; exit 1; }
 [ -f "$dest/$pkg.ready" ] && exit 0
 

@@ -15,7 +15,9 @@ limit="${VESK_VM_LIMIT:-300}"  # seconds the machine may run at most
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 is not installed (tools/setup.sh installs it)"
-command -v busybox >/dev/null || skip "busybox is not installed (tools/setup.sh installs busybox-static)"
+for tool in busybox:busybox-static modprobe:kmod cpio:cpio; do
+  command -v "${tool%%:*}" >/dev/null || skip "${tool%%:*} is not installed (tools/setup.sh installs ${tool#*:})"
+done
 kernel="$(ls "$kdir"/root/boot/vmlinuz-* 2>/dev/null | head -n1)"
 [ -n "$kernel" ] && ls "$kdir"/*.ready >/dev/null 2>&1 ||
   skip "no kernel in $kdir (tools/setup.sh fetches Debian's linux-image-amd64 there)"
@@ -23,11 +25,12 @@ version="${kernel##*/vmlinuz-}"
 modules="$kdir/root/lib/modules/$version"
 
 # The initramfs: busybox, the first stage and the modules that mount the root filesystem.
-initrd="$work/initramfs.cpio.gz"
+# Made once per kernel: its modules must be that kernel's.
+initrd="$work/initramfs-$version.cpio.gz"
 here="$(cd "$(dirname "$0")" && pwd)"
-if [ ! -s "$initrd" ] || [ "$here/guest_init.sh" -nt "$initrd" ] || [ "$kernel" -nt "$initrd" ]; then
+if [ ! -s "$initrd" ] || [ "$here/guest_init.sh" -nt "$initrd" ]; then
   tree="$work/initramfs"
-  rm -rf "$tree" && mkdir -p "$tree"/{bin,proc,sys,dev,modules}
+  rm -rf "$tree" "$work"/initramfs-*.cpio.gz && mkdir -p "$tree"/{bin,proc,sys,dev,modules}
   cp "$(command -v busybox)" "$tree/bin/busybox"
   cp "$here/guest_init.sh" "$tree/init" && chmod +x "$tree/init"
   for m in virtio_pci 9pnet_virtio 9p overlay; do
