@@ -43,5 +43,6 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 # Its kernel: only from Debian's packages. Without it that test is skipped, the rest runs.
-$SUDO bash "$top/tools/guest-kernel.sh" "$build/guest-kernel" ||
+# Fetched as the caller, so that the build folder stays theirs.
+bash "$top/tools/guest-kernel.sh" "$build/guest-kernel" ||
   echo "setup: the kernel for the USB adapter test could not be fetched; that test will be skipped" >&2

@@ -8,6 +8,7 @@
 #
 # Exit: 0 passed, 1 failed, 77 skipped (no QEMU, no kernel).
 set -uo pipefail
+export PATH="$PATH:/usr/sbin:/sbin"  # modprobe, for a caller who is not root
 mkdir -p "$2"
 kdir="$(realpath -m "$1")" work="$(realpath "$2")" stage2="$(realpath "$3")"
 shift 3
