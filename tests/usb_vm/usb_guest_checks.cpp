@@ -407,6 +407,8 @@ int main(int argc, char** argv) {
   ::setenv("DISPLAY", server.display().c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   QApplication app(argc, argv);
+  if (QGuiApplication::platformName() != "xcb")
+    return std::fprintf(stderr, "usb-guest-checks: on the %s platform, not xcb\n", qPrintable(QGuiApplication::platformName())), 1;
   const int status = RUN_ALL_TESTS();
   vesk::stepDeadline = 0;
   return status;
