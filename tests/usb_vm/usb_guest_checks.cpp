@@ -61,17 +61,17 @@ struct Options {
 
 // ---- time limits: a step that does not end in time ends the program.
 std::atomic<int64_t> stepDeadline{0};
-std::string stepName;
+std::atomic<const char*> stepName{""};
 
 int64_t MonoMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void Step(const std::string& name, int seconds) {
+void Step(const char* name, int seconds) {
   stepName = name;
   stepDeadline = MonoMs() + seconds * 1000LL;
-  std::printf("[ step     ] %s\n", name.c_str());
+  std::printf("[ step     ] %s\n", name);
   std::fflush(stdout);
 }
 
@@ -80,7 +80,7 @@ void Watchdog() {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     const int64_t d = stepDeadline;
     if (d > 0 && MonoMs() > d) {
-      std::printf("HUNG: the step \"%s\" did not end in time\n", stepName.c_str());
+      std::printf("HUNG: the step \"%s\" did not end in time\n", stepName.load());
       std::fflush(stdout);
       ::_exit(3);
     }
