@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <libudev.h>
 #include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -139,6 +140,16 @@ std::optional<HidDeviceInfo> AdapterListed() {
   return std::nullopt;
 }
 
+// Whether udev gave the hidraw node at PATH the tag TAG.
+bool NodeTagged(const std::string& path, const char* tag) {
+  udev* u = udev_new();
+  udev_device* d = u ? udev_device_new_from_subsystem_sysname(u, "hidraw", path.substr(path.rfind('/') + 1).c_str()) : nullptr;
+  const bool tagged = d && udev_device_has_tag(d, tag) > 0;
+  if (d) udev_device_unref(d);
+  if (u) udev_unref(u);
+  return tagged;
+}
+
 double CpuSeconds() {
   std::ifstream f("/proc/self/stat");
   std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -245,6 +256,7 @@ TEST_F(AdapterInUse, TheLabelLightsAndTelegramsGoThroughTheAdapter) {
   ASSERT_TRUE(plugdev);
   EXPECT_EQ(node.st_gid, plugdev->gr_gid) << adapter->path;
   EXPECT_EQ(node.st_mode & 0777, 0660u) << adapter->path;
+  EXPECT_TRUE(NodeTagged(adapter->path, "uaccess")) << adapter->path;  // for the user at the seat
 
   Step("a single telegram through the adapter", 60);
   prompts->messages.clear();  // what the start-up said is not looked at here
