@@ -1,15 +1,17 @@
 // drive-sim: serves the drive simulator on a pseudo-terminal, for end-to-end tests of the real
-// serial component. Prints the slave's path as one line on stdout, then answers telegrams
-// until SIGTERM or SIGINT arrives or stdin closes (the parent went away).
+// serial component, or with --hidg behind the adapter's side of a USB HID gadget (its node,
+// e.g. /dev/hidg0, served whenever the gadget is bound). Prints the slave's path (or the
+// gadget's node) as one line on stdout, then answers telegrams until SIGTERM or SIGINT arrives
+// or stdin closes (the parent went away).
 //
 //   drive-sim [--model std|hyd] [--master FILE] [--fault KIND[:PARAM[:COUNT[:ARG]]]]...
-//             [--pace-baud N] [--ignore-stdin]
+//             [--set PARAM[:INDEX]=VALUE]... [--pace-baud N | --hidg NODE] [--ignore-stdin]
 //
 // KIND is no-answer, bad-bcc, wrong-echo, error, garbage, partial, late, long-lge, zero-lge
 // or hang-up; PARAM a parameter number or "any"; COUNT how many requests it hits (0: every
 // one); ARG the error number (error), the byte count (garbage, partial), the delay in ms (late)
-// or the LGE (long-lge). --pace-baud paces both directions as a line at that baud rate would
-// (11 bits per byte: start, 8 data, parity, stop).
+// or the LGE (long-lge). --set gives a parameter a value of its own. --pace-baud paces both
+// directions as a line at that baud rate would (11 bits per byte: start, 8 data, parity, stop).
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "drive_sim.h"
+#include "hidg_server.h"
 #include "pty_server.h"
 
 namespace {
@@ -46,7 +49,7 @@ int64_t MonoMs() {
 void Usage() {
   std::fprintf(stderr,
                "usage: drive-sim [--model std|hyd] [--master FILE] [--fault KIND[:PARAM[:COUNT[:ARG]]]]...\n"
-               "                 [--pace-baud N] [--ignore-stdin]\n");
+               "                 [--set PARAM[:INDEX]=VALUE]... [--pace-baud N | --hidg NODE] [--ignore-stdin]\n");
 }
 
 bool ParseInt(const std::string& s, long& out) {
@@ -90,12 +93,34 @@ bool ParseFault(const std::string& text, FaultRule& rule) {
   return true;
 }
 
+// PARAM[:INDEX]=VALUE.
+struct Setting {
+  uint16_t number = 0;
+  uint8_t index = 0;
+  int64_t value = 0;
+};
+
+bool ParseSetting(const std::string& text, Setting& s) {
+  const size_t eq = text.find('=');
+  const size_t colon = text.find(':');
+  if (eq == std::string::npos || (colon != std::string::npos && colon > eq)) return false;
+  long number = 0, index = 0, value = 0;
+  if (!ParseInt(text.substr(0, std::min(colon, eq)), number) || number < 0 || number > 4095) return false;
+  if (colon != std::string::npos && (!ParseInt(text.substr(colon + 1, eq - colon - 1), index) || index < 0 || index > 255))
+    return false;
+  if (!ParseInt(text.substr(eq + 1), value)) return false;
+  s = {static_cast<uint16_t>(number), static_cast<uint8_t>(index), value};
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   vesk::sim::DriveModel model = vesk::sim::DriveModel::Standard;
   std::string master;
   std::vector<FaultRule> faults;
+  std::vector<Setting> settings;
+  std::string hidg;
   long baud = 0;
   bool watchStdin = true;
   for (int i = 1; i < argc; ++i) {
@@ -111,6 +136,12 @@ int main(int argc, char** argv) {
       FaultRule r;
       if (!ParseFault(argv[++i], r)) return std::fprintf(stderr, "drive-sim: bad fault %s\n", argv[i]), 2;
       faults.push_back(r);
+    } else if (a == "--set" && hasValue) {
+      Setting set;
+      if (!ParseSetting(argv[++i], set)) return std::fprintf(stderr, "drive-sim: bad setting %s\n", argv[i]), 2;
+      settings.push_back(set);
+    } else if (a == "--hidg" && hasValue) {
+      hidg = argv[++i];
     } else if (a == "--pace-baud" && hasValue) {
       if (!ParseInt(argv[++i], baud) || baud <= 0) return Usage(), 2;
     } else if (a == "--ignore-stdin") {
@@ -119,17 +150,15 @@ int main(int argc, char** argv) {
       return Usage(), 2;
     }
   }
+  if (!hidg.empty() && baud > 0) return Usage(), 2;  // a USB adapter has no line rate to keep
 
   DriveSim sim(model);
   if (!master.empty() && !sim.loadMaster(master))
     return std::fprintf(stderr, "drive-sim: cannot load master %s\n", master.c_str()), 1;
   for (const FaultRule& r : faults) sim.addFault(r);
+  for (const Setting& s : settings) sim.setValue(s.number, s.index, s.value);
   const int64_t startMs = MonoMs();
   sim.setTimeSource([startMs] { return MonoMs() - startMs; });
-
-  vesk::sim::PtyServer server(sim, baud);
-  std::string error;
-  if (!server.open(error)) return std::fprintf(stderr, "drive-sim: %s\n", error.c_str()), 1;
 
   if (pipe(stopPipe) != 0) return std::perror("drive-sim: pipe"), 1;
   struct sigaction sa{};
@@ -140,7 +169,17 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   prctl(PR_SET_PDEATHSIG, SIGTERM);  // a parent that dies takes the simulator with it
 
+  const int watchFd = watchStdin ? STDIN_FILENO : -1;
+  if (!hidg.empty()) {
+    std::printf("%s\n", hidg.c_str());
+    std::fflush(stdout);
+    vesk::sim::HidgServer server(sim);
+    return server.run(hidg, stopPipe[0], watchFd);
+  }
+  vesk::sim::PtyServer server(sim, baud);
+  std::string error;
+  if (!server.open(error)) return std::fprintf(stderr, "drive-sim: %s\n", error.c_str()), 1;
   std::printf("%s\n", server.path().c_str());
   std::fflush(stdout);
-  return server.run(stopPipe[0], watchStdin ? STDIN_FILENO : -1);
+  return server.run(stopPipe[0], watchFd);
 }
