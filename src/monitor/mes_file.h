@@ -38,9 +38,10 @@ struct MesFileData {
   // The most decimals a value of channel k carries (the file keeps no other trace of them).
   std::array<int, 9> decimals{};
 };
-// Memory a loaded sample takes until it is shown: the sample itself, and its point in the
-// chart's series and in the chart's trace.
-constexpr int64_t kMesLoadBytesPerSample = sizeof(TMessPunkt) + 16 + 16;
+// Memory a loaded sample takes until it is shown: the sample itself, and its place in the
+// time order the chart draws a file by whose times are not in list order (the chart's traces
+// hold only what the screen can show).
+constexpr int64_t kMesLoadBytesPerSample = sizeof(TMessPunkt) + sizeof(size_t);
 // Fills CHANNELS[k] from a channel line; the fields it does not name keep their values.
 void ReadMesChannelLine(const std::string& line, TKanal& channel);
 // Told how far a read has come: DONE of TOTAL bytes. Returning false cancels the read.
