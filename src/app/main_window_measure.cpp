@@ -125,17 +125,13 @@ class PageRecorder : public RecorderHost {
       f_.DigTrackLabels[j - 1]->setVisible(active);
     }
     c_.setXRange(1, 0, 10);  // the other time scales follow
+    c_.drawFrom(&Samples.items(), &recordingGaps);
     f_.PlaceTrackLabels();
     c_.show();
   }
-  void drawAnalog(int k, TPoint from, TPoint to) override {
-    c_.liveAnalog(k, channelColour(static_cast<size_t>(k)), from, to);
-    redraw_.changed();
-  }
-  void drawDigital(int k, double t0, double level0, double t1, double level1) override {
-    c_.liveDigital(k, channelColour(static_cast<size_t>(k)), t0, level0, t1, level1);
-    redraw_.changed();
-  }
+  // The chart draws the channel's trace from the sample list, where the line's ends stand.
+  void drawAnalog(int k, TPoint, TPoint) override { drawn(k); }
+  void drawDigital(int k, double, double, double, double) override { drawn(k); }
   void showValue(int k, const std::string& text) override { values_[static_cast<size_t>(k)] = text; }
   void showNodeCount(int64_t count) override {
     count_ = count;
@@ -180,11 +176,15 @@ class PageRecorder : public RecorderHost {
     redraw_.urgent();
   }
 
+  void drawn(int k) {
+    c_.addTrace(k, channelColour(static_cast<size_t>(k)), CfgRec.CH[static_cast<size_t>(k)].Bit);
+    redraw_.changed();
+  }
+
+  // The chart's traces are broken where the list of pauses says.
   void breakTraces(double t) {
     if (!recordingGaps.empty() && recordingGaps.back() >= t) return;
     recordingGaps.push_back(t);
-    for (int k = 1; k <= 4; ++k) c_.breakTrace(k, k, t);
-    for (int k = 5; k <= 8; ++k) c_.breakTrace(9, k, t);
     redraw_.changed();
   }
 
@@ -476,10 +476,10 @@ void TForm1::NeuerGraph(bool autoRange) {
     DigTrackLabels[j - 1]->setVisible(active);
   }
 
-  const ChartSeries series =
-      BuildChartSeries(Samples.items(), anzeige, shown, Recorder.DateiModus ? std::vector<double>{} : recordingGaps);
+  const ChartExtent extent = BuildChartExtent(Samples.items(), anzeige, shown);
+  Chart->drawFrom(&Samples.items(), Recorder.DateiModus ? nullptr : &recordingGaps);
   Samples.last();
-  Recorder.DrawnSamples = series.drawn;
+  Recorder.DrawnSamples = extent.drawn;
 
   for (size_t k = 1; k <= 4; ++k) {
     LayerY[k]->setVisible(anzeige[k].Aktiv);
@@ -487,23 +487,23 @@ void TForm1::NeuerGraph(bool autoRange) {
     Chart->setActiveLayer(static_cast<int>(k));
     LayerY[k]->setLabel(qs(anzeige[k].Einheit));
     GridRadios[k]->setEnabled(true);
-    Chart->setSeries(static_cast<int>(k), static_cast<int>(k), channelColour(k), series.channel[k], false);
+    Chart->addTrace(static_cast<int>(k), channelColour(k), anzeige[k].Bit);
   }
   Chart->setActiveLayer(9);
   for (size_t k = 5; k <= 8; ++k)
-    if (shown[k]) Chart->setSeries(9, static_cast<int>(k), channelColour(k), series.channel[k], true);
+    if (shown[k]) Chart->addTrace(static_cast<int>(k), channelColour(k), anzeige[k].Bit);
 
   for (size_t k = 1; k <= 4; ++k) {
     if (!anzeige[k].Aktiv) continue;
     Chart->letMouseActOn(static_cast<int>(k));
-    Chart->setXRange(static_cast<int>(k), series.tmin, series.tmax);
-    const ChannelSeries& s = series.channel[k];
-    if (autoRange && !s.points.empty()) Chart->fitY(static_cast<int>(k), s.ymin, s.ymax, 5);
+    Chart->setXRange(static_cast<int>(k), extent.tmin, extent.tmax);
+    const ChannelExtent& s = extent.channel[k];
+    if (autoRange && s.count > 0) Chart->fitY(static_cast<int>(k), s.ymin, s.ymax, 5);
   }
-  Chart->setXRange(9, series.tmin, series.tmax);
+  Chart->setXRange(9, extent.tmin, extent.tmax);
   for (size_t k = 1; k <= 4; ++k) Chart->setLayerVisible(static_cast<int>(k), anzeige[k].Aktiv);
 
-  Chart->setCaption(qs(Texts(307) + " " + std::to_string(series.drawn)));
+  Chart->setCaption(qs(Texts(307) + " " + std::to_string(extent.drawn)));
   Chart->show();
   Recorder.ChartBuilt = true;
   w<QWidget>("L_dt")->setVisible(false);

@@ -1,23 +1,21 @@
 #include "monitor/chart_data.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "monitor/channels.h"
 
 namespace vesk {
 
-ChartSeries BuildChartSeries(const std::vector<TMessPunkt>& samples, const std::array<TKanal, 9>& channels,
-                             const std::array<bool, 9>& shown, const std::vector<double>& gaps) {
-  ChartSeries out;
-  std::array<size_t, 9> count{};
-  for (const TMessPunkt& p : samples)
-    if (p.Kanal >= 1 && p.Kanal <= 8) ++count[p.Kanal];
-  for (size_t k = 1; k <= 8; ++k)
-    if (shown[k]) out.channel[k].points.reserve(count[k] + gaps.size());
-  // The first gap at or after T.
-  auto gapFrom = [&gaps](double t) { return std::lower_bound(gaps.begin(), gaps.end(), t); };
+double TraceValue(const TMessPunkt& p, int bit) {
+  return p.Kanal <= 4 ? p.Value : DigitalLevel(p.Value, bit, DigitalTrackBase[p.Kanal - 4]);
+}
 
+ChartExtent BuildChartExtent(const std::vector<TMessPunkt>& samples, const std::array<TKanal, 9>& channels,
+                             const std::array<bool, 9>& shown) {
+  ChartExtent out;
   for (const TMessPunkt& p : samples) {
     ++out.drawn;
     if (!SampleTimeUsable(p.Time)) continue;
@@ -25,29 +23,253 @@ ChartSeries BuildChartSeries(const std::vector<TMessPunkt>& samples, const std::
     if (p.Time < out.tmin) out.tmin = p.Time;
     const size_t k = p.Kanal;
     if (k < 1 || k > 8 || !shown[k]) continue;
-    ChannelSeries& s = out.channel[k];
-    const double y = k <= 4 ? p.Value : DigitalLevel(p.Value, channels[k].Bit, DigitalTrackBase[k - 4]);
-    if (s.points.empty()) {
-      s.ymin = s.ymax = y;
+    ChannelExtent& c = out.channel[k];
+    const double y = TraceValue(p, channels[k].Bit);
+    if (c.count++ == 0) {
+      c.ymin = c.ymax = y;
     } else {
-      const double before = s.points.back().t;
-      if (p.Time < before) s.sorted = false;
-      s.ymin = std::min(s.ymin, y);
-      s.ymax = std::max(s.ymax, y);
-      if (!gaps.empty() && p.Time > before) {
-        const auto g = gapFrom(before);
-        if (g != gaps.end() && *g < p.Time) s.points.push_back({*g, std::numeric_limits<double>::quiet_NaN()});
-      }
+      c.ymin = std::min(c.ymin, y);
+      c.ymax = std::max(c.ymax, y);
     }
-    s.points.push_back({p.Time, y});
   }
   return out;
 }
 
+void ScreenTraces::setSource(const std::vector<TMessPunkt>* samples, const std::vector<double>* gaps) {
+  if (samples != samples_) forgetOrder();
+  samples_ = samples;
+  gaps_ = gaps;
+  gapsKnown_ = 0;
+  stale_ = true;
+}
+
+void ScreenTraces::add(int k, int bit) {
+  if (k < 1 || k > 8) return;
+  Trace& tr = traces_[static_cast<size_t>(k)];
+  if (tr.on && tr.bit == bit) return;
+  tr.on = true;
+  tr.bit = bit;
+  stale_ = true;
+}
+
+void ScreenTraces::clear() {
+  for (Trace& tr : traces_) tr = {};
+  // The list may be replaced next: its order is learnt anew.
+  forgetOrder();
+}
+
+namespace {
+// The time a sample is ordered by: a time no recording can have (see SampleTimeUsable), NaN
+// among them, goes after every other, so the order stays strict and such samples are never drawn.
+double orderTime(double t) { return SampleTimeUsable(t) ? t : std::numeric_limits<double>::infinity(); }
+}  // namespace
+
+void ScreenTraces::forgetOrder() {
+  known_ = 0;
+  sorted_ = true;
+  order_ = {};
+  firstPos_.fill(SIZE_MAX);
+  lastPos_.fill(SIZE_MAX);
+  stale_ = true;
+}
+
+void ScreenTraces::syncOrder() {
+  const std::vector<TMessPunkt>& s = *samples_;
+  // A shorter list is another one; the newest sample may have changed its channel since.
+  if (s.size() < known_ || (known_ > 0 && (s[known_ - 1].Kanal != lastKnown_.Kanal ||
+                                           orderTime(s[known_ - 1].Time) != orderTime(lastKnown_.Time) ||
+                                           s[known_ - 1].Value != lastKnown_.Value)))
+    forgetOrder();
+  if (known_ == s.size()) return;
+  auto place = [this](size_t pos, size_t k) {
+    if (k < 1 || k > 8) return;
+    if (firstPos_[k] == SIZE_MAX) firstPos_[k] = pos;
+    lastPos_[k] = pos;
+  };
+  for (size_t i = known_; i < s.size() && sorted_; ++i) {
+    if (i > 0 && orderTime(s[i].Time) < orderTime(s[i - 1].Time)) sorted_ = false;
+    else place(i, s[i].Kanal);
+  }
+  if (!sorted_) {
+    // Ordered by time, samples of equal time by their place in the list; sorted in place,
+    // without a second buffer.
+    order_.resize(s.size());
+    std::iota(order_.begin(), order_.end(), size_t{0});
+    std::sort(order_.begin(), order_.end(), [&s](size_t a, size_t b) {
+      const double ta = orderTime(s[a].Time), tb = orderTime(s[b].Time);
+      return ta < tb || (ta == tb && a < b);
+    });
+    firstPos_.fill(SIZE_MAX);
+    lastPos_.fill(SIZE_MAX);
+    for (size_t pos = 0; pos < order_.size(); ++pos) place(pos, s[order_[pos]].Kanal);
+    stale_ = true;
+  }
+  known_ = s.size();
+  lastKnown_ = s.back();
+}
+
+int64_t ScreenTraces::columnOf(double t) const {
+  if (t < low_) return -1;
+  if (t > high_) return columns_;
+  return static_cast<int64_t>(std::min((t - low_) * scale_, static_cast<double>(columns_ - 1)));
+}
+
+void ScreenTraces::take(Trace& tr, double t, double y) {
+  if (t < low_) {
+    // Of the samples before the range only the last counts, where the trace comes in from.
+    tr.points.assign(1, {t, y});
+    tr.open = 1;
+    tr.column = -1;
+    tr.inColumn = 1;
+    tr.first = tr.last = tr.lowest = tr.highest = {t, y};
+    tr.lowestAt = tr.highestAt = 0;
+    tr.any = true;
+    tr.lastTime = t;
+    return;
+  }
+  if (tr.any && gaps_ && !gaps_->empty() && t > tr.lastTime) {
+    // The first pause at or after the previous sample.
+    const auto g = std::lower_bound(gaps_->begin(), gaps_->end(), tr.lastTime);
+    if (g != gaps_->end() && *g < t) {
+      tr.points.push_back({*g, std::numeric_limits<double>::quiet_NaN()});
+      tr.open = 0;  // the next sample starts a column of its own
+    }
+  }
+  tr.any = true;
+  tr.lastTime = t;
+  const int64_t column = columnOf(t);
+  if (tr.open == 0 || column != tr.column) {
+    tr.column = column;
+    tr.inColumn = 0;
+    tr.open = 0;
+  }
+  const ChartPoint p{t, y};
+  const int64_t place = tr.inColumn++;
+  if (place == 0) {
+    tr.first = tr.lowest = tr.highest = p;
+    tr.lowestAt = tr.highestAt = 0;
+  } else if (y < tr.lowest.y) {
+    tr.lowest = p;
+    tr.lowestAt = place;
+  } else if (y > tr.highest.y) {
+    tr.highest = p;
+    tr.highestAt = place;
+  }
+  tr.last = p;
+  if (tr.inColumn <= 4) {
+    tr.points.push_back(p);
+    tr.open = static_cast<size_t>(tr.inColumn);
+    return;
+  }
+  // First, lowest, highest and last, in the order they came, each once.
+  tr.points.resize(tr.points.size() - tr.open);
+  const size_t before = tr.points.size();
+  const bool lowFirst = tr.lowestAt <= tr.highestAt;
+  const std::pair<int64_t, ChartPoint> picks[4] = {{0, tr.first},
+                                                    lowFirst ? std::pair{tr.lowestAt, tr.lowest} : std::pair{tr.highestAt, tr.highest},
+                                                    lowFirst ? std::pair{tr.highestAt, tr.highest} : std::pair{tr.lowestAt, tr.lowest},
+                                                    {tr.inColumn - 1, tr.last}};
+  int64_t previous = -1;
+  for (const auto& [at, point] : picks) {
+    if (at == previous) continue;
+    tr.points.push_back(point);
+    previous = at;
+  }
+  tr.open = tr.points.size() - before;
+}
+
+unsigned ScreenTraces::walk(size_t from) {
+  unsigned changed = 0;
+  // Traces still owed their first sample after the range, counted at the first such sample.
+  size_t owed = SIZE_MAX;
+  for (size_t pos = from; pos < known_; ++pos) {
+    const TMessPunkt& s = sample(pos);
+    if (!SampleTimeUsable(s.Time)) continue;
+    const size_t k = s.Kanal;
+    const bool drawn = k >= 1 && k <= 8 && traces_[k].on;
+    if (s.Time > high_) {
+      if (owed == SIZE_MAX) {
+        owed = 0;
+        for (size_t j = 1; j <= 8; ++j)
+          if (traces_[j].on && !traces_[j].after && lastPos_[j] != SIZE_MAX && lastPos_[j] >= pos) ++owed;
+      }
+      if (owed == 0) break;  // the rest lies beyond every trace's last point needed
+      if (!drawn || traces_[k].after) continue;
+      traces_[k].after = true;
+      --owed;
+    } else if (!drawn) {
+      continue;
+    }
+    take(traces_[k], s.Time, TraceValue(s, traces_[k].bit));
+    changed |= 1u << k;
+  }
+  fed_ = known_;
+  return changed;
+}
+
+void ScreenTraces::rebuild() {
+  for (Trace& tr : traces_) {
+    Trace fresh;
+    fresh.on = tr.on;
+    fresh.bit = tr.bit;
+    tr = std::move(fresh);
+  }
+  // The first sample at or after the range's start.
+  size_t start = 0;
+  for (size_t end = known_; start < end;) {
+    const size_t mid = start + (end - start) / 2;
+    if (orderTime(sample(mid).Time) < low_) start = mid + 1;
+    else end = mid;
+  }
+  // The last sample of each trace before the range: walked back until every trace that has
+  // one found it.
+  std::array<size_t, 9> before;
+  before.fill(SIZE_MAX);
+  int missing = 0;
+  for (size_t k = 1; k <= 8; ++k) missing += traces_[k].on && firstPos_[k] < start;
+  for (size_t pos = start; missing > 0 && pos-- > 0;) {
+    const size_t k = sample(pos).Kanal;
+    if (k < 1 || k > 8 || !traces_[k].on || before[k] != SIZE_MAX || !SampleTimeUsable(sample(pos).Time)) continue;
+    before[k] = pos;
+    --missing;
+  }
+  for (size_t k = 1; k <= 8; ++k) {
+    if (before[k] == SIZE_MAX) continue;
+    const TMessPunkt& s = sample(before[k]);
+    take(traces_[k], s.Time, TraceValue(s, traces_[k].bit));
+  }
+  walk(start);
+}
+
+unsigned ScreenTraces::update(double low, double high, int columns) {
+  if (!samples_) return 0;
+  syncOrder();
+  const size_t gaps = gaps_ ? gaps_->size() : 0;
+  if (gaps < gapsKnown_) stale_ = true;  // other pauses: another recording
+  gapsKnown_ = gaps;
+  const int64_t cols = std::max(columns, 1);
+  if (low != low_ || high != high_ || cols != columns_) {
+    low_ = low;
+    high_ = high;
+    columns_ = cols;
+    scale_ = high > low ? static_cast<double>(cols) / (high - low) : 0;
+    if (!std::isfinite(scale_)) scale_ = 0;
+    stale_ = true;
+  }
+  if (!stale_) return fed_ < known_ ? walk(fed_) : 0;
+  stale_ = false;
+  rebuild();
+  unsigned all = 0;
+  for (size_t k = 1; k <= 8; ++k)
+    if (traces_[k].on) all |= 1u << k;
+  return all;
+}
+
 bool RecordingMemoryLow(int64_t available, size_t samples) {
   constexpr int64_t kReserve = int64_t{128} << 20;
-  constexpr int64_t kRedrawBytesPerSample = sizeof(ChartPoint) + 16;  // series point, trace point
-  return available >= 0 && available < kReserve + static_cast<int64_t>(samples) * kRedrawBytesPerSample;
+  // The list's next growth copies it beside the old one before that is freed.
+  constexpr int64_t kGrowthBytesPerSample = sizeof(TMessPunkt);
+  return available >= 0 && available < kReserve + static_cast<int64_t>(samples) * kGrowthBytesPerSample;
 }
 
 void ReadOutIndex::reset() {

@@ -1,5 +1,6 @@
-// What the chart draws from the sample list, computed without a window: the series of each
-// drawn channel, the time range, and the time-cursor read-out.
+// What the chart draws from the sample list, computed without a window: the time and value
+// ranges of the drawn channels, the points of their traces for the range shown, and the
+// time-cursor read-out.
 #pragma once
 
 #include <array>
@@ -16,14 +17,13 @@ struct ChartPoint {
   double y = 0;
 };
 
-struct ChannelSeries {
-  std::vector<ChartPoint> points;  // in list order; digital channels hold track levels
-  bool sorted = true;              // times never decrease in list order
-  double ymin = 0, ymax = 0;       // of the points (valid when there are points)
+struct ChannelExtent {
+  int64_t count = 0;          // the channel's samples
+  double ymin = 0, ymax = 0;  // of its drawn values (valid when it has samples)
 };
 
-struct ChartSeries {
-  std::array<ChannelSeries, 9> channel;  // 1..8
+struct ChartExtent {
+  std::array<ChannelExtent, 9> channel;  // 1..8
   double tmin = 9999999999.0;
   double tmax = -1.0;
   int64_t drawn = 0;  // every node walked, whatever its channel
@@ -33,19 +33,90 @@ struct ChartSeries {
 // years either way. Other times (from a damaged or foreign file) are left out of the chart.
 inline bool SampleTimeUsable(double t) { return t >= -1e9 && t <= 1e9; }
 
-// One walk over SAMPLES: the time range over all nodes with a usable time, and the series of every channel k
+// The value a trace draws for sample P: an analog channel's value, a digital channel's level
+// of its track by BIT.
+double TraceValue(const TMessPunkt& p, int bit);
+
+// One walk over SAMPLES: the time range over all nodes with a usable time, and the value range
+// of every channel k
 // with SHOWN[k]; digital channels 5..8 as levels of their track by the bit of CHANNELS[k].
-// Nodes of channels outside 1..8 count for the time range only. GAPS (ascending) are times at
-// which the recording stood still: a trace whose neighbouring points lie on either side of
-// one (the earlier at or before it) gets a point of value NaN there, so it is not joined
-// across the pause.
-ChartSeries BuildChartSeries(const std::vector<TMessPunkt>& samples, const std::array<TKanal, 9>& channels,
-                             const std::array<bool, 9>& shown, const std::vector<double>& gaps = {});
+// Nodes of channels outside 1..8 count for the time range only.
+ChartExtent BuildChartExtent(const std::vector<TMessPunkt>& samples, const std::array<TKanal, 9>& channels,
+                             const std::array<bool, 9>& shown);
+
+// The traces of the sample list as the screen can show them. The time range shown is cut into
+// columns (one a pixel); in each column a channel's samples come down to its first, lowest,
+// highest and last, in time order. Every column so spans the values it spans with every sample
+// drawn, and the lines between columns join the same samples; a column of four samples or fewer
+// keeps them all. Each trace also keeps its last sample before the range and its first after
+// it, so its lines run on to the edges. A trace whose neighbouring samples lie on either side
+// of a pause of the recording (the earlier at or before it) gets a point of value NaN there,
+// so it is not joined across the pause. Samples are taken in time order, those of equal time
+// in list order.
+//
+// The traces hold a few points a column, however long the list: the list itself is read again
+// at each update, so it may grow (a recording) and the points follow with the samples added.
+class ScreenTraces {
+ public:
+  // The list drawn and the times at which the recording stood still (ascending; null: none).
+  // Both must outlive the traces; they are read at every update and may have grown.
+  void setSource(const std::vector<TMessPunkt>* samples, const std::vector<double>* gaps);
+  // Channel K (1..8) is drawn; a digital one as levels of its track by BIT.
+  void add(int k, int bit);
+  // No channel is drawn.
+  void clear();
+  // Brings the traces up to date for the time range LOW..HIGH in COLUMNS columns: anew when
+  // the range, the columns or the list's order changed, else with the samples added since.
+  // Returns the channels whose points changed (bit k for channel k).
+  unsigned update(double low, double high, int columns);
+  // Channel K's points in time order (as of the last update).
+  const std::vector<ChartPoint>& points(int k) const { return traces_[static_cast<size_t>(k)].points; }
+
+ private:
+  struct Trace {
+    bool on = false;
+    int bit = 0;
+    std::vector<ChartPoint> points;
+    size_t open = 0;  // points at the end that belong to the column still being filled
+    int64_t column = 0;
+    int64_t inColumn = 0;  // samples in that column
+    ChartPoint first, last, lowest, highest;
+    int64_t lowestAt = 0, highestAt = 0;  // their places in the column
+    bool any = false;      // a sample was taken
+    double lastTime = 0;   // of the last sample taken
+    bool after = false;    // its first sample after the range is taken
+  };
+
+  size_t at(size_t pos) const { return order_.empty() ? pos : order_[pos]; }
+  const TMessPunkt& sample(size_t pos) const { return (*samples_)[at(pos)]; }
+  void forgetOrder();
+  void syncOrder();
+  int64_t columnOf(double t) const;
+  void take(Trace& tr, double t, double y);
+  unsigned walk(size_t from);
+  void rebuild();
+
+  const std::vector<TMessPunkt>* samples_ = nullptr;
+  const std::vector<double>* gaps_ = nullptr;
+  std::array<Trace, 9> traces_;
+  bool stale_ = true;  // to be built anew
+  double low_ = 0, high_ = 0, scale_ = 0;
+  int64_t columns_ = 0;
+  size_t fed_ = 0;       // positions walked
+  size_t gapsKnown_ = 0;
+  // The list's time order, as far as known: the positions are the list's own while its times
+  // never decrease, else those of ORDER_.
+  size_t known_ = 0;
+  TMessPunkt lastKnown_{};  // the newest sample as it was (it may change its channel once)
+  bool sorted_ = true;
+  std::vector<size_t> order_;
+  std::array<size_t, 9> firstPos_{}, lastPos_{};  // of each channel (SIZE_MAX: none)
+};
 
 // Whether a recording of SAMPLES samples has come so near the end of the machine's memory
 // (AVAILABLE bytes left; negative: unknown) that the user must be told to save and stop while
-// the stop's redraw still fits: it needs a series point and a trace point per sample, and a
-// reserve for the rest of the program.
+// that still fits: the sample list's next growth copies it whole, and the rest of the program
+// needs a reserve; the chart's redraw and the save need nothing per sample.
 bool RecordingMemoryLow(int64_t available, size_t samples);
 
 // The time-cursor read-out: for each channel the last node in list order whose time lies

@@ -83,6 +83,9 @@ MeasureChart::MeasureChart(QCustomPlot* plot, const std::array<QCPAxis*, 11>& la
   connect(&cursorFrame_, &QTimer::timeout, this, &MeasureChart::repaintCursorNow);
   coupleTimeScales();
   applyMouseAxes();
+  // Laid out, the plot area has its width and the scales their ranges: the traces follow them
+  // before they are drawn.
+  connect(plot_, &QCustomPlot::afterLayout, this, &MeasureChart::refreshTraces);
   connect(plot_, &QCustomPlot::mousePress, this, &MeasureChart::onPress);
   connect(plot_, &QCustomPlot::mouseMove, this, &MeasureChart::onMove);
   connect(plot_, &QCustomPlot::mouseRelease, this, [this] { dragging_ = false; });
@@ -103,6 +106,7 @@ void MeasureChart::coupleTimeScales() {
 void MeasureChart::clearItems() {
   for (auto& [key, g] : traces_) plot_->removeGraph(g);
   traces_.clear();
+  screen_.clear();
   for (QCPAbstractItem* i : lines_) plot_->removeItem(i);
   lines_.clear();
   removeCursorLines();
@@ -130,22 +134,6 @@ void MeasureChart::fitY(int layer, double ymin, double ymax, double marginPercen
   y(layer)->setRange(ymin - m, ymax + m);
 }
 
-QCPGraph* MeasureChart::graph(int layer, int channel, const QColor& c, bool steps) {
-  QCPGraph*& g = traces_[{layer, channel}];
-  if (!g) {
-    g = plot_->addGraph(x(layer), y(layer));
-    g->setLineStyle(steps ? QCPGraph::lsStepLeft : QCPGraph::lsLine);
-    g->setVisible(layerVisible(layer));
-  }
-  g->setPen(QPen(c));
-  return g;
-}
-
-QCPGraph* MeasureChart::trace(int layer, int channel) const {
-  const auto it = traces_.find({layer, channel});
-  return it == traces_.end() ? nullptr : it->second;
-}
-
 void MeasureChart::baseLine(double level) {
   auto* line = new QCPItemLine(plot_);
   for (QCPItemPosition* p : {line->start, line->end}) p->setAxes(x(10), y(10));
@@ -155,35 +143,46 @@ void MeasureChart::baseLine(double level) {
   lines_.push_back(line);
 }
 
-void MeasureChart::liveAnalog(int channel, const QColor& c, TPoint from, TPoint to) {
-  // On the channel's own layer: the trace stands against the scale shown for it.
-  active_ = channel;
-  QCPGraph* g = graph(channel, channel, c, false);
-  if (g->dataCount() == 0) g->addData(from.t, from.v);
-  g->addData(to.t, to.v);
+void MeasureChart::drawFrom(const std::vector<TMessPunkt>* samples, const std::vector<double>* gaps) {
+  screen_.setSource(samples, gaps);
 }
 
-void MeasureChart::liveDigital(int channel, const QColor& c, double t0, double level0, double t1, double level1) {
-  active_ = 9;
-  QCPGraph* g = graph(9, channel, c, true);
-  if (g->dataCount() == 0) g->addData(t0, level0);
-  g->addData(t1, level1);
+void MeasureChart::addTrace(int channel, const QColor& c, int bit) {
+  if (channel < 1 || channel > 8) return;
+  const bool digital = channel >= 5;
+  const int layer = digital ? 9 : channel;
+  QCPGraph*& g = traces_[{layer, channel}];
+  if (!g) {
+    g = plot_->addGraph(x(layer), y(layer));
+    g->setLineStyle(digital ? QCPGraph::lsStepLeft : QCPGraph::lsLine);
+    g->setVisible(layerVisible(layer));
+  }
+  if (g->pen().color() != c) g->setPen(QPen(c));
+  screen_.add(channel, bit);
 }
 
-void MeasureChart::breakTrace(int layer, int channel, double t) {
-  QCPGraph* g = trace(layer, channel);
-  if (g && g->dataCount() > 0) g->addData(t, std::numeric_limits<double>::quiet_NaN());
+QCPGraph* MeasureChart::trace(int layer, int channel) {
+  const auto it = traces_.find({layer, channel});
+  if (it == traces_.end()) return nullptr;
+  refreshTraces();
+  return it->second;
 }
 
-void MeasureChart::setSeries(int layer, int channel, const QColor& c, const ChannelSeries& s, bool steps) {
-  QCPGraph* g = graph(layer, channel, c, steps);
+void MeasureChart::refreshTraces() {
+  if (traces_.empty()) return;
+  const QCPRange r = x(1)->range();  // every trace's time scale is the same
+  // One column a device pixel of the plot area.
+  const int columns = static_cast<int>(std::ceil(plot_->axisRect()->width() * plot_->bufferDevicePixelRatio()));
+  const unsigned changed = screen_.update(r.lower, r.upper, columns);
+  if (changed == 0) return;
   QVector<QCPGraphData> data;
-  data.reserve(static_cast<qsizetype>(s.points.size()));
-  for (const ChartPoint& p : s.points) data.push_back(QCPGraphData(p.t, p.y));
-  // The plot keeps a trace in time order; samples of equal time keep their list order.
-  if (!s.sorted)
-    std::stable_sort(data.begin(), data.end(), [](const QCPGraphData& a, const QCPGraphData& b) { return a.key < b.key; });
-  g->data()->set(data, true);
+  for (auto& [key, g] : traces_) {
+    if (!(changed & (1u << key.second))) continue;
+    const std::vector<ChartPoint>& points = screen_.points(key.second);
+    data.resize(static_cast<qsizetype>(points.size()));
+    for (size_t i = 0; i < points.size(); ++i) data[static_cast<qsizetype>(i)] = QCPGraphData(points[i].t, points[i].y);
+    g->data()->set(data, true);  // in time order
+  }
 }
 
 void MeasureChart::setLayerVisible(int layer, bool visible) {

@@ -93,17 +93,18 @@ class MeasureChart : public QObject {
 
   // Drawing.
   void baseLine(double level);  // silver, on layer 10 across its whole width
-  // A line of analog CHANNEL (1..4) on its own layer, of digital CHANNEL (5..8) on layer 9.
-  void liveAnalog(int channel, const QColor& c, TPoint from, TPoint to);
-  void liveDigital(int channel, const QColor& c, double t0, double level0, double t1, double level1);
-  // Ends the trace of CHANNEL on LAYER at time T: the next point starts a new line instead of
-  // joining the last one across a pause of the recording.
-  void breakTrace(int layer, int channel, double t);
-  // The whole series of a channel on LAYER; STEPS draws it as level steps.
-  void setSeries(int layer, int channel, const QColor& c, const ChannelSeries& s, bool steps);
+  // The traces draw SAMPLES, broken at the pauses GAPS (ascending; null: none). Both are read
+  // whenever the chart is drawn, so they may grow (a recording) and must outlive the traces.
+  void drawFrom(const std::vector<TMessPunkt>* samples, const std::vector<double>* gaps);
+  // The trace of CHANNEL, made when missing: an analog channel (1..4) on its own layer, a
+  // digital one (5..8) as level steps of its track by BIT on layer 9. It holds what the plot
+  // area can show of the channel's samples in the time range shown (see ScreenTraces), made
+  // anew from the samples whenever that range or the area's width changes or samples come.
+  void addTrace(int channel, const QColor& c, int bit);
   void setLayerVisible(int layer, bool visible);
   bool layerVisible(int layer) const { return !hidden_.count(layer); }
-  QCPGraph* trace(int layer, int channel) const;
+  // The trace of CHANNEL on LAYER (null: none), its points brought up to date.
+  QCPGraph* trace(int layer, int channel);
   int traceCount() const { return static_cast<int>(traces_.size()); }
 
   // Pan and zoom act on the scales of these layers (layer 1 from the start).
@@ -153,7 +154,8 @@ class MeasureChart : public QObject {
   std::pair<double, double> toData(const QPoint& pixel) const;
 
  private:
-  QCPGraph* graph(int layer, int channel, const QColor& c, bool steps);
+  // Brings every trace's points up to the time range shown and the samples there.
+  void refreshTraces();
   void applyMouseAxes();
   void coupleTimeScales();
   void onPress(QMouseEvent* e);
@@ -164,6 +166,7 @@ class MeasureChart : public QObject {
   std::array<QCPAxis*, 11> layerY_;
   int active_ = 1;
   std::map<std::pair<int, int>, QCPGraph*> traces_;  // (layer, channel)
+  ScreenTraces screen_;
   std::vector<QCPAbstractItem*> lines_;              // base lines
   std::vector<QCPItemLine*> cursorLines_;
   std::vector<QCPItemLine*> spareCursorLines_;  // hidden, for the next cursor lines

@@ -39,9 +39,10 @@ struct MesFileData {
   std::array<int, 9> decimals{};
   size_t unusableTimes = 0;          // samples whose time no recording can have (see SampleTimeUsable)
 };
-// Memory a loaded sample takes until it is shown: the sample itself, and its point in the
-// chart's series and in the chart's trace.
-constexpr int64_t kMesLoadBytesPerSample = sizeof(TMessPunkt) + 16 + 16;
+// Memory a loaded sample takes until it is shown: the sample itself, and its place in the
+// time order the chart draws a file by whose times are not in list order (the chart's traces
+// hold only what the screen can show).
+constexpr int64_t kMesLoadBytesPerSample = sizeof(TMessPunkt) + sizeof(size_t);
 // Fills CHANNELS[k] from a channel line; the fields it does not name keep their values. The
 // line's texts are Windows-1252, or UTF-8 when UTF8 is set.
 void ReadMesChannelLine(const std::string& line, TKanal& channel, bool utf8 = false);

@@ -21,6 +21,7 @@
 #include "app/measure_page_fixture.h"
 #include "fixtures/system_input.h"
 #include "model/language.h"
+#include "monitor/channels.h"
 #include "monitor/measure_chart.h"
 #include "monitor/mes_file.h"
 #include "monitor/skal.h"
@@ -422,6 +423,67 @@ TEST_F(MeasureChartTest, APauseOfTheRecordingBreaksTheTraces) {
     }
     EXPECT_EQ(breaks, 1) << "channel " << k;
   }
+}
+
+// A long file is drawn with a few points a pixel column of the plot area, yet as every sample
+// would be: each single-sample spike and pulse stands in its trace, at the whole file, zoomed
+// in and panned, and the traces run on to the edges of a zoomed view.
+TEST_F(MeasureChartTest, ALongFileKeepsEverySpike) {
+  TForm1& f = open();
+  std::string text = "@1;3458;1;Actual speed;mm/s;0\r\n@0;0;1;--;;0\r\n@0;0;1;--;;0\r\n@0;0;1;--;;0\r\n"
+                     "@1;3440;1;I2 Direction up;;2\r\n";
+  for (int i = 0; i < 60000; ++i) {
+    char line[80];
+    std::snprintf(line, sizeof line, "1;%.3f;%d\r\n5;%.3f;%d\r\n", i * 0.004, i % 997 == 0 ? 900 : i % 13,
+                  i * 0.004 + 0.002, i % 1499 == 0 ? 2 : 0);
+    text += line;
+  }
+  load(f, text, "long.MES");
+  ASSERT_EQ(Samples.size(), 120000u);
+  auto expectEverySpike = [&](const std::string& when) {
+    const QCPRange view = f.LayerX[1]->range();
+    for (const auto& [layer, k] : {std::pair{1, 1}, std::pair{9, 5}}) {
+      QCPGraph* g = f.Chart->trace(layer, k);
+      ASSERT_NE(g, nullptr) << when;
+      std::set<std::pair<double, double>> points;
+      for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it) points.insert({it->key, it->value});
+      int inView = 0, spikes = 0;
+      double before = -1, after = -1;
+      for (const TMessPunkt& p : Samples.items()) {
+        if (p.Kanal != k) continue;
+        if (p.Time < view.lower) before = p.Time;
+        if (p.Time > view.upper && after < 0) after = p.Time;
+        if (p.Time < view.lower || p.Time > view.upper) continue;
+        ++inView;
+        const double y = TraceValue(p, Recorder.DateiKanal[static_cast<size_t>(k)].Bit);
+        if (k == 1 ? p.Value != 900 : y == DigitalTrackBase[1]) continue;
+        ++spikes;
+        EXPECT_EQ(points.count({p.Time, y}), 1u) << when << " channel " << k << " t " << p.Time;
+      }
+      EXPECT_GT(spikes, 0) << when << " channel " << k;
+      // A few points a pixel column, not one a sample.
+      EXPECT_LE(g->dataCount(), 4 * f.c1->axisRect()->width() + 2) << when;
+      if (inView > 8 * f.c1->axisRect()->width()) {
+        EXPECT_LT(g->dataCount(), inView / 2) << when;
+      }
+      if (before >= 0) {
+        EXPECT_EQ(g->data()->constBegin()->key, before) << when;
+      }
+      if (after >= 0) {
+        EXPECT_EQ((g->data()->constEnd() - 1)->key, after) << when;
+      }
+    }
+  };
+  expectEverySpike("whole file");
+  f.LayerX[1]->setRange(61.3, 139.9);
+  f.c1->replot();
+  expectEverySpike("zoomed in");
+  f.w<QRadioButton>("RBPAN")->click();
+  const QPoint centre = f.c1->axisRect()->rect().center();
+  test::SystemDrag(f.c1, centre, centre + QPoint(137, 0));
+  QCoreApplication::processEvents();
+  ASSERT_NE(f.LayerX[1]->range().lower, 61.3);
+  expectEverySpike("panned");
 }
 
 // Mouse moves in measure mode repaint only the cursor layer, at most once per frame.

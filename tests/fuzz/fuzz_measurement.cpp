@@ -1,5 +1,5 @@
-// A measurement file (*.MES) as the load command reads it, then the chart's series, the
-// time-cursor read-outs and the file saved and read back.
+// A measurement file (*.MES) as the load command reads it, then the chart's ranges and
+// traces, the time-cursor read-outs and the file saved and read back.
 #include "fuzz_support.h"
 #include "model/global.h"
 #include "monitor/channels.h"
@@ -7,6 +7,7 @@
 #include "monitor/mes_file.h"
 
 #include <cstdlib>
+#include <tuple>
 
 using namespace vesk;
 
@@ -23,8 +24,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ReadMesFile(path, base, file, &error)) return 0;
   std::array<bool, 9> shown{};
   for (size_t k = 1; k <= 8; ++k) shown[k] = file.hasLine[k] ? file.channels[k].Aktiv : true;
-  const ChartSeries series = BuildChartSeries(file.samples, file.channels, shown);
+  const ChartExtent series = BuildChartExtent(file.samples, file.channels, shown);
   if (series.drawn != static_cast<int64_t>(file.samples.size())) std::abort();
+  // The traces of the whole file and of a part of it, the times in whatever order they come.
+  ScreenTraces traces;
+  traces.setSource(&file.samples, nullptr);
+  for (int k = 1; k <= 8; ++k) traces.add(k, file.channels[static_cast<size_t>(k)].Bit);
+  for (const auto& [low, high, columns] : {std::tuple{series.tmin, series.tmax, 800},
+                                           std::tuple{(series.tmin + series.tmax) / 2, series.tmax, 3}}) {
+    traces.update(low, high, columns);
+    for (int k = 1; k <= 8; ++k) {
+      const std::vector<ChartPoint>& p = traces.points(k);
+      for (size_t i = 1; i < p.size(); ++i)
+        if (p[i].t < p[i - 1].t) std::abort();  // the plot takes them in time order
+    }
+  }
 
   // The read-outs at the first, last and middle times and around them.
   ReadOutIndex readOut;

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::array<bool, 9> shown{};
   for (size_t k = 1; k <= 8; ++k) shown[k] = CfgRec.CH[k].Aktiv;
-  const ChartSeries series = BuildChartSeries(Samples.items(), CfgRec.CH, shown);
+  const ChartExtent series = BuildChartExtent(Samples.items(), CfgRec.CH, shown);
   ReadOutIndex readOut;
   for (double x : {series.tmin, series.tmax, (series.tmin + series.tmax) / 2}) {
     const auto values = readOut.query(Samples.items(), x);

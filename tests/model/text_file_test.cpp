@@ -137,9 +137,11 @@ TEST_F(TextFileTest, RecordingsAreBoundedByMemoryNotBySize) {
   std::string lines;
   for (int i = 0; i < 100000; ++i) lines += "1;0.000;1\r\n";  // 1.1 MB of samples
   TempDir::writeFile(dir.file("many.MES"), lines);
-  EXPECT_TRUE(ReadMesFile(dir.file("many.MES"), Recorder.DateiKanal, mes, &reason, {}, nullptr, 100000 * 56 + 56));
+  EXPECT_TRUE(ReadMesFile(dir.file("many.MES"), Recorder.DateiKanal, mes, &reason, {}, nullptr,
+                          100000 * kMesLoadBytesPerSample));
   EXPECT_EQ(mes.samples.size(), 100000u);
-  EXPECT_FALSE(ReadMesFile(dir.file("many.MES"), Recorder.DateiKanal, mes, &reason, {}, nullptr, 50000 * 56));
+  EXPECT_FALSE(ReadMesFile(dir.file("many.MES"), Recorder.DateiKanal, mes, &reason, {}, nullptr,
+                           50000 * kMesLoadBytesPerSample));
   EXPECT_EQ(reason, OutOfMemoryText(100000));
   EXPECT_TRUE(mes.samples.empty());
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "monitor/chart_data.h"
 
@@ -13,7 +16,26 @@ std::array<bool, 9> shownAll() {
   return s;
 }
 
-TEST(ChartSeriesTest, OneWalkGivesRangeAndSeries) {
+// The traces of SAMPLES over their whole time range, in columns enough to keep every sample.
+ScreenTraces everySample(const std::vector<TMessPunkt>& samples, const std::array<TKanal, 9>& ch,
+                         const std::array<bool, 9>& shown, const std::vector<double>* gaps = nullptr) {
+  ScreenTraces t;
+  t.setSource(&samples, gaps);
+  for (int k = 1; k <= 8; ++k)
+    if (shown[static_cast<size_t>(k)]) t.add(k, ch[static_cast<size_t>(k)].Bit);
+  const ChartExtent e = BuildChartExtent(samples, ch, shown);
+  t.update(e.tmin, e.tmax, 100000);
+  return t;
+}
+
+std::vector<std::pair<double, double>> pointsOf(const ScreenTraces& t, int k) {
+  std::vector<std::pair<double, double>> p;
+  for (const ChartPoint& c : t.points(k)) p.push_back({c.t, c.y});
+  return p;
+}
+using Points = std::vector<std::pair<double, double>>;
+
+TEST(ChartSeriesTest, OneWalkGivesRangeAndTraces) {
   std::array<TKanal, 9> ch{};
   ch[5].Bit = 2;
   ch[6].Bit = 12;  // outside the table: always the base level
@@ -22,29 +44,42 @@ TEST(ChartSeriesTest, OneWalkGivesRangeAndSeries) {
   };
   auto shown = shownAll();
   shown[6] = false;
-  const ChartSeries s = BuildChartSeries(samples, ch, shown);
+  const ChartExtent s = BuildChartExtent(samples, ch, shown);
   EXPECT_EQ(s.drawn, 8);
   EXPECT_DOUBLE_EQ(s.tmin, 0.2);  // the node of a channel outside 1..8 still counts for the range
   EXPECT_DOUBLE_EQ(s.tmax, 2.5);
-  const ChannelSeries& a = s.channel[1];
-  ASSERT_EQ(a.points.size(), 3u);
-  EXPECT_DOUBLE_EQ(a.points[1].y, -4);
-  EXPECT_DOUBLE_EQ(a.ymin, -4);
-  EXPECT_DOUBLE_EQ(a.ymax, 10);
-  EXPECT_TRUE(a.sorted);
-  const ChannelSeries& d = s.channel[5];  // track base 47, bit 2 of 3 and 2 set, of 1 clear
-  ASSERT_EQ(d.points.size(), 3u);
-  EXPECT_EQ(d.points[0].y, 57);
-  EXPECT_EQ(d.points[1].y, 57);
-  EXPECT_EQ(d.points[2].y, 47);
-  EXPECT_TRUE(s.channel[6].points.empty());  // not shown
-  EXPECT_TRUE(s.channel[2].points.empty());
+  EXPECT_EQ(s.channel[1].count, 3);
+  EXPECT_DOUBLE_EQ(s.channel[1].ymin, -4);
+  EXPECT_DOUBLE_EQ(s.channel[1].ymax, 10);
+  EXPECT_DOUBLE_EQ(s.channel[5].ymin, 47);
+  EXPECT_DOUBLE_EQ(s.channel[5].ymax, 57);
+  EXPECT_EQ(s.channel[6].count, 0);  // not shown
+  EXPECT_EQ(s.channel[2].count, 0);
 
-  const ChartSeries unsorted = BuildChartSeries({{2, 1, 3}, {1, 2, 3}}, ch, shownAll());
-  EXPECT_FALSE(unsorted.channel[3].sorted);
-  const ChartSeries empty = BuildChartSeries({}, ch, shownAll());
+  const ScreenTraces t = everySample(samples, ch, shown);
+  EXPECT_EQ(pointsOf(t, 1), (Points{{0.5, 10}, {1.5, -4}, {2.5, 7}}));
+  // Track base 47, bit 2 of 3 and 2 set, of 1 clear.
+  EXPECT_EQ(pointsOf(t, 5), (Points{{0.5, 57}, {1.5, 57}, {2.0, 47}}));
+  EXPECT_TRUE(t.points(6).empty());
+  EXPECT_TRUE(t.points(2).empty());
+
+  // Times out of list order are drawn in time order, equal times in list order.
+  const std::vector<TMessPunkt> unsorted = {{2, 1, 3}, {1, 2, 3}, {2, 3, 3}, {0.5, 4, 4}};
+  EXPECT_EQ(pointsOf(everySample(unsorted, ch, shownAll()), 3), (Points{{1, 2}, {2, 1}, {2, 3}}));
+  // Times no recording can have (a damaged file) are left out of the range and the traces,
+  // wherever they stand in the list.
+  const double nan = std::nan("");
+  for (const std::vector<TMessPunkt>& odd : {std::vector<TMessPunkt>{{0, 1, 1}, {1e300, 9, 1}, {nan, 8, 1}, {2, 3, 1}},
+                                             std::vector<TMessPunkt>{{nan, 8, 1}, {2, 3, 1}, {-1e300, 9, 1}, {0, 1, 1}}}) {
+    const ChartExtent e = BuildChartExtent(odd, ch, shownAll());
+    EXPECT_DOUBLE_EQ(e.tmin, 0);
+    EXPECT_DOUBLE_EQ(e.tmax, 2);
+    EXPECT_EQ(pointsOf(everySample(odd, ch, shownAll()), 1), (Points{{0, 1}, {2, 3}}));
+  }
+  const ChartExtent empty = BuildChartExtent({}, ch, shownAll());
   EXPECT_EQ(empty.drawn, 0);
   EXPECT_GT(empty.tmin, empty.tmax);
+  EXPECT_TRUE(everySample({}, ch, shownAll()).points(1).empty());
 }
 
 TEST(ReadOutTest, LastNodeStrictlyBeforeTheCursor) {
@@ -99,29 +134,170 @@ TEST(ChartSeriesTest, PausesBreakTheTraces) {
       {5.0, 3, 1}, {5.1, 1, 5}, {5.2, 4, 1},                // pause after 5.2, channel 5 has no point
       {9.0, 5, 1}, {9.1, 0, 5},
   };
-  const ChartSeries s = BuildChartSeries(samples, ch, shownAll(), {0.3, 5.2});
-  auto keysOf = [](const ChannelSeries& c) {
-    std::vector<std::pair<double, bool>> k;
-    for (const ChartPoint& p : c.points) k.push_back({p.t, std::isnan(p.y)});
-    return k;
+  const std::vector<double> gaps = {0.3, 5.2};
+  const ScreenTraces s = everySample(samples, ch, shownAll(), &gaps);
+  auto keysOf = [&s](int k) {
+    std::vector<std::pair<double, bool>> keys;
+    for (const ChartPoint& p : s.points(k)) keys.push_back({p.t, std::isnan(p.y)});
+    return keys;
   };
   using K = std::vector<std::pair<double, bool>>;
-  EXPECT_EQ(keysOf(s.channel[1]), (K{{0, false}, {0.2, false}, {0.3, true}, {5.0, false}, {5.2, false}, {5.2, true},
-                                     {9.0, false}}));
+  EXPECT_EQ(keysOf(1), (K{{0, false}, {0.2, false}, {0.3, true}, {5.0, false}, {5.2, false}, {5.2, true}, {9.0, false}}));
   // Channel 5: its point at 0.3 is before the first pause, and from 5.1 to 9.1 both pauses lie
   // between: one break is enough.
-  EXPECT_EQ(keysOf(s.channel[5]), (K{{0.1, false}, {0.3, false}, {0.3, true}, {5.1, false}, {5.2, true}, {9.1, false}}));
-  EXPECT_DOUBLE_EQ(s.channel[1].ymin, 1);
-  EXPECT_DOUBLE_EQ(s.channel[1].ymax, 5);
-  EXPECT_TRUE(s.channel[1].sorted);
+  EXPECT_EQ(keysOf(5), (K{{0.1, false}, {0.3, false}, {0.3, true}, {5.1, false}, {5.2, true}, {9.1, false}}));
 }
 
-// A recording is told to be saved while the redraw of its samples still fits beside a reserve.
-TEST(ChartSeriesTest, MemoryRunsLowBeforeTheRedrawNoLongerFits) {
+// What a column of the plot area shows of a trace: the values it spans and the samples where
+// its lines come in and go out, and the pauses in it.
+struct Column {
+  double first = NAN, last = NAN, low = INFINITY, high = -INFINITY;
+  int breaks = 0;
+  bool operator==(const Column&) const = default;
+};
+[[maybe_unused]] std::ostream& operator<<(std::ostream& o, const Column& c) {
+  return o << "first " << c.first << " last " << c.last << " low " << c.low << " high " << c.high << " breaks "
+           << c.breaks;
+}
+using Picture = std::map<int64_t, Column>;
+
+Picture pictureOf(const std::vector<ChartPoint>& points, double low, double high, int columns) {
+  Picture p;
+  const double scale = columns / (high - low);  // columns a second, as the traces count them
+  for (const ChartPoint& c : points) {
+    if (c.t < low || c.t > high) continue;
+    const auto at = std::min<int64_t>(columns - 1, static_cast<int64_t>((c.t - low) * scale));
+    Column& col = p[at];
+    if (std::isnan(c.y)) {
+      ++col.breaks;
+      continue;
+    }
+    if (std::isnan(col.first)) col.first = c.y;
+    col.last = c.y;
+    col.low = std::min(col.low, c.y);
+    col.high = std::max(col.high, c.y);
+  }
+  return p;
+}
+
+// Every sample of channel K of SAMPLES as it would be drawn, pauses as NaN points.
+std::vector<ChartPoint> everyPoint(const std::vector<TMessPunkt>& samples, int k, int bit,
+                                   const std::vector<double>& gaps) {
+  std::vector<ChartPoint> out;
+  for (const TMessPunkt& p : samples) {
+    if (p.Kanal != k) continue;
+    if (!out.empty()) {
+      const auto g = std::lower_bound(gaps.begin(), gaps.end(), out.back().t);
+      if (g != gaps.end() && *g < p.Time) out.push_back({*g, NAN});
+    }
+    out.push_back({p.Time, TraceValue(p, bit)});
+  }
+  return out;
+}
+
+// A long recording of one analog and one digital channel with single-sample spikes, short
+// pulses and pauses.
+struct SpikyRecording {
+  std::vector<TMessPunkt> samples;
+  std::vector<double> gaps;
+  static constexpr int kBit = 3;
+  SpikyRecording() {
+    for (int i = 0; i < 200000; ++i) {
+      const double t = i * 0.002;
+      const double spike = i % 9973 == 0 ? 5000 : i % 7919 == 0 ? -5000 : 0;
+      samples.push_back({t, 100 * std::sin(t) + spike, 1});
+      samples.push_back({t + 0.001, i % 5003 == 0 ? 8.0 : 0.0, 5});  // one-sample pulses of bit 3
+      if (i % 30011 == 0 && i > 0) gaps.push_back(t + 0.001);
+    }
+  }
+  ScreenTraces traces(const std::vector<TMessPunkt>& list) const {
+    ScreenTraces t;
+    t.setSource(&list, &gaps);
+    t.add(1, 0);
+    t.add(5, kBit);
+    return t;
+  }
+};
+
+// The traces hold a few points a column, and every column shows what it shows with every
+// sample drawn, at any range: the values it spans, the samples where its lines come in and go
+// out, its pauses; the lines run on from the last sample before the range to the first after.
+TEST(ChartSeriesTest, TracesShowWhatEverySampleWouldShow) {
+  const SpikyRecording rec;
+  struct Range { double low, high; int columns; };
+  const double end = rec.samples.back().Time;
+  for (const Range& r : {Range{0, end, 1200}, Range{0, end, 317}, Range{37.3, 61.9, 1600}, Range{100, 100.01, 800}}) {
+    ScreenTraces traces = rec.traces(rec.samples);
+    EXPECT_EQ(traces.update(r.low, r.high, r.columns), (1u << 1) | (1u << 5));
+    for (int k : {1, 5}) {
+      const std::string what = std::to_string(r.low) + ".." + std::to_string(r.high) + " channel " + std::to_string(k);
+      const std::vector<ChartPoint> every = everyPoint(rec.samples, k, k == 5 ? rec.kBit : 0, rec.gaps);
+      const std::vector<ChartPoint>& p = traces.points(k);
+      EXPECT_LE(p.size(), 4u * r.columns + rec.gaps.size() + 2) << what;
+      const Picture shown = pictureOf(p, r.low, r.high, r.columns);
+      const Picture all = pictureOf(every, r.low, r.high, r.columns);
+      EXPECT_EQ(shown.size(), all.size()) << what;
+      for (const auto& [column, c] : all) {
+        const auto it = shown.find(column);
+        ASSERT_TRUE(it != shown.end()) << what << " column " << column;
+        ASSERT_EQ(it->second, c) << what << " column " << column;
+      }
+      const auto before = std::find_if(every.rbegin(), every.rend(), [&](const ChartPoint& c) { return c.t < r.low; });
+      const auto after = std::find_if(every.begin(), every.end(), [&](const ChartPoint& c) { return c.t > r.high; });
+      ASSERT_FALSE(p.empty()) << what;
+      if (before != every.rend()) {
+        EXPECT_EQ(p.front().t, before->t) << what;
+      }
+      if (after != every.end()) {
+        EXPECT_EQ(p.back().t, after->t) << what;
+      }
+    }
+  }
+  // The spikes are there at the widest view.
+  ScreenTraces traces = rec.traces(rec.samples);
+  traces.update(0, end, 300);
+  double low = 0, high = 0;
+  for (const ChartPoint& c : traces.points(1)) low = std::min(low, c.y), high = std::max(high, c.y);
+  EXPECT_LT(low, -4000);
+  EXPECT_GT(high, 4000);
+}
+
+// A recording's traces follow its list as it grows, and a newest sample that changes its
+// channel after it was drawn, point for point as if made anew.
+TEST(ChartSeriesTest, TracesFollowAGrowingList) {
+  const SpikyRecording rec;
+  for (bool retold : {false, true}) {
+    std::vector<TMessPunkt> list;
+    ScreenTraces growing = rec.traces(list);
+    const double low = 50, high = 250;
+    for (size_t i = 0; i < rec.samples.size(); i += 777) {
+      list.insert(list.end(), rec.samples.begin() + static_cast<ptrdiff_t>(i),
+                  rec.samples.begin() + static_cast<ptrdiff_t>(std::min(i + 777, rec.samples.size())));
+      growing.update(low, high, 900);
+      if (retold && i % (777 * 40) == 0) list.back().Kanal = list.back().Kanal == 1 ? 5 : 1;
+    }
+    growing.update(low, high, 900);
+    ScreenTraces anew = rec.traces(list);
+    anew.update(low, high, 900);
+    for (int k : {1, 5}) {
+      ASSERT_EQ(growing.points(k).size(), anew.points(k).size()) << retold << " " << k;
+      for (size_t i = 0; i < anew.points(k).size(); ++i) {
+        EXPECT_EQ(growing.points(k)[i].t, anew.points(k)[i].t) << retold << " " << k << " " << i;
+        const double a = growing.points(k)[i].y, b = anew.points(k)[i].y;
+        EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << retold << " " << k << " " << i;
+      }
+    }
+  }
+}
+
+// A recording is told to be saved while the next growth of its list (a copy of every sample)
+// still fits beside a reserve.
+TEST(ChartSeriesTest, MemoryRunsLowBeforeTheListCanNoLongerGrow) {
   struct Case { int64_t available; size_t samples; bool low; };
   const int64_t reserve = int64_t{128} << 20;
-  for (const Case& c : {Case{-1, 100000000, false}, Case{reserve + 32 * 1000000 + 1, 1000000, false},
-                        Case{reserve + 32 * 1000000 - 1, 1000000, true}, Case{reserve - 1, 0, true}})
+  const int64_t copy = sizeof(TMessPunkt) * 1000000;
+  for (const Case& c : {Case{-1, 100000000, false}, Case{reserve + copy + 1, 1000000, false},
+                        Case{reserve + copy - 1, 1000000, true}, Case{reserve - 1, 0, true}})
     EXPECT_EQ(RecordingMemoryLow(c.available, c.samples), c.low) << c.available << " " << c.samples;
 }
 

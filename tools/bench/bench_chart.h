@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <qcustomplot.h>
 #include <unistd.h>
 
@@ -47,15 +49,21 @@ struct Chart {
     QObject::connect(&plot, &QCustomPlot::beforeReplot, [this] { ++fullReplots; });
     plot.show();
   }
-  // What "Zoom all" does with the series: traces, ranges, one replot shown at once.
-  void draw(const ChartSeries& s) {
+  // What "Zoom all" does with SAMPLES: their ranges, the traces of the channels of SHOWN (all:
+  // none given), one replot shown at once.
+  void draw(const std::vector<TMessPunkt>& samples, const std::array<TKanal, 9>& channels,
+            std::optional<std::array<bool, 9>> shown = std::nullopt) {
+    if (!shown) shown.emplace().fill(true);
+    const ChartExtent e = BuildChartExtent(samples, channels, *shown);
     chart->clearItems();
-    for (int k = 1; k <= 4; ++k) {
-      chart->setSeries(k, k, Qt::red, s.channel[static_cast<size_t>(k)], false);
-      chart->fitY(k, s.channel[static_cast<size_t>(k)].ymin, s.channel[static_cast<size_t>(k)].ymax, 5);
+    chart->drawFrom(&samples, nullptr);
+    for (int k = 1; k <= 8; ++k) {
+      const auto i = static_cast<size_t>(k);
+      if (!(*shown)[i]) continue;
+      chart->addTrace(k, k <= 4 ? Qt::red : Qt::black, channels[i].Bit);
+      if (k <= 4) chart->fitY(k, e.channel[i].ymin, e.channel[i].ymax, 5);
     }
-    for (int k = 5; k <= 8; ++k) chart->setSeries(9, k, Qt::black, s.channel[static_cast<size_t>(k)], true);
-    chart->setXRange(9, s.tmin, s.tmax);
+    chart->setXRange(9, e.tmin, e.tmax);
     plot.replot(QCustomPlot::rpImmediateRefresh);
   }
 };

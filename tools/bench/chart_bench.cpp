@@ -1,5 +1,5 @@
 // How the measurement chart copes with a long recording, at the chart's default size and at
-// 1600x900: building the series from the sample list, the full redraw ("Zoom all"), a replot
+// 1600x900: the ranges of the sample list, the full redraw ("Zoom all"), a replot
 // after a pan or zoom, a cursor move in measure mode as the user waits for it (read-out and
 // repaint), the measurement file both ways with the memory a loaded sample keeps, and, after
 // the benchmarks, the recorder's sample rate over the paced simulator with the live chart
@@ -64,20 +64,20 @@ std::array<bool, 9> AllShown() {
 }
 
 
-void BM_BuildSeries(benchmark::State& state) {
+void BM_ChartExtent(benchmark::State& state) {
   const auto samples = Recording(static_cast<size_t>(state.range(0)));
   const auto ch = Channels();
-  for (auto _ : state) benchmark::DoNotOptimize(BuildChartSeries(samples, ch, AllShown()));
+  for (auto _ : state) benchmark::DoNotOptimize(BuildChartExtent(samples, ch, AllShown()));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_BuildSeries)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartExtent)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// Zoom all: series, traces and one replot, painted. Args: samples, window size.
+// Zoom all: ranges, traces and one replot, painted. Args: samples, window size.
 void BM_FullRedraw(benchmark::State& state) {
   const auto samples = Recording(static_cast<size_t>(state.range(0)));
   const auto ch = Channels();
   Chart c(state.range(1));
-  for (auto _ : state) c.draw(BuildChartSeries(samples, ch, AllShown()));
+  for (auto _ : state) c.draw(samples, ch);
 }
 BENCHMARK(BM_FullRedraw)
     ->ArgNames({"samples", "large"})
@@ -86,17 +86,17 @@ BENCHMARK(BM_FullRedraw)
     ->Args({1000000, kLarge})
     ->Unit(benchmark::kMillisecond);
 
-// Pan and zoom: the traces stand, the visible range moves (the whole recording, then a tenth
-// of it, then a second).
+// Pan and zoom: the visible range moves (the whole recording, then a tenth of it, then a
+// second), and the traces are made anew from the samples in it.
 void BM_ReplotAfterPan(benchmark::State& state) {
   const auto samples = Recording(1000000);
   Chart c(state.range(1));
-  const ChartSeries s = BuildChartSeries(samples, Channels(), AllShown());
-  c.draw(s);
-  const double span = (s.tmax - s.tmin) / static_cast<double>(state.range(0));
+  c.draw(samples, Channels());
+  const double end = samples.back().Time;
+  const double span = end / static_cast<double>(state.range(0));
   double start = 0;
   for (auto _ : state) {
-    start = std::fmod(start + span / 7, s.tmax - span);
+    start = std::fmod(start + span / 7, end - span);
     c.chart->x(1)->setRange(start, start + span);  // the other layers follow
     c.plot.replot(QCustomPlot::rpImmediateRefresh);
   }
@@ -128,7 +128,7 @@ BENCHMARK(BM_ReadOut)->Unit(benchmark::kMicrosecond);
 void BM_CursorMove(benchmark::State& state) {
   const auto samples = Recording(static_cast<size_t>(state.range(0)));
   Chart c(state.range(1));
-  c.draw(BuildChartSeries(samples, Channels(), AllShown()));
+  c.draw(samples, Channels());
   c.chart->setActiveLayer(9);
   c.chart->setCrossHair(true);
   c.chart->placeCrossHair(1, 100);
@@ -192,7 +192,7 @@ void BM_LoadMesFile(benchmark::State& state) {
     state.ResumeTiming();
     MesFileData d;
     ReadMesFile(file.path, ch, d);
-    if (c) c->draw(BuildChartSeries(d.samples, d.channels, AllShown()));
+    if (c) c->draw(d.samples, d.channels);
     state.PauseTiming();
     ::malloc_trim(0);
     perSample = (ResidentBytes() - before) / static_cast<double>(d.samples.size());
@@ -231,21 +231,12 @@ class BenchHost : public RecorderHost {
   void setupLiveChart(uint8_t) override {
     if (!chart_) return;
     chart_->chart->clearItems();
+    chart_->chart->drawFrom(&Samples.items(), nullptr);
     chart_->chart->setXRange(1, 0, 10);
     chart_->chart->setLayerRange(9, 0, 0, 10, 210);
   }
-  void drawAnalog(int k, TPoint from, TPoint to) override {
-    stored();
-    if (!chart_) return;
-    chart_->chart->liveAnalog(k, Qt::red, from, to);
-    redraw_->changed();
-  }
-  void drawDigital(int k, double t0, double l0, double t1, double l1) override {
-    stored();
-    if (!chart_) return;
-    chart_->chart->liveDigital(k, Qt::black, t0, l0, t1, l1);
-    redraw_->changed();
-  }
+  void drawAnalog(int k, TPoint, TPoint) override { drawn(k); }
+  void drawDigital(int k, double, double, double, double) override { drawn(k); }
   void showValue(int k, const std::string& text) override { text_[static_cast<size_t>(k)] = text; }
   void showNodeCount(int64_t count) override { count_ = count; }
   void moveWindow(int w) override {
@@ -259,6 +250,12 @@ class BenchHost : public RecorderHost {
   double longestPauseMs = 0;
 
  private:
+  void drawn(int k) {
+    stored();
+    if (!chart_) return;
+    chart_->chart->addTrace(k, k <= 4 ? Qt::red : Qt::black, CfgRec.CH[static_cast<size_t>(k)].Bit);
+    redraw_->changed();
+  }
   void stored() {
     ++samples;
     const auto now = Clock::now();

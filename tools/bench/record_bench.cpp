@@ -49,19 +49,12 @@ class MemoryHost : public RecorderHost {
   }
   void setupLiveChart(uint8_t) override {
     c_.chart->clearItems();
+    c_.chart->drawFrom(&Samples.items(), nullptr);
     c_.chart->setXRange(1, 0, 10);
     c_.chart->setLayerRange(9, 0, 0, 10, 210);
   }
-  void drawAnalog(int k, TPoint from, TPoint to) override {
-    if (!drawn) return;
-    c_.chart->liveAnalog(k, Qt::red, from, to);
-    redraw_.changed();
-  }
-  void drawDigital(int k, double t0, double l0, double t1, double l1) override {
-    if (!drawn) return;
-    c_.chart->liveDigital(k, Qt::black, t0, l0, t1, l1);
-    redraw_.changed();
-  }
+  void drawAnalog(int k, TPoint, TPoint) override { draw(k); }
+  void drawDigital(int k, double, double, double, double) override { draw(k); }
   void showValue(int, const std::string&) override {}
   void showNodeCount(int64_t) override {}
   void moveWindow(int w) override { c_.chart->x(1)->setRange(w - 10, w); }
@@ -70,6 +63,12 @@ class MemoryHost : public RecorderHost {
   bool drawn = true;  // false: the sample list alone
 
  private:
+  void draw(int k) {
+    if (!drawn) return;
+    c_.chart->addTrace(k, k <= 4 ? Qt::red : Qt::black, CfgRec.CH[static_cast<size_t>(k)].Bit);
+    redraw_.changed();
+  }
+
   bench::Chart& c_;
   sim::DriveSim& drive_;
   size_t points_;
@@ -97,19 +96,11 @@ void Channels() {
   }
 }
 
-// The stop's redraw, as the page does it: the series of every channel into its trace.
+// The stop's redraw, as the page does it: the ranges of the samples and every channel's trace.
 void Redraw(bench::Chart& c) {
   std::array<bool, 9> shown{};
   for (size_t k = 1; k <= 8; ++k) shown[k] = CfgRec.CH[k].Aktiv;
-  c.chart->clearItems();
-  {
-    const ChartSeries s = BuildChartSeries(Samples.items(), CfgRec.CH, shown);
-    for (int k = 1; k <= 4; ++k) c.chart->setSeries(k, k, Qt::red, s.channel[static_cast<size_t>(k)], false);
-    for (int k = 5; k <= 8; ++k)
-      if (shown[static_cast<size_t>(k)]) c.chart->setSeries(9, k, Qt::black, s.channel[static_cast<size_t>(k)], true);
-    c.chart->setXRange(9, s.tmin, s.tmax);
-  }
-  c.plot.replot(QCustomPlot::rpImmediateRefresh);
+  c.draw(Samples.items(), CfgRec.CH, shown);
 }
 
 bool RecordingMemory(size_t points, bool drawn) {
