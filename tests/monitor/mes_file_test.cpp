@@ -279,10 +279,10 @@ TEST_F(MesFile, ForeignEncodingsAndTimes) {
   EXPECT_EQ(d.unusableTimes, 2u);
   std::array<bool, 9> shown{};
   shown[1] = true;
-  const ChartSeries series = BuildChartSeries(d.samples, reset(), shown);
-  EXPECT_EQ(series.tmin, 0.0);
-  EXPECT_EQ(series.tmax, 20.0);
-  EXPECT_EQ(series.channel[1].points.size(), 2u);
+  const ChartExtent extent = BuildChartExtent(d.samples, reset(), shown);
+  EXPECT_EQ(extent.tmin, 0.0);
+  EXPECT_EQ(extent.tmax, 20.0);
+  EXPECT_EQ(extent.channel[1].count, 2);
 }
 
 }  // namespace
