@@ -499,6 +499,20 @@ DriveSim::Outcome DriveSim::execute(const Request& r) {
   }
 }
 
+std::string DriveSim::requestLog() const {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string log;
+  for (const Request& r : requests_) {
+    for (size_t i = 0; i < r.frame.size(); ++i) {
+      if (i > 0) log += ' ';
+      log += kHex[r.frame[i] >> 4];
+      log += kHex[r.frame[i] & 15];
+    }
+    log += '\n';
+  }
+  return log;
+}
+
 std::vector<uint8_t> DriveSim::handle(const uint8_t* request, size_t len) { return serve(request, len).bytes; }
 
 Reply DriveSim::serve(const uint8_t* q, size_t len) {
@@ -519,7 +533,9 @@ Reply DriveSim::serve(const uint8_t* q, size_t len) {
   r.index = q[6];
   r.value = static_cast<int32_t>((uint32_t(q[7]) << 24) | (uint32_t(q[8]) << 16) | (uint32_t(q[9]) << 8) | q[10]);
   r.timeMs = nowMs();
+  std::copy_n(q, r.frame.size(), r.frame.begin());
   requests_.push_back(r);
+  if (watcher_) watcher_(r);
 
   std::vector<const FaultRule*> struck;
   for (ActiveFault& f : faults_) {

@@ -135,6 +135,7 @@ struct Request {
   uint8_t index = 0;
   int32_t value = 0;
   int64_t timeMs = 0;
+  std::array<uint8_t, 16> frame{};  // the telegram as it came, byte for byte
 };
 
 // An entry of the fault ring.
@@ -208,6 +209,11 @@ class DriveSim {
   // Every valid request for this drive, in order.
   const std::vector<Request>& requests() const { return requests_; }
   void clearRequests() { requests_.clear(); }
+  // The request log as text: each request's bytes in hex, one request a line.
+  std::string requestLog() const;
+  // Called with each valid request as it arrives, before it is answered (tests end a run
+  // after a number of requests with it).
+  void setRequestWatcher(std::function<void(const Request&)> watcher) { watcher_ = std::move(watcher); }
   // Frames refused before they were read: wrong length, STX, LGE or BCC.
   int rejectedFrames() const { return rejected_; }
 
@@ -277,6 +283,7 @@ class DriveSim {
 
   std::vector<ActiveFault> faults_;
   std::vector<Request> requests_;
+  std::function<void(const Request&)> watcher_;
   int rejected_ = 0;
 };
 
