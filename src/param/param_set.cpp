@@ -90,7 +90,10 @@ ParamLists BuildParamLists() {
   ParamSet.MotorTypeFlag = false;
   for (const TParamDesc& d : items) {
     if (d.Number == 110) ParamSet.MotorTypeFlag = d.Value1 == 1;
-    if (d.Number == IndexedParameter(ParamSet.HydMaster)) (ParamSet.HydMaster ? lists.showHydr : lists.showSbu) = true;
+    if (d.Number == IndexedParameter(ParamSet.HydMaster)) {
+      lists.showHydr = ParamSet.HydMaster;
+      lists.showSbu = !ParamSet.HydMaster;
+    }
   }
   for (size_t i = 0; i < items.size(); ++i) {
     const TParamDesc& d = items[i];
