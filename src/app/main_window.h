@@ -5,7 +5,6 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <array>
-#include <functional>
 #include <memory>
 #include <vector>
 #include <string>
@@ -102,7 +101,6 @@ class TForm1 : public QMainWindow {
   void BB_TypClick();
   void B_FehlerClick();
   void B_BetriebClick();
-  void Timer1Timer();
   // Status monitor and DCP page.
   void StatusPoll();
   void AktuellChange();
@@ -204,8 +202,6 @@ class TForm1 : public QMainWindow {
   void ConnectParamPage();
   void ConnectLink();
   void ConnectOperations();
-  // Runs a drive operation started by a button.
-  void RunOperation(const std::function<void()>& operation);
   // A close asked for while an operation ran: it goes on once the operation has ended.
   bool pendingClose_ = false;
   // The answer to the recording's save question given while the recording ran; the close

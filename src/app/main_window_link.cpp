@@ -28,7 +28,7 @@ namespace vesk {
 
 namespace {
 constexpr const char* kAdapterManufacturer = "ORVANTA DRIVES";
-const uint8_t kPkwCommands[4] = {kCmdReadPara, kCmdWritePara, kCmdEEWrite, kCmdWriteText};
+const uint8_t kPkwCommands[4] = {kCmdReadPara, kCmdWritePara, kCmdEEWrite, kCmdFetchText};
 
 // A drive's text as the page shows it: bytes that print nothing (control characters, the
 // code points Windows-1252 leaves empty) are written as \xNN, so every byte is seen.

@@ -17,6 +17,7 @@
 #include "link/exchange.h"
 #include "link/telegram.h"
 #include "model/conv.h"
+#include "model/drive_rules.h"
 #include "model/global.h"
 #include "model/language.h"
 #include "param/transfer.h"
@@ -25,7 +26,7 @@
 namespace vesk {
 
 namespace {
-const int32_t kCyclicPnus[7] = {0, 3440, 3441, 1660, 1614, 3458, 1992};
+const int32_t kCyclicPnus[7] = {0, kPnuInputs, 3441, 1660, 1614, 3458, kPnuStatus};
 
 // Marks a poll's loop as on the stack while it runs: a start click meanwhile only sets its flag
 // again, and the loop goes on, instead of a second loop inside the first.
@@ -105,10 +106,7 @@ void TForm1::ConnectOperations() {
   connect(w<QPushButton>("B_Abfrage"), &QPushButton::clicked, this, &TForm1::B_AbfrageClick);
   connect(w<QPushButton>("B_DCP_Abfrage"), &QPushButton::clicked, this, &TForm1::B_DCP_AbfrageClick);
   connect(w<QTabWidget>("Aktuell"), &QTabWidget::currentChanged, this, &TForm1::AktuellChange);
-  connect(findChild<QTimer*>("Timer1"), &QTimer::timeout, this, &TForm1::Timer1Timer);
 }
-
-void TForm1::RunOperation(const std::function<void()>& operation) { operation(); }
 
 void TForm1::OperationsEnded() {
   Link.AbortRequested = false;
@@ -137,18 +135,11 @@ bool TForm1::MayActDuringOperation(QWidget* widget) const {
          within(w<QWidget>("B_DCP_Abfrage"));
 }
 
-void TForm1::BB_WriteallClick() { RunOperation(WriteAll); }
-void TForm1::BB_ReadallClick() { RunOperation(ReadAll); }
-void TForm1::BB_TypClick() { RunOperation(ReadTypeData); }
-void TForm1::B_FehlerClick() { RunOperation(ReadFaultLogs); }
-void TForm1::B_BetriebClick() { RunOperation(ReadOperatingData); }
-
-// The watchdogs run on the program's clock; the timer only marks a time-out for code that
-// still waits on it.
-void TForm1::Timer1Timer() {
-  findChild<QTimer*>("Timer1")->stop();
-  Link.TransferTimeout = true;
-}
+void TForm1::BB_WriteallClick() { WriteAll(); }
+void TForm1::BB_ReadallClick() { ReadAll(); }
+void TForm1::BB_TypClick() { ReadTypeData(); }
+void TForm1::B_FehlerClick() { ReadFaultLogs(); }
+void TForm1::B_BetriebClick() { ReadOperatingData(); }
 
 // --- Status monitor ---
 
@@ -226,7 +217,7 @@ void TForm1::StatusPoll() {
   ma->setThresholdLow(c);
   if (!read(416, &v)) return endSteps();
   ma->setThresholdHigh(v / 1000.0 * c);
-  if (!read(1920, &v)) return endSteps();
+  if (!read(kPnuMaxSpeed, &v)) return endSteps();
   m2->setThresholdHigh(v);
   m2->setThresholdLow(-v);
   // The range follows what the meter holds: it grows by a tenth per start until it covers the speed.

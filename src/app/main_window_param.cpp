@@ -185,7 +185,7 @@ void TForm1::SB_NewClick() {
 }
 
 void TForm1::ClearDriveData(bool freeDescriptions) {
-  vesk::ClearDriveData(freeDescriptions);
+  ForgetSetData(freeDescriptions);
   ShowFaultLogs();
   ShowOperatingData();
   ShowTypeData();
@@ -316,7 +316,7 @@ void TForm1::LVDblClick() {
     Windows.Form_Edit->SetNumericGeometry(TForm_Edit::EditsAsNumber(*d));
     ShowModal(*Windows.Form_Edit);
     setRowValue(item, RowValueText(*d, true));
-    if (d->Number == 1920) {
+    if (d->Number == kPnuMaxSpeed) {
       ParamSet.MaxSpeedValue = d->Value1;
       ClampSpeedParams();
     }
@@ -326,7 +326,7 @@ void TForm1::LVDblClick() {
 
 void TForm1::ClampSpeedParams() {
   auto* lv = w<QTreeWidget>("LV");
-  for (size_t pos : vesk::ClampSpeedParams()) {
+  for (size_t pos : ApplySpeedLimits()) {
     const TParamDesc& d = Descriptions.items()[pos];
     for (int i = 0; i < lv->topLevelItemCount(); ++i)
       if (StrToIntLoose(lv->topLevelItem(i)->text(0).toStdString()) == d.Number)
@@ -436,8 +436,7 @@ void TForm1::SB_LoadClick() {
   FileLoadReport report;
   const int code = ReadParameterSetFile(name, &report);
   if (code == kFileOk) {
-    ParamSet.HydMaster = std::any_of(Descriptions.items().begin(), Descriptions.items().end(),
-                                     [](const TParamDesc& d) { return d.Number == 3209; });
+    ParamSet.HydMaster = IsHydraulicSet(Descriptions.items());
     setPageTabVisible("TS_Para", true);
     ParamSet.CurrentFile = name;
     ParamSet.StampedFile = name;
@@ -448,7 +447,7 @@ void TForm1::SB_LoadClick() {
     MessageDialog(ParamFileMessage(code, name, report.detail), mtError, mbOKOnly);
     // What the passes read before the failure goes too: no half-read set, info text or
     // drive information may be saved or written to a drive later.
-    vesk::ClearDriveData(true);
+    ForgetSetData(true);
     DropParamSet();
   }
   tabs->setCurrentWidget(page("TS_Para"));

@@ -15,7 +15,6 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolBar>
 #include <QScrollArea>
 #include <QToolButton>
@@ -591,10 +590,6 @@ void TForm1::BuildUi() {
 
   auto* devList = named(new QListWidget(central), "DevListBox");
   devList->setVisible(false);
-
-  auto* timer = new QTimer(this);
-  timer->setObjectName("Timer1");
-  timer->setSingleShot(true);
 }
 
 }  // namespace vesk

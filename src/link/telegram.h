@@ -32,8 +32,10 @@ enum : uint8_t {
   kCmdWritePara = 0x20,
   kCmdReadDescription = 0x40,
   kCmdEEWrite = 0xD0,
-  kCmdReadText = 0xE0,   // traced as "Read_text"; writes and stores values
-  kCmdWriteText = 0xF0,  // traced as "Write_Text"; reads texts
+  // The drive's names of these two read the other way round from what they do; the trace keeps
+  // the drive's names ("Read_text", "Write_Text").
+  kCmdWriteStore = 0xE0,  // writes a value and stores it
+  kCmdFetchText = 0xF0,   // reads a text (a parameter without one answers its value)
 };
 
 extern const std::array<const char*, 16> CommandNames;

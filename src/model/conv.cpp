@@ -1,5 +1,6 @@
 #include "model/conv.h"
 
+#include "model/drive_rules.h"
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -185,9 +186,7 @@ bool IsParameterUsable(int32_t number, bool motor110, bool hydMaster) {
   };
   if (motor110 && in({120, 122, 123, 129, 131, 133, 134, 135, 136})) return false;
   if (!motor110 && in({126, 137, 140, 141})) return false;
-  if (hydMaster && in({1986, 1987})) return false;
-  if (!hydMaster && in({1977, 1978})) return false;
-  return true;
+  return !IsIndexPageParameter(number, hydMaster);
 }
 
 std::string UpperCase(std::string s) {

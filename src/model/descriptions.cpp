@@ -5,6 +5,7 @@
 
 #include "model/conv.h"
 #include "model/cp1252.h"
+#include "model/drive_rules.h"
 #include "model/text_file.h"
 #include "platform/paths.h"
 
@@ -196,15 +197,10 @@ std::string FoundItems::text() const {
 
 std::string FormatParameterValue(const TParamDesc& d, bool numericOnly, double value) {
   if (numericOnly || d.Choices.empty()) {
-    int decimals = 2;
-    double shown = value;
-    switch (d.Divisor) {
-      case 10: decimals = 1; shown = value / 10; break;
-      case 100: decimals = 2; shown = value / 100; break;
-      case 1000: decimals = 3; shown = value / 1000; break;
-      case 10000: decimals = 4; shown = value / 10000; break;
-      default: break;
-    }
+    // A divisor that stands for no decimals leaves the value unscaled, shown with two.
+    const int scaled = DecimalsOfDivisor(d.Divisor);
+    const int decimals = scaled ? scaled : 2;
+    const double shown = scaled ? value / d.Divisor : value;
     std::string s = FormatFixed(shown, decimals, 13);
     TrimNumberText(s);
     return s;

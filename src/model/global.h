@@ -14,10 +14,11 @@
 #include "model/language.h"
 #include "model/reference_files.h"
 #include "model/settings.h"
+#include "program_version.h"
 
 namespace vesk {
 
-constexpr const char* kBaseTitle = "Orvanta Kembarune RX745  4.2.138";
+constexpr const char* kBaseTitle = "Orvanta Kembarune RX745  " VESK_PROGRAM_VERSION;
 
 // Frame: folders, title, first-run and trace switches.
 struct FrameState {

@@ -8,10 +8,12 @@
 #include "model/conv.h"
 #include "model/cp1252.h"
 #include "model/descriptions.h"
+#include "model/drive_rules.h"
 #include "model/global.h"
 #include "model/language.h"
 #include "model/text_file.h"
 #include "platform/paths.h"
+#include "program_version.h"
 
 namespace vesk {
 
@@ -57,15 +59,13 @@ void appendChoices(std::vector<std::string>& out, const TParamDesc& d) {
     out.push_back("@" + d.Choices[k].Text);
 }
 
-uint16_t indexedParameter() { return ParamSet.HydMaster ? 1987 : 1978; }
-
 }  // namespace
 
 std::vector<std::string> ParameterSetFileLines(FoundItems* leftOut) {
   std::vector<std::string> out = {
       stars(),
       boxed("// Kembarune-Parameterdatei"),
-      boxed("// V4.2.138"),
+      boxed("// V" VESK_PROGRAM_VERSION),
       stars(),
       boxed("// Aufbau"),
       boxed("// &Zuerst die vom Benutzer angelegte Info"),
@@ -94,7 +94,7 @@ std::vector<std::string> ParameterSetFileLines(FoundItems* leftOut) {
   out.push_back("&&");
 
   out.push_back("// " + Texts(35));
-  const uint16_t indexed = indexedParameter();
+  const uint16_t indexed = IndexedParameter(ParamSet.HydMaster);
   // A description of number 0 (its master gave a number outside 1 to 4095) would be written
   // as a line that the reader refuses: the whole file would be lost.
   const auto writable = [](const TParamDesc& d) { return d.Number != 0; };
@@ -171,7 +171,7 @@ std::vector<std::string> ParameterSetFileLines(FoundItems* leftOut) {
 }
 
 std::vector<std::string> ValueListFileLines() {
-  std::vector<std::string> out = {stars(), boxed("// Kembarune-Wertedatei"), boxed("// V4.2.138"), stars(),
+  std::vector<std::string> out = {stars(), boxed("// Kembarune-Wertedatei"), boxed("// V" VESK_PROGRAM_VERSION), stars(),
                                   boxed("// Aufbau"), "// Die Parameter, Wert" + std::string(67, ' ') + "//",
                                   "//   #Nr;Wert1" + std::string(66, ' ') + "//"};
   for (const TValueEntry& e : ParamSet.ValueList)
@@ -219,8 +219,6 @@ int cannotRead(const std::string& path, FileLoadReport& rep) {
   return kFileCannotOpen;
 }
 
-bool isSpeedParam(uint16_t n) { return n == 1920 || n == 1921 || n == 1922 || n == 1924 || n == 1925; }
-
 // The values pass's bookkeeping of parameter 1920 and the speed limits it sets. A values
 // line without an index walks the description list from its start to its match (to the end
 // when nothing matches): 1920 sets MaxSpeedValue from its data set 1, and 1921, 1922, 1924
@@ -231,7 +229,7 @@ class SpeedWalks {
  public:
   explicit SpeedWalks(const std::vector<TParamDesc>& items) : reach_(items.size(), -1) {
     for (size_t i = 0; i < items.size(); ++i)
-      if (items[i].Number == 1920) {
+      if (items[i].Number == kPnuMaxSpeed) {
         speedPositions_.push_back(i);
         history_.push_back({{0, items[i].Value1}});
       }
@@ -253,7 +251,7 @@ class SpeedWalks {
     for (size_t i = items.size(); i-- > 0;) {
       lastWalk = std::max(lastWalk, reach_[i]);
       TParamDesc& d = items[i];
-      if (lastWalk < 0 || !isSpeedParam(d.Number) || d.Number == 1920) continue;
+      if (lastWalk < 0 || !IsSpeedLimited(d.Number)) continue;
       const auto j = static_cast<size_t>(lastWalk);
       const int k = i == 0 ? -1 : last1920(i - 1);
       d.Max = k >= 0 ? valueAt(static_cast<size_t>(k), j) : msvBefore_[j];

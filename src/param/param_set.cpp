@@ -15,22 +15,21 @@
 namespace vesk {
 
 namespace {
-bool isSpeedLimited(uint16_t n) { return n == 1921 || n == 1922 || n == 1924 || n == 1925; }
 bool listed(const TParamDesc& d) { return d.Number != 0 && (d.Flags & 3) == 3; }
 }  // namespace
 
 void MakeSetFromFactory() {
   auto& items = Descriptions.items();
-  ParamSet.HydMaster = std::any_of(items.begin(), items.end(), [](const TParamDesc& d) { return d.Number == 3209; });
+  ParamSet.HydMaster = IsHydraulicSet(items);
   for (TParamDesc& d : items) {
     d.Value1 = d.Value2 = d.Value3 = d.Value4 = d.FactoryValue;
-    if (d.Number == 1920) ParamSet.MaxSpeedValue = d.Value1;
-    if (isSpeedLimited(d.Number)) d.Max = ParamSet.MaxSpeedValue;
+    if (d.Number == kPnuMaxSpeed) ParamSet.MaxSpeedValue = d.Value1;
+    if (IsSpeedLimited(d.Number)) d.Max = ParamSet.MaxSpeedValue;
   }
   Descriptions.last();
 }
 
-void ClearDriveData(bool freeDescriptions) {
+void ForgetSetData(bool freeDescriptions) {
   ParamSet.CurrentFile.clear();
   if (freeDescriptions) FreeDescriptions();
   ParamSet.InfoText.clear();
@@ -91,8 +90,10 @@ ParamLists BuildParamLists() {
   ParamSet.MotorTypeFlag = false;
   for (const TParamDesc& d : items) {
     if (d.Number == 110) ParamSet.MotorTypeFlag = d.Value1 == 1;
-    if (ParamSet.HydMaster && d.Number == 1987) lists.showHydr = true;
-    if (!ParamSet.HydMaster && d.Number == 1978) lists.showSbu = true;
+    if (d.Number == IndexedParameter(ParamSet.HydMaster)) {
+      lists.showHydr = ParamSet.HydMaster;
+      lists.showSbu = !ParamSet.HydMaster;
+    }
   }
   for (size_t i = 0; i < items.size(); ++i) {
     const TParamDesc& d = items[i];
@@ -101,7 +102,7 @@ ParamLists BuildParamLists() {
     if (!IsParameterUsable(d.Number, ParamSet.MotorTypeFlag, ParamSet.HydMaster)) continue;
     lists.main.push_back({IntToText(d.Number), {}, d.Name, RowValueText(d, true), i});
   }
-  const uint16_t indexed = lists.showSbu ? 1978 : lists.showHydr ? 1987 : 0;
+  const uint16_t indexed = lists.showSbu || lists.showHydr ? IndexedParameter(ParamSet.HydMaster) : 0;
   for (size_t i = 0; indexed && i < items.size(); ++i) {
     const TParamDesc& d = items[i];
     if (d.Number == indexed && listed(d))
@@ -123,7 +124,7 @@ MotorSpeed ComputeMotorSpeed() {
       case 1910: p1910 = d.Value1; break;
       case 1911: p1911 = d.Value1; break;
       case 1912: p1912 = d.Value1; break;
-      case 1920: p1920 = d.Value1; break;
+      case kPnuMaxSpeed: p1920 = d.Value1; break;
       default: break;
     }
   }
@@ -148,12 +149,12 @@ bool FindDescription(int32_t number, int32_t index, bool matchIndex) {
   return false;
 }
 
-std::vector<size_t> ClampSpeedParams() {
+std::vector<size_t> ApplySpeedLimits() {
   std::vector<size_t> lowered;
   auto& items = Descriptions.items();
   for (size_t i = 0; i < items.size(); ++i) {
     TParamDesc& d = items[i];
-    if (!isSpeedLimited(d.Number)) continue;
+    if (!IsSpeedLimited(d.Number)) continue;
     d.Max = ParamSet.MaxSpeedValue;
     if (d.Value1 > ParamSet.MaxSpeedValue) {
       d.Value1 = d.Value2 = d.Value3 = d.Value4 = ParamSet.MaxSpeedValue;
@@ -161,16 +162,6 @@ std::vector<size_t> ClampSpeedParams() {
     }
   }
   return lowered;
-}
-
-int DecimalsOfDivisor(uint32_t divisor) {
-  switch (divisor) {
-    case 10: return 1;
-    case 100: return 2;
-    case 1000: return 3;
-    case 10000: return 4;
-    default: return 0;
-  }
 }
 
 std::string FormatScaled(const TParamDesc& d, double raw) {

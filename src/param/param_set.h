@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/drive_rules.h"
 #include "model/global.h"
 
 namespace vesk {
@@ -18,7 +19,7 @@ void MakeSetFromFactory();
 
 // Forgets the file name, info text and drive information of the previous set; with
 // FREEDESCRIPTIONS also the description list.
-void ClearDriveData(bool freeDescriptions);
+void ForgetSetData(bool freeDescriptions);
 
 struct MasterEntry {
   std::string text;      // title line, " [", file name, "]"
@@ -72,11 +73,10 @@ bool FindDescription(int32_t number, int32_t index, bool matchIndex);
 
 // Applies MaxSpeedValue to 1921, 1922, 1924 and 1925; returns the positions of the
 // descriptions whose value was lowered.
-std::vector<size_t> ClampSpeedParams();
+std::vector<size_t> ApplySpeedLimits();
 
 // The value of D divided by its divisor, with the decimals its divisor implies.
 std::string FormatScaled(const TParamDesc& d, double raw);
-int DecimalsOfDivisor(uint32_t divisor);
 
 struct ChoiceItem {
   std::string text;

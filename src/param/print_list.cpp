@@ -4,6 +4,7 @@
 
 #include "model/conv.h"
 #include "model/descriptions.h"
+#include "model/drive_rules.h"
 #include "model/language.h"
 
 namespace vesk {
@@ -100,7 +101,7 @@ std::vector<std::string> BuildPrintRows() {
   for (const TParamDesc& d : items)
     if (printable(d) && IsParameterUsable(d.Number, ParamSet.MotorTypeFlag, ParamSet.HydMaster))
       rows.push_back(PrintRowText(d, false));
-  const uint16_t indexed = ParamSet.HydMaster ? 1987 : 1978;
+  const uint16_t indexed = IndexedParameter(ParamSet.HydMaster);
   for (const TParamDesc& d : items)
     if (printable(d) && d.Number == indexed) rows.push_back(PrintRowText(d, true));
   Descriptions.last();

@@ -12,6 +12,7 @@
 #include "model/conv.h"
 #include "model/cp1252.h"
 #include "model/descriptions.h"
+#include "model/drive_rules.h"
 #include "model/global.h"
 #include "model/language.h"
 #include "param/param_set.h"
@@ -43,11 +44,11 @@ bool read(uint16_t number, int32_t* value, uint8_t index = 0) {
   return true;
 }
 
-uint16_t indexedParameter() { return ParamSet.HydMaster ? 1987 : 1978; }
+uint16_t indexedParameter() { return IndexedParameter(ParamSet.HydMaster); }
 bool writable(const TParamDesc& d) {
   return (d.Flags & 7) == 7 && d.Number != 0 && IsParameterUsable(d.Number, ParamSet.MotorTypeFlag, ParamSet.HydMaster);
 }
-uint8_t writeCommand(int32_t number) { return number >= 1900 && number <= 1999 ? kCmdWritePara : kCmdReadText; }
+uint8_t writeCommand(int32_t number) { return number >= 1900 && number <= 1999 ? kCmdWritePara : kCmdWriteStore; }
 
 // Marks an operation as running for its whole length, so the window can end it cleanly.
 struct Running {
@@ -86,11 +87,11 @@ bool aborted() {
 std::string joined(int a, int b) { return Texts(a) + "\r" + Texts(b); }
 
 // The element in a read of the indexed parameter while the drive has D's index selected; none
-// while another element is still selected. The drive answers index x 1000000 + value, so a
+// while another element is still selected. The drive answers index x kElementFactor + value, so a
 // negative value lowers the millions: a remainder below zero counts when the element allows it.
 std::optional<int32_t> elementValue(int32_t answer, const TParamDesc& d) {
-  const int64_t r = int64_t(answer) - int64_t(d.Index) * 1000000;
-  if ((r >= 0 && r < 1000000) || (r < 0 && r > -1000000 && r >= d.Min)) return static_cast<int32_t>(r);
+  const int64_t r = int64_t(answer) - int64_t(d.Index) * kElementFactor;
+  if ((r >= 0 && r < kElementFactor) || (r < 0 && r > -kElementFactor && r >= d.Min)) return static_cast<int32_t>(r);
   return std::nullopt;
 }
 
@@ -99,7 +100,7 @@ std::optional<int32_t> elementValue(int32_t answer, const TParamDesc& d) {
 void releaseFraming() {
   const bool busy = Link.BusyFlag;
   const int32_t status = Link.CommStatus;
-  exchange(kCmdWritePara, 1989, 0, 0);
+  exchange(kCmdWritePara, kPnuTransfer, 0, 0);
   Link.BusyFlag = busy;
   Link.CommStatus = status;
 }
@@ -147,9 +148,8 @@ void DelayMs(int ms) {
 }
 
 bool DriveTypeTest() {
-  if (!exchange(kCmdReadDescription, 1990, 6)) return false;
-  const std::string t = UpperCase(AnswerText());
-  Link.HydDrive = t.rfind("PNV_", 0) == 0 || t.rfind("P_", 0) == 0;
+  if (!exchange(kCmdReadDescription, kPnuDriveType, kDriveTypeIndex)) return false;
+  Link.HydDrive = IsHydraulicTypeText(UpperCase(AnswerText()));
   return true;
 }
 
@@ -175,8 +175,8 @@ void WriteIndexedPara(Watchdog& dog) {
   bool done = false;
   int32_t counter = 0;
   Link.TransferTimeout = false;
-  const uint16_t selector = static_cast<uint16_t>(d.Number - 1);
-  const int32_t expected = static_cast<int32_t>(static_cast<uint32_t>(d.Value1) + static_cast<uint32_t>(d.Index) * 1000000u);
+  const uint16_t selector = SelectorParameter(d.Number);
+  const int32_t expected = static_cast<int32_t>(static_cast<uint32_t>(d.Value1) + static_cast<uint32_t>(d.Index) * static_cast<uint32_t>(kElementFactor));
   while (!Link.BusyFlag && !dog.check() && !done && !aborted()) {
     int32_t v;
     switch (state) {
@@ -230,36 +230,36 @@ void WriteAll() {
   Link.StartTime = NowMs();
   int32_t saved1401 = -1;
   int32_t v;
-  if (read(1992, &v)) {
-    if (v & 0x200) {
+  if (read(kPnuStatus, &v)) {
+    if (v & kStatusTransferRefused) {
       message(joined(73, 74), mtError, mbOKOnly);
       return;
     }
   } else {
     ShowCommError();
   }
-  if (read(1401, &v)) saved1401 = v;
+  if (read(kPnuActiveSet, &v)) saved1401 = v;
   call(Ops().setUiEnabled, false);
 
   const auto finish = [&] {  // tool bar on, port closed
     call(Ops().setUiEnabled, true);
     ReleasePort();
   };
-  if (read(3440, &v)) {
-    if (v & 1) {
+  if (read(kPnuInputs, &v)) {
+    if (v & kInputEnable) {
       message(joined(43, 44), mtError, mbOKOnly);
       return finish();  // nothing has gone to the drive
     }
   } else {
     ShowCommError();
   }
-  if (!exchange(kCmdWritePara, 1989, 0, 256)) ShowCommError();
+  if (!exchange(kCmdWritePara, kPnuTransfer, 0, kTransferStart)) ShowCommError();
 
-  // Start handshake: the drive confirms with bit 0x100 of 1992.
+  // Start handshake: the drive confirms with its transfer bit.
   dog.arm(LineScaledMs(5000, 8));
   bool confirmed = false;
   while (!Link.BusyFlag && !confirmed && !dog.check() && !aborted()) {
-    if (read(1992, &v)) confirmed = (v & 0x100) != 0;
+    if (read(kPnuStatus, &v)) confirmed = (v & kStatusTransferRunning) != 0;
     else ShowCommError();
     pump();
   }
@@ -274,7 +274,7 @@ void WriteAll() {
       for (size_t i = 0; i < ParamSet.ValueList.size() && !Link.TransferTimeout && !Link.BusyFlag && !aborted();) {
         const TValueEntry e = ParamSet.ValueList[i];
         bool sent = false;
-        if (e.Number == 1989) {
+        if (e.Number == kPnuTransfer) {
           saved1989 = static_cast<int32_t>(static_cast<uint32_t>(e.Value) << 16);
         } else if (e.Number != 0) {
           if (e.Number == 120) DelayMs(500);  // the drive needs a moment before the motor power
@@ -297,8 +297,8 @@ void WriteAll() {
         const TParamDesc& d = items[i];
         bool sent = false;
         if (writable(d)) {
-          if (d.Number == 1401) saved1401 = -1;  // the set's own value stands
-          if (d.Number == 1989) {
+          if (d.Number == kPnuActiveSet) saved1401 = -1;  // the set's own value stands
+          if (d.Number == kPnuTransfer) {
             saved1989 = static_cast<int32_t>(static_cast<uint32_t>(d.Value1) << 16);
           } else if (!(d.Number == 1950 && d.Value1 < 0)) {
             BuildSendTelegram(writeCommand(d.Number), 1, d.Number, 0, d.Value1);
@@ -315,14 +315,14 @@ void WriteAll() {
       reportWalkEnd();
     } else {
       released = true;
-      if (!exchange(kCmdWritePara, 1989, 0, saved1989)) ShowCommError();
+      if (!exchange(kCmdWritePara, kPnuTransfer, 0, saved1989)) ShowCommError();
     }
   }
   if (!released) releaseFraming();
-  // Every way out from here gives the drive its own 1401 back.
-  if (saved1401 != -1) exchange(kCmdReadText, 1401, 0, saved1401);
+  // Every way out from here gives the drive its own active set back.
+  if (saved1401 != -1) exchange(kCmdWriteStore, kPnuActiveSet, 0, saved1401);
 
-  // End handshake: the drive clears bit 0x100 when it has stored the values. A drive that
+  // End handshake: the drive clears its transfer bit when it has stored the values. A drive that
   // never reports the end must not hold the program: the wait has a bound of its own.
   call(Ops().setStatusText, 45);
   call(Ops().setMarquee, true);
@@ -332,7 +332,7 @@ void WriteAll() {
   Link.TransferTimeout = startTimedOut;
   bool finished = false;
   while (!Link.BusyFlag && !finished && !Link.TransferTimeout && !aborted()) {
-    if (read(1992, &v)) finished = (v & 0x100) == 0;
+    if (read(kPnuStatus, &v)) finished = (v & kStatusTransferRunning) == 0;
     else ShowCommError();
     pump();
     // Once every value is in the drive, only the end is unconfirmed: the user must not think
@@ -354,7 +354,7 @@ void ReadIndexedPara(Watchdog& dog) {
   Link.TransferTimeout = false;
   while (!Link.BusyFlag && !dog.check() && !done && !aborted()) {
     if (!selected) {
-      if (exchange(kCmdWritePara, static_cast<uint16_t>(d.Number - 1), 0, d.Index)) {
+      if (exchange(kCmdWritePara, SelectorParameter(d.Number), 0, d.Index)) {
         selected = true;
         dog.arm(LineScaledMs(2000, 4));
         counter = Link.TelegramCounter;
@@ -398,15 +398,15 @@ void ReadAll() {
   Watchdog dog;
   if (!OpenAndMatchDrive()) return;
   int32_t v;
-  if (!read(1992, &v)) return ShowCommError();
-  if (v & 0x200) {
+  if (!read(kPnuStatus, &v)) return ShowCommError();
+  if (v & kStatusTransferRefused) {
     message(joined(73, 74), mtError, mbOKOnly);
     return;
   }
-  if (!exchange(kCmdWritePara, 1989, 0, 256)) ShowCommError();
+  if (!exchange(kCmdWritePara, kPnuTransfer, 0, kTransferStart)) ShowCommError();
   call(Ops().setStatusText, 454);
   call(Ops().setUiEnabled, false);
-  ClearDriveData(false);
+  ForgetSetData(false);
   call(Ops().showTypeData);
   call(Ops().showFaultLogs);
   call(Ops().showOperatingData);
@@ -422,11 +422,11 @@ void ReadAll() {
   Watchdog readyDog;
   readyDog.arm(kReadyWaitMs);
   for (;;) {
-    if (!read(3440, &v) || aborted()) {
+    if (!read(kPnuInputs, &v) || aborted()) {
       ShowCommError();
       return giveUp();
     }
-    if (!(v & 1)) break;
+    if (!(v & kInputEnable)) break;
     pump();
     if (readyDog.check()) {
       message(joined(43, 44), mtError, mbOKOnly);
@@ -453,7 +453,7 @@ void ReadAll() {
     TParamDesc& d = items[last = i];
     bool retry = false;
     if ((d.Flags & 7) == 7) {
-      if (d.Number == 1989) {
+      if (d.Number == kPnuTransfer) {
         d.Value1 = 0;
       } else if (d.Number != 0 && IsParameterUsable(d.Number, ParamSet.MotorTypeFlag, ParamSet.HydMaster)) {
         if (!read(d.Number, &v)) {
@@ -462,7 +462,7 @@ void ReadAll() {
           d.Value1 = v;
           fromDrive[i] = 1;
           if (d.Number == 110) ParamSet.MotorTypeFlag = v == 1;
-          if (d.Number == 1921 || d.Number == 1922 || d.Number == 1924 || d.Number == 1925) d.Max = ParamSet.MaxSpeedValue;
+          if (IsSpeedLimited(d.Number)) d.Max = ParamSet.MaxSpeedValue;
           // The limits as the file reader takes them: above 2^31 - 1 the values are unsigned.
           if (LimitValue(d, v) > d.Max || LimitValue(d, v) < d.Min) {
             const int r = message(Texts(334) + "\rParameter: " + IntToText(d.Number), mtError, mbCancelRetryIgnore);
@@ -474,7 +474,7 @@ void ReadAll() {
               Link.CommStatus = r == mrIgnore ? kCommErrorAnswer : kCommOk;
               limitStop = true;
             }
-          } else if (d.Number == 1920) {
+          } else if (d.Number == kPnuMaxSpeed) {
             ParamSet.MaxSpeedValue = v;
           }
         }
@@ -514,7 +514,7 @@ void ReadAll() {
   if (!Link.BusyFlag) ReadIndexedParas(dog, [&fromDrive](size_t k) { fromDrive[k] = 1; });
   const bool endedEarly = Link.BusyFlag;
   if (!Link.BusyFlag) {
-    if (!exchange(kCmdWritePara, 1989, 0, 0)) ShowCommError();
+    if (!exchange(kCmdWritePara, kPnuTransfer, 0, 0)) ShowCommError();
   } else {
     // After the limit question the answer buffer holds a value, not an error answer.
     if (!limitStop) reportWalkEnd();
@@ -538,7 +538,7 @@ void ReadAll() {
       ParamSet.NotFromDrive.assign(items.size(), 0);
       for (size_t k = 0; k < items.size(); ++k) {
         const TParamDesc& d = items[k];
-        if (!(writable(d) && d.Number != 1989) && !readElement(d)) continue;
+        if (!(writable(d) && d.Number != kPnuTransfer) && !readElement(d)) continue;
         ++toRead;
         got += fromDrive[k];
         ParamSet.NotFromDrive[k] = !fromDrive[k];
@@ -594,14 +594,14 @@ void ReadTypeData() {
       TTyp& row = TypeData[k];
       const uint16_t n = static_cast<uint16_t>(TypePnus[k]);
       // The drive's texts are Windows-1252, like its files; the program holds texts as UTF-8.
-      if (exchange(k + 1 < TypeData.size() ? kCmdWriteText : kCmdReadPara, n)) {
+      if (exchange(k + 1 < TypeData.size() ? kCmdFetchText : kCmdReadPara, n)) {
         row.Value = (Link.RecvBuf[3] >> 4) == 15 ? Cp1252ToUtf8(AnswerText()) : IntToText(AnswerPWE());
         row.NotRead = false;
       } else {
         ShowCommError();
       }
-      if (n == 1990) {
-        if (exchange(kCmdReadDescription, 1990, 6)) {
+      if (n == kPnuDriveType) {
+        if (exchange(kCmdReadDescription, kPnuDriveType, kDriveTypeIndex)) {
           if (!row.NotRead) row.Value = Cp1252ToUtf8(AnswerText()) + " - " + row.Value;
         } else {
           ShowCommError();
@@ -677,7 +677,7 @@ void ReadFaultLogs() {
     while (!Link.BusyFlag && !dog.check() && !done && !aborted()) {
       switch (state) {
         case 0:
-          if (read(1992, &v)) { toggle = v & 0x800; state = 1; }
+          if (read(kPnuStatus, &v)) { toggle = v & kStatusRingMoved; state = 1; }
           break;
         case 1:
           // A position outside the ring names no entry of the log, and the walk would never
@@ -706,10 +706,10 @@ void ReadFaultLogs() {
           if (exchange(kCmdWritePara, 1980, 0, p)) state = 6;
           break;
         case 6: {
-          const bool ok = read(1992, &v);
+          const bool ok = read(kPnuStatus, &v);
           --Link.TelegramCounter;  // polling the toggle does not move the bar
-          if (ok && (v & 0x800) != toggle) {
-            toggle = v & 0x800;
+          if (ok && (v & kStatusRingMoved) != toggle) {
+            toggle = v & kStatusRingMoved;
             state = 2;
           } else if (ok) {
             DelayMs(kToggleReadGapMs);  // the drive is moving the ring: give it time

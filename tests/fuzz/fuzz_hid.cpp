@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Drive().usb = &adapter;
   Link.UsbMode = true;
   while (in.remaining_bytes() > 0) {
-    BuildSendTelegram(in.ConsumeBool() ? kCmdWriteText : kCmdReadPara, 1, in.ConsumeIntegral<uint16_t>() & 0x0FFF,
+    BuildSendTelegram(in.ConsumeBool() ? kCmdFetchText : kCmdReadPara, 1, in.ConsumeIntegral<uint16_t>() & 0x0FFF,
                       in.ConsumeIntegral<uint8_t>(), in.ConsumeIntegral<int32_t>());
     SendUsbReport(Link.SendBuf.data(), static_cast<int>(Link.SendBuf.size()));
     // What the reader thread hands on: at most its 256-byte buffer, less the id byte.

@@ -67,7 +67,7 @@ void UseLoadedSet() {
     ParseScaledEntry(d, FormatScaled(d, d.Value1), &raw);
   }
   ComputeMotorSpeed();
-  ClampSpeedParams();
+  ApplySpeedLimits();
   PrintSheet sheet;
   sheet.pageWidth = 4760;
   sheet.pageHeight = 6779;

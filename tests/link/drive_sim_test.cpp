@@ -118,13 +118,13 @@ TEST(DriveSimTest, ValuesLimitsAndRefusals) {
   EXPECT_EQ(s.value(1920), 1500);
   EXPECT_EQ(s.storedValue(1920), 1000);
   c.write(kCmdEEWrite, 120, 1300);
-  c.write(kCmdReadText, 1920, 1600);  // code 14: write and store
+  c.write(kCmdWriteStore, 1920, 1600);  // code 14: write and store
   EXPECT_EQ(s.storedValue(120), 1300);
   EXPECT_EQ(s.storedValue(1920), 1600);
   // A drive with its enable on takes no ordinary value; 19xx still pass.
   s.setEnable(true);
   EXPECT_EQ(c.read(3440) & 1, 1);
-  EXPECT_EQ(c.ask(kCmdReadText, 120, 0, 1400).error(), sim::kErrDriveEnabled);
+  EXPECT_EQ(c.ask(kCmdWriteStore, 120, 0, 1400).error(), sim::kErrDriveEnabled);
   c.write(kCmdWritePara, 1920, 1700);
   // A broken request gets no answer at all.
   uint8_t q[16];
@@ -148,9 +148,9 @@ TEST(DriveSimTest, TextAnswers) {
       {DriveModel::Standard, kCmdReadDescription, 1990, 6, sim::kAnswerDescription, "RX745 V4.12", 0},
       {DriveModel::Hydraulic, kCmdReadDescription, 1990, 6, sim::kAnswerDescription, "PNV_745 V4.12", 0},
       {DriveModel::Standard, kCmdReadPara, 1990, 0, sim::kAnswerValueRead, nullptr, 745},
-      {DriveModel::Standard, kCmdWriteText, 1540, 0, sim::kAnswerText, "ORVANTA DRIVES", 0},
-      {DriveModel::Hydraulic, kCmdWriteText, 1541, 0, sim::kAnswerText, "PNV745", 0},
-      {DriveModel::Standard, kCmdWriteText, 1545, 0, sim::kAnswerValueRead, nullptr, 11},  // no text: the value
+      {DriveModel::Standard, kCmdFetchText, 1540, 0, sim::kAnswerText, "ORVANTA DRIVES", 0},
+      {DriveModel::Hydraulic, kCmdFetchText, 1541, 0, sim::kAnswerText, "PNV745", 0},
+      {DriveModel::Standard, kCmdFetchText, 1545, 0, sim::kAnswerValueRead, nullptr, 11},  // no text: the value
   };
   for (const auto& k : cases) {
     DriveSim s(k.model);
@@ -247,14 +247,14 @@ TEST(DriveSimTest, WriteAllAndReadAllHandshakes) {
   EXPECT_EQ(c.read(3440) & sim::kInputEnable, 0);
   c.write(kCmdWritePara, 1989, 256);
   EXPECT_EQ(c.pollUntil(1992, [](int32_t v) { return v & sim::kStatusTransfer; }), 2);
-  c.write(kCmdReadText, 120, 1500);
+  c.write(kCmdWriteStore, 120, 1500);
   c.write(kCmdWritePara, 1920, 1200);
   c.write(kCmdWritePara, 1977, 2);
   EXPECT_EQ(c.pollUntil(1978, [](int32_t v) { return v / 1000000 == 2; }), 2);
   c.write(kCmdWritePara, 1978, 7000);
   EXPECT_EQ(c.pollUntil(1978, [](int32_t v) { return v == 2 * 1000000 + 7000; }), 1);
   c.write(kCmdWritePara, 1989, 0);
-  c.write(kCmdReadText, 1401, saved1401);
+  c.write(kCmdWriteStore, 1401, saved1401);
   EXPECT_EQ(c.pollUntil(1992, [](int32_t v) { return !(v & sim::kStatusTransfer); }), 2);
 
   const std::vector<std::pair<int, int>> expected = {
@@ -316,7 +316,7 @@ TEST(DriveSimTest, DriveInformationAndFaultRing) {
   EXPECT_EQ(c.read(1503), 321);
   for (uint16_t n : {1540, 1541, 1542, 1543, 1544, 1546, 1547, 1550, 1551, 1553, 1560, 1561, 1562, 1563, 1570, 1571,
                      1572, 1573, 1574, 1575, 1576, 1577})
-    EXPECT_EQ(c.ask(kCmdWriteText, n).code, sim::kAnswerText) << n;
+    EXPECT_EQ(c.ask(kCmdFetchText, n).code, sim::kAnswerText) << n;
 }
 
 TEST(DriveSimTest, LiveValuesFollowTheSimulatorClock) {

@@ -310,7 +310,7 @@ TEST_F(ParamFilesTest, SpeedLimitAtItsMinimumStillSavesALoadableFile) {
   // reader takes, so the file says one above it and the values section sets it again.
   desc(1920).Value1 = 0;
   ParamSet.MaxSpeedValue = 0;
-  ClampSpeedParams();
+  ApplySpeedLimits();
   ASSERT_EQ(desc(1922).Max, 0);
   const std::string path = save();
   ResetGlobals();

@@ -129,13 +129,13 @@ TEST_F(ParamSetTest, SpeedLimitFollowsParameter1920) {
   add(makeDesc(1922, 1200, 800));
   add(makeDesc(1924, 500, 800));
   ParamSet.MaxSpeedValue = 1000;
-  const auto lowered = ClampSpeedParams();
+  const auto lowered = ApplySpeedLimits();
   ASSERT_EQ(lowered, std::vector<size_t>{1});
   EXPECT_EQ(Descriptions.items()[1].Value4, 1000);
   EXPECT_EQ(Descriptions.items()[1].Max, 1000);
   EXPECT_EQ(Descriptions.items()[2].Value1, 500);
   ParamSet.MaxSpeedValue = 2000;  // raising only raises the limits
-  EXPECT_TRUE(ClampSpeedParams().empty());
+  EXPECT_TRUE(ApplySpeedLimits().empty());
   EXPECT_EQ(Descriptions.items()[2].Max, 2000);
   EXPECT_EQ(Descriptions.items()[1].Value1, 1000);
 }
@@ -265,9 +265,9 @@ TEST(ClearDrive, ForgetsThePreviousSet) {
   TypeData[2].Caption = "cap";
   TypeData[2].Value = "v";
   FaultLog[20].Code = 9;
-  ClearDriveData(false);
+  ForgetSetData(false);
   EXPECT_EQ(Descriptions.size(), 1u);
-  ClearDriveData(true);
+  ForgetSetData(true);
   EXPECT_TRUE(Descriptions.empty());
   EXPECT_TRUE(ParamSet.CurrentFile.empty() && ParamSet.InfoText.empty() && ParamSet.SelectedMotorName.empty());
   EXPECT_FALSE(ParamSet.ParamSetModified);

@@ -319,7 +319,7 @@ TEST_F(TransferTest, ReadAllThatEndsEarlySaysHowMuchCameFromTheDrive) {
     for (const ListRow& r : lists.indexed)
       EXPECT_EQ(r.notFromDrive, !c.notFromDrive.empty() && c.notFromDrive[r.desc] != 0) << c.name << ' ' << r.index;
     // A new set forgets the marks with the values they spoke of.
-    ClearDriveData(false);
+    ForgetSetData(false);
     EXPECT_TRUE(ParamSet.NotFromDrive.empty()) << c.name;
   }
 }
