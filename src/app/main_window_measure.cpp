@@ -23,11 +23,11 @@
 
 #include "app/main_window.h"
 #include "platform/memory.h"
-#include "platform/paths.h"
+#include "base/paths.h"
 #include "app/windows.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
-#include "model/conv.h"
+#include "base/conv.h"
 #include "model/global.h"
 #include "model/language.h"
 #include "model/text_file.h"

@@ -16,7 +16,7 @@
 #include "link/clock.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
-#include "model/conv.h"
+#include "base/conv.h"
 #include "model/global.h"
 #include "model/language.h"
 #include "param/transfer.h"

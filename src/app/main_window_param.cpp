@@ -13,7 +13,7 @@
 
 #include "app/main_window.h"
 #include "app/windows.h"
-#include "model/conv.h"
+#include "base/conv.h"
 #include "model/descriptions.h"
 #include "model/language.h"
 #include "model/reference_files.h"
@@ -21,7 +21,7 @@
 #include "param/param_dialogs.h"
 #include "param/param_files.h"
 #include "param/param_set.h"
-#include "platform/paths.h"
+#include "base/paths.h"
 
 namespace vesk {
 

@@ -5,7 +5,7 @@
 
 #include "link/serial.h"
 #include "model/global.h"
-#include "platform/paths.h"
+#include "base/paths.h"
 #include "platform/port_probe.h"
 
 namespace vesk {

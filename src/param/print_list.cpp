@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/conv.h"
+#include "base/conv.h"
 #include "model/descriptions.h"
 #include "model/language.h"
 

@@ -9,10 +9,10 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include "model/conv.h"
+#include "base/conv.h"
 #include "model/ini_file.h"
 #include "model/settings.h"
-#include "platform/paths.h"
+#include "base/paths.h"
 
 namespace vesk {
 

@@ -16,6 +16,7 @@
 #include <qcustomplot.h>
 #include <unistd.h>
 
+#include "drive/reset.h"
 #include "model/global.h"
 #include "model/language.h"
 #include "monitor/chart_data.h"

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "drive/reset.h"
 #include "model/global.h"
 #include "model/ini_file.h"
 #include "model/settings.h"

@@ -1,4 +1,4 @@
-#include "model/conv.h"
+#include "base/conv.h"
 
 #include <algorithm>
 #include <cctype>
