@@ -31,6 +31,33 @@ std::vector<std::string> record(const std::string& head, const std::string& min 
   return {head, "Name", "1,2,3,4,5", min, max, div, flags};
 }
 
+// Reading a master for another purpose (the simulator's table) leaves the program's list and
+// title as they are; loading it stores both.
+TEST_F(MasterTest, ReadingReturnsListAndTitleLoadingStoresThem) {
+  std::vector<std::string> lines = {"**Lift 3"};
+  for (const char* head : {"#1920", "#1921;2"})
+    for (const std::string& l : record(head)) lines.push_back(l);
+  dir.writeLines("B.RXV", lines);
+  Descriptions.append().Number = 7;
+  ParamSet.DescriptionTitle = "Kept";
+
+  const MasterDescription m = ReadMasterDescription(dir.path(), "B.RXV");
+  ASSERT_TRUE(m.result.ok());
+  ASSERT_EQ(m.list.size(), 2u);
+  EXPECT_EQ(m.list.items()[1].Index, 2);
+  EXPECT_EQ(m.title, "Lift 3 [B.RXV]");
+  ASSERT_EQ(Descriptions.size(), 1u);
+  EXPECT_EQ(desc(0).Number, 7);
+  EXPECT_EQ(ParamSet.DescriptionTitle, "Kept");
+
+  ASSERT_TRUE(LoadMasterDescription(dir.path(), "B.RXV").ok());
+  EXPECT_EQ(Descriptions.size(), 2u);
+  EXPECT_EQ(ParamSet.DescriptionTitle, "Lift 3 [B.RXV]");
+  // A master without a title line keeps the title it finds.
+  EXPECT_FALSE(load(record("#1")).ok() && ReadMasterDescription(dir.path(), "A.RXV").title);
+  EXPECT_EQ(ParamSet.DescriptionTitle, "Lift 3 [B.RXV]");
+}
+
 TEST_F(MasterTest, NumberAndIndexLines) {
   const struct { const char* line; int number; int index; } cases[] = {
       {"#1920;3", 1920, 3}, {"#1920", 1920, 0},   {"#19201", 0, 0},  // five digits: refused, not cut
