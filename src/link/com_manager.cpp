@@ -6,7 +6,7 @@
 #include "link/serial.h"
 #include "model/global.h"
 #include "base/paths.h"
-#include "platform/port_probe.h"
+#include "link/port_registry.h"
 
 namespace vesk {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/port_probe.h"
+#include "link/port_registry.h"
 
 namespace vesk {
 

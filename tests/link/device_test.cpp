@@ -38,6 +38,7 @@
 #include "model/language.h"
 #include "model/settings.h"
 #include "platform/hid_report.h"
+#include "link/port_registry.h"
 #include "platform/port_probe.h"
 
 namespace vesk {

@@ -14,7 +14,7 @@
 #include "model/settings.h"
 #include "model/text_file.h"
 #include "param/param_files.h"
-#include "platform/port_probe.h"
+#include "link/port_registry.h"
 
 namespace {
 
