@@ -32,7 +32,7 @@
 #include "model/global.h"
 #include "model/reference_files.h"
 #include "model/text_file.h"
-#include "param/param_dialogs.h"
+#include "frame_dialogs/param_dialogs.h"
 #include "platform/desktop.h"
 #include "base/paths.h"
 #include "platform/skins.h"

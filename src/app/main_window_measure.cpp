@@ -33,10 +33,10 @@
 #include "model/text_file.h"
 #include "monitor/channels.h"
 #include "monitor/chart_data.h"
-#include "monitor/measure_chart.h"
+#include "app/measure_chart.h"
 #include "monitor/mes_file.h"
 #include "monitor/recorder.h"
-#include "monitor/skal.h"
+#include "frame_dialogs/skal.h"
 
 namespace vesk {
 

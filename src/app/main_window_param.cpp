@@ -18,7 +18,7 @@
 #include "model/language.h"
 #include "model/reference_files.h"
 #include "model/text_file.h"
-#include "param/param_dialogs.h"
+#include "frame_dialogs/param_dialogs.h"
 #include "param/param_files.h"
 #include "param/param_set.h"
 #include "base/paths.h"

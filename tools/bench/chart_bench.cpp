@@ -21,7 +21,7 @@
 #include "model/language.h"
 #include "monitor/chart_data.h"
 #include "monitor/channels.h"
-#include "monitor/measure_chart.h"
+#include "app/measure_chart.h"
 #include "monitor/mes_file.h"
 #include "monitor/recorder.h"
 #include "bench_chart.h"

@@ -1,4 +1,4 @@
-#include "param/param_dialogs.h"
+#include "frame_dialogs/param_dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
