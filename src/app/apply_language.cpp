@@ -14,8 +14,8 @@
 #include "frame_dialogs/setup.h"
 #include "model/global.h"
 #include "model/language.h"
-#include "monitor/skal.h"
-#include "param/param_dialogs.h"
+#include "frame_dialogs/skal.h"
+#include "frame_dialogs/param_dialogs.h"
 #include "platform/qt_translations.h"
 #include "platform/widgets.h"
 

@@ -23,20 +23,20 @@
 
 #include "app/main_window.h"
 #include "platform/memory.h"
-#include "platform/paths.h"
+#include "base/paths.h"
 #include "app/windows.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
-#include "model/conv.h"
+#include "base/conv.h"
 #include "model/global.h"
 #include "model/language.h"
 #include "model/text_file.h"
 #include "monitor/channels.h"
 #include "monitor/chart_data.h"
-#include "monitor/measure_chart.h"
+#include "app/measure_chart.h"
 #include "monitor/mes_file.h"
 #include "monitor/recorder.h"
-#include "monitor/skal.h"
+#include "frame_dialogs/skal.h"
 
 namespace vesk {
 

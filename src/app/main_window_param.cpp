@@ -13,15 +13,15 @@
 
 #include "app/main_window.h"
 #include "app/windows.h"
-#include "model/conv.h"
+#include "base/conv.h"
 #include "model/descriptions.h"
 #include "model/language.h"
 #include "model/reference_files.h"
 #include "model/text_file.h"
-#include "param/param_dialogs.h"
+#include "frame_dialogs/param_dialogs.h"
 #include "param/param_files.h"
 #include "param/param_set.h"
-#include "platform/paths.h"
+#include "base/paths.h"
 
 namespace vesk {
 

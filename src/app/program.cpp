@@ -9,8 +9,8 @@
 #include "frame_dialogs/prompts.h"
 #include "frame_dialogs/setup.h"
 #include "model/global.h"
-#include "monitor/skal.h"
-#include "param/param_dialogs.h"
+#include "frame_dialogs/skal.h"
+#include "frame_dialogs/param_dialogs.h"
 #include "platform/end_signals.h"
 
 namespace vesk {

@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "frame_dialogs/dialog_base.h"
-#include "model/conv.h"
+#include "base/conv.h"
 #include "model/settings.h"
 
 namespace vesk {

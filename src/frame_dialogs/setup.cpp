@@ -81,7 +81,7 @@ TFrm_Setup::TFrm_Setup(QWidget* parent)
 #include "model/text_file.h"
 #include "link/com_manager.h"
 #include "link/telegram.h"
-#include "model/conv.h"
+#include "base/conv.h"
 #include "model/global.h"
 #include "model/language.h"
 #include "model/settings.h"

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "link/serial.h"
 #include "model/global.h"
-#include "platform/paths.h"
-#include "platform/port_probe.h"
+#include "base/paths.h"
+#include "link/port_registry.h"
 
 namespace vesk {
 
@@ -96,9 +95,9 @@ std::string TCOMManager::DevicePath(int32_t portNo) const {
   return i < 0 ? std::string() : Ports[static_cast<size_t>(i)].second.Device;
 }
 
-void TCOMManager::UpdatePortOwner(TCustomSerial& serial) {
-  const int i = IndexOfPort(serial.COMPort());
-  if (i >= 0) Ports[static_cast<size_t>(i)].second.Owner = serial.Active() ? &serial : nullptr;
+void TCOMManager::UpdatePortOwner(int comPort, PortOwner* owner) {
+  const int i = IndexOfPort(comPort);
+  if (i >= 0) Ports[static_cast<size_t>(i)].second.Owner = owner;
 }
 
 void TCOMManager::DeviceChange(bool arrival) {

@@ -9,15 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/port_probe.h"
+#include "link/port_registry.h"
 
 namespace vesk {
 
-class TCustomSerial;
+// The holder of a port, told when the port's device vanishes.
+class PortOwner {
+ public:
+  virtual ~PortOwner() = default;
+  virtual void COMRemoved() = 0;
+};
 
 struct TComPortEntry {
   int32_t PortNumber = 0;
-  TCustomSerial* Owner = nullptr;
+  PortOwner* Owner = nullptr;
   std::string Device;  // the device file behind the port
 };
 
@@ -45,7 +50,8 @@ class TCOMManager {
   bool PortExists(int32_t portNo) const;
   int IndexOfPort(int32_t portNo) const;
   std::string DevicePath(int32_t portNo) const;
-  void UpdatePortOwner(TCustomSerial& serial);
+  // Records OWNER (null: none) as the holder of COMPORT.
+  void UpdatePortOwner(int comPort, PortOwner* owner);
   // A serial device was added (ARRIVAL) or removed.
   void DeviceChange(bool arrival);
 

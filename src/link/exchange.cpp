@@ -10,7 +10,7 @@
 
 #include "link/clock.h"
 #include "link/telegram.h"
-#include "model/conv.h"
+#include "base/conv.h"
 #include "model/global.h"
 #include "model/language.h"
 
@@ -115,6 +115,15 @@ void SleepMs(int ms) {
 DriveLink& Drive() {
   static DriveLink link;
   return link;
+}
+
+void ResetLink() {
+  // The hooks hold the window and test fixtures that set them; none may outlive its owner.
+  Drive().SerCom.SetActive(false);
+  Drive().hooks = {};
+  Drive().serial = &Drive().SerCom;
+  Drive().usb = nullptr;
+  TSerial::MainThreadDispatcher = {};
 }
 
 DriveOperation::DriveOperation() { ++runningOperations; }

@@ -8,17 +8,9 @@
 #include <string>
 
 #include "link/serial.h"
+#include "platform/usb_report_port.h"
 
 namespace vesk {
-
-// The USB adapter as the exchange uses it.
-class UsbReportPort {
- public:
-  virtual ~UsbReportPort() = default;
-  // The output report length the device declares (report id included).
-  virtual int outputReportLength() const = 0;
-  virtual bool writeReport(const uint8_t* report, int length) = 0;
-};
 
 // What the exchange needs from the window around it.
 struct LinkHooks {
@@ -60,6 +52,8 @@ struct DriveLink {
   LinkHooks hooks;
 };
 DriveLink& Drive();
+// Closes the line and drops every hook and the adapter (part of ResetGlobals).
+void ResetLink();
 
 // Prepares the link before an operation: reopens the COM port with the settings unless the
 // USB adapter is present; clears BusyFlag.

@@ -116,7 +116,7 @@ bool TSerial::OpenPort() {
   }
   active_ = true;
   if (eventMask() != 0) startEvents();
-  COMManager().UpdatePortOwner(*this);
+  COMManager().UpdatePortOwner(comPort_, this);
   return true;
 }
 
@@ -125,7 +125,7 @@ void TSerial::ClosePort() {
   stopEvents();
   port_.close();
   active_ = false;
-  COMManager().UpdatePortOwner(*this);
+  COMManager().UpdatePortOwner(comPort_, nullptr);
 }
 
 void TSerial::COMRemoved() {

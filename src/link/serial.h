@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "link/com_manager.h"
 #include "link/serial_settings.h"
 #include "link/transport.h"
 #include "platform/termios_port.h"
@@ -17,7 +18,7 @@ namespace vesk {
 
 enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
-class TCustomSerial {
+class TCustomSerial : public PortOwner {
  public:
   using Event = std::function<void(TCustomSerial&)>;
 
@@ -36,7 +37,7 @@ class TCustomSerial {
   void SetCOMPort(int32_t port);
   void SelectPortByIndex(int index);
   // The port's device vanished: the component closes and tells OnCOMRemoved.
-  virtual void COMRemoved();
+  void COMRemoved() override;
 
  protected:
   bool active_ = false;

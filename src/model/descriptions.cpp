@@ -2,12 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
-#include "model/conv.h"
-#include "model/cp1252.h"
-#include "model/drive_rules.h"
+#include "base/conv.h"
+#include "base/cp1252.h"
+#include "base/drive_rules.h"
 #include "model/text_file.h"
-#include "platform/paths.h"
+#include "base/paths.h"
 
 namespace vesk {
 
@@ -23,15 +24,15 @@ constexpr int64_t kMaxDivisor = 3600000;
 // The record grammar: "#number;index", name, "@choice" lines, values, min, max, divisor, flags.
 class RecordParser {
  public:
-  RecordParser(char valueSeparator, uint8_t extraFlags, DescriptionReadResult& result)
-      : sep_(valueSeparator), extraFlags_(extraFlags), result_(result) {}
+  RecordParser(CursorList<TParamDesc>& list, char valueSeparator, uint8_t extraFlags, DescriptionReadResult& result)
+      : list_(list), sep_(valueSeparator), extraFlags_(extraFlags), result_(result) {}
 
   // Returns false when the line makes the record fail.
   bool feed(const std::string& line) {
     switch (state_) {
       case 0:
         if (!line.empty() && line[0] == '#') {
-          TParamDesc& d = Descriptions.append();
+          TParamDesc& d = list_.append();
           if (!parseNumberLine(line, d)) result_.badNumbers.add(Cp1252ToUtf8(line.substr(1, 20)));
           result_.lastRecordClosed = false;
           state_ = 1;
@@ -40,27 +41,27 @@ class RecordParser {
         }
         return true;
       case 1:
-        Descriptions.current()->Name = Cp1252ToUtf8(line.substr(0, kMaxName));
+        list_.current()->Name = Cp1252ToUtf8(line.substr(0, kMaxName));
         state_ = 2;
         return true;
       case 2:
         if (!line.empty() && line[0] == '@') {
-          Descriptions.current()->Choices.push_back({Cp1252ToUtf8(line.substr(1, kMaxChoice))});
+          list_.current()->Choices.push_back({Cp1252ToUtf8(line.substr(1, kMaxChoice))});
         } else {
-          parseValues(line, *Descriptions.current());
+          parseValues(line, *list_.current());
           state_ = 3;
         }
         return true;
       case 3: {
         int64_t v;
         if (!StrToIntStrict(line, v)) return false;
-        Descriptions.current()->Min = v;
+        list_.current()->Min = v;
         state_ = 4;
         return true;
       }
       case 4: {
         int64_t v;
-        TParamDesc& d = *Descriptions.current();
+        TParamDesc& d = *list_.current();
         if (!StrToIntStrict(line, v)) return false;
         // Other writers give a maximum above 2^31 - 1 as its 32-bit pattern, so 4294967295
         // comes as -1: after a minimum that is not negative it can mean nothing else.
@@ -73,14 +74,14 @@ class RecordParser {
       case 5: {
         int64_t v;
         if (!StrToIntStrict(line, v) || v < 1 || v > kMaxDivisor) return false;
-        Descriptions.current()->Divisor = static_cast<uint32_t>(v);
+        list_.current()->Divisor = static_cast<uint32_t>(v);
         state_ = 6;
         return true;
       }
       default: {
         int64_t v;
         if (!StrToIntStrict(line, v) || v < 0 || v > 256) return false;
-        Descriptions.current()->Flags = (v & 1) ? static_cast<uint8_t>(v | extraFlags_) : 0;
+        list_.current()->Flags = (v & 1) ? static_cast<uint8_t>(v | extraFlags_) : 0;
         state_ = 0;
         return true;
       }
@@ -129,6 +130,7 @@ class RecordParser {
     if (!allFit) result_.notFitting.add(d.Index == 0 ? std::to_string(d.Number) : std::to_string(d.Number) + "." + std::to_string(d.Index));
   }
 
+  CursorList<TParamDesc>& list_;
   char sep_;
   uint8_t extraFlags_;
   DescriptionReadResult& result_;
@@ -137,17 +139,19 @@ class RecordParser {
 
 bool skipped(std::string_view line) { return line.empty() || line[0] == '/'; }
 
-// Feeds LINES from FIRST on to a record parser. With a MASTERNAME, "**" lines also set the title.
+// Feeds LINES from FIRST on to a record parser that appends to LIST. With a MASTERNAME, "**"
+// lines also set TITLE.
 DescriptionReadResult parseRecords(const TextLines& lines, size_t first, char valueSeparator, uint8_t extraFlags,
-                                   const std::string* masterName) {
+                                   CursorList<TParamDesc>& list, const std::string* masterName,
+                                   std::optional<std::string>* title) {
   DescriptionReadResult r;
   r.unmapped = lines.unmapped();
-  RecordParser parser(valueSeparator, extraFlags, r);
+  RecordParser parser(list, valueSeparator, extraFlags, r);
   for (size_t i = first; i < lines.size(); ++i) {
     if (skipped(lines[i])) continue;
     const std::string line(lines[i]);
     if (masterName && line.size() >= 2 && line[0] == '*' && line[1] == '*')
-      ParamSet.DescriptionTitle = Cp1252ToUtf8(line.substr(2, kMaxTitle)) + " [" + *masterName + "]";
+      *title = Cp1252ToUtf8(line.substr(2, kMaxTitle)) + " [" + *masterName + "]";
     if (!parser.feed(line)) {
       r.error = DescriptionError::BadRecord;
       r.line = static_cast<int>(i + 1);
@@ -168,17 +172,27 @@ void FreeDescriptions() {
   ParamSet.NotFromDrive.clear();
 }
 
+MasterDescription ReadMasterDescription(const std::string& folder, const std::string& name) {
+  MasterDescription m;
+  TextLines lines;
+  if (name.empty() || !lines.read(ResolveNoCase(folder, name), true, &m.result.refusal)) {
+    m.result.error = DescriptionError::CannotOpen;
+    return m;
+  }
+  m.result = parseRecords(lines, 0, ',', 0, m.list, &name, &m.title);
+  return m;
+}
+
 DescriptionReadResult LoadMasterDescription(const std::string& folder, const std::string& name) {
   FreeDescriptions();
-  TextLines lines;
-  DescriptionReadResult failed;
-  failed.error = DescriptionError::CannotOpen;
-  if (name.empty() || !lines.read(ResolveNoCase(folder, name), true, &failed.refusal)) return failed;
-  return parseRecords(lines, 0, ',', 0, &name);
+  MasterDescription m = ReadMasterDescription(folder, name);
+  Descriptions = std::move(m.list);
+  if (m.title) ParamSet.DescriptionTitle = std::move(*m.title);
+  return m.result;
 }
 
 DescriptionReadResult ReadDescriptionsFromLines(const TextLines& lines, size_t first) {
-  return parseRecords(lines, first, ';', kFlagSigned, nullptr);
+  return parseRecords(lines, first, ';', kFlagSigned, Descriptions, nullptr, nullptr);
 }
 
 DescriptionReadResult ReadDescriptionsFromLines(const std::vector<std::string>& lines, size_t first) {

@@ -2,6 +2,7 @@
 // parameter-set file, and the display text of a value.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,16 @@ struct DescriptionReadResult {
   bool lastRecordClosed = true;  // the last record is followed by a line of blanks
   bool ok() const { return error == DescriptionError::Ok; }
 };
+
+// What a master file holds: its records (up to a failure) and the title of its last "**"
+// line with the file's name, if it has one.
+struct MasterDescription {
+  DescriptionReadResult result;
+  CursorList<TParamDesc> list;
+  std::optional<std::string> title;
+};
+// Reads the master file NAME in FOLDER; touches no program state.
+MasterDescription ReadMasterDescription(const std::string& folder, const std::string& name);
 
 // Reads the master file NAME in FOLDER into the emptied description list. Sets the title
 // from a "**" line. The list keeps what was read up to a failure.

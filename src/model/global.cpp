@@ -1,8 +1,6 @@
 #include "model/global.h"
 
-#include "link/exchange.h"
 #include "model/reference_files.h"
-#include "param/transfer.h"
 
 namespace vesk {
 
@@ -25,7 +23,7 @@ void FirstDescription() { Descriptions.first(); }
 void FirstSample() { Samples.first(); }
 void FreeSamples() { Samples.clear(); }
 
-void ResetGlobals() {
+void ResetModel() {
   if (Frame.DumpFile) std::fclose(Frame.DumpFile);
   Frame = {};
   Descriptions.clear();
@@ -44,13 +42,6 @@ void ResetGlobals() {
   HintPictures.clear();
   MesswerteStd.clear();
   MesswerteHyd.clear();
-  // The hooks hold the window and test fixtures that set them; none may outlive its owner.
-  Drive().SerCom.SetActive(false);
-  Drive().hooks = {};
-  Drive().serial = &Drive().SerCom;
-  Drive().usb = nullptr;
-  Ops() = {};
-  TSerial::MainThreadDispatcher = {};
 }
 
 }  // namespace vesk

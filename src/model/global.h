@@ -1,5 +1,5 @@
 // The program's shared state, kept in a few plain structs that every subsystem reads and
-// that tests reset with ResetGlobals().
+// that tests reset with ResetGlobals() (drive/reset.h).
 #pragma once
 
 #include <array>
@@ -175,7 +175,8 @@ extern const std::array<int32_t, 26> TypePnus;
 extern const std::array<int32_t, 6> OperPnus;
 extern std::array<TFaultEntry, 21> FaultLog;
 
-// Resets every shared struct to its start-up state (closing an open trace file).
-void ResetGlobals();
+// Resets the model's shared structs to their start-up state (closing an open trace file);
+// ResetGlobals() adds the layers above.
+void ResetModel();
 
 }  // namespace vesk

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "model/conv.h"
-#include "model/cp1252.h"
+#include "base/conv.h"
+#include "base/cp1252.h"
 #include "model/language.h"
 #include "model/text_file.h"
 

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "model/conv.h"
+#include "base/conv.h"
 #include "model/global.h"
-#include "model/cp1252.h"
+#include "base/cp1252.h"
 #include "model/settings.h"
 #include "model/text_file.h"
-#include "platform/paths.h"
+#include "base/paths.h"
 
 namespace vesk {
 

@@ -1,9 +1,9 @@
 #include "model/reference_files.h"
 
-#include "model/conv.h"
-#include "model/cp1252.h"
+#include "base/conv.h"
+#include "base/cp1252.h"
 #include "model/text_file.h"
-#include "platform/paths.h"
+#include "base/paths.h"
 
 namespace vesk {
 

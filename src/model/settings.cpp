@@ -9,7 +9,7 @@
 
 #include "model/language.h"
 #include "model/text_file.h"
-#include "platform/paths.h"
+#include "base/paths.h"
 
 namespace vesk {
 

@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "model/cp1252.h"
+#include "base/cp1252.h"
 #include "model/language.h"
-#include "platform/paths.h"
+#include "base/paths.h"
 
 namespace vesk {
 

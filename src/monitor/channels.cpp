@@ -5,7 +5,7 @@
 #include <clocale>
 #include <cmath>
 
-#include "model/conv.h"
+#include "base/conv.h"
 #include "model/global.h"
 #include "model/reference_files.h"
 #include "model/settings.h"

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/conv.h"
-#include "model/cp1252.h"
+#include "base/conv.h"
+#include "base/cp1252.h"
 #include "model/text_file.h"
 #include "model/language.h"
 #include "monitor/channels.h"

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "model/conv.h"
+#include "base/conv.h"
 
 namespace vesk {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "model/conv.h"
+#include "base/conv.h"
 #include "model/global.h"
 
 namespace vesk {

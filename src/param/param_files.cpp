@@ -5,14 +5,14 @@
 #include <unordered_map>
 #include <unistd.h>
 
-#include "model/conv.h"
-#include "model/cp1252.h"
+#include "base/conv.h"
+#include "base/cp1252.h"
 #include "model/descriptions.h"
-#include "model/drive_rules.h"
+#include "base/drive_rules.h"
 #include "model/global.h"
 #include "model/language.h"
 #include "model/text_file.h"
-#include "platform/paths.h"
+#include "base/paths.h"
 #include "program_version.h"
 
 namespace vesk {

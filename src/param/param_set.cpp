@@ -5,12 +5,12 @@
 #include <dirent.h>
 #include <strings.h>
 
-#include "model/conv.h"
-#include "model/cp1252.h"
+#include "base/conv.h"
+#include "base/cp1252.h"
 #include "model/descriptions.h"
 #include "model/language.h"
 #include "model/text_file.h"
-#include "platform/paths.h"
+#include "base/paths.h"
 
 namespace vesk {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/drive_rules.h"
+#include "base/drive_rules.h"
 #include "model/global.h"
 
 namespace vesk {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "model/conv.h"
+#include "base/conv.h"
 #include "model/descriptions.h"
-#include "model/drive_rules.h"
+#include "base/drive_rules.h"
 #include "model/language.h"
 
 namespace vesk {

@@ -9,14 +9,14 @@
 #include "link/clock.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
-#include "model/conv.h"
-#include "model/cp1252.h"
+#include "base/conv.h"
+#include "base/cp1252.h"
 #include "model/descriptions.h"
-#include "model/drive_rules.h"
+#include "base/drive_rules.h"
 #include "model/global.h"
 #include "model/language.h"
 #include "param/param_set.h"
-#include "platform/paths.h"
+#include "base/paths.h"
 
 namespace vesk {
 
@@ -117,6 +117,8 @@ OperationHooks& Ops() {
   static OperationHooks hooks;
   return hooks;
 }
+
+void ResetOperations() { Ops() = {}; }
 
 void Watchdog::arm(int ms) {
   deadline_ = NowMs() + ms;

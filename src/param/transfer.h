@@ -25,6 +25,8 @@ struct OperationHooks {
   std::function<void()> showTypeData, showFaultLogs, showOperatingData;
 };
 OperationHooks& Ops();
+// Drops the operation hooks (part of ResetGlobals).
+void ResetOperations();
 
 // A watchdog on the millisecond clock: once armed, TransferTimeout is set when its time is up.
 class Watchdog {

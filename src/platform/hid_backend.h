@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "link/exchange.h"
+#include "platform/usb_report_port.h"
 
 namespace vesk {
 

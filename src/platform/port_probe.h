@@ -38,9 +38,6 @@ constexpr int kLastPortNumber = 99;
 // The highest number offered with MAP: COM20, or the highest number MAP holds.
 int OfferedPortExtent(const PortMap& map);
 
-// COMn -> device path from the [PORTS] section of the settings file in SETTINGSFOLDER.
-PortMap ReadPortMap(const std::string& settingsFolder);
-
 // The serial devices present, ordered by stable name: ttys with a device behind them (a ttyS
 // only with a UART behind it) and rfcomm links, whose device file exists.
 std::vector<SerialDevice> ListSerialDevices(const PortRoots& roots = {});
@@ -54,31 +51,6 @@ PortMap NumberNewDevices(PortMap& map, const std::vector<SerialDevice>& devices,
 // The device of COM port N, or empty when it is not present: the entry of MAP when there is
 // one, else for COM1..COM4 ttyS0..3 where the kernel reports a UART.
 std::string ProbeComPort(int n, const PortMap& map, const PortRoots& roots = {});
-
-// The port numbering of a machine, kept in [PORTS] of the settings file.
-class PortNumbering {
- public:
-  explicit PortNumbering(PortRoots roots = {}) : roots_(std::move(roots)) {}
-  // Reads [PORTS] of the settings file in SETTINGSFOLDER, numbers the devices seen for the
-  // first time and records them (see Record).
-  void Scan(const std::string& settingsFolder);
-  // Writes the numbers given this run into the settings file. Until the file exists (the
-  // first start, before the licence is accepted) they are kept here and written later.
-  void Record(const std::string& settingsFolder);
-  std::string Probe(int n) const { return ProbeComPort(n, map_, roots_); }
-  const PortMap& Map() const { return map_; }
-  // The highest number offered (OfferedPortExtent of the map as last read).
-  int Extent() const { return OfferedPortExtent(map_); }
-  // The devices present that found no free number and have not been named before: each is
-  // named once per run.
-  std::vector<std::string> TakeUnnumbered();
-
- private:
-  PortRoots roots_;
-  PortMap map_, unrecorded_;
-  std::vector<std::string> unnumbered_;  // stable names, in the order seen
-  std::vector<std::string> named_;       // those already taken
-};
 
 // A friendly text for a port's device: the device's model and vendor as udev knows them,
 // then its bus ("usb", "platform", ...). Empty when udev knows nothing.

@@ -4,7 +4,7 @@
 #include <QtMath>
 #include <algorithm>
 
-#include "model/conv.h"
+#include "base/conv.h"
 
 namespace vesk {
 

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "drive/reset.h"
 #include "app/main_window.h"
 #include "app/windows.h"
 #include "drive_sim.h"
@@ -24,6 +25,7 @@
 #include "fixtures/scripted_prompts.h"
 #include "fixtures/temp_dir.h"
 #include "link/com_manager.h"
+#include "link/exchange.h"
 #include "model/global.h"
 #include "platform/hid_backend.h"
 #include "pty_server.h"

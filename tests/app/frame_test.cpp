@@ -29,7 +29,7 @@
 #include "frame_dialogs/setup.h"
 #include "link/com_manager.h"
 #include "model/language.h"
-#include "param/param_dialogs.h"
+#include "frame_dialogs/param_dialogs.h"
 #include "platform/skins.h"
 #include "platform/widgets.h"
 #include "xvfb.h"

@@ -22,9 +22,9 @@
 #include "fixtures/system_input.h"
 #include "model/language.h"
 #include "monitor/channels.h"
-#include "monitor/measure_chart.h"
+#include "app/measure_chart.h"
 #include "monitor/mes_file.h"
-#include "monitor/skal.h"
+#include "frame_dialogs/skal.h"
 #include "platform/widgets.h"
 
 namespace vesk {

@@ -16,8 +16,8 @@
 #include "fixtures/system_input.h"
 #include "monitor/mes_file.h"
 #include "model/language.h"
-#include "monitor/measure_chart.h"
-#include "monitor/skal.h"
+#include "app/measure_chart.h"
+#include "frame_dialogs/skal.h"
 #include "platform/widgets.h"
 
 namespace vesk {

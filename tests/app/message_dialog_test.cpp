@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "drive/reset.h"
 #include "frame_dialogs/prompts.h"
 #include "fixtures/scripted_prompts.h"
 

@@ -19,7 +19,7 @@
 #include "fixtures/app_fixture.h"
 #include "fixtures/sim_link.h"
 #include "link/com_manager.h"
-#include "monitor/measure_chart.h"
+#include "app/measure_chart.h"
 #include "model/language.h"
 #include "platform/widgets.h"
 #include "pty_server.h"

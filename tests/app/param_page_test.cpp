@@ -14,7 +14,7 @@
 
 #include "fixtures/app_fixture.h"
 #include "model/language.h"
-#include "param/param_dialogs.h"
+#include "frame_dialogs/param_dialogs.h"
 #include "param/param_files.h"
 
 namespace vesk {

@@ -4,7 +4,7 @@
 
 #include "fixtures/temp_dir.h"
 #include "platform/desktop.h"
-#include "platform/paths.h"
+#include "base/paths.h"
 #include "platform/skins.h"
 #include "platform/widgets.h"
 

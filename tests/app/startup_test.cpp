@@ -21,7 +21,7 @@
 #include "frame_dialogs/disclaimer.h"
 #include "frame_dialogs/setup.h"
 #include "model/global.h"
-#include "platform/paths.h"
+#include "base/paths.h"
 #include "platform/skins.h"
 
 namespace vesk {

@@ -16,7 +16,7 @@
 #include "fixtures/drive_window.h"
 #include "model/descriptions.h"
 #include "model/language.h"
-#include "param/param_dialogs.h"
+#include "frame_dialogs/param_dialogs.h"
 #include "param/param_set.h"
 #include "param/print_list.h"
 #include "platform/widgets.h"

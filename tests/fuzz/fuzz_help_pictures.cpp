@@ -1,11 +1,11 @@
 // The help-picture list "_AddHelp.csv" as the program reads it at start, then the picture
 // lookup of a right click on a parameter row, in every language.
 #include "fuzz_support.h"
-#include "model/conv.h"
+#include "base/conv.h"
 #include "model/global.h"
 #include "model/reference_files.h"
 #include "model/text_file.h"
-#include "platform/paths.h"
+#include "base/paths.h"
 
 #include <cstdlib>
 

@@ -3,7 +3,7 @@
 #include "fuzz_support.h"
 #include "model/text_file.h"
 #include "platform/desktop.h"
-#include "platform/paths.h"
+#include "base/paths.h"
 
 #include <QUrl>
 #include <cstdlib>

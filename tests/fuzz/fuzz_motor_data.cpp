@@ -1,7 +1,7 @@
 // The motor database "_Motordaten.csv" as the program reads it at start, then every motor
 // applied to a set the way the motor dialog applies the chosen row.
 #include "fuzz_support.h"
-#include "model/conv.h"
+#include "base/conv.h"
 #include "model/global.h"
 #include "model/reference_files.h"
 #include "param/param_set.h"

@@ -9,7 +9,7 @@
 #include "model/text_file.h"
 #include "monitor/channels.h"
 #include "monitor/recorder.h"
-#include "platform/port_probe.h"
+#include "link/port_registry.h"
 
 #include <cstdlib>
 

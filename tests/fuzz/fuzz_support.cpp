@@ -1,3 +1,4 @@
+#include "drive/reset.h"
 #include "fuzz_support.h"
 
 #include <algorithm>

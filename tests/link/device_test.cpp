@@ -23,6 +23,7 @@
 #include <regex>
 #include <thread>
 
+#include "drive/reset.h"
 #include "drive_sim.h"
 #include "fixtures/normal_user.h"
 #include "fixtures/temp_dir.h"
@@ -31,12 +32,13 @@
 #include "link/serial.h"
 #include "link/serial_settings.h"
 #include "link/telegram.h"
-#include "model/conv.h"
+#include "base/conv.h"
 #include "model/global.h"
 #include "model/ini_file.h"
 #include "model/language.h"
 #include "model/settings.h"
 #include "platform/hid_report.h"
+#include "link/port_registry.h"
 #include "platform/port_probe.h"
 
 namespace vesk {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "drive/reset.h"
 #include "drive_sim.h"
 #include "fixtures/sim_link.h"
 #include "fixtures/temp_dir.h"

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "drive/reset.h"
 #include "fixtures/sim_link.h"
 #include "fixtures/temp_dir.h"
 #include "link/com_manager.h"

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "drive/reset.h"
 #include "drive_sim.h"
 #include "hidg_server.h"
 #include "link/exchange.h"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "drive/reset.h"
 #include "link/exchange.h"
 #include "link/serial_settings.h"
 #include "link/telegram.h"

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "model/conv.h"
-#include "model/cp1252.h"
+#include "drive/reset.h"
+#include "base/conv.h"
+#include "base/cp1252.h"
 #include "model/global.h"
 
 namespace vesk {

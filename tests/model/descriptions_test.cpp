@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "drive/reset.h"
 #include "fixtures/temp_dir.h"
 #include "model/descriptions.h"
 #include "model/global.h"
@@ -28,6 +29,33 @@ std::vector<std::string> record(const std::string& head, const std::string& min 
                                 const std::string& max = "100", const std::string& div = "1",
                                 const std::string& flags = "7") {
   return {head, "Name", "1,2,3,4,5", min, max, div, flags};
+}
+
+// Reading a master for another purpose (the simulator's table) leaves the program's list and
+// title as they are; loading it stores both.
+TEST_F(MasterTest, ReadingReturnsListAndTitleLoadingStoresThem) {
+  std::vector<std::string> lines = {"**Lift 3"};
+  for (const char* head : {"#1920", "#1921;2"})
+    for (const std::string& l : record(head)) lines.push_back(l);
+  dir.writeLines("B.RXV", lines);
+  Descriptions.append().Number = 7;
+  ParamSet.DescriptionTitle = "Kept";
+
+  const MasterDescription m = ReadMasterDescription(dir.path(), "B.RXV");
+  ASSERT_TRUE(m.result.ok());
+  ASSERT_EQ(m.list.size(), 2u);
+  EXPECT_EQ(m.list.items()[1].Index, 2);
+  EXPECT_EQ(m.title, "Lift 3 [B.RXV]");
+  ASSERT_EQ(Descriptions.size(), 1u);
+  EXPECT_EQ(desc(0).Number, 7);
+  EXPECT_EQ(ParamSet.DescriptionTitle, "Kept");
+
+  ASSERT_TRUE(LoadMasterDescription(dir.path(), "B.RXV").ok());
+  EXPECT_EQ(Descriptions.size(), 2u);
+  EXPECT_EQ(ParamSet.DescriptionTitle, "Lift 3 [B.RXV]");
+  // A master without a title line keeps the title it finds.
+  EXPECT_FALSE(load(record("#1")).ok() && ReadMasterDescription(dir.path(), "A.RXV").title);
+  EXPECT_EQ(ParamSet.DescriptionTitle, "Lift 3 [B.RXV]");
 }
 
 TEST_F(MasterTest, NumberAndIndexLines) {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "model/drive_rules.h"
+#include "base/drive_rules.h"
 
 namespace vesk {
 namespace {

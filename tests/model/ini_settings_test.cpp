@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "drive/reset.h"
 #include "fixtures/temp_dir.h"
 #include "model/global.h"
 #include "model/ini_file.h"

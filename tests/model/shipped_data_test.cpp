@@ -2,6 +2,7 @@
 // reference files.
 #include <gtest/gtest.h>
 
+#include "drive/reset.h"
 #include "fixtures/temp_dir.h"
 #include "model/descriptions.h"
 #include "model/global.h"

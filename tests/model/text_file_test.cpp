@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "drive/reset.h"
 #include "fixtures/memory_limit.h"
 #include "fixtures/temp_dir.h"
 #include "model/descriptions.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 
+#include "drive/reset.h"
 #include "fixtures/sim_link.h"
 #include "fixtures/temp_dir.h"
 #include "model/language.h"

@@ -7,16 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "drive/reset.h"
 #include "fixtures/temp_dir.h"
-#include "model/conv.h"
-#include "model/cp1252.h"
+#include "base/conv.h"
+#include "base/cp1252.h"
 #include "model/descriptions.h"
 #include "model/global.h"
 #include "model/language.h"
 #include "model/text_file.h"
 #include "param/param_files.h"
 #include "param/param_set.h"
-#include "platform/paths.h"
+#include "base/paths.h"
 
 namespace vesk {
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "drive/reset.h"
 #include "fixtures/temp_dir.h"
 #include "model/descriptions.h"
 #include "model/global.h"

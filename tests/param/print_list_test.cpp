@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "drive/reset.h"
 #include "model/descriptions.h"
 #include "model/global.h"
 #include "model/language.h"

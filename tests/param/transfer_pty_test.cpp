@@ -8,13 +8,14 @@
 #include <memory>
 #include <optional>
 
+#include "drive/reset.h"
 #include "drive_sim.h"
 #include "fixtures/temp_dir.h"
 #include "link/clock.h"
 #include "link/com_manager.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
-#include "model/conv.h"
+#include "base/conv.h"
 #include "model/descriptions.h"
 #include "model/global.h"
 #include "model/language.h"

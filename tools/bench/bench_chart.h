@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "monitor/chart_data.h"
-#include "monitor/measure_chart.h"
+#include "app/measure_chart.h"
 
 namespace vesk::bench {
 

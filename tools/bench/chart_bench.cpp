@@ -16,11 +16,12 @@
 #include <qcustomplot.h>
 #include <unistd.h>
 
+#include "drive/reset.h"
 #include "model/global.h"
 #include "model/language.h"
 #include "monitor/chart_data.h"
 #include "monitor/channels.h"
-#include "monitor/measure_chart.h"
+#include "app/measure_chart.h"
 #include "monitor/mes_file.h"
 #include "monitor/recorder.h"
 #include "bench_chart.h"

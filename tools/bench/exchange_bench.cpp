@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "drive/reset.h"
 #include "drive_sim.h"
 #include "link/exchange.h"
 #include "link/telegram.h"

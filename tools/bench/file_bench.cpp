@@ -8,12 +8,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "drive/reset.h"
 #include "model/global.h"
 #include "model/ini_file.h"
 #include "model/settings.h"
 #include "model/text_file.h"
 #include "param/param_files.h"
-#include "platform/port_probe.h"
+#include "link/port_registry.h"
 
 namespace {
 

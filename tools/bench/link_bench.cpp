@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "drive/reset.h"
 #include "bench_clock.h"
 #include "link/com_manager.h"
 #include "link/exchange.h"

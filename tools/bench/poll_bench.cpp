@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <string>
 
+#include "drive/reset.h"
 #include "app/main_window.h"
 #include "app/windows.h"
 #include "frame_dialogs/prompts.h"

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "drive/reset.h"
 #include "bench_chart.h"
 #include "drive_sim.h"
 #include "link/clock.h"

@@ -255,19 +255,15 @@ bool DriveSim::loadMaster(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  // The loader fills the program's description list; keep the program's own list as it was.
-  const CursorList<TParamDesc> savedList = Descriptions;
-  const std::string savedTitle = ParamSet.DescriptionTitle;
-  const bool ok = LoadMasterDescription(folder, name).ok();
+  const MasterDescription master = ReadMasterDescription(folder, name);
+  const bool ok = master.result.ok();
   if (ok) {
-    for (const TParamDesc& d : Descriptions.items()) {
+    for (const TParamDesc& d : master.list.items()) {
       if (d.Number == 0 || d.Index > 255) continue;
       const bool writable = (d.Flags & kFlagReadWrite) != 0;
       def(d.Number, static_cast<uint8_t>(d.Index), d.FactoryValue, d.Min, d.Max, !writable);
     }
   }
-  Descriptions = savedList;
-  ParamSet.DescriptionTitle = savedTitle;
   masterLoaded_ = masterLoaded_ || ok;
   return ok;
 }

@@ -1,4 +1,4 @@
-#include "monitor/measure_chart.h"
+#include "app/measure_chart.h"
 
 #include <algorithm>
 #include <cmath>

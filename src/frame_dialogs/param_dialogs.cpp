@@ -1,4 +1,4 @@
-#include "param/param_dialogs.h"
+#include "frame_dialogs/param_dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "frame_dialogs/prompts.h"
-#include "model/conv.h"
+#include "base/conv.h"
 #include "model/descriptions.h"
 #include "model/language.h"
 #include "model/reference_files.h"

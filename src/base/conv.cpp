@@ -1,6 +1,6 @@
-#include "model/conv.h"
+#include "base/conv.h"
 
-#include "model/drive_rules.h"
+#include "base/drive_rules.h"
 #include <algorithm>
 #include <cctype>
 #include <cmath>

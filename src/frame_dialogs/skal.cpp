@@ -1,4 +1,4 @@
-#include "monitor/skal.h"
+#include "frame_dialogs/skal.h"
 
 #include <QGroupBox>
 #include <QVBoxLayout>
