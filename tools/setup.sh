@@ -23,6 +23,8 @@ PKGS=(
   qt6-translations-l10n
   # The sanitizer build and the fuzz targets: clang with its sanitizer and libFuzzer runtimes.
   clang libclang-rt-14-dev
+  # The check that every include stays within its layer.
+  python3
   # The USB adapter test: a small machine in software emulation with a USB HID gadget on the
   # kernel's dummy host controller, booted from a busybox initramfs (made with cpio, modules
   # listed by kmod), udev applying the adapter's rule inside it.
