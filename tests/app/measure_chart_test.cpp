@@ -28,6 +28,14 @@
 namespace vesk {
 namespace {
 
+// The program's clock, standing still until the test moves it; installed while it lives.
+struct MovedClock : Clock {
+  int64_t ms = 1000;
+  MovedClock() { SetClock(this); }
+  ~MovedClock() override { SetClock(nullptr); }
+  int64_t nowMs() override { return ms; }
+};
+
 class MeasureChartTest : public MeasurePageTest {
  protected:
   // Checks the channels of MASK (bit k-1: channel k) on the live page and nothing else.
@@ -487,14 +495,7 @@ TEST_F(MeasureChartTest, ALongFileKeepsEverySpike) {
 // Mouse moves in measure mode repaint only the cursor layer, at most once per frame of the
 // program's clock, which the test moves.
 TEST_F(MeasureChartTest, CursorMovesRepaintOnlyTheirLayer) {
-  struct Moved : Clock {
-    int64_t ms = 1000;
-    int64_t nowMs() override { return ms; }
-  } clock;
-  SetClock(&clock);
-  struct Restore {
-    ~Restore() { SetClock(nullptr); }
-  } restore;
+  MovedClock clock;
   constexpr int64_t kFrameMs = 16;
   TForm1& f = open();
   load(f);
@@ -545,6 +546,39 @@ TEST_F(MeasureChartTest, CursorMovesRepaintOnlyTheirLayer) {
   ASSERT_EQ(f.Chart->cursorLineCount(), 1);
   QCoreApplication::processEvents();
   EXPECT_EQ(fullReplots, 0);
+}
+
+// The live chart is drawn only after a change, at most every 40 ms of the program's clock,
+// and never so often that drawing takes more than a twentieth of the time; a notice is drawn
+// at the next chance.
+TEST(LiveRedrawPacing, DrawsAtMostATwentiethOfTheTime) {
+  MovedClock clock;
+  QCustomPlot plot;
+  int64_t drawingMs = 0;  // how long each drawing takes on the clock
+  QObject::connect(&plot, &QCustomPlot::beforeReplot, [&] { clock.ms += drawingMs; });
+  LiveRedraw redraw(&plot);
+  EXPECT_FALSE(redraw.due());  // nothing changed
+  redraw.changed();
+  EXPECT_TRUE(redraw.due());
+  redraw.draw();
+  EXPECT_FALSE(redraw.due());
+  redraw.changed();
+  clock.ms += 39;
+  EXPECT_FALSE(redraw.due());
+  clock.ms += 1;
+  EXPECT_TRUE(redraw.due());
+
+  drawingMs = 10;
+  redraw.draw();
+  redraw.changed();
+  clock.ms += 189;
+  EXPECT_FALSE(redraw.due());
+  clock.ms += 1;
+  EXPECT_TRUE(redraw.due());
+
+  redraw.draw();
+  redraw.urgent();
+  EXPECT_TRUE(redraw.due());
 }
 
 // The page's layout: signal names fit their lists, each file channel's colour stands beside
