@@ -4,7 +4,6 @@
 // the page's components.
 #include <QApplication>
 #include <QProgressDialog>
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -25,6 +24,7 @@
 #include "platform/memory.h"
 #include "base/paths.h"
 #include "app/windows.h"
+#include "link/clock.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
 #include "base/conv.h"
@@ -96,11 +96,11 @@ class PageRecorder : public RecorderHost {
   explicit PageRecorder(TForm1& f) : f_(f), c_(*f.Chart), redraw_(f.Chart->plot()) {}
 
   void pump() override {
-    const auto before = Clock::now();
+    const int64_t before = NowMs();
     f_.ProcessMessages();
     // The recorder stood still in there: whatever it stores next does not join the samples
     // before the pause.
-    if (Clock::now() - before >= kStall && !Samples.empty()) breakTraces(Samples.items().back().Time);
+    if (NowMs() - before >= kStallMs && !Samples.empty()) breakTraces(Samples.items().back().Time);
     // Drawn only while no answer is on its way: an answer that came in meanwhile would be
     // read, and its time taken, only after the drawing.
     if (!answerAwaited() && redraw_.due()) {
@@ -160,16 +160,15 @@ class PageRecorder : public RecorderHost {
   }
 
  private:
-  using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds kStall{250};
-  static constexpr std::chrono::seconds kMemoryLook{1};
+  static constexpr int64_t kStallMs = 250;
+  static constexpr int64_t kMemoryLookMs = 1000;
 
   static bool answerAwaited() { return Link.UsbMode && !Link.UsbAnswerFlag && !MeasureDeadlinePassed(); }
 
   // Says so, once, while there is still the memory to stop, redraw and save the recording.
   void watchMemory() {
-    if (memoryWarned_ || Clock::now() < nextMemoryLook_) return;
-    nextMemoryLook_ = Clock::now() + kMemoryLook;
+    if (memoryWarned_ || !nextMemoryLook_.passed()) return;
+    nextMemoryLook_.set(kMemoryLookMs);
     if (!RecordingMemoryLow(AvailableMemoryBytes(), Samples.size())) return;
     memoryWarned_ = true;
     c_.setNotice(qs(Texts(546)));
@@ -193,7 +192,7 @@ class PageRecorder : public RecorderHost {
   LiveRedraw redraw_;
   int64_t count_ = -1;
   std::array<std::optional<std::string>, 9> values_{};
-  Clock::time_point nextMemoryLook_{};
+  NotBefore nextMemoryLook_;
   bool memoryWarned_ = false;
 };
 

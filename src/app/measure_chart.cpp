@@ -8,13 +8,12 @@
 namespace vesk {
 
 void LiveRedraw::draw() {
-  const auto start = Clock::now();
+  const int64_t start = NowMs();
   // Rendered and painted at once, so the time taken is the whole cost of a drawing.
   plot_->replot(QCustomPlot::rpImmediateRefresh);
-  const auto end = Clock::now();
   // The next drawing waits at least nineteen times as long as this one took: drawing takes
   // no more than a twentieth of the recording's time.
-  due_ = end + std::max<Clock::duration>(kLeast, 19 * (end - start));
+  next_.set(std::max<int64_t>(kLeastMs, 19 * (NowMs() - start)));
   changed_ = false;
 }
 
@@ -80,7 +79,9 @@ MeasureChart::MeasureChart(QCustomPlot* plot, const std::array<QCPAxis*, 11>& la
     spareCursorLines_.push_back(line);
   }
   cursorFrame_.setSingleShot(true);
-  connect(&cursorFrame_, &QTimer::timeout, this, &MeasureChart::repaintCursorNow);
+  // Never woken before the frame's end, and painted only once the clock says it has come.
+  cursorFrame_.setTimerType(Qt::PreciseTimer);
+  connect(&cursorFrame_, &QTimer::timeout, this, &MeasureChart::repaintCursor);
   coupleTimeScales();
   applyMouseAxes();
   // Laid out, the plot area has its width and the scales their ranges: the traces follow them
@@ -251,16 +252,16 @@ void MeasureChart::placeCrossHair(double xValue, double yValue) {
 
 void MeasureChart::repaintCursor() {
   if (cursorFrame_.isActive()) return;  // already due at the end of this frame
-  if (!lastCursorPaint_.isValid() || lastCursorPaint_.elapsed() >= kFrameMs) {
+  if (nextCursorPaint_.passed()) {
     repaintCursorNow();
     return;
   }
-  cursorFrame_.start(static_cast<int>(kFrameMs - lastCursorPaint_.elapsed()));
+  cursorFrame_.start(static_cast<int>(nextCursorPaint_.remainingMs()));
 }
 
 void MeasureChart::repaintCursorNow() {
   cursorFrame_.stop();
-  lastCursorPaint_.start();
+  nextCursorPaint_.set(kFrameMs);
   ++cursorRepaints_;
   cursorLayer_->replot();
 }

@@ -11,19 +11,19 @@
 #pragma once
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <QString>
 #include <QTimer>
 #include <array>
-#include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "link/clock.h"
 #include "monitor/chart_data.h"
 #include "monitor/recorder.h"
 
@@ -54,18 +54,17 @@ class LiveRedraw {
   // Something the user should see at once (a notice): drawn at the next chance.
   void urgent() {
     changed_ = true;
-    due_ = {};
+    next_.clear();
   }
-  bool due() const { return changed_ && Clock::now() >= due_; }
+  bool due() const { return changed_ && next_.passed(); }
   // Renders and paints the chart now and sets when the next drawing may be.
   void draw();
 
  private:
-  using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds kLeast{40};
+  static constexpr int64_t kLeastMs = 40;
   QCustomPlot* plot_;
   bool changed_ = false;
-  Clock::time_point due_{};
+  NotBefore next_;
 };
 
 class MeasureChart : public QObject {
@@ -181,7 +180,7 @@ class MeasureChart : public QObject {
   QCPItemText* notice_ = nullptr;
   QCPLayer* cursorLayer_ = nullptr;
   QTimer cursorFrame_;
-  QElapsedTimer lastCursorPaint_;
+  NotBefore nextCursorPaint_;
   int cursorRepaints_ = 0;
   bool coupling_ = false;
   ReadOutIndex readOut_;

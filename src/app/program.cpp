@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QTimer>
 
@@ -52,6 +53,14 @@ void WatchEndSignals(QObject* owner) {
   });
 }
 
+// Start-up is over (every start-up step done, every message of it answered): said by making
+// the file the environment names, for whatever started the program and waits for that (the
+// tests that launch it); without the variable nothing is written.
+void MarkStartupDone() {
+  const QString path = qEnvironmentVariable("ORVANTA_KEMBARUNE_STARTED_FILE");
+  if (!path.isEmpty()) QFile(path).open(QIODevice::WriteOnly);
+}
+
 int ProgramMain(int argc, char** argv) {
   ReturnLargeBlocksToSystem();
   QApplication app(argc, argv);
@@ -59,7 +68,10 @@ int ProgramMain(int argc, char** argv) {
   CreateWindows(QCoreApplication::arguments());
   WatchEndSignals(&app);
   Windows.Form1->show();
-  QTimer::singleShot(0, Windows.Form1, [] { Windows.Form1->FormActivate(); });
+  QTimer::singleShot(0, Windows.Form1, [] {
+    Windows.Form1->FormActivate();
+    MarkStartupDone();
+  });
   const int rc = app.exec();
   DestroyWindows();
   return rc;

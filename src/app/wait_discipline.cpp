@@ -79,21 +79,28 @@ bool WaitDiscipline::eventFilter(QObject* watched, QEvent* e) {
 
 // Each answer changes the values at once; the window shows them at the next tick of the clock.
 bool WaitDiscipline::holdRepaint(QWidget* window) {
-  if (!sincePaint_.isValid() || sincePaint_.elapsed() >= kRepaintMs) {
-    sincePaint_.restart();
+  // The tick's own repaints go through, whatever the clock says (a clock a test moves may
+  // not have moved since).
+  if (const auto it = std::find(released_.begin(), released_.end(), window); it != released_.end()) {
+    released_.erase(it);
+    return false;
+  }
+  if (nextPaint_.passed()) {
+    nextPaint_.set(kRepaintMs);
     return false;
   }
   if (std::find(held_.begin(), held_.end(), window) == held_.end()) {
     held_.emplace_back(window);
     if (held_.size() == 1)
-      QTimer::singleShot(static_cast<int>(kRepaintMs - sincePaint_.elapsed()), this, &WaitDiscipline::releaseRepaints);
+      QTimer::singleShot(static_cast<int>(nextPaint_.remainingMs()), this, &WaitDiscipline::releaseRepaints);
   }
   return true;
 }
 
 void WaitDiscipline::releaseRepaints() {
-  const auto windows = std::exchange(held_, {});
-  for (const QPointer<QWidget>& w : windows)
+  released_ = std::exchange(held_, {});
+  nextPaint_.set(kRepaintMs);
+  for (const QPointer<QWidget>& w : released_)
     if (w) QCoreApplication::postEvent(w, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 

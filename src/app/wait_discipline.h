@@ -5,11 +5,12 @@
 // telegram.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <functional>
 #include <vector>
+
+#include "link/clock.h"
 
 class QWidget;
 
@@ -37,8 +38,9 @@ class WaitDiscipline : public QObject {
   void releaseRepaints();
 
   std::function<bool(QWidget*)> mayAct_;
-  QElapsedTimer sincePaint_;
+  NotBefore nextPaint_;
   std::vector<QPointer<QWidget>> held_;  // windows whose repaint waits for the clock
+  std::vector<QPointer<QWidget>> released_;  // windows whose repaint the clock's tick let go
 };
 
 }  // namespace vesk

@@ -24,4 +24,17 @@ Clock* SetClock(Clock* clock) {
   return before;
 }
 
+void NotBefore::set(int64_t ms) {
+  setAt_ = NowMs();
+  dueAt_ = setAt_ + ms;
+}
+
+bool NotBefore::passed() const { return remainingMs() == 0; }
+
+int64_t NotBefore::remainingMs() const {
+  const int64_t now = NowMs();
+  if (now < setAt_ || now >= dueAt_) return 0;
+  return dueAt_ - now;
+}
+
 }  // namespace vesk

@@ -12,7 +12,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QThread>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QWindow>
@@ -547,18 +546,26 @@ TEST_F(FrameTest, TheLauncherStartsTheProgramInTheWorkFolder) {
   env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.path()));
   env.insert("XDG_STATE_HOME", QString::fromStdString(state.path()));
   env.insert("HOME", QString::fromStdString(home.path()));
+  const std::string started = home.file("started");
+  env.insert("ORVANTA_KEMBARUNE_STARTED_FILE", QString::fromStdString(started));
   run.setProcessEnvironment(env);
   run.setWorkingDirectory(path);
   run.setProgram(program);
   run.start();
   ASSERT_TRUE(run.waitForStarted(10000));
   const std::string title = "Orvanta Kembarune RX745  4.2.138";
+  // Until the program says its start-up is over (a message of the start would show before
+  // that), or a window other than the main one shows, or the program ends.
   std::vector<std::string> titles;
-  for (int waited = 0; waited < 30000 && std::find(titles.begin(), titles.end(), title) == titles.end(); waited += 100) {
-    QThread::msleep(100);
+  auto othersShown = [&] { return std::any_of(titles.begin(), titles.end(), [&](auto& t) { return t != title; }); };
+  auto mainShown = [&] { return std::find(titles.begin(), titles.end(), title) != titles.end(); };
+  for (int waited = 0; waited < 60000 && !othersShown() && run.state() == QProcess::Running &&
+                       !(std::filesystem::exists(started) && mainShown());
+       waited += 50) {
+    run.waitForFinished(50);
     titles = xvfb::MappedWindowTitles(x.display());
   }
-  QThread::msleep(1500);  // a message of the start would show by now
+  EXPECT_TRUE(std::filesystem::exists(started)) << "start-up not over";
   titles = xvfb::MappedWindowTitles(x.display());
   run.kill();
   run.waitForFinished(5000);

@@ -13,10 +13,8 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QtTest/QTest>
-#include <chrono>
 #include <cmath>
 #include <set>
-#include <thread>
 
 #include "app/measure_page_fixture.h"
 #include "fixtures/system_input.h"
@@ -29,6 +27,14 @@
 
 namespace vesk {
 namespace {
+
+// The program's clock, standing still until the test moves it; installed while it lives.
+struct MovedClock : Clock {
+  int64_t ms = 1000;
+  MovedClock() { SetClock(this); }
+  ~MovedClock() override { SetClock(nullptr); }
+  int64_t nowMs() override { return ms; }
+};
 
 class MeasureChartTest : public MeasurePageTest {
  protected:
@@ -399,7 +405,7 @@ TEST_F(MeasureChartTest, APauseOfTheRecordingBreaksTheTraces) {
     if (!paused && drive.requests().size() >= 6) {
       paused = true;
       pausedAfter = Samples.items().back().Time;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // as a modal dialog would
+      drive.advanceMs(300);  // as a modal dialog would hold it up
     }
     if (QCPGraph* g = f.Chart->trace(1, 1))
       for (auto it = g->data()->begin(); it != g->data()->end(); ++it) liveBroken |= std::isnan(it->value);
@@ -486,8 +492,11 @@ TEST_F(MeasureChartTest, ALongFileKeepsEverySpike) {
   expectEverySpike("panned");
 }
 
-// Mouse moves in measure mode repaint only the cursor layer, at most once per frame.
+// Mouse moves in measure mode repaint only the cursor layer, at most once per frame of the
+// program's clock, which the test moves.
 TEST_F(MeasureChartTest, CursorMovesRepaintOnlyTheirLayer) {
+  MovedClock clock;
+  constexpr int64_t kFrameMs = 16;
   TForm1& f = open();
   load(f);
   f.w<QRadioButton>("RBMessung")->click();
@@ -505,8 +514,8 @@ TEST_F(MeasureChartTest, CursorMovesRepaintOnlyTheirLayer) {
   auto moveTo = [&](double t) {
     QTest::mouseMove(f.c1, QPoint(static_cast<int>(f.LayerX[1]->coordToPixel(t)), y));
   };
-  // Wait out a frame, so the next move paints at once.
-  QTest::qWait(40);
+  // A frame passes, so the next move paints at once.
+  clock.ms += kFrameMs;
   const int painted = f.Chart->cursorRepaints();
   moveTo(1.5);
   EXPECT_EQ(f.Chart->cursorRepaints(), painted + 1);
@@ -517,12 +526,17 @@ TEST_F(MeasureChartTest, CursorMovesRepaintOnlyTheirLayer) {
   ASSERT_NE(cross, nullptr);
   EXPECT_EQ(cross->layer(), layer);
   EXPECT_TRUE(cross->visible());
-  // A second move in the same frame is painted with the frame's end, once.
+  // Further moves in the same frame are painted with the frame's end, once, however long
+  // the test itself takes.
+  clock.ms += kFrameMs - 1;
   moveTo(2.5);
   moveTo(2.6);
+  QTest::qWait(2 * kFrameMs);
   EXPECT_EQ(f.Chart->cursorRepaints(), painted + 1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return f.Chart->cursorRepaints() == painted + 2; }, 1000));
-  QTest::qWait(40);
+  clock.ms += 1;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.Chart->cursorRepaints() == painted + 2; }, 10000));
+  clock.ms += 10 * kFrameMs;
+  QTest::qWait(2 * kFrameMs);
   EXPECT_EQ(f.Chart->cursorRepaints(), painted + 2);
   EXPECT_NEAR(static_cast<QCPItemStraightLine*>(cross)->point1->coords().x(), 2.6, 0.05);
   EXPECT_EQ(fullReplots, 0);
@@ -532,6 +546,39 @@ TEST_F(MeasureChartTest, CursorMovesRepaintOnlyTheirLayer) {
   ASSERT_EQ(f.Chart->cursorLineCount(), 1);
   QCoreApplication::processEvents();
   EXPECT_EQ(fullReplots, 0);
+}
+
+// The live chart is drawn only after a change, at most every 40 ms of the program's clock,
+// and never so often that drawing takes more than a twentieth of the time; a notice is drawn
+// at the next chance.
+TEST(LiveRedrawPacing, DrawsAtMostATwentiethOfTheTime) {
+  MovedClock clock;
+  QCustomPlot plot;
+  int64_t drawingMs = 0;  // how long each drawing takes on the clock
+  QObject::connect(&plot, &QCustomPlot::beforeReplot, [&] { clock.ms += drawingMs; });
+  LiveRedraw redraw(&plot);
+  EXPECT_FALSE(redraw.due());  // nothing changed
+  redraw.changed();
+  EXPECT_TRUE(redraw.due());
+  redraw.draw();
+  EXPECT_FALSE(redraw.due());
+  redraw.changed();
+  clock.ms += 39;
+  EXPECT_FALSE(redraw.due());
+  clock.ms += 1;
+  EXPECT_TRUE(redraw.due());
+
+  drawingMs = 10;
+  redraw.draw();
+  redraw.changed();
+  clock.ms += 189;
+  EXPECT_FALSE(redraw.due());
+  clock.ms += 1;
+  EXPECT_TRUE(redraw.due());
+
+  redraw.draw();
+  redraw.urgent();
+  EXPECT_TRUE(redraw.due());
 }
 
 // The page's layout: signal names fit their lists, each file channel's colour stands beside
