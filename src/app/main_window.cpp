@@ -76,9 +76,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
-  // The link's hooks call into this window: none may outlive it.
+  // The drive view calls into this window: none of it may outlive it.
   Drive().usb = nullptr;
-  Drive().hooks = {};
+  Drive().view = {};
 }
 
 QWidget* TForm1::page(const char* name) const { return w<QWidget>(name); }

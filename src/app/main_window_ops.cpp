@@ -41,7 +41,7 @@ class PollLoop {
 }  // namespace
 
 void TForm1::ConnectOperations() {
-  OperationHooks& h = Ops();
+  DriveView& h = Drive().view;
   h.setUiEnabled = [this](bool on) { SetUiEnabled(on); };
   h.setStatusText = [this](int n) { w<QLabel>("L30")->setText(QString::fromStdString(Texts(n))); };
   h.setProgressMax = [this](int max) { w<QProgressBar>("PB")->setMaximum(std::max(max, 1)); };

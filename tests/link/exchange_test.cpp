@@ -77,7 +77,7 @@ TEST(Exchange, RetriedExchangeOutcomes) {
   DriveSim s;
   SimLink link(s);
   int asked = 0, choice = 0;
-  Drive().hooks.askRetry = [&](const std::string&) { ++asked; return choice; };
+  Drive().view.askRetry = [&](const std::string&) { ++asked; return choice; };
   s.addFault({.kind = FaultKind::NoAnswer, .times = 2});
   BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
   TransferRetry();  // third try answers: no question
@@ -93,7 +93,7 @@ TEST(Exchange, RetriedExchangeOutcomes) {
     EXPECT_EQ(Link.BusyFlag, c.busy) << c.choice;
   }
   EXPECT_EQ(asked, 3);
-  Drive().hooks = {};
+  Drive().view = {};
 }
 
 // An answer that comes after its try gave up is owed. It is never taken for the answer to
@@ -149,9 +149,9 @@ TEST(Exchange, UsbTries) {
   FakeAdapter adapter;
   adapter.sim = &s;
   Drive().usb = &adapter;
-  Drive().hooks.sleep = [&](int ms) { s.advanceMs(ms); };
+  Drive().view.sleep = [&](int ms) { s.advanceMs(ms); };
   Link.UsbMode = true;
-  Drive().hooks.pump = [&] {
+  Drive().view.pump = [&] {
     s.advanceMs(1);  // time passes while the window is served
     if (adapter.pending.empty()) return;
     const auto r = std::move(adapter.pending);
@@ -172,7 +172,7 @@ TEST(Exchange, UsbTries) {
     BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
     Transfer();
   };
-  Drive().hooks.pump = [&, answer = std::vector<uint8_t>{}]() mutable {
+  Drive().view.pump = [&, answer = std::vector<uint8_t>{}]() mutable {
     s.advanceMs(1);
     if (!adapter.pending.empty()) {
       answer = std::move(adapter.pending);
@@ -187,7 +187,7 @@ TEST(Exchange, UsbTries) {
   read1920();
   EXPECT_FALSE(Link.BusyFlag) << Link.CommStatus;
   EXPECT_EQ(TelegramParam(Link.RecvBuf.data()), 1920);
-  Drive().hooks.pump = [&] {
+  Drive().view.pump = [&] {
     s.advanceMs(1);
     if (adapter.pending.empty()) return;
     adapter.pending.clear();
@@ -206,7 +206,7 @@ TEST(Exchange, UsbTries) {
   CheckAnswer(false);
   EXPECT_EQ(Link.CommStatus, kCommBcc);
   Drive().usb = nullptr;
-  Drive().hooks = {};
+  Drive().view = {};
 }
 
 // A line that never stops sending noise (no STX) and never drains: each byte takes a millisecond.
@@ -308,7 +308,7 @@ TEST(Exchange, WaitsOnAPseudoTerminalSleepAndEndAtOnceWhenTheLineIsGone) {
     ASSERT_TRUE(Drive().SerCom.Active()) << Drive().SerCom.LastError();
     if (c.hangUp) ::close(master);
     int served = 0;
-    Drive().hooks.pump = [&] {
+    Drive().view.pump = [&] {
       if (++served == 3 && c.closeInWait) Drive().SerCom.SetActive(false);
     };
     BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
