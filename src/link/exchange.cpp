@@ -10,6 +10,7 @@
 
 #include "link/clock.h"
 #include "link/telegram.h"
+#include "link/wait.h"
 #include "base/conv.h"
 #include "model/global.h"
 #include "model/language.h"
@@ -79,12 +80,6 @@ void telegramDone() {
 
 }  // namespace
 
-void SleepMs(int ms) {
-  if (ms <= 0) return;
-  if (Drive().view.sleep) Drive().view.sleep(ms);
-  else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 DriveLink& Drive() {
   static DriveLink link;
   return link;
@@ -103,9 +98,11 @@ void ResetLink() {
   TSerial::MainThreadDispatcher = {};
 }
 
-DriveOperation::DriveOperation() { ++st().runningOperations; }
+DriveOperation::DriveOperation() : outerTry_(st().tryUses) { ++st().runningOperations; }
 
 DriveOperation::~DriveOperation() {
+  // The try this operation ran inside (its wait served the window) finds the line used.
+  st().tryUses = outerTry_;
   if (--st().runningOperations == 0 && Drive().view.operationsEnded) Drive().view.operationsEnded();
 }
 
@@ -113,10 +110,6 @@ int RunningOperations() { return st().runningOperations; }
 
 void ReleasePort() {
   if (st().runningOperations <= 1) Drive().SerCom.SetActive(false);
-}
-
-void ServeWindow() {
-  if (Drive().view.pump) Drive().view.pump();
 }
 
 void OpenSerialPort() {
@@ -167,10 +160,11 @@ void PrepareLine(ByteTransport& t, const uint8_t* request) {
   st().tryCuttable = !Link.AbortRequested;
   const int64_t start = NowMs();
   // A port that cannot send (flow control held, device stuck) must not hold the window forever.
-  while (t.outQueCount() > 0 && NowMs() - start <= CfgRec.Timeout && t.isOpen() && !closeCutsTry()) {
-    SleepMs(1);
-    ServeWindow();
-  }
+  WaitFor sent;
+  sent.done = [&t] { return t.outQueCount() <= 0; };
+  sent.stop = [&t] { return !t.isOpen() || closeCutsTry(); };
+  sent.sliceMs = 1;
+  WaitUntil(start + CfgRec.Timeout, sent);
   // Stale bytes are dropped, but a line that never stops talking ends the drain in time.
   while (t.inQueCount() > 0 && NowMs() - start <= CfgRec.Timeout) {
     uint8_t drop[64];
@@ -191,21 +185,21 @@ void PrepareLine(ByteTransport& t, const uint8_t* request) {
   st().tryUses = ++st().linkUses;  // from here the line carries this try's request
 }
 
+bool ExchangeCancelled() { return closeCutsTry(); }
+
 // Waits until the transport has a byte or the deadline passed; false at the deadline, also
 // while bytes keep coming: a line full of noise must not hold the exchange past its time.
 bool WaitForByte(ByteTransport& t, int64_t deadline) {
-  for (;;) {
-    const int64_t left = deadline - NowMs();
-    if (left < 0) return false;
-    if (t.inQueCount() > 0) return true;
-    // A line that hung up or a device that went away answers never: poll() would report it at
-    // once on every round, so the try ends here instead of spinning to its deadline.
-    if (!t.isOpen() || closeCutsTry() || lineUsedByNested()) return false;
-    // The window is served whenever a slice passes without a byte; bytes that keep coming are
-    // read first, so an answer is never left waiting behind a handler.
-    // A wait of at least 1 ms: the clock counts whole milliseconds, and the last one must not spin.
-    if (!t.waitReadable(static_cast<int>(std::clamp<int64_t>(left, 1, kPollSliceMs)))) ServeWindow();
-  }
+  WaitFor byte;
+  byte.done = [&t] { return t.inQueCount() > 0; };
+  // A line that hung up or a device that went away answers never: poll() would report it at
+  // once on every round, so the try ends here instead of spinning to its deadline.
+  byte.stop = [&t] { return !t.isOpen() || closeCutsTry() || lineUsedByNested(); };
+  // The window is served whenever a slice passes without a byte; bytes that keep coming are
+  // read first, so an answer is never left waiting behind a handler.
+  byte.block = [&t](int ms) { return t.waitReadable(ms); };
+  byte.sliceMs = kPollSliceMs;
+  return WaitUntil(deadline, byte) == WaitEnd::Done;
 }
 
 bool ReceiveFrame(ByteTransport& t, int64_t deadline) {
@@ -298,8 +292,16 @@ void SerialTransfer() {
     }
     PrepareLine(t, request.data());
     recv.fill(0);
-    SleepMs(CfgRec.Min_Delay);
-    t.writeBuf(Link.SendBuf.data(), Link.SendBuf[1] + 2);
+    // The drive's pause between two telegrams; an operation nested in it that used the line
+    // leaves this request to go out anew, after the line is made ready again.
+    PauseMs(CfgRec.Min_Delay, [&t] { return !t.isOpen() || closeCutsTry() || lineUsedByNested(); });
+    if (closeCutsTry()) {
+      Link.CommStatus = kCommCancelled;  // nothing was sent: nothing is owed
+      Link.BusyFlag = true;
+      return;
+    }
+    if (lineUsedByNested() && t.isOpen()) continue;
+    t.writeBuf(request.data(), request[1] + 2);
     const int64_t deadline = NowMs() + CfgRec.Timeout;
     Link.CommStatus = kCommTimeout;
     Link.BusyFlag = true;
@@ -333,13 +335,13 @@ bool SendUsbReport(const uint8_t* telegram, int count) {
 bool AwaitUsbAnswer(int64_t deadline, const uint8_t* request, const std::function<bool()>& stop,
                     const std::function<void()>& pump) {
   std::optional<std::array<uint8_t, 101>> passedOver;
+  WaitFor answer;
+  answer.done = [] { return Link.UsbAnswerFlag; };
+  answer.stop = stop;
+  answer.sliceMs = 1;
+  answer.serve = pump;
   for (;;) {
-    while (!Link.UsbAnswerFlag && NowMs() <= deadline) {
-      if (stop && stop()) return false;
-      SleepMs(1);
-      if (pump) pump();
-      else ServeWindow();
-    }
+    if (WaitUntil(deadline, answer) == WaitEnd::Stopped) return false;
     if (stop && stop()) return false;
     if (!Link.UsbAnswerFlag) break;
     if (!StaleAnswer(request)) return true;

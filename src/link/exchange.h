@@ -23,17 +23,15 @@ class DriveOperation {
   ~DriveOperation();
   DriveOperation(const DriveOperation&) = delete;
   DriveOperation& operator=(const DriveOperation&) = delete;
+
+ private:
+  uint64_t outerTry_;
 };
 // How many operations are running, nested ones included.
 int RunningOperations();
 // Closes the COM port at the end of an operation, unless an operation it runs inside goes on
 // with it.
 void ReleasePort();
-// Serves the window once: every pending event is handled now, none is put off.
-void ServeWindow();
-
-// Waits MS milliseconds without spinning; tests replace it with a clock move.
-void SleepMs(int ms);
 
 // The link to the drive and everything that lives as long as it: the line, the adapter, the
 // window the operations report to, the counts that tell a wait its line was used by an
@@ -92,6 +90,8 @@ void SerialTransfer();
 // (bounded by the time-out after that try's own deadline): otherwise it would be taken for
 // REQUEST's answer. A repeat of the very same request needs no such wait: either answer is its.
 void PrepareLine(ByteTransport& t, const uint8_t* request);
+// True when the window asked to close after the running try began: its waits end at once.
+bool ExchangeCancelled();
 // Waits until T has a byte; false once DEADLINE has passed, even while bytes keep coming, and at
 // once when the line is gone, when the window asked to close after the try began, or when an
 // operation nested in this wait used the line.

@@ -9,6 +9,7 @@
 #include "link/clock.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
+#include "link/wait.h"
 #include "base/conv.h"
 #include "base/cp1252.h"
 #include "model/descriptions.h"
@@ -134,12 +135,7 @@ int LineScaledMs(int baseMs, int exchanges) {
 }
 
 void DelayMs(int ms) {
-  const int64_t end = NowMs() + ms;
-  while (NowMs() < end && !Link.AbortRequested) {
-    pump();
-    const int64_t left = end - NowMs();
-    if (left > 0) SleepMs(static_cast<int>(std::min<int64_t>(left, 5)));
-  }
+  PauseMs(ms, [] { return Link.AbortRequested; }, 5);
 }
 
 bool DriveTypeTest() {

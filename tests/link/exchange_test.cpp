@@ -209,6 +209,50 @@ TEST(Exchange, UsbTries) {
   Drive().view = {};
 }
 
+// The pause before a send (up to a second) serves the window like every other wait: a window
+// that closes in it ends the try before anything goes out, and an operation started in it (the
+// status monitor inside a DCP query) has the line first, the paused request following once.
+TEST(Exchange, ThePauseBeforeASendServesTheWindow) {
+  struct Case {
+    const char* name;
+    bool close;  // else a nested read of 1401
+    std::vector<uint16_t> received;
+  };
+  for (const Case& c : {Case{"close", true, {}}, Case{"nested", false, {1401, 1920}}}) {
+    SCOPED_TRACE(c.name);
+    DriveSim s;
+    SimLink link(s);
+    CfgRec.Min_Delay = 1000;
+    Drive().view.sleep = [&](int ms) { s.advanceMs(ms); };
+    int served = 0;
+    Drive().view.pump = [&] {
+      if (++served != 3) return;
+      if (c.close) {
+        Link.AbortRequested = true;
+        return;
+      }
+      CfgRec.Min_Delay = 0;
+      DriveOperation nested;
+      BuildSendTelegram(kCmdReadPara, 1, 1401, 0, 0);
+      Transfer();
+      CfgRec.Min_Delay = 1000;
+    };
+    const int64_t start = s.nowMs();
+    BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+    Transfer();
+    std::vector<uint16_t> received;
+    for (const auto& r : s.requests()) received.push_back(r.number);
+    EXPECT_EQ(received, c.received);
+    if (c.close) {
+      EXPECT_EQ(Link.CommStatus, kCommCancelled);
+      EXPECT_LT(s.nowMs() - start, 1000);
+    } else {
+      EXPECT_FALSE(Link.BusyFlag);
+      EXPECT_EQ(AnswerPWE(), s.value(1920));
+    }
+  }
+}
+
 // A line that never stops sending noise (no STX) and never drains: each byte takes a millisecond.
 TEST(Exchange, EndlessNoiseEndsInTime) {
   struct NoiseLine : ByteTransport, Clock {
