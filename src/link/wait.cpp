@@ -29,7 +29,7 @@ WaitEnd WaitUntil(int64_t deadline, const WaitFor& w) {
     bool came = false;
     // The clock counts whole milliseconds: the last one must not spin.
     if (w.block) came = w.block(static_cast<int>(std::clamp<int64_t>(left, 1, most)));
-    else SleepMs(static_cast<int>(std::clamp<int64_t>(left + 1, 1, most)));
+    else SleepMs(static_cast<int>(std::min<int64_t>(left, most - 1) + 1));
     if (came) continue;
     if (w.serve) w.serve();
     else ServeWindow();
