@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <cmath>
+#include <limits>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +28,7 @@
 #include "frame_dialogs/setup.h"
 #include "link/com_manager.h"
 #include "link/exchange.h"
+#include "link/wait.h"
 #include "platform/hid_adapter.h"
 #include "base/conv.h"
 #include "model/global.h"
@@ -76,9 +78,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
-  // The link's hooks call into this window: none may outlive it.
+  // The drive view calls into this window: none of it may outlive it.
   Drive().usb = nullptr;
-  Drive().hooks = {};
+  Drive().view = {};
 }
 
 QWidget* TForm1::page(const char* name) const { return w<QWidget>(name); }
@@ -297,7 +299,9 @@ void TForm1::FormClose() {
   if (Link.Polling) B_AbfrageClick();
   Link.DcpPolling = false;
   Recorder.MessungAktiv = false;
-  while (Link.Polling) ProcessMessages();
+  WaitFor stopped;
+  stopped.done = [] { return !Link.Polling; };
+  WaitUntil(std::numeric_limits<int64_t>::max(), stopped);
   Drive().SerCom.SetActive(false);  // an operation that ended early may have left it open
   // Without a settings file the disclaimer would come back at every start, though it was
   // accepted: the acceptance is kept aside then.

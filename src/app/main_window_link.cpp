@@ -1,4 +1,4 @@
-// The main window's side of the drive link: the hooks the exchange needs, the USB adapter
+// The main window's side of the drive link: the view the drive operations report to, the USB adapter
 // and device changes, and the single-telegram page.
 #include <QApplication>
 #include <QComboBox>
@@ -58,7 +58,7 @@ std::string NumberFieldProblem(const std::string& text, int64_t low, int64_t hig
 }  // namespace
 
 void TForm1::ConnectLink() {
-  LinkHooks& h = Drive().hooks;
+  DriveView& h = Drive().view;
   // Every wait on the drive serves the window the same way (see WaitDiscipline).
   h.pump = [this] { ProcessMessages(); };
   h.operationsEnded = [this] { OperationsEnded(); };

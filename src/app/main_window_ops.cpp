@@ -1,5 +1,5 @@
 // The main window's drive operations: write all, read all, the drive-information readers,
-// the status monitor and the DCP page.
+// the status monitor and the DCP page: they start the operation and paint what it read.
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "app/main_window.h"
+#include "drive/session.h"
 #include "link/clock.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
@@ -26,8 +27,6 @@
 namespace vesk {
 
 namespace {
-const int32_t kCyclicPnus[7] = {0, kPnuInputs, 3441, 1660, 1614, 3458, kPnuStatus};
-
 // Marks a poll's loop as on the stack while it runs: a start click meanwhile only sets its flag
 // again, and the loop goes on, instead of a second loop inside the first.
 class PollLoop {
@@ -41,7 +40,7 @@ class PollLoop {
 }  // namespace
 
 void TForm1::ConnectOperations() {
-  OperationHooks& h = Ops();
+  DriveView& h = Drive().view;
   h.setUiEnabled = [this](bool on) { SetUiEnabled(on); };
   h.setStatusText = [this](int n) { w<QLabel>("L30")->setText(QString::fromStdString(Texts(n))); };
   h.setProgressMax = [this](int max) { w<QProgressBar>("PB")->setMaximum(std::max(max, 1)); };
@@ -186,71 +185,52 @@ void TForm1::StatusPoll() {
       ProcessMessages();
     }
   };
-  if (!DriveTypeTest()) {
-    ShowCommError();
-    return endSteps();
-  }
+  StatusMonitor monitor;
+  if (!monitor.identify()) return endSteps();
   ApplyIoLabels(Link.HydDrive);
-  const int cycle = w<QWidget>("GB_Status")->isHidden() ? 5 : 6;
-
-  const auto read = [](uint16_t n, int32_t* v) {
-    BuildSendTelegram(kCmdReadPara, 1, n, 0, 0);
-    Transfer();
-    if (Link.BusyFlag) {
-      ShowCommError();
-      return false;
-    }
-    *v = AnswerPWE();
-    return true;
-  };
-  int32_t v;
-  if (!read(451, &v)) return endSteps();
-  const double max = v < 1000 ? 10 : v < 2000 ? 20 : v < 3000 ? 30 : v < 6000 ? 60 : v < 10000 ? 100 : v < 30000 ? 300 : 600;
-  ma->setMeterMaxValue(max);
-  ma->MeterDecPlaces = max < 12 ? 1 : 0;
-  if (!read(124, &v)) return endSteps();
-  const double c = v / 100.0;
-  // The meter holds the low threshold below the high one: with the high one still at its
-  // old value the rated current would be cut to it. So the band opens first, then closes.
-  ma->setThresholdLow(ma->MeterMinValue());
-  ma->setThresholdHigh(ma->MeterMaxValue());
-  ma->setThresholdLow(c);
-  if (!read(416, &v)) return endSteps();
-  ma->setThresholdHigh(v / 1000.0 * c);
-  if (!read(kPnuMaxSpeed, &v)) return endSteps();
-  m2->setThresholdHigh(v);
-  m2->setThresholdLow(-v);
+  monitor.includeStatusWord(!w<QWidget>("GB_Status")->isHidden());
+  StatusScales scales;
+  const bool scaled = monitor.readScales(scales);
+  if (scales.read >= 1) {
+    ma->setMeterMaxValue(scales.currentMax);
+    ma->MeterDecPlaces = scales.currentPlaces;
+  }
+  if (scales.read >= 2) {
+    // The meter holds the low threshold below the high one: with the high one still at its
+    // old value the rated current would be cut to it. So the band opens first, then closes.
+    ma->setThresholdLow(ma->MeterMinValue());
+    ma->setThresholdHigh(ma->MeterMaxValue());
+    ma->setThresholdLow(scales.ratedCurrent);
+  }
+  if (scales.read >= 3) ma->setThresholdHigh(scales.overloadCurrent);
+  if (!scaled) return endSteps();
+  m2->setThresholdHigh(scales.speedLimit);
+  m2->setThresholdLow(-scales.speedLimit);
   // The range follows what the meter holds: it grows by a tenth per start until it covers the speed.
   m2->setMeterMaxValue(1.1 * m2->ThresholdHigh());
   m2->setMeterMinValue(-1.1 * m2->ThresholdHigh());
   ProcessMessages();
 
-  int i = 1;
+  const auto led = [this](TLed* l, bool on) { l->setPicture(on ? LedOn : LedOff); };
+  StatusSnapshot snap;
   while (Link.Polling && !Link.BusyFlag) {
-    BuildSendTelegram(kCmdReadPara, 1, static_cast<uint16_t>(kCyclicPnus[i]), 0, 0);
-    Transfer();
-    if (Link.BusyFlag) {
-      ShowCommError();
-    } else {
-      v = AnswerPWE();
-      const auto led = [this](TLed* l, bool on) { l->setPicture(on ? LedOn : LedOff); };
-      switch (i) {
-        case 1: for (int b = 0; b < 8; ++b) led(InputLeds[b], v & (1 << b)); break;
-        case 2: for (int b = 0; b < 8; ++b) led(OutputLeds[b], v & (1 << b)); break;
-        case 3:
-          led(InputLeds[9], v & 1);
-          led(InputLeds[8], v & 2);
-          led(OutputLeds[8], v & 4);
+    if (monitor.next(snap)) {
+      switch (snap.step) {
+        case StatusSnapshot::Inputs: for (int b = 0; b < 8; ++b) led(InputLeds[b], snap.inputs[b]); break;
+        case StatusSnapshot::Outputs: for (int b = 0; b < 8; ++b) led(OutputLeds[b], snap.outputs[b]); break;
+        case StatusSnapshot::MoreIo:
+          led(InputLeds[9], snap.inputs[9]);
+          led(InputLeds[8], snap.inputs[8]);
+          led(OutputLeds[8], snap.outputs[8]);
           break;
-        case 4: ma->setValue(v / 100.0); break;
-        case 5: m2->setValue(v / 100.0); break;
-        case 6:
-          for (int b = 0; b < 32; ++b) led(StatusBitLeds[b], static_cast<uint32_t>(v) & (1u << b));
-          for (int s = 1; s <= 7; ++s) led(StateLeds[s - 1], (v & 7) == s);
+        case StatusSnapshot::Current: ma->setValue(snap.current); break;
+        case StatusSnapshot::Speed: m2->setValue(snap.speed); break;
+        case StatusSnapshot::StatusWord:
+          for (int b = 0; b < 32; ++b) led(StatusBitLeds[b], snap.statusBits[b]);
+          for (int k = 0; k < 7; ++k) led(StateLeds[k], snap.states[k]);
           break;
       }
     }
-    i = i + 1 > cycle ? 1 : i + 1;
     ProcessMessages();
   }
   endSteps();
@@ -264,35 +244,26 @@ void TForm1::RunDcpQuery() {
   DriveOperation operation;
   Link.StartTime = NowMs();
   OpenSerialPort();
-  int i = 1;
   const auto led = [this](TLed* l, bool on) { l->setPicture(on ? LedOn : LedOff); };
   auto* db1Field = w<QLineEdit>("DCP_DB1");
   auto* db2Field = w<QLineEdit>("DCP_DB2");
   auto* distance = w<QLabel>("RL_Weg");
   auto* statusByte = w<QLineEdit>("DCP_Stat_B0");
   std::optional<PollLoop> loop(std::in_place, pollLoops_, Link.DcpPolling);
+  DcpQuery query;
+  DcpSnapshot snap;
   while (Link.DcpPolling && !Link.BusyFlag) {
-    BuildSendTelegram(kCmdReadPara, 1, i == 1 ? 1973 : 1974, 0, 0);
-    Transfer();
-    if (Link.BusyFlag) {
-      ShowCommError();
-    } else {
-      const uint32_t v = static_cast<uint32_t>(AnswerPWE());
-      if (i == 1) {
-        for (int b = 0; b < 8; ++b) {
-          led(DcpCmdLeds[8 + b], v & (1u << (24 + b)));
-          led(DcpCmdLeds[b], v & (1u << b));
-        }
-        const uint32_t db1 = (v >> 16) & 0xFF, db2 = (v >> 8) & 0xFF;
-        db1Field->setText(QString::number(db1));
-        db2Field->setText(QString::number(db2));
-        distance->setText(QString::number(db1 * 256 + db2));
+    if (query.next(snap)) {
+      if (snap.step == DcpSnapshot::Commands) {
+        for (int b = 0; b < 16; ++b) led(DcpCmdLeds[b], snap.commands[b]);
+        db1Field->setText(QString::number(snap.db1));
+        db2Field->setText(QString::number(snap.db2));
+        distance->setText(QString::number(snap.distance));
       } else {
-        for (int b = 0; b < 24; ++b) led(DcpStatLeds[b], v & (1u << (8 + b)));
-        statusByte->setText(QString::number(v & 0xFF));
+        for (int b = 0; b < 24; ++b) led(DcpStatLeds[b], snap.status[b]);
+        statusByte->setText(QString::number(snap.statusByte));
       }
     }
-    i = i == 1 ? 2 : 1;
     ProcessMessages();
   }
   loop.reset();  // from here a start click begins a new query

@@ -4,7 +4,7 @@
 namespace vesk {
 
 // Resets every shared struct to its start-up state (closing an open trace file), then closes
-// the line and drops the link's and the operations' hooks.
+// the line and drops the window's view and the link's state.
 void ResetGlobals();
 
 }  // namespace vesk

@@ -10,6 +10,7 @@
 
 #include "link/clock.h"
 #include "link/telegram.h"
+#include "link/wait.h"
 #include "base/conv.h"
 #include "model/global.h"
 #include "model/language.h"
@@ -21,34 +22,16 @@ namespace {
 constexpr int kUsbReportBuffer = 65;
 constexpr int kPollSliceMs = 10;  // how long one wait may block before the window is served
 
-int runningOperations = 0;
-// Requests sent and ports opened. A try that finds the count moved while it waited knows that an
-// operation nested in its wait (the status monitor started inside a DCP query) used the line and
-// took its answer.
-uint64_t linkUses = 0;
-uint64_t tryUses = 0;
-// Only a try that began before the window asked to close is cut short by it: the steps that end
-// an operation cleanly afterwards (the drive's transfer released, its 1401 restored) run whole.
-bool tryCuttable = false;
-
-// The answer to the last request whose try ended without it: it may still arrive, late, and must
-// not be taken for the answer to a later request that echoes the same parameter and index.
-struct OwedAnswer {
-  bool live = false;
-  std::array<uint8_t, kRequestLength> request{};
-  int64_t from = 0, until = 0;  // when its try began, and how long it is awaited
-};
-OwedAnswer owed;
-bool repeatOfOwed = false;  // the request on the line repeats the owed one byte for byte
+DriveLink::State& st() { return Drive().state; }
 
 // A clock set back (another line's time) owes nothing either.
 bool owes(const uint8_t* request) {
   const int64_t now = NowMs();
-  return owed.live && owed.from <= now && now <= owed.until && SameEcho(owed.request.data(), request);
+  return st().owed.live && st().owed.from <= now && now <= st().owed.until && SameEcho(st().owed.request.data(), request);
 }
 
-bool closeCutsTry() { return tryCuttable && Link.AbortRequested; }
-bool lineUsedByNested() { return linkUses != tryUses; }
+bool closeCutsTry() { return st().tryCuttable && Link.AbortRequested; }
+bool lineUsedByNested() { return st().linkUses != st().tryUses; }
 
 std::string hexByte(uint8_t b) {
   char s[4];
@@ -58,26 +41,17 @@ std::string hexByte(uint8_t b) {
 
 std::string traceTime(int64_t ms) { return PadString(std::to_string(ms), 5, true, " "); }
 
-struct TraceFile {
-  std::string path = "Dump.txt";
-  int openError = 0;  // errno of a failed open, reported at the first line
-};
-TraceFile& trace() {
-  static TraceFile t;
-  return t;
-}
-
 // A trace that cannot be written is switched off and reported once; the exchange goes on.
 void traceFailed(int error) {
   Frame.DumpOn = false;
-  if (Drive().hooks.showError)
-    Drive().hooks.showError(Texts(462) + "\r" + Texts(269) + trace().path + "\r" + std::strerror(error));
+  if (Drive().view.showError)
+    Drive().view.showError(Texts(462) + "\r" + Texts(269) + st().tracePath + "\r" + std::strerror(error));
 }
 
 void writeTrace(const std::string& line) {
   if (!Frame.DumpOn) return;
   if (!Frame.DumpFile) {
-    if (trace().openError != 0) traceFailed(trace().openError);
+    if (st().traceOpenError != 0) traceFailed(st().traceOpenError);
     return;
   }
   errno = 0;
@@ -101,16 +75,10 @@ void runTries(int tries) {
 
 void telegramDone() {
   ++Link.TelegramCounter;
-  if (Drive().hooks.telegramDone) Drive().hooks.telegramDone();
+  if (Drive().view.telegramDone) Drive().view.telegramDone();
 }
 
 }  // namespace
-
-void SleepMs(int ms) {
-  if (ms <= 0) return;
-  if (Drive().hooks.sleep) Drive().hooks.sleep(ms);
-  else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 DriveLink& Drive() {
   static DriveLink link;
@@ -118,32 +86,34 @@ DriveLink& Drive() {
 }
 
 void ResetLink() {
-  // The hooks hold the window and test fixtures that set them; none may outlive its owner.
+  // The view holds the window and test fixtures that set it; none may outlive its owner.
   Drive().SerCom.SetActive(false);
-  Drive().hooks = {};
+  Drive().view = {};
+  // Operations still on the stack count themselves out as they end.
+  const int running = Drive().state.runningOperations;
+  Drive().state = {};
+  Drive().state.runningOperations = running;
   Drive().serial = &Drive().SerCom;
   Drive().usb = nullptr;
   TSerial::MainThreadDispatcher = {};
 }
 
-DriveOperation::DriveOperation() { ++runningOperations; }
+DriveOperation::DriveOperation() : outerTry_(st().tryUses) { ++st().runningOperations; }
 
 DriveOperation::~DriveOperation() {
-  if (--runningOperations == 0 && Drive().hooks.operationsEnded) Drive().hooks.operationsEnded();
+  // The try this operation ran inside (its wait served the window) finds the line used.
+  st().tryUses = outerTry_;
+  if (--st().runningOperations == 0 && Drive().view.operationsEnded) Drive().view.operationsEnded();
 }
 
-int RunningOperations() { return runningOperations; }
+int RunningOperations() { return st().runningOperations; }
 
 void ReleasePort() {
-  if (runningOperations <= 1) Drive().SerCom.SetActive(false);
-}
-
-void ServeWindow() {
-  if (Drive().hooks.pump) Drive().hooks.pump();
+  if (st().runningOperations <= 1) Drive().SerCom.SetActive(false);
 }
 
 void OpenSerialPort() {
-  ++linkUses;  // a reopen drops what the line held
+  ++st().linkUses;  // a reopen drops what the line held
   if (!Link.UsbMode) {
     TSerial& s = Drive().SerCom;
     if (s.Active()) s.SetActive(false);
@@ -187,48 +157,49 @@ void TransferRetry() {
 }
 
 void PrepareLine(ByteTransport& t, const uint8_t* request) {
-  tryCuttable = !Link.AbortRequested;
+  st().tryCuttable = !Link.AbortRequested;
   const int64_t start = NowMs();
   // A port that cannot send (flow control held, device stuck) must not hold the window forever.
-  while (t.outQueCount() > 0 && NowMs() - start <= CfgRec.Timeout && t.isOpen() && !closeCutsTry()) {
-    SleepMs(1);
-    ServeWindow();
-  }
+  WaitFor sent;
+  sent.done = [&t] { return t.outQueCount() <= 0; };
+  sent.stop = [&t] { return !t.isOpen() || closeCutsTry(); };
+  sent.sliceMs = 1;
+  WaitUntil(start + CfgRec.Timeout, sent);
   // Stale bytes are dropped, but a line that never stops talking ends the drain in time.
   while (t.inQueCount() > 0 && NowMs() - start <= CfgRec.Timeout) {
     uint8_t drop[64];
     if (t.readBuf(drop, sizeof drop) <= 0) break;
   }
-  repeatOfOwed = owes(request) && std::equal(owed.request.begin(), owed.request.end(), request);
-  if (owes(request) && !repeatOfOwed) {
+  st().repeatOfOwed = owes(request) && std::equal(st().owed.request.begin(), st().owed.request.end(), request);
+  if (owes(request) && !st().repeatOfOwed) {
     // An answer still on its way would echo this request: wait for it and drop it. The wait ends
     // early when the window closes or an operation nested in it uses the line.
     const auto keep = Link.RecvBuf;
     const int32_t status = Link.CommStatus;
-    tryUses = linkUses;
-    while (t.isOpen() && !closeCutsTry() && ReceiveFrame(t, owed.until) && !SameEcho(Link.RecvBuf.data(), request)) {}
+    st().tryUses = st().linkUses;
+    while (t.isOpen() && !closeCutsTry() && ReceiveFrame(t, st().owed.until) && !SameEcho(Link.RecvBuf.data(), request)) {}
     Link.RecvBuf = keep;
     Link.CommStatus = status;
-    owed.live = false;
+    st().owed.live = false;
   }
-  tryUses = ++linkUses;  // from here the line carries this try's request
+  st().tryUses = ++st().linkUses;  // from here the line carries this try's request
 }
+
+bool ExchangeCancelled() { return closeCutsTry(); }
 
 // Waits until the transport has a byte or the deadline passed; false at the deadline, also
 // while bytes keep coming: a line full of noise must not hold the exchange past its time.
 bool WaitForByte(ByteTransport& t, int64_t deadline) {
-  for (;;) {
-    const int64_t left = deadline - NowMs();
-    if (left < 0) return false;
-    if (t.inQueCount() > 0) return true;
-    // A line that hung up or a device that went away answers never: poll() would report it at
-    // once on every round, so the try ends here instead of spinning to its deadline.
-    if (!t.isOpen() || closeCutsTry() || lineUsedByNested()) return false;
-    // The window is served whenever a slice passes without a byte; bytes that keep coming are
-    // read first, so an answer is never left waiting behind a handler.
-    // A wait of at least 1 ms: the clock counts whole milliseconds, and the last one must not spin.
-    if (!t.waitReadable(static_cast<int>(std::clamp<int64_t>(left, 1, kPollSliceMs)))) ServeWindow();
-  }
+  WaitFor byte;
+  byte.done = [&t] { return t.inQueCount() > 0; };
+  // A line that hung up or a device that went away answers never: poll() would report it at
+  // once on every round, so the try ends here instead of spinning to its deadline.
+  byte.stop = [&t] { return !t.isOpen() || closeCutsTry() || lineUsedByNested(); };
+  // The window is served whenever a slice passes without a byte; bytes that keep coming are
+  // read first, so an answer is never left waiting behind a handler.
+  byte.block = [&t](int ms) { return t.waitReadable(ms); };
+  byte.sliceMs = kPollSliceMs;
+  return WaitUntil(deadline, byte) == WaitEnd::Done;
 }
 
 bool ReceiveFrame(ByteTransport& t, int64_t deadline) {
@@ -279,26 +250,26 @@ Answer ReceiveAnswer(ByteTransport& t, int64_t deadline, const uint8_t* request)
       got = Answer::Match;
       break;
     }
-    if (owed.live && SameEcho(Link.RecvBuf.data(), owed.request.data())) owed.live = false;
+    if (st().owed.live && SameEcho(Link.RecvBuf.data(), st().owed.request.data())) st().owed.live = false;
     passedOver = Link.RecvBuf;
   }
   if (got == Answer::Match) {
     // After a repeat of an owed request one of the two answers may still come. (Any other owed
     // answer with this echo was awaited before the request went out.)
-    if (repeatOfOwed) owed.until = deadline + CfgRec.Timeout;
+    if (st().repeatOfOwed) st().owed.until = deadline + CfgRec.Timeout;
   } else {
-    owed.live = true;
-    std::copy(request, request + kRequestLength, owed.request.begin());
-    owed.from = deadline - CfgRec.Timeout;
-    owed.until = deadline + CfgRec.Timeout;
+    st().owed.live = true;
+    std::copy(request, request + kRequestLength, st().owed.request.begin());
+    st().owed.from = deadline - CfgRec.Timeout;
+    st().owed.until = deadline + CfgRec.Timeout;
   }
-  repeatOfOwed = false;
+  st().repeatOfOwed = false;
   return got;
 }
 
 void ForgetOwedAnswer() {
-  owed = {};
-  repeatOfOwed = false;
+  st().owed = {};
+  st().repeatOfOwed = false;
 }
 
 int32_t LineGoneStatus(ByteTransport& t) {
@@ -321,8 +292,16 @@ void SerialTransfer() {
     }
     PrepareLine(t, request.data());
     recv.fill(0);
-    SleepMs(CfgRec.Min_Delay);
-    t.writeBuf(Link.SendBuf.data(), Link.SendBuf[1] + 2);
+    // The drive's pause between two telegrams; an operation nested in it that used the line
+    // leaves this request to go out anew, after the line is made ready again.
+    PauseMs(CfgRec.Min_Delay, [&t] { return !t.isOpen() || closeCutsTry() || lineUsedByNested(); });
+    if (closeCutsTry()) {
+      Link.CommStatus = kCommCancelled;  // nothing was sent: nothing is owed
+      Link.BusyFlag = true;
+      return;
+    }
+    if (lineUsedByNested() && t.isOpen()) continue;
+    t.writeBuf(request.data(), request[1] + 2);
     const int64_t deadline = NowMs() + CfgRec.Timeout;
     Link.CommStatus = kCommTimeout;
     Link.BusyFlag = true;
@@ -356,13 +335,13 @@ bool SendUsbReport(const uint8_t* telegram, int count) {
 bool AwaitUsbAnswer(int64_t deadline, const uint8_t* request, const std::function<bool()>& stop,
                     const std::function<void()>& pump) {
   std::optional<std::array<uint8_t, 101>> passedOver;
+  WaitFor answer;
+  answer.done = [] { return Link.UsbAnswerFlag; };
+  answer.stop = stop;
+  answer.sliceMs = 1;
+  answer.serve = pump;
   for (;;) {
-    while (!Link.UsbAnswerFlag && NowMs() <= deadline) {
-      if (stop && stop()) return false;
-      SleepMs(1);
-      if (pump) pump();
-      else ServeWindow();
-    }
+    if (WaitUntil(deadline, answer) == WaitEnd::Stopped) return false;
     if (stop && stop()) return false;
     if (!Link.UsbAnswerFlag) break;
     if (!StaleAnswer(request)) return true;
@@ -379,13 +358,13 @@ bool AwaitUsbAnswer(int64_t deadline, const uint8_t* request, const std::functio
 
 void UsbTransfer() {
   const auto request = Link.SendBuf;
-  tryCuttable = !Link.AbortRequested;
+  st().tryCuttable = !Link.AbortRequested;
   for (;;) {
     Link.SendBuf = request;  // as in the serial try: a nested operation may have used the adapter
     Link.CommStatus = kCommTimeout;
     Link.BusyFlag = true;
     const int64_t deadline = NowMs() + CfgRec.Timeout;
-    tryUses = ++linkUses;
+    st().tryUses = ++st().linkUses;
     if (!SendUsbReport(Link.SendBuf.data(), static_cast<int>(Link.SendBuf.size()))) Link.CommStatus = kCommUsbWrite;
     if (!AwaitUsbAnswer(deadline, request.data(), [] { return closeCutsTry() || lineUsedByNested(); }, {})) {
       if (closeCutsTry()) {
@@ -449,13 +428,13 @@ std::string CommErrorMessage() {
 void ShowCommError() {
   // A cancelled exchange (the user's Cancel, the window closing) needs no message: the user
   // knows why it stopped, and the status would only name a made-up error.
-  if (Link.CommStatus == 0 || Link.CommStatus == kCommCancelled || !Drive().hooks.showError) return;
-  Drive().hooks.showError(CommErrorMessage());
+  if (Link.CommStatus == 0 || Link.CommStatus == kCommCancelled || !Drive().view.showError) return;
+  Drive().view.showError(CommErrorMessage());
 }
 
 void ShowCommErrorRetry() {
   if (Link.CommStatus == 0) return;
-  const int r = Drive().hooks.askRetry ? Drive().hooks.askRetry(CommErrorMessage()) : 2;
+  const int r = Drive().view.askRetry ? Drive().view.askRetry(CommErrorMessage()) : 2;
   if (r == 4) {  // Retry
     Link.CommStatus = kCommRetry;
     Link.BusyFlag = false;
@@ -484,10 +463,10 @@ void WriteTrace(const std::string& line) { writeTrace(line); }
 
 void OpenTrace(const std::string& path) {
   if (Frame.DumpFile) std::fclose(Frame.DumpFile);
-  trace().path = path;
+  st().tracePath = path;
   errno = 0;
   Frame.DumpFile = std::fopen(path.c_str(), "wb");
-  trace().openError = Frame.DumpFile ? 0 : (errno != 0 ? errno : EIO);
+  st().traceOpenError = Frame.DumpFile ? 0 : (errno != 0 ? errno : EIO);
 }
 
 std::string TraceAnswerLine(int64_t elapsedMs) {

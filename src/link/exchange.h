@@ -7,20 +7,12 @@
 #include <functional>
 #include <string>
 
+#include "link/drive_view.h"
 #include "link/serial.h"
+#include "link/telegram.h"
 #include "platform/usb_report_port.h"
 
 namespace vesk {
-
-// What the exchange needs from the window around it.
-struct LinkHooks {
-  std::function<void()> pump;                           // handle every pending event at once
-  std::function<void()> telegramDone;                   // one exchange finished: move the bars
-  std::function<int(const std::string&)> askRetry;      // Cancel / Retry / Ignore -> modal result
-  std::function<void(const std::string&)> showError;    // an error message with OK
-  std::function<void(int)> sleep;                        // waits that many ms (tests move a clock)
-  std::function<void()> operationsEnded;                 // the outermost drive operation has ended
-};
 
 // One operation on the drive (a transfer, a reader, a poll, a recording, a single telegram) for
 // its whole length. While one runs, the window refuses the input that may not act during it.
@@ -31,28 +23,55 @@ class DriveOperation {
   ~DriveOperation();
   DriveOperation(const DriveOperation&) = delete;
   DriveOperation& operator=(const DriveOperation&) = delete;
+
+ private:
+  uint64_t outerTry_;
 };
 // How many operations are running, nested ones included.
 int RunningOperations();
 // Closes the COM port at the end of an operation, unless an operation it runs inside goes on
 // with it.
 void ReleasePort();
-// Serves the window once: every pending event is handled now, none is put off.
-void ServeWindow();
 
-// Waits MS milliseconds without spinning; tests replace it with a clock move.
-void SleepMs(int ms);
-
+// The link to the drive and everything that lives as long as it: the line, the adapter, the
+// window the operations report to, the counts that tell a wait its line was used by an
+// operation nested in it, the answer still owed and the trace file.
 struct DriveLink {
   // The window's component starts with no port: the registry's first port is nobody's choice.
   DriveLink() { SerCom.SetCOMPort(0); }
   TSerial SerCom;
   ByteTransport* serial = &SerCom;   // tests put the simulator here
   UsbReportPort* usb = nullptr;      // the adapter's device, while one is known
-  LinkHooks hooks;
+  DriveView view;
+
+  // The answer to the last request whose try ended without it: it may still arrive, late, and
+  // must not be taken for the answer to a later request that echoes the same parameter and index.
+  struct OwedAnswer {
+    bool live = false;
+    std::array<uint8_t, kRequestLength> request{};
+    int64_t from = 0, until = 0;  // when its try began, and how long it is awaited
+  };
+  // What an exchange keeps between its tries and between operations; one reset drops it whole.
+  struct State {
+    int runningOperations = 0;
+    // Requests sent and ports opened. A try that finds the count moved while it waited knows
+    // that an operation nested in its wait (the status monitor started inside a DCP query) used
+    // the line and took its answer.
+    uint64_t linkUses = 0;
+    uint64_t tryUses = 0;
+    // Only a try that began before the window asked to close is cut short by it: the steps that
+    // end an operation cleanly afterwards (the drive's transfer released, its 1401 restored) run
+    // whole.
+    bool tryCuttable = false;
+    OwedAnswer owed;
+    bool repeatOfOwed = false;  // the request on the line repeats the owed one byte for byte
+    std::string tracePath = "Dump.txt";
+    int traceOpenError = 0;  // errno of a failed open, reported at the first line
+  } state;
 };
 DriveLink& Drive();
-// Closes the line and drops every hook and the adapter (part of ResetGlobals).
+// Closes the line and drops the window, the adapter and the exchange's state (part of
+// ResetGlobals).
 void ResetLink();
 
 // Prepares the link before an operation: reopens the COM port with the settings unless the
@@ -71,6 +90,8 @@ void SerialTransfer();
 // (bounded by the time-out after that try's own deadline): otherwise it would be taken for
 // REQUEST's answer. A repeat of the very same request needs no such wait: either answer is its.
 void PrepareLine(ByteTransport& t, const uint8_t* request);
+// True when the window asked to close after the running try began: its waits end at once.
+bool ExchangeCancelled();
 // Waits until T has a byte; false once DEADLINE has passed, even while bytes keep coming, and at
 // once when the line is gone, when the window asked to close after the try began, or when an
 // operation nested in this wait used the line.

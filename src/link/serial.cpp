@@ -8,6 +8,8 @@
 
 #include "link/clock.h"
 #include "link/com_manager.h"
+#include "link/exchange.h"
+#include "link/wait.h"
 #include "model/language.h"
 
 namespace vesk {
@@ -145,16 +147,21 @@ int TSerial::outQueCount() { return active_ ? port_.outQueCount() : 0; }
 
 int32_t TSerial::WriteBuf(const uint8_t* buffer, int32_t count) {
   if (!active_ || count <= 0) return 0;
-  // Bounded: a port that takes nothing (flow control held) gives up after the send time-out.
+  // Bounded: a port that takes nothing (flow control held) gives up after the send time-out,
+  // serving the window meanwhile.
   const int64_t deadline = NowMs() + (s_.TrmTimeOut > 0 ? s_.TrmTimeOut : kSyncReadBoundMs);
   int32_t done = 0;
-  while (done < count) {
-    const int n = port_.write(buffer + done, count - done);
-    done += n;
-    // A line that hung up takes nothing ever again: waiting for it would only hold the window.
-    if (done >= count || !SyncWait || NowMs() > deadline || port_.writeFailed()) break;
-    if (n == 0) port_.waitWritable(10);
-  }
+  auto written = [&] {
+    done += port_.write(buffer + done, count - done);
+    return done >= count;
+  };
+  if (written() || !SyncWait) return done;
+  WaitFor taken;
+  taken.done = written;
+  // A line that hung up takes nothing ever again: waiting for it would only hold the window.
+  taken.stop = [this] { return port_.writeFailed() || ExchangeCancelled(); };
+  taken.block = [this](int ms) { return port_.waitWritable(ms); };
+  WaitUntil(deadline, taken);
   return done;
 }
 

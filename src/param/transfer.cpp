@@ -9,6 +9,7 @@
 #include "link/clock.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
+#include "link/wait.h"
 #include "base/conv.h"
 #include "base/cp1252.h"
 #include "model/descriptions.h"
@@ -25,7 +26,7 @@ namespace {
 void pump() { ServeWindow(); }
 
 int message(const std::string& text, TMsgDlgType type, unsigned buttons) {
-  return Ops().message ? Ops().message(text, type, buttons) : (buttons & mbOK ? mrOk : mrCancel);
+  return Drive().view.message ? Drive().view.message(text, type, buttons) : (buttons & mbOK ? mrOk : mrCancel);
 }
 void call(const std::function<void()>& f) { if (f) f(); }
 template <class T>
@@ -113,13 +114,6 @@ void reportWalkEnd() {
 
 }  // namespace
 
-OperationHooks& Ops() {
-  static OperationHooks hooks;
-  return hooks;
-}
-
-void ResetOperations() { Ops() = {}; }
-
 void Watchdog::arm(int ms) {
   deadline_ = NowMs() + ms;
   Link.TransferTimeout = false;
@@ -141,12 +135,7 @@ int LineScaledMs(int baseMs, int exchanges) {
 }
 
 void DelayMs(int ms) {
-  const int64_t end = NowMs() + ms;
-  while (NowMs() < end && !Link.AbortRequested) {
-    pump();
-    const int64_t left = end - NowMs();
-    if (left > 0) SleepMs(static_cast<int>(std::min<int64_t>(left, 5)));
-  }
+  PauseMs(ms, [] { return Link.AbortRequested; }, 5);
 }
 
 bool DriveTypeTest() {
@@ -163,7 +152,7 @@ bool OpenAndMatchDrive() {
     return false;
   }
   if (ParamSet.HydMaster != Link.HydDrive) {
-    if (Ops().plainMessage) Ops().plainMessage(Texts(449));
+    if (Drive().view.plainMessage) Drive().view.plainMessage(Texts(449));
     return false;
   }
   return true;
@@ -241,10 +230,10 @@ void WriteAll() {
     ShowCommError();
   }
   if (read(kPnuActiveSet, &v)) saved1401 = v;
-  call(Ops().setUiEnabled, false);
+  call(Drive().view.setUiEnabled, false);
 
   const auto finish = [&] {  // tool bar on, port closed
-    call(Ops().setUiEnabled, true);
+    call(Drive().view.setUiEnabled, true);
     ReleasePort();
   };
   if (read(kPnuInputs, &v)) {
@@ -293,7 +282,7 @@ void WriteAll() {
         if (writable(d)) ++max;
         if (d.Number == indexedParameter()) max += 4;
       }
-      call(Ops().setProgressMax, max);
+      call(Drive().view.setProgressMax, max);
       auto& items = Descriptions.items();
       for (size_t i = 0; i < items.size() && !Link.BusyFlag && !aborted();) {
         const TParamDesc& d = items[i];
@@ -326,8 +315,8 @@ void WriteAll() {
 
   // End handshake: the drive clears its transfer bit when it has stored the values. A drive that
   // never reports the end must not hold the program: the wait has a bound of its own.
-  call(Ops().setStatusText, 45);
-  call(Ops().setMarquee, true);
+  call(Drive().view.setStatusText, 45);
+  call(Drive().view.setMarquee, true);
   const bool startTimedOut = Link.TransferTimeout;  // skips this wait
   Watchdog storeDog;
   storeDog.arm(kStoreWaitMs);
@@ -342,8 +331,8 @@ void WriteAll() {
     if (!finished && storeDog.check())
       message(released ? joined(39, 485) : joined(39, 40), released ? mtWarning : mtError, mbOKOnly);
   }
-  call(Ops().setMarquee, false);
-  call(Ops().setStatusText, 46);
+  call(Drive().view.setMarquee, false);
+  call(Drive().view.setStatusText, 46);
   finish();
 }
 
@@ -391,11 +380,11 @@ void ReadIndexedParas(Watchdog& dog, const std::function<void(size_t)>& onRead) 
 }
 
 void ReadAll() {
-  if (ParamSet.ValueListMode) return call(Ops().newSet);
+  if (ParamSet.ValueListMode) return call(Drive().view.newSet);
   Link.StartTime = NowMs();
   // The drive's values go into the loaded master's descriptions; without them there is no set.
   if (!ParamSet.ParamSetValid || Descriptions.empty()) return;
-  if (Ops().askSaveIfModified && Ops().askSaveIfModified()) return;
+  if (Drive().view.askSaveIfModified && Drive().view.askSaveIfModified()) return;
   Running running;
   Watchdog dog;
   if (!OpenAndMatchDrive()) return;
@@ -406,20 +395,20 @@ void ReadAll() {
     return;
   }
   if (!exchange(kCmdWritePara, kPnuTransfer, 0, kTransferStart)) ShowCommError();
-  call(Ops().setStatusText, 454);
-  call(Ops().setUiEnabled, false);
+  call(Drive().view.setStatusText, 454);
+  call(Drive().view.setUiEnabled, false);
   ForgetSetData(false);
-  call(Ops().showTypeData);
-  call(Ops().showFaultLogs);
-  call(Ops().showOperatingData);
-  call(Ops().hourglass, true);
+  call(Drive().view.showTypeData);
+  call(Drive().view.showFaultLogs);
+  call(Drive().view.showOperatingData);
+  call(Drive().view.hourglass, true);
 
   // Wait until the drive's enable input is off; bounded, so a drive left enabled cannot
   // hold the program forever. Giving up ends the framing the drive was asked for.
   const auto giveUp = [] {
     releaseFraming();
-    call(Ops().setUiEnabled, true);
-    call(Ops().hourglass, false);
+    call(Drive().view.setUiEnabled, true);
+    call(Drive().view.hourglass, false);
   };
   Watchdog readyDog;
   readyDog.arm(kReadyWaitMs);
@@ -435,9 +424,9 @@ void ReadAll() {
       return giveUp();
     }
   }
-  call(Ops().setStatusText, 46);
+  call(Drive().view.setStatusText, 46);
   Link.TelegramCounter = 0;
-  call(Ops().hourglass, false);
+  call(Drive().view.hourglass, false);
   pump();
 
   auto& items = Descriptions.items();
@@ -446,7 +435,7 @@ void ReadAll() {
     if (writable(d)) ++max;
     if (d.Number == indexedParameter()) ++max;
   }
-  call(Ops().setProgressMax, max);
+  call(Drive().view.setProgressMax, max);
 
   size_t i = 0, last = 0;  // LAST: the description the walk is at
   bool limitStop = false;  // the user stopped the walk at the limit question
@@ -504,12 +493,12 @@ void ReadAll() {
       if (d.Number == stoppedAt) break;
     }
     Link.TelegramCounter = 0;
-    call(Ops().setProgressMax, 89);
+    call(Drive().view.setProgressMax, 89);
     for (uint16_t n = 1900; n <= 1988 && !aborted(); ++n)
       if (read(n, &v)) store(n, v);
     ParamSet.ParamSetValid = false;
     ParamSet.ValueListMode = true;
-    call(Ops().showRawList);
+    call(Drive().view.showRawList);
     if (leftOut > 0) message(Texts(482) + " " + IntToText(leftOut), mtWarning, mbOKOnly);
   }
 
@@ -546,9 +535,9 @@ void ReadAll() {
         ParamSet.NotFromDrive[k] = !fromDrive[k];
       }
     }
-    call(Ops().showReadSet);
+    call(Drive().view.showReadSet);
     ParamSet.ParamSetModified = true;
-    call(Ops().setUiEnabled, true);
+    call(Drive().view.setUiEnabled, true);
     if (endedEarly && !Link.AbortRequested)
       message(Texts(480) + " " + IntToText(got) + " / " + IntToText(toRead) + "\r" + Texts(481), mtWarning,
               mbOKOnly);
@@ -565,13 +554,13 @@ struct ReaderFrame {
     if (Link.BatchMode) return;
     Link.StartTime = NowMs();
     OpenSerialPort();
-    call(Ops().setUiEnabled, false);
-    call(Ops().setProgressMax, progressMax);
+    call(Drive().view.setUiEnabled, false);
+    call(Drive().view.setProgressMax, progressMax);
   }
   ~ReaderFrame() {
     if (Link.BatchMode) return;
     ReleasePort();
-    call(Ops().setUiEnabled, true);
+    call(Drive().view.setUiEnabled, true);
   }
 };
 }  // namespace
@@ -612,7 +601,7 @@ void ReadTypeData() {
       pump();
     }
   }
-  call(Ops().showTypeData);
+  call(Drive().view.showTypeData);
 }
 
 void ReadOperatingData() {
@@ -636,7 +625,7 @@ void ReadOperatingData() {
       }
     }
   }
-  call(Ops().showOperatingData);
+  call(Drive().view.showOperatingData);
 }
 
 void ReadFaultLogs() {
@@ -733,7 +722,7 @@ void ReadFaultLogs() {
       else if (!done) message(incomplete, mtWarning, mbOKOnly);
     }
   }
-  call(Ops().showFaultLogs);
+  call(Drive().view.showFaultLogs);
 }
 
 }  // namespace vesk

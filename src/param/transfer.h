@@ -1,5 +1,5 @@
 // Write all, read all and the drive-information readers: the handshakes with the drive and
-// the walks over the parameter set. The window around them is reached through hooks.
+// the walks over the parameter set. The window around them is reached through the link's view.
 #pragma once
 
 #include <cstdint>
@@ -9,24 +9,6 @@
 #include "model/message_types.h"
 
 namespace vesk {
-
-struct OperationHooks {
-  std::function<void(bool)> setUiEnabled;         // busy switch of the tool bar and pages
-  std::function<void(int)> setStatusText;         // progress panel caption: a text number
-  std::function<void(int)> setProgressMax;
-  std::function<void(bool)> setMarquee;           // progress bar as a moving bar
-  std::function<int(const std::string&, TMsgDlgType, unsigned)> message;
-  std::function<void(const std::string&)> plainMessage;
-  std::function<void(bool)> hourglass;
-  std::function<bool()> askSaveIfModified;        // true: the caller must stop
-  std::function<void()> newSet;                   // the new-set command
-  std::function<void()> showReadSet;              // a set read from the drive: lists, tool bar
-  std::function<void()> showRawList;              // the raw value list after the fall-back
-  std::function<void()> showTypeData, showFaultLogs, showOperatingData;
-};
-OperationHooks& Ops();
-// Drops the operation hooks (part of ResetGlobals).
-void ResetOperations();
 
 // A watchdog on the millisecond clock: once armed, TransferTimeout is set when its time is up.
 class Watchdog {

@@ -91,7 +91,7 @@ TEST_F(DriveOpsTest, ClosingDuringATransferEndsItFirst) {
   TForm1& f = *Windows.Form1;
   bool sawAbort = false;
   sim->setReactionReads(100000);  // the drive never confirms: write all would wait for the watchdog
-  Ops().setUiEnabled = [&](bool on) {
+  Drive().view.setUiEnabled = [&](bool on) {
     f.SetUiEnabled(on);
     if (!on && !sawAbort) {
       f.close();  // the window is closed while the transfer runs

@@ -131,7 +131,7 @@ TEST_F(RetryPromptTest, RetriedExchangeAsksThroughTheMessageDialog) {
   prompts->messages.clear();
   sim::DriveSim s;
   test::SimLink link(s, false);
-  Drive().hooks.sleep = [&](int ms) { s.advanceMs(ms); };
+  Drive().view.sleep = [&](int ms) { s.advanceMs(ms); };
   const struct { const char* name; int lost; std::optional<int> answer; int32_t status; bool busy; } cases[] = {
       {"answered on the third try", 2, std::nullopt, kCommRetriedDone, false},
       {"Retry", 5, mrRetry, kCommRetry, false},
@@ -239,7 +239,7 @@ class TestPageFieldsTest : public test::AppFixture {
     start();
     prompts->messages.clear();
     link = std::make_unique<test::SimLink>(drive, false);
-    Drive().hooks.sleep = [this](int ms) { drive.advanceMs(ms); };
+    Drive().view.sleep = [this](int ms) { drive.advanceMs(ms); };
     TForm1& f = *Windows.Form1;
     f.w<QTabWidget>("Aktuell")->setCurrentWidget(f.page("TS_Single"));
     f.activateWindow();

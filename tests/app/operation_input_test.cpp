@@ -51,7 +51,7 @@ class OperationInputTest : public test::AppFixture {
     prompts->messages.clear();  // the start-up ones
     sim = std::make_unique<DriveSim>(DriveModel::Standard, work.file("RX745_Standard.RXV"));
     link = std::make_unique<test::SimLink>(*sim, false);
-    Drive().hooks.sleep = [this](int ms) { sim->advanceMs(ms); };
+    Drive().view.sleep = [this](int ms) { sim->advanceMs(ms); };
     countTelegrams();
     return f;
   }
@@ -60,8 +60,8 @@ class OperationInputTest : public test::AppFixture {
   void countTelegrams() {
     telegrams = 0;
     script.clear();
-    const auto bars = Drive().hooks.telegramDone;
-    Drive().hooks.telegramDone = [this, bars] {
+    const auto bars = Drive().view.telegramDone;
+    Drive().view.telegramDone = [this, bars] {
       if (bars) bars();
       if (const auto it = script.find(++telegrams); it != script.end()) it->second();
     };
@@ -149,8 +149,8 @@ TEST_F(OperationInputTest, ACloseEndsAnyOperationAsACancelThenClosesWithTheSaveQ
       closedAt = sim->nowMs();
       telegramsAtClose = telegrams;
     };
-    const auto ended = Drive().hooks.operationsEnded;
-    Drive().hooks.operationsEnded = [&, ended] {
+    const auto ended = Drive().view.operationsEnded;
+    Drive().view.operationsEnded = [&, ended] {
       endedAt = sim->nowMs();
       ended();
     };
@@ -248,7 +248,7 @@ TEST_F(OperationInputTest, ANestedStatusMonitorLeavesTheDcpQueryRunningOnAnOpenP
   COMManager().EnumerateComPorts(20);
   CfgRec.Port = 9;
   CfgRec.Baudrate = 8;
-  Drive().hooks.sleep = {};
+  Drive().view.sleep = {};
   countTelegrams();
 
   bool nestedRan = false, portOpenAfter = false, queryRanAfter = false;
@@ -302,8 +302,8 @@ TEST_F(OperationInputTest, AnAnswerLeftOnItsWayIsNeverTakenForTheNextOnes) {
   // next try's wait, while its answer is on its way.
   std::map<int, std::function<void()>> inWait;
   const auto serveInWait = [&] {
-    const auto pump = Drive().hooks.pump;
-    Drive().hooks.pump = [&, pump] {
+    const auto pump = Drive().view.pump;
+    Drive().view.pump = [&, pump] {
       if (const auto it = inWait.begin(); it != inWait.end() && it->first <= telegrams && link->line().pendingBytes() > 0) {
         const auto act = it->second;
         inWait.erase(it);
@@ -393,7 +393,7 @@ class PtyRecordingTest : public OperationInputTest {
     COMManager().EnumerateComPorts(20);
     CfgRec.Port = 9;
     CfgRec.Baudrate = 8;
-    Drive().hooks.sleep = {};
+    Drive().view.sleep = {};
     showPage("TS_Graf");
     f.AnaChannelChecks[0]->click();
     return f;
@@ -457,9 +457,9 @@ TEST_F(PtyRecordingTest, AHungUpLineEndsARecordingAtOnceWithTheMessage) {
 TEST_F(PtyRecordingTest, AStopInTheMiddleOfAnAnswerShowsNoNotice) {
   TForm1& f = beginOnPty();
   int served = 0;
-  const auto pump = Drive().hooks.pump;
+  const auto pump = Drive().view.pump;
   // The line's waits serve the window through this hook: the stop arrives inside one of them.
-  Drive().hooks.pump = [&, pump] {
+  Drive().view.pump = [&, pump] {
     if (++served == 40) click(f.w<QPushButton>("BB_Mess"));
     pump();
   };
@@ -475,7 +475,7 @@ TEST_F(PtyRecordingTest, AStopInTheMiddleOfAnAnswerShowsNoNotice) {
     return 0;
   });
   served = 0;
-  Drive().hooks.pump = [&, pump] {
+  Drive().view.pump = [&, pump] {
     if (++served == 200) click(f.w<QPushButton>("BB_Mess"));
     pump();
   };

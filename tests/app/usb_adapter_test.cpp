@@ -37,7 +37,7 @@ class UsbAdapterTest : public test::AppFixture {
     comDrive->setValue(1920, 0, 555);
     usbDrive->setValue(1920, 0, 1234);
     link = std::make_unique<test::SimLink>(*comDrive, false);
-    Drive().hooks.sleep = [this](int ms) { comDrive->advanceMs(ms); };
+    Drive().view.sleep = [this](int ms) { comDrive->advanceMs(ms); };
   }
   void TearDown() override {
     link.reset();

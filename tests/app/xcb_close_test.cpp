@@ -102,8 +102,8 @@ TEST_F(XcbCloseTest, TheCloseBoxEndsReadAllAtOnce) {
   prompts->answers = {mrNo, mrNo};
   int telegrams = 0;
   int64_t sentAt = -1;
-  const auto bars = Drive().hooks.telegramDone;
-  Drive().hooks.telegramDone = [&] {
+  const auto bars = Drive().view.telegramDone;
+  Drive().view.telegramDone = [&] {
     if (bars) bars();
     if (++telegrams == 8) {
       SendWmDelete(static_cast<uint32_t>(f.winId()));
@@ -143,8 +143,8 @@ TEST_F(XcbCloseTest, TabAndStopClicksReachARunningDcpQuery) {
   int64_t clickedAt = -1;
   std::vector<int64_t> took;
   int telegrams = 0;
-  const auto bars = Drive().hooks.telegramDone;
-  Drive().hooks.telegramDone = [&] {
+  const auto bars = Drive().view.telegramDone;
+  Drive().view.telegramDone = [&] {
     if (bars) bars();
     ++telegrams;
     const int64_t now = elapsedMs();

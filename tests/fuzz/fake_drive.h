@@ -28,7 +28,7 @@ class FakeDrive : public Clock, public ByteTransport, public UsbReportPort {
     ForgetOwedAnswer();
     Drive().serial = savedSerial_;
     Drive().usb = nullptr;
-    Drive().hooks = {};
+    Drive().view = {};
     SetClock(nullptr);
   }
   FakeDrive(const FakeDrive&) = delete;
@@ -45,8 +45,8 @@ class FakeDrive : public Clock, public ByteTransport, public UsbReportPort {
     Drive().serial = this;
     if (usb) Drive().usb = this;
     Link.UsbMode = usb;
-    Drive().hooks.sleep = [this](int ms) { advance(ms); };
-    Drive().hooks.pump = [this] {
+    Drive().view.sleep = [this](int ms) { advance(ms); };
+    Drive().view.pump = [this] {
       advance(1);
       deliver();
     };

@@ -71,11 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ParamSet.ValueList[i] = {in.ConsumeIntegralInRange<int32_t>(0, 4200), in.ConsumeIntegral<int32_t>()};
   }
 
-  Drive().hooks.askRetry = [&in](const std::string&) {
+  Drive().view.askRetry = [&in](const std::string&) {
     static const int kRetry[] = {mrCancel, mrRetry, mrIgnore};
     return in.PickValueInArray(kRetry);
   };
-  Ops().message = [&in](const std::string&, TMsgDlgType, unsigned) { return in.PickValueInArray(kAnswers); };
+  Drive().view.message = [&in](const std::string&, TMsgDlgType, unsigned) { return in.PickValueInArray(kAnswers); };
 
   switch (operation) {
     case 0: case 6: WriteAll(); break;
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   if (Link.TransferRunning) std::abort();  // every way out ends the operation
-  Ops() = {};
+  Drive().view = {};
   // What came from the drive goes on: into the lists and value texts, and into a saved set.
   if (ParamSet.ValueListMode) {
     ValueListFileLines();

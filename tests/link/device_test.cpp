@@ -594,7 +594,7 @@ TEST(TraceFile, ATraceThatCannotBeWrittenIsReportedOnce) {
   Lang.Texts[462] = "Die Datei kann nicht geschrieben werden.";
   Lang.Texts[269] = "Datei: ";
   std::vector<std::string> shown;
-  Drive().hooks.showError = [&](const std::string& m) { shown.push_back(m); };
+  Drive().view.showError = [&](const std::string& m) { shown.push_back(m); };
   TempDir dir;
   const std::string path = dir.file("no such folder/Dump.txt");
   Frame.DumpOn = true;
@@ -615,7 +615,7 @@ TEST(TraceFile, ATraceThatCannotBeWrittenIsReportedOnce) {
   WriteTrace("\r\nPC  -> line\r\n");
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "Die Datei kann nicht geschrieben werden.\rDatei: /dev/full\r" + std::string(std::strerror(ENOSPC)));
-  Drive().hooks = {};
+  Drive().view = {};
   ResetGlobals();
 }
 

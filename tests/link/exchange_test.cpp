@@ -77,7 +77,7 @@ TEST(Exchange, RetriedExchangeOutcomes) {
   DriveSim s;
   SimLink link(s);
   int asked = 0, choice = 0;
-  Drive().hooks.askRetry = [&](const std::string&) { ++asked; return choice; };
+  Drive().view.askRetry = [&](const std::string&) { ++asked; return choice; };
   s.addFault({.kind = FaultKind::NoAnswer, .times = 2});
   BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
   TransferRetry();  // third try answers: no question
@@ -93,7 +93,7 @@ TEST(Exchange, RetriedExchangeOutcomes) {
     EXPECT_EQ(Link.BusyFlag, c.busy) << c.choice;
   }
   EXPECT_EQ(asked, 3);
-  Drive().hooks = {};
+  Drive().view = {};
 }
 
 // An answer that comes after its try gave up is owed. It is never taken for the answer to
@@ -149,9 +149,9 @@ TEST(Exchange, UsbTries) {
   FakeAdapter adapter;
   adapter.sim = &s;
   Drive().usb = &adapter;
-  Drive().hooks.sleep = [&](int ms) { s.advanceMs(ms); };
+  Drive().view.sleep = [&](int ms) { s.advanceMs(ms); };
   Link.UsbMode = true;
-  Drive().hooks.pump = [&] {
+  Drive().view.pump = [&] {
     s.advanceMs(1);  // time passes while the window is served
     if (adapter.pending.empty()) return;
     const auto r = std::move(adapter.pending);
@@ -172,7 +172,7 @@ TEST(Exchange, UsbTries) {
     BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
     Transfer();
   };
-  Drive().hooks.pump = [&, answer = std::vector<uint8_t>{}]() mutable {
+  Drive().view.pump = [&, answer = std::vector<uint8_t>{}]() mutable {
     s.advanceMs(1);
     if (!adapter.pending.empty()) {
       answer = std::move(adapter.pending);
@@ -187,7 +187,7 @@ TEST(Exchange, UsbTries) {
   read1920();
   EXPECT_FALSE(Link.BusyFlag) << Link.CommStatus;
   EXPECT_EQ(TelegramParam(Link.RecvBuf.data()), 1920);
-  Drive().hooks.pump = [&] {
+  Drive().view.pump = [&] {
     s.advanceMs(1);
     if (adapter.pending.empty()) return;
     adapter.pending.clear();
@@ -206,7 +206,51 @@ TEST(Exchange, UsbTries) {
   CheckAnswer(false);
   EXPECT_EQ(Link.CommStatus, kCommBcc);
   Drive().usb = nullptr;
-  Drive().hooks = {};
+  Drive().view = {};
+}
+
+// The pause before a send (up to a second) serves the window like every other wait: a window
+// that closes in it ends the try before anything goes out, and an operation started in it (the
+// status monitor inside a DCP query) has the line first, the paused request following once.
+TEST(Exchange, ThePauseBeforeASendServesTheWindow) {
+  struct Case {
+    const char* name;
+    bool close;  // else a nested read of 1401
+    std::vector<uint16_t> received;
+  };
+  for (const Case& c : {Case{"close", true, {}}, Case{"nested", false, {1401, 1920}}}) {
+    SCOPED_TRACE(c.name);
+    DriveSim s;
+    SimLink link(s);
+    CfgRec.Min_Delay = 1000;
+    Drive().view.sleep = [&](int ms) { s.advanceMs(ms); };
+    int served = 0;
+    Drive().view.pump = [&] {
+      if (++served != 3) return;
+      if (c.close) {
+        Link.AbortRequested = true;
+        return;
+      }
+      CfgRec.Min_Delay = 0;
+      DriveOperation nested;
+      BuildSendTelegram(kCmdReadPara, 1, 1401, 0, 0);
+      Transfer();
+      CfgRec.Min_Delay = 1000;
+    };
+    const int64_t start = s.nowMs();
+    BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+    Transfer();
+    std::vector<uint16_t> received;
+    for (const auto& r : s.requests()) received.push_back(r.number);
+    EXPECT_EQ(received, c.received);
+    if (c.close) {
+      EXPECT_EQ(Link.CommStatus, kCommCancelled);
+      EXPECT_LT(s.nowMs() - start, 1000);
+    } else {
+      EXPECT_FALSE(Link.BusyFlag);
+      EXPECT_EQ(AnswerPWE(), s.value(1920));
+    }
+  }
 }
 
 // A line that never stops sending noise (no STX) and never drains: each byte takes a millisecond.
@@ -308,7 +352,7 @@ TEST(Exchange, WaitsOnAPseudoTerminalSleepAndEndAtOnceWhenTheLineIsGone) {
     ASSERT_TRUE(Drive().SerCom.Active()) << Drive().SerCom.LastError();
     if (c.hangUp) ::close(master);
     int served = 0;
-    Drive().hooks.pump = [&] {
+    Drive().view.pump = [&] {
       if (++served == 3 && c.closeInWait) Drive().SerCom.SetActive(false);
     };
     BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);

@@ -64,7 +64,7 @@ class HidgServerTest : public ::testing::Test {
     Drive().usb = &host;
     // The reader of the hidraw node: each input report without its id, as the adapter numbers
     // its reports.
-    Drive().hooks.pump = [this] {
+    Drive().view.pump = [this] {
       const std::vector<uint8_t> r = host.read(0);
       const std::vector<uint8_t> data = InputReportData({true, 65}, r.data(), static_cast<int>(r.size()));
       if (!data.empty()) HidDataReceived(data.data(), static_cast<int>(data.size()));
@@ -73,7 +73,7 @@ class HidgServerTest : public ::testing::Test {
   void TearDown() override {
     stopServer();
     Drive().usb = nullptr;
-    Drive().hooks = {};
+    Drive().view = {};
     ResetGlobals();
     for (int fd : {pair_[0], pair_[1], stop_[0], stop_[1]})
       if (fd >= 0) ::close(fd);

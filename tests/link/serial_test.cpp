@@ -7,9 +7,12 @@
 
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "link/clock.h"
 #include "link/com_manager.h"
+#include "link/exchange.h"
 #include "link/serial.h"
 #include "platform/termios_port.h"
 
@@ -180,6 +183,30 @@ TEST(SerialComponent, OpenPortReadsBackItsLine) {
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u) << c.baud;
     s.Close();
   }
+  ResetCOMManager([](int) { return std::string(); });
+}
+
+// A port that takes nothing for a while (the line's buffer full, flow control held) is waited
+// for with the window served, and the write goes on as soon as the line takes bytes again.
+TEST(SerialComponent, AWriteThePortHoldsUpServesTheWindow) {
+  Pty pty;
+  ASSERT_FALSE(pty.path.empty());
+  ResetCOMManager([&](int n) { return n == 1 ? pty.path : std::string(); });
+  TSerial s;
+  ASSERT_TRUE(s.Open()) << s.LastError();
+  std::string drained;
+  int served = 0;
+  Drive().view.pump = [&] {
+    ++served;
+    drained += pty.readAll();  // the drive's side takes what the line holds
+  };
+  const std::vector<uint8_t> data(256 * 1024, 0x55);
+  EXPECT_EQ(s.WriteBuf(data.data(), static_cast<int32_t>(data.size())), static_cast<int32_t>(data.size()));
+  EXPECT_GT(served, 0);
+  Drive().view = {};
+  drained += pty.readAll();
+  EXPECT_EQ(drained.size(), data.size());
+  s.Close();
   ResetCOMManager([](int) { return std::string(); });
 }
 

@@ -104,7 +104,7 @@ TEST(CommErrors, RetryDialogOutcomes) {
   ResetGlobals();
   int asked = 0;
   int choice = 0;
-  Drive().hooks.askRetry = [&](const std::string&) { ++asked; return choice; };
+  Drive().view.askRetry = [&](const std::string&) { ++asked; return choice; };
   const struct { int choice; int32_t status; bool busy; } cases[] = {
       {4, 255, false}, {5, 1, false}, {2, 253, true}, {0, 253, true}};
   for (const auto& c : cases) {
@@ -118,16 +118,24 @@ TEST(CommErrors, RetryDialogOutcomes) {
   Link.CommStatus = 0;
   ShowCommErrorRetry();
   EXPECT_EQ(asked, 4);  // status 0: no question
-  Drive().hooks = {};
+  Drive().view = {};
 }
 
 // A test program run whole must not call into a finished test's window through the link.
-TEST(CommErrors, ResetDropsTheWindowsLinkHooks) {
-  Drive().hooks.pump = [] {};
-  Drive().hooks.askRetry = [](const std::string&) { return 4; };
+TEST(CommErrors, ResetDropsTheWindowsViewAndTheLinksState) {
+  Drive().view.pump = [] {};
+  Drive().view.askRetry = [](const std::string&) { return 4; };
+  Drive().view.setUiEnabled = [](bool) {};
+  Drive().state.owed.live = true;
+  Drive().state.linkUses = 7;
+  Drive().state.tryCuttable = true;
   ResetGlobals();
-  EXPECT_FALSE(Drive().hooks.pump);
-  EXPECT_FALSE(Drive().hooks.askRetry);
+  EXPECT_FALSE(Drive().view.pump);
+  EXPECT_FALSE(Drive().view.askRetry);
+  EXPECT_FALSE(Drive().view.setUiEnabled);
+  EXPECT_FALSE(Drive().state.owed.live);
+  EXPECT_EQ(Drive().state.linkUses, 0u);
+  EXPECT_FALSE(Drive().state.tryCuttable);
 }
 
 TEST(SerialSettingsLine, RoundTripAndRefusals) {

@@ -74,20 +74,19 @@ class TransferPtyTest : public ::testing::Test {
     ParamSet.ParamSetValid = true;
     BuildParamLists();
 
-    Drive().hooks.sleep = [this](int ms) { clock_.offset += ms; };
-    Drive().hooks.telegramDone = [this] { clock_.offset += clock_.step; };
-    Drive().hooks.showError = [this](const std::string& t) { errors.push_back(t); };
-    Drive().hooks.askRetry = [this](const std::string&) { return next(retryAnswers, mrCancel); };
-    Ops().message = [this](const std::string& t, TMsgDlgType, unsigned) {
+    Drive().view.sleep = [this](int ms) { clock_.offset += ms; };
+    Drive().view.telegramDone = [this] { clock_.offset += clock_.step; };
+    Drive().view.showError = [this](const std::string& t) { errors.push_back(t); };
+    Drive().view.askRetry = [this](const std::string&) { return next(retryAnswers, mrCancel); };
+    Drive().view.message = [this](const std::string& t, TMsgDlgType, unsigned) {
       messages.push_back(t);
       return next(answers, mrOk);
     };
-    Ops().plainMessage = [this](const std::string& t) { messages.push_back(t); };
-    Ops().setUiEnabled = [this](bool on) { uiEnabled = on; };
+    Drive().view.plainMessage = [this](const std::string& t) { messages.push_back(t); };
+    Drive().view.setUiEnabled = [this](bool on) { uiEnabled = on; };
   }
   void TearDown() override {
-    Ops() = {};
-    Drive().hooks = {};
+    Drive().view = {};
     Drive().SerCom.SetActive(false);
     pty_.reset();
     sim_.reset();
@@ -491,19 +490,19 @@ TEST_F(TransferPtyTest, WatchdogsEndTheWaits) {
        "T39\rT40", ""},
       {"write all: element never selected",
        [](sim::PtyDriveThread& t) {
-         Ops().setProgressMax = [&t](int) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); };
+         Drive().view.setProgressMax = [&t](int) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); };
        },
        WriteAll, "", "T268\rT256"},
       {"write all: drive never ends storing",
        [restartTransfer](sim::PtyDriveThread& t) {
-         Ops().setStatusText = [&t, restartTransfer](int n) {
+         Drive().view.setStatusText = [&t, restartTransfer](int n) {
            if (n == 45) t.with([&](DriveSim& s) { restartTransfer(s); return 0; });
          };
        },
        WriteAll, "T39\rT485", "", false},  // every value is in: only the end is unconfirmed
       {"read all: element never selected",
        [](sim::PtyDriveThread& t) {
-         Ops().setProgressMax = [&t](int) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); };
+         Drive().view.setProgressMax = [&t](int) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); };
        },
        ReadAll, "T480 242 / 253\rT481", "T268\rT256"},  // how much of the set is the drive's
       {"read all: enable never off", [](sim::PtyDriveThread& t) { t.with([](DriveSim& s) { s.setEnable(true); return 0; }); },

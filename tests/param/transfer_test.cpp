@@ -41,21 +41,20 @@ class TransferTest : public ::testing::Test {
     MakeSetFromFactory();
     ParamSet.ParamSetValid = true;
     BuildParamLists();  // motor type from the set
-    Drive().hooks.pump = [this] { sim_->advanceMs(10); };  // time passes while the window is served
-    Drive().hooks.sleep = [this](int ms) { sim_->advanceMs(ms); };
-    Drive().hooks.showError = [this](const std::string& t) { errors.push_back(t); };
-    Ops().message = [this](const std::string& t, TMsgDlgType, unsigned) {
+    Drive().view.pump = [this] { sim_->advanceMs(10); };  // time passes while the window is served
+    Drive().view.sleep = [this](int ms) { sim_->advanceMs(ms); };
+    Drive().view.showError = [this](const std::string& t) { errors.push_back(t); };
+    Drive().view.message = [this](const std::string& t, TMsgDlgType, unsigned) {
       messages.push_back(t);
       if (answers.empty()) return mrOk;
       const int a = answers.front();
       answers.pop_front();
       return a;
     };
-    Ops().plainMessage = [this](const std::string& t) { messages.push_back(t); };
+    Drive().view.plainMessage = [this](const std::string& t) { messages.push_back(t); };
   }
   void TearDown() override {
-    Ops() = {};
-    Drive().hooks = {};
+    Drive().view = {};
     link_.reset();
   }
   TParamDesc& desc(uint16_t n, uint16_t index = 0) {
@@ -246,7 +245,7 @@ TEST_F(TransferTest, ReadAllShowsTheEmptiedDriveDataWhenItStopsEarly) {
   start();
   TypeData[0].Value = "old";
   int shown = 0;
-  Ops().showTypeData = [&] { shown += TypeData[0].Value.empty(); };
+  Drive().view.showTypeData = [&] { shown += TypeData[0].Value.empty(); };
   sim_->addFault({.kind = FaultKind::NoAnswer, .param = 3440, .times = 2});
   ReadAll();
   EXPECT_EQ(shown, 1);
@@ -377,7 +376,7 @@ TEST_F(TransferTest, FaultLogShowsOneDriveOnlyAndSaysWhenTheRingIsIncomplete) {
     sim_->setFaultRing(4, ring);
     FaultLog.fill({999, 999, 999});  // what an earlier drive or file left
     int entries = 0;
-    Drive().hooks.telegramDone = [&] {
+    Drive().view.telegramDone = [&] {
       if (sim_->requests().empty() || sim_->requests().back().number != 1982) return;
       if (++entries == c.afterEntries) c.trouble(*sim_);
     };
@@ -427,7 +426,7 @@ TEST_F(TransferTest, BadRingPositionEmptiesTheRingAndSaysSo) {
 TEST_F(TransferTest, RingToggleWaitPausesBetweenReads) {
   // The window's pump takes no time here: only the reader's own pause moves the clock.
   start();
-  Drive().hooks.pump = [] {};
+  Drive().view.pump = [] {};
   sim_->setReactionReads(3);
   ReadFaultLogs();
   EXPECT_TRUE(messages.empty()) << messages.front();
@@ -444,9 +443,9 @@ TEST_F(TransferTest, RingToggleWaitPausesBetweenReads) {
   // A drive that never moves its ring is read at that pace until the watchdog's bound: 8000 ms
   // and the reader's telegrams at the line's speed.
   start();
-  Drive().hooks.pump = [] {};
+  Drive().view.pump = [] {};
   sim_->setReactionReads(100000000);
-  Drive().hooks.telegramDone = [this] {
+  Drive().view.telegramDone = [this] {
     if (sim_->requests().size() > 20000) sim_->setHungUp(true);  // a reader that never pauses ends here
   };
   ReadFaultLogs();
@@ -474,10 +473,10 @@ TEST_F(TransferTest, WriteAllTellsAnUnconfirmedEndFromAFailedTransfer) {
   for (const Case& c : cases) {
     start();
     desc(302).Value1 = desc(302).FactoryValue + 1;
-    Ops().setStatusText = restartTransfer;
+    Drive().view.setStatusText = restartTransfer;
     if (c.cancel) {
       sim_->addFault({.kind = FaultKind::NoAnswer, .param = 302, .times = 5});
-      Drive().hooks.askRetry = [](const std::string&) { return mrCancel; };
+      Drive().view.askRetry = [](const std::string&) { return mrCancel; };
     }
     WriteAll();
     ASSERT_FALSE(messages.empty()) << c.name;

@@ -287,13 +287,13 @@ TEST_F(AdapterInUse, PulledOutDuringAnOperationAndPluggedInAgain) {
   prompts->messages.clear();
   int telegrams = 0;
   bool pulled = false;
-  const auto bars = Drive().hooks.telegramDone;
-  Drive().hooks.telegramDone = [&] {
+  const auto bars = Drive().view.telegramDone;
+  Drive().view.telegramDone = [&] {
     if (bars) bars();
     if (++telegrams == 5) pulled = gadget.unplug();
   };
   f.BB_ReadallClick();
-  Drive().hooks.telegramDone = bars;
+  Drive().view.telegramDone = bars;
   EXPECT_TRUE(pulled);
   std::printf("the messages:%s\n", messages().c_str());
   // The failed telegram is reported as a communication error that names the cause (the COM

@@ -77,7 +77,7 @@ using bench::Disconnect;
 double sleptSec = 0;
 
 void InstallSleepCounter() {
-  Drive().hooks.sleep = [](int ms) {
+  Drive().view.sleep = [](int ms) {
     const double t = WallSec();
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     sleptSec += WallSec() - t;
@@ -133,16 +133,15 @@ bool Operation(const char* name, int baud, void (*op)()) {
   // The operations open the port themselves; the count sits on top of it.
   Drive().serial = &line;
   int messages = 0;
-  Ops().message = [&](const std::string& t, TMsgDlgType, unsigned) {
+  Drive().view.message = [&](const std::string& t, TMsgDlgType, unsigned) {
     ++messages;
     std::fprintf(stderr, "link-bench: %s: %s\n", name, t.c_str());
     return mrOk;
   };
-  Ops().plainMessage = [&](const std::string& t) { Ops().message(t, mtInformation, 0); };
-  Drive().hooks.showError = [&](const std::string& t) { Ops().message(t, mtError, 0); };
+  Drive().view.plainMessage = [&](const std::string& t) { Drive().view.message(t, mtInformation, 0); };
+  Drive().view.showError = [&](const std::string& t) { Drive().view.message(t, mtError, 0); };
   const Run r = Measure(line, op);
-  Ops() = {};
-  Drive().hooks.showError = {};
+  Drive().view = {};
   Drive().serial = &Drive().SerCom;
   Disconnect(drive);
   const double wire = static_cast<double>(r.bytes) * CharSec(baud);

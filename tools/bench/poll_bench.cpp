@@ -80,8 +80,8 @@ bool Run(const Poll& poll, int baud, int baudIndex, int pauseMs, double seconds)
   TForm1& f = *Windows.Form1;
   f.w<QTabWidget>("Aktuell")->setCurrentWidget(f.w<QWidget>(poll.page));
   int telegrams = 0;
-  const auto bars = Drive().hooks.telegramDone;
-  Drive().hooks.telegramDone = [&] {
+  const auto bars = Drive().view.telegramDone;
+  Drive().view.telegramDone = [&] {
     if (bars) bars();
     ++telegrams;
   };
@@ -93,7 +93,7 @@ bool Run(const Poll& poll, int baud, int baudIndex, int pauseMs, double seconds)
   button->click();  // runs until the stop
   const double wall = WallSec() - w0, cpu = CpuSec() - c0, sys = bench::SystemSec() - s0;
   f.removeEventFilter(&repaints);
-  Drive().hooks.telegramDone = bars;
+  Drive().view.telegramDone = bars;
   bench::Disconnect(drive);
   const bool ok = !*poll.running && telegrams > 0 && prompts.failures == 0;
   std::printf("%-16s %8d %6d %10.0f %12.1f %14.1f%% %10.1f%%%s\n", poll.name, baud, pauseMs, telegrams / wall,

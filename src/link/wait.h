@@ -1,0 +1,38 @@
+// The one wait on the drive's path: the answer, the pause before a send, a port that cannot send,
+// the drive's handshakes. It runs on the program's clock (NowMs), serves the window between
+// slices and ends at once when its stop condition holds (the user's cancel, the window closing,
+// a line that is gone, an operation nested in it that used the line).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace vesk {
+
+struct WaitFor {
+  std::function<bool()> done;       // what is awaited has come (empty: only time passes)
+  std::function<bool()> stop;       // end at once (empty: never)
+  // Blocks up to that many ms for what is awaited; true when something came, and the window is
+  // then not served, so that what keeps coming is taken first. Empty: the slice is slept.
+  std::function<bool(int)> block;
+  int sliceMs = 10;                 // the longest the window goes unserved
+  std::function<void()> serve;      // how the window is served (empty: the view's pump)
+};
+
+enum class WaitEnd { Done, Time, Stopped };
+
+// Waits while NowMs() has not passed DEADLINE: the time, then done, then the stop condition are
+// asked before every slice. A slept slice ends just past the deadline at the latest; a blocking
+// one at the deadline (and at least 1 ms), then the time is asked again.
+WaitEnd WaitUntil(int64_t deadline, const WaitFor& w);
+// A pause of MS milliseconds (none when not positive) that serves the window; ends early when
+// STOP says so.
+WaitEnd PauseMs(int ms, const std::function<bool()>& stop = {}, int sliceMs = 10);
+
+// Waits MS milliseconds in one piece, without serving the window; the window's view may move a
+// test's clock instead.
+void SleepMs(int ms);
+// Serves the window once: every pending event is handled now, none is put off.
+void ServeWindow();
+
+}  // namespace vesk
