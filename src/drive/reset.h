@@ -3,7 +3,7 @@
 
 namespace vesk {
 
-// Resets every shared struct to its start-up state (closing an open trace file), then closes
+// Forgets the base's last folder failure, resets every shared struct to its start-up state (closing an open trace file), then closes
 // the line and drops the window's view and the link's state.
 void ResetGlobals();
 
