@@ -13,6 +13,8 @@
 #include "frame_dialogs/skal.h"
 #include "frame_dialogs/param_dialogs.h"
 #include "platform/end_signals.h"
+#include "platform/skins.h"
+#include "drive/reset.h"
 
 namespace vesk {
 
@@ -44,6 +46,13 @@ void DestroyWindows() {
   delete Windows.Form1;  // owns the dialogs
   Windows = {};
   SetPromptsClosing(false);
+}
+
+void ResetProgram() {
+  ResetGlobals();
+  ResetSkins();
+  ResetPrompts();
+  ResetRecordingState();
 }
 
 void WatchEndSignals(QObject* owner) {
