@@ -13,6 +13,7 @@
 #include "frame_dialogs/skal.h"
 #include "frame_dialogs/param_dialogs.h"
 #include "platform/end_signals.h"
+#include "platform/qt_translations.h"
 #include "platform/skins.h"
 #include "drive/reset.h"
 
@@ -51,6 +52,7 @@ void DestroyWindows() {
 void ResetProgram() {
   ResetGlobals();
   ResetSkins();
+  ResetQtTranslation();
   ResetPrompts();
   ResetRecordingState();
 }

@@ -23,6 +23,7 @@
 #include "frame_dialogs/setup.h"
 #include "model/global.h"
 #include "base/paths.h"
+#include "platform/qt_translations.h"
 #include "platform/skins.h"
 
 namespace vesk {
@@ -106,7 +107,8 @@ TEST_F(StartupTest, TraceSwitchInTheFirstThreeArguments) {
 }
 
 // What the windows keep outside any one window does not reach the next run once the program
-// is reset: the look, the prompts' closing, and the tools a recording had disabled.
+// is reset: the look, Qt's language, the prompts' closing, and the tools a recording had
+// disabled.
 TEST_F(StartupTest, ResetProgramForgetsWhatTheWindowsKeepOutsideAWindow) {
   writeSettings("[GLOBAL]\r\nSprache=1\r\n");
   TForm1& f = start();
@@ -116,7 +118,11 @@ TEST_F(StartupTest, ResetProgramForgetsWhatTheWindowsKeepOutsideAWindow) {
   ApplySkin(1);
   SetHintsEnabled(false);
   SetPromptsClosing(true);
+  const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+  // Where the distribution has Qt's German texts, their buttons speak German until the reset.
+  if (InstallQtTranslation("deutsch", 0)) EXPECT_NE(cancel(), "Cancel");
   ResetProgram();
+  EXPECT_EQ(cancel(), "Cancel");
   EXPECT_TRUE(qApp->styleSheet().isEmpty());
   EXPECT_TRUE(HintsEnabled());
   EXPECT_FALSE(PromptsClosing());
