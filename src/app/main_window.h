@@ -207,6 +207,7 @@ class TForm1 : public QMainWindow {
   // The answer to the recording's save question given while the recording ran; the close
   // that goes on once it has ended acts on it without asking again.
   int recordingCloseAnswer_ = 0;
+  int progressMaxBeforeMarquee_ = 100;  // the bar's range while it shows a marquee
   // How many samples of the current recording the last save wrote.
   size_t savedSamples_ = 0;
   void OperationsEnded();
@@ -226,5 +227,10 @@ class TForm1 : public QMainWindow {
   void ReportUnnumberedPorts();
   bool closed_ = false;
 };
+
+// The recording state the measurement page keeps outside its window (the gaps of the last
+// recording, the tools a recording disabled, whether a recording loop is on the stack) back
+// at its start-up values. Only while no recording runs.
+void ResetRecordingState();
 
 }  // namespace vesk

@@ -378,6 +378,12 @@ namespace {
 bool recordingOnStack = false;  // a recording loop has not returned yet
 }  // namespace
 
+void ResetRecordingState() {
+  recordingGaps.clear();
+  toolsBeforeRecording.clear();
+  recordingOnStack = false;
+}
+
 void TForm1::BB_MessClick() {
   auto* mess = w<QPushButton>("BB_Mess");
   Recorder.MessungAktiv = !Recorder.MessungAktiv;

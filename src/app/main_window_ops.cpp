@@ -46,12 +46,11 @@ void TForm1::ConnectOperations() {
   h.setProgressMax = [this](int max) { w<QProgressBar>("PB")->setMaximum(std::max(max, 1)); };
   h.setMarquee = [this](bool on) {
     auto* pb = w<QProgressBar>("PB");
-    static int keptMax = 100;
     if (on) {
-      keptMax = pb->maximum();
+      progressMaxBeforeMarquee_ = pb->maximum();
       pb->setRange(0, 0);
     } else {
-      pb->setRange(0, keptMax);
+      pb->setRange(0, progressMaxBeforeMarquee_);
     }
   };
   h.message = [this](const std::string& text, TMsgDlgType type, unsigned buttons) {

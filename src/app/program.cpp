@@ -13,6 +13,9 @@
 #include "frame_dialogs/skal.h"
 #include "frame_dialogs/param_dialogs.h"
 #include "platform/end_signals.h"
+#include "platform/qt_translations.h"
+#include "platform/skins.h"
+#include "drive/reset.h"
 
 namespace vesk {
 
@@ -44,6 +47,14 @@ void DestroyWindows() {
   delete Windows.Form1;  // owns the dialogs
   Windows = {};
   SetPromptsClosing(false);
+}
+
+void ResetProgram() {
+  ResetGlobals();
+  ResetSkins();
+  ResetQtTranslation();
+  ResetPrompts();
+  ResetRecordingState();
 }
 
 void WatchEndSignals(QObject* owner) {

@@ -37,6 +37,10 @@ void CreateWindows(const QStringList& args);
 // Frees them in reverse order.
 void DestroyWindows();
 
+// The program's start-up state while no window exists: every lower layer's reset
+// (ResetGlobals), then the look, Qt's language, the prompts and the windows' own recording state.
+void ResetProgram();
+
 // From now on SIGTERM, SIGINT and SIGHUP end the program as a close would: a running
 // operation ends as if cancelled, then the main window closes and the settings are written.
 // The watcher lives as long as OWNER.

@@ -67,6 +67,8 @@ std::string programFolderIn(const std::string& base, FolderFailure& failed, bool
 
 const FolderFailure& SettingsFolderFailure() { return lastFailure; }
 
+void ResetBase() { lastFailure = {}; }
+
 std::string GetStateFolder(bool create) {
   FolderFailure ignored;
   return programFolderIn(xdgBase("XDG_STATE_HOME", ".local/state"), ignored, create);

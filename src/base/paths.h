@@ -16,6 +16,9 @@ struct FolderFailure {
 };
 const FolderFailure& SettingsFolderFailure();
 
+// The base's reset: forgets the last settings-folder failure.
+void ResetBase();
+
 // The per-user state folder ($XDG_STATE_HOME or ~/.local/state, plus the program's own
 // folder), created when missing and CREATE is set; empty when it cannot be made.
 std::string GetStateFolder(bool create = true);

@@ -70,6 +70,7 @@ PromptResponder* InstallPromptResponder(PromptResponder* responder) {
 
 void SetPromptsClosing(bool c) { closing = c; }
 bool PromptsClosing() { return closing; }
+void ResetPrompts() { closing = false; }
 
 int ShowMessage(const std::string& text, TMsgDlgType type, unsigned buttons) {
   if (closing) return mrCancel;

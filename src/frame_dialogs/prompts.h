@@ -39,6 +39,9 @@ PromptResponder* InstallPromptResponder(PromptResponder* responder);
 // While the application is ending, every prompt closes at once as cancelled.
 void SetPromptsClosing(bool closing);
 bool PromptsClosing();
+// The prompts at start-up: they ask again (the installed responder stays; its installer
+// owns it).
+void ResetPrompts();
 
 int ShowMessage(const std::string& text, TMsgDlgType type, unsigned buttons);
 bool ShowFileDialog(QWidget* owner, const std::string& defExt, const std::string& filter,

@@ -35,8 +35,7 @@ void ResetModel() {
   OperatingData = {};
   OperatingNotRead = {};
   FaultLog = {};
-  CfgRec = {};
-  SettingsIni.reset();
+  ResetSettings();
   Lang = {};
   Motors = {};
   HintPictures.clear();

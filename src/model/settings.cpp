@@ -22,6 +22,12 @@ namespace {
 TCfgRec settingsBaseline;
 }  // namespace
 
+void ResetSettings() {
+  CfgRec = {};
+  SettingsIni.reset();
+  settingsBaseline = {};
+}
+
 namespace {
 constexpr int kBaudIndexMax = 8;
 

@@ -57,6 +57,9 @@ constexpr SettingRange kUsbIdRange{0, 65535};     // USB product id, 16 bits
 extern TCfgRec CfgRec;
 extern std::unique_ptr<IniFile> SettingsIni;
 
+// Drops the settings record, the settings-file object and the record as last read or written.
+void ResetSettings();
+
 constexpr const char* kSettingsFileName = "Vesk.INI";
 
 // The settings file's path in FOLDER (an existing file is matched without letter case).

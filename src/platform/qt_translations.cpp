@@ -30,14 +30,17 @@ QString LocaleOfLanguageName(const QString& name) {
   return {};
 }
 
+void ResetQtTranslation() {
+  if (!installed) return;
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeTranslator(installed);
+  delete installed;
+  installed = nullptr;
+}
+
 bool InstallQtTranslation(const QString& name, int index) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return false;
-  if (installed) {
-    app->removeTranslator(installed);
-    delete installed;
-    installed = nullptr;
-  }
+  ResetQtTranslation();
   QString code = LocaleOfLanguageName(name);
   if (code.isEmpty() && index == 0) code = "de";
   if (code.isEmpty() || code == "en") return code == "en";  // Qt's own texts are English

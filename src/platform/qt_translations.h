@@ -15,4 +15,7 @@ QString LocaleOfLanguageName(const QString& name);
 // do). Removes the earlier one. Returns false when no translation file was found.
 bool InstallQtTranslation(const QString& name, int index);
 
+// Removes the installed translation: Qt's own texts in English again.
+void ResetQtTranslation();
+
 }  // namespace vesk

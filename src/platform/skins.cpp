@@ -148,4 +148,9 @@ void SetHintsEnabled(bool on) {
 
 bool HintsEnabled() { return !hintFilter || hintFilter->on; }
 
+void ResetSkins() {
+  ApplySkin(-1);
+  if (hintFilter) hintFilter->on = true;
+}
+
 }  // namespace vesk

@@ -18,4 +18,7 @@ bool ApplySkin(int index);
 void SetHintsEnabled(bool on);
 bool HintsEnabled();
 
+// The look at start-up: no skin, tool tips on.
+void ResetSkins();
+
 }  // namespace vesk

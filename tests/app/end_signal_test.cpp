@@ -40,7 +40,7 @@ constexpr const char* kChildSwitch = "VESK_END_SIGNAL_CHILD";
 // windows started as the program starts them, with its signal watcher, and read all begun.
 TEST(EndSignalChild, RunsReadAllUntilASignalEndsIt) {
   if (qgetenv(kChildSwitch).isEmpty()) GTEST_SKIP() << "runs only as the child of EndSignal tests";
-  ResetGlobals();
+  ResetProgram();
   test::ScriptedPrompts prompts;  // nobody answers: a question would be answered like Enter
   sim::SimHidBus hid;             // no USB adapter of the machine takes the link
   InstallHidBackend(&hid);

@@ -19,9 +19,11 @@
 #include "fixtures/scripted_prompts.h"
 #include "fixtures/temp_dir.h"
 #include "frame_dialogs/disclaimer.h"
+#include "frame_dialogs/prompts.h"
 #include "frame_dialogs/setup.h"
 #include "model/global.h"
 #include "base/paths.h"
+#include "platform/qt_translations.h"
 #include "platform/skins.h"
 
 namespace vesk {
@@ -102,6 +104,32 @@ TEST_F(StartupTest, TraceSwitchInTheFirstThreeArguments) {
     EXPECT_EQ(work.read("Dump.txt").empty(), c.on) << "emptied only when the trace is on";
     finish();
   }
+}
+
+// What the windows keep outside any one window does not reach the next run once the program
+// is reset: the look, Qt's language, the prompts' closing, and the tools a recording had
+// disabled.
+TEST_F(StartupTest, ResetProgramForgetsWhatTheWindowsKeepOutsideAWindow) {
+  writeSettings("[GLOBAL]\r\nSprache=1\r\n");
+  TForm1& f = start();
+  f.w<QWidget>("SB_Save")->setEnabled(false);
+  f.EnableRecordingControls(false);  // the run ends inside a recording
+  finish();
+  ApplySkin(1);
+  SetHintsEnabled(false);
+  SetPromptsClosing(true);
+  const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+  // Where the distribution has Qt's German texts, their buttons speak German until the reset.
+  if (InstallQtTranslation("deutsch", 0)) EXPECT_NE(cancel(), "Cancel");
+  ResetProgram();
+  EXPECT_EQ(cancel(), "Cancel");
+  EXPECT_TRUE(qApp->styleSheet().isEmpty());
+  EXPECT_TRUE(HintsEnabled());
+  EXPECT_FALSE(PromptsClosing());
+  TForm1& g = start();
+  g.w<QWidget>("SB_Save")->setEnabled(true);
+  g.EnableRecordingControls(true);  // nothing of the old run's recording is given back
+  EXPECT_TRUE(g.w<QWidget>("SB_Save")->isEnabled());
 }
 
 TEST_F(StartupTest, CustomLogoNeedsBothFiles) {

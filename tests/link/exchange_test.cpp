@@ -40,6 +40,31 @@ int count(const std::string& s, const std::string& part) {
   return n;
 }
 
+// The link's reset leaves nothing of an earlier run for the next: its kept state, the window's
+// view, the chosen line and the main-thread dispatcher; the model's trace switch goes with the
+// model's reset when the program's reset composes both.
+TEST(Exchange, TheProgramsResetForgetsTheLinksState) {
+  ResetGlobals();
+  TSerial other;
+  Drive().state.tracePath = "elsewhere.txt";
+  Drive().state.traceOpenError = 13;
+  Drive().state.owed.live = true;
+  Drive().state.tryUses = 5;
+  Drive().view.telegramDone = [] {};
+  Drive().serial = &other;
+  TSerial::MainThreadDispatcher = [](std::function<void()> f) { f(); };
+  Frame.DumpOn = true;
+  ResetGlobals();
+  EXPECT_EQ(Drive().state.tracePath, "Dump.txt");
+  EXPECT_EQ(Drive().state.traceOpenError, 0);
+  EXPECT_FALSE(Drive().state.owed.live);
+  EXPECT_EQ(Drive().state.tryUses, 0u);
+  EXPECT_FALSE(Drive().view.telegramDone);
+  EXPECT_EQ(Drive().serial, &Drive().SerCom);
+  EXPECT_FALSE(TSerial::MainThreadDispatcher);
+  EXPECT_FALSE(Frame.DumpOn);
+}
+
 TEST(Exchange, TracedTriesAndAnswers) {
   DriveSim s;
   SimLink link(s);

@@ -2,7 +2,13 @@
 // so a model that calls into the link, the transfers or the windows does not build.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/paths.h"
 
 #include "model/global.h"
 
@@ -21,6 +27,26 @@ TEST(ModelAlone, ResetModelRestoresTheStartUpState) {
   EXPECT_TRUE(ParamSet.DescriptionTitle.empty());
   EXPECT_EQ(Samples.size(), 0u);
   EXPECT_EQ(OperatingData[2], 0);
+}
+
+// A settings folder that could not be made is forgotten by the base's reset, so the next run
+// does not name an old folder's failure.
+TEST(ModelAlone, ResetBaseForgetsTheLastFolderFailure) {
+  char name[] = "/tmp/vesk-not-a-folder-XXXXXX";
+  const int fd = ::mkstemp(name);
+  ASSERT_GE(fd, 0);
+  const char* before = std::getenv("XDG_CONFIG_HOME");
+  const std::string kept = before ? before : "";
+  ::setenv("XDG_CONFIG_HOME", name, 1);  // a file where the folder's parent should be
+  EXPECT_TRUE(GetSettingsFolder().empty());
+  EXPECT_NE(SettingsFolderFailure().error, 0);
+  ResetBase();
+  EXPECT_EQ(SettingsFolderFailure().error, 0);
+  EXPECT_TRUE(SettingsFolderFailure().folder.empty());
+  if (before) ::setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+  else ::unsetenv("XDG_CONFIG_HOME");
+  ::close(fd);
+  ::unlink(name);
 }
 
 }  // namespace
