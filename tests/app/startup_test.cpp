@@ -120,7 +120,9 @@ TEST_F(StartupTest, ResetProgramForgetsWhatTheWindowsKeepOutsideAWindow) {
   SetPromptsClosing(true);
   const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
   // Where the distribution has Qt's German texts, their buttons speak German until the reset.
-  if (InstallQtTranslation("deutsch", 0)) EXPECT_NE(cancel(), "Cancel");
+  if (InstallQtTranslation("deutsch", 0)) {
+    EXPECT_NE(cancel(), "Cancel");
+  }
   ResetProgram();
   EXPECT_EQ(cancel(), "Cancel");
   EXPECT_TRUE(qApp->styleSheet().isEmpty());
