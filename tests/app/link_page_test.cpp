@@ -43,8 +43,12 @@ class LinkPageTest : public test::AppFixture {
   void SetUp() override {
     AppFixture::SetUp();
     ASSERT_TRUE(drive.start(DRIVE_SIM_PATH));
+    // COM7 names the drive through a link of the test's own: a pseudo-terminal's number is given
+    // to the next one opened anywhere on the machine, so once the simulator is gone only the
+    // link can stand for a device that is truly not there.
+    ASSERT_EQ(::symlink(drive.path().c_str(), link().c_str()), 0);
     writeSettings("[GLOBAL]\r\nSprache=1\r\nStatus=1\r\nEinzel=1\r\n[COM]\r\nPort=7\r\nBaudrate=8\r\nTimeout=1000\r\n[PORTS]\r\nCOM7=" +
-                  drive.path() + "\r\n");
+                  link() + "\r\n");
     ResetCOMManager();  // a fresh registry that reads the map of this settings folder
     start({"prog", "D"});
     prompts->messages.clear();
@@ -54,6 +58,8 @@ class LinkPageTest : public test::AppFixture {
     drive.stop();
     ResetCOMManager([](int) { return std::string(); });
   }
+
+  std::string link() const { return work.file("ttyDrive"); }
 
   // Sends one telegram from the page: command item, parameter, index, value.
   void send(int item, int param, int index, double value = 0) {
@@ -109,7 +115,8 @@ TEST_F(LinkPageTest, ReadsAndWritesThroughTheMappedPortAndTraces) {
 }
 
 TEST_F(LinkPageTest, APortThatCannotBeOpenedIsReportedAsSuch) {
-  drive.stop();  // the device node disappears with the simulator
+  drive.stop();  // the device disappears with the simulator
+  ::unlink(link().c_str());
   send(0, 1922, 0);
   EXPECT_TRUE(Link.BusyFlag);
   EXPECT_EQ(Link.CommStatus, kCommPortClosed);
