@@ -21,7 +21,7 @@
 #include <qcustomplot.h>
 
 #include "app/main_window.h"
-#include "platform/memory.h"
+#include "base/memory.h"
 #include "base/paths.h"
 #include "app/windows.h"
 #include "link/clock.h"

@@ -7,11 +7,11 @@
 #include <new>
 #include <optional>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/cp1252.h"
+#include "base/memory.h"
 #include "model/language.h"
 #include "base/paths.h"
 
@@ -130,29 +130,6 @@ bool Utf8TextToCp1252(std::string& bytes, size_t* unmapped) {
   if (!check.isUtf8()) return false;
   bytes = Utf8ToCp1252(bytes, unmapped);
   return true;
-}
-
-uint64_t AvailableMemory() {
-  uint64_t avail = UINT64_MAX;
-  if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
-    char line[256];
-    unsigned long long kb;
-    while (std::fgets(line, sizeof line, f))
-      if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) avail = uint64_t{kb} * 1024;
-    std::fclose(f);
-  }
-  struct rlimit lim;
-  if (::getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) {
-    uint64_t used = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-      unsigned long long pages;
-      if (std::fscanf(f, "%llu", &pages) == 1) used = uint64_t{pages} * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-      std::fclose(f);
-    }
-    const uint64_t room = lim.rlim_cur > used ? lim.rlim_cur - used : 0;
-    avail = std::min(avail, room);
-  }
-  return avail;
 }
 
 std::string OutOfMemoryText(std::optional<uint64_t> items) {

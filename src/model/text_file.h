@@ -84,10 +84,8 @@ class Utf8Check {
 // A UTF-8 byte order mark goes in any case. Returns whether it was UTF-8.
 bool Utf8TextToCp1252(std::string& bytes, size_t* unmapped = nullptr);
 
-// Memory the program may still take: what the system has available, within the process's
-// own address-space limit.
-uint64_t AvailableMemory();
-// The sentence that refuses a file of ITEMS entries that would not fit in that memory.
+// The sentence that refuses a file of ITEMS entries that would not fit in the memory the
+// program may still take (AvailableMemory).
 std::string OutOfMemoryText(std::optional<uint64_t> items = std::nullopt);
 
 // Whether BYTES read as Windows-1252 text: no byte order mark, no NUL, none of the five

@@ -10,6 +10,7 @@
 
 #include "base/conv.h"
 #include "base/cp1252.h"
+#include "base/memory.h"
 #include "model/text_file.h"
 #include "model/language.h"
 #include "monitor/channels.h"

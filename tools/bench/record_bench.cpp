@@ -25,6 +25,7 @@
 #include "monitor/chart_data.h"
 #include "monitor/mes_file.h"
 #include "monitor/recorder.h"
+#include "base/memory.h"
 #include "platform/memory.h"
 #include "sim_transport.h"
 
