@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/main_window.h"
+#include "drive/adapter.h"
 #include "link/com_manager.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
@@ -27,7 +28,6 @@
 namespace vesk {
 
 namespace {
-constexpr const char* kAdapterManufacturer = "ORVANTA DRIVES";
 const uint8_t kPkwCommands[4] = {kCmdReadPara, kCmdWritePara, kCmdEEWrite, kCmdFetchText};
 
 // A drive's text as the page shows it: bytes that print nothing (control characters, the
@@ -93,42 +93,20 @@ void TForm1::ConnectLink() {
 }
 
 void TForm1::HidCtlDeviceChange() {
-  Link.UsbMode = false;
-  Drive().usb = nullptr;
+  UseAdapter(nullptr);
   hidDevice_.reset();
+  AdapterChoice choice = ChooseAdapter(*hid_);
   DevListBox.clear();
-  const std::vector<HidDeviceInfo> devices = hid_->enumerate();
-  for (const HidDeviceInfo& info : devices) DevListBox.push_back(HidDeviceText(info));
-  // With several adapters the last one listed is used; one that cannot be opened (no access to
-  // its node) leaves the choice to the one before, and with none the COM port stays in use.
-  const HidDeviceInfo* locked = nullptr;
-  std::string reason;
-  for (auto it = devices.rbegin(); it != devices.rend() && !hidDevice_; ++it) {
-    if (UpperCase(it->manufacturer) != kAdapterManufacturer) continue;
-    hidDevice_ = hid_->open(*it);
-    if (!hidDevice_ && !locked) {
-      locked = &*it;
-      reason = hid_->openError();
-    }
-  }
-  if (HidPort* port = hidDevice_.get()) {
-    // Only the adapter in use answers. Its reports reach the exchange while it pumps, and with
-    // the device as context those still queued when it is replaced or pulled out go with it.
-    connect(
-        port, &HidPort::OnData, port,
-        [](const QByteArray& data) {
-          HidDataReceived(reinterpret_cast<const uint8_t*>(data.constData()), static_cast<int>(data.size()));
-        },
-        Qt::QueuedConnection);
-    Drive().usb = port;
-    Link.UsbMode = true;
-  }
+  for (const HidDeviceInfo& info : choice.devices) DevListBox.push_back(HidDeviceText(info));
+  hidDevice_ = std::move(choice.adapter);
+  UseAdapter(hidDevice_.get());
   w<QWidget>("FX_USB")->setEnabled(Link.UsbMode);
   // Our adapter is there but cannot be used: say why once, or "USB" stays grey with no reason.
-  if (!Link.UsbMode && locked && !hidAccessReported_) {
+  if (!Link.UsbMode && choice.refused && !hidAccessReported_) {
     hidAccessReported_ = true;
-    MessageDialog(Texts(463) + "\r" + HidDeviceText(*locked) + " (" + locked->path + ")" +
-                      (reason.empty() ? std::string() : ": " + reason),
+    const HidDeviceInfo& refused = *choice.refused;
+    MessageDialog(Texts(463) + "\r" + HidDeviceText(refused) + " (" + refused.path + ")" +
+                      (choice.reason.empty() ? std::string() : ": " + choice.reason),
                   mtWarning, mbOKOnly);
   }
 }
