@@ -106,7 +106,8 @@ class TForm1 : public QMainWindow {
   void AktuellChange();
   void B_DCP_AbfrageClick();
   void RunDcpQuery();
-  void TogglePoll(const char* buttonName, const char* barName, bool& running, void (TForm1::*run)());
+  // A poll's button and activity bar as running or stopped.
+  void ShowPollRunning(const char* buttonName, const char* barName, bool running);
 
   // Entry points of features that fill the pages.
   void BB_RX_PNVClick();
@@ -212,7 +213,6 @@ class TForm1 : public QMainWindow {
   size_t savedSamples_ = 0;
   void OperationsEnded();
   WaitDiscipline* waits_ = nullptr;
-  std::vector<const bool*> pollLoops_;  // the run flags of the poll loops on the stack
   void ConnectMeasure();
   HidBackend* hid_ = nullptr;            // the installed HID layer, else hidapi
   std::unique_ptr<HidPort> hidDevice_;  // the adapter in use

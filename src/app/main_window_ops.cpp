@@ -10,34 +10,16 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
-#include <optional>
 
 #include "app/main_window.h"
 #include "drive/session.h"
-#include "link/clock.h"
 #include "link/exchange.h"
-#include "link/telegram.h"
-#include "base/conv.h"
-#include "base/drive_rules.h"
 #include "model/global.h"
 #include "model/language.h"
 #include "param/transfer.h"
 #include "platform/widgets.h"
 
 namespace vesk {
-
-namespace {
-// Marks a poll's loop as on the stack while it runs: a start click meanwhile only sets its flag
-// again, and the loop goes on, instead of a second loop inside the first.
-class PollLoop {
- public:
-  PollLoop(std::vector<const bool*>& loops, const bool& flag) : loops_(loops) { loops_.push_back(&flag); }
-  ~PollLoop() { loops_.pop_back(); }
-
- private:
-  std::vector<const bool*>& loops_;
-};
-}  // namespace
 
 void TForm1::ConnectOperations() {
   DriveView& h = Drive().view;
@@ -141,20 +123,14 @@ void TForm1::B_BetriebClick() { ReadOperatingData(); }
 
 // --- Status monitor ---
 
-// A poll's button starts it (caption "stop", its bar shown) or, while it runs, ends it.
-void TForm1::TogglePoll(const char* buttonName, const char* barName, bool& running, void (TForm1::*run)()) {
-  const bool start = !running;
-  // The flag first: a click handled in the pump below sees the state its caption shows.
-  running = start;
-  w<QPushButton>(buttonName)->setText(QString::fromStdString(Texts(start ? 42 : 41)));
-  w<QWidget>(barName)->setVisible(start);
-  ProcessMessages();
-  if (!start || !running) return;  // stopped again meanwhile
-  if (std::find(pollLoops_.begin(), pollLoops_.end(), &running) != pollLoops_.end()) return;  // goes on
-  (this->*run)();
+void TForm1::ShowPollRunning(const char* buttonName, const char* barName, bool running) {
+  w<QPushButton>(buttonName)->setText(QString::fromStdString(Texts(running ? 42 : 41)));
+  w<QWidget>(barName)->setVisible(running);
 }
 
-void TForm1::B_AbfrageClick() { TogglePoll("B_Abfrage", "PB_M", Link.Polling, &TForm1::StatusPoll); }
+void TForm1::B_AbfrageClick() {
+  if (TogglePoll(Link.Polling, [this](bool start) { ShowPollRunning("B_Abfrage", "PB_M", start); })) StatusPoll();
+}
 
 void TForm1::AktuellChange() {
   Link.Polling = false;
@@ -164,13 +140,47 @@ void TForm1::AktuellChange() {
 void TForm1::StatusPoll() {
   auto* ma = w<TMeter>("Meter_A");
   auto* m2 = w<TMeter>("Meter_2");
-  DriveOperation operation;
-  std::optional<PollLoop> loop(std::in_place, pollLoops_, Link.Polling);
-  Link.StartTime = NowMs();
-  OpenSerialPort();
-  const auto endSteps = [&] {
-    loop.reset();  // from here a start click begins a new poll
-    ReleasePort();
+  const auto led = [this](TLed* l, bool on) { l->setPicture(on ? LedOn : LedOff); };
+  StatusMonitorView view;
+  view.identified = [this](bool hydraulic) { ApplyIoLabels(hydraulic); };
+  view.scaled = [ma, m2](const StatusScales& scales) {
+    if (scales.read >= 1) {
+      ma->setMeterMaxValue(scales.currentMax);
+      ma->MeterDecPlaces = scales.currentPlaces;
+    }
+    if (scales.read >= 2) {
+      // The meter holds the low threshold below the high one: with the high one still at its
+      // old value the rated current would be cut to it. So the band opens first, then closes.
+      ma->setThresholdLow(ma->MeterMinValue());
+      ma->setThresholdHigh(ma->MeterMaxValue());
+      ma->setThresholdLow(scales.ratedCurrent);
+    }
+    if (scales.read >= 3) ma->setThresholdHigh(scales.overloadCurrent);
+    if (scales.read < 4) return;
+    m2->setThresholdHigh(scales.speedLimit);
+    m2->setThresholdLow(-scales.speedLimit);
+    // The range follows what the meter holds: it grows by a tenth per start until it covers the speed.
+    m2->setMeterMaxValue(1.1 * m2->ThresholdHigh());
+    m2->setMeterMinValue(-1.1 * m2->ThresholdHigh());
+  };
+  view.shown = [&](const StatusSnapshot& snap) {
+    switch (snap.step) {
+      case StatusSnapshot::Inputs: for (int b = 0; b < 8; ++b) led(InputLeds[b], snap.inputs[b]); break;
+      case StatusSnapshot::Outputs: for (int b = 0; b < 8; ++b) led(OutputLeds[b], snap.outputs[b]); break;
+      case StatusSnapshot::MoreIo:
+        led(InputLeds[9], snap.inputs[9]);
+        led(InputLeds[8], snap.inputs[8]);
+        led(OutputLeds[8], snap.outputs[8]);
+        break;
+      case StatusSnapshot::Current: ma->setValue(snap.current); break;
+      case StatusSnapshot::Speed: m2->setValue(snap.speed); break;
+      case StatusSnapshot::StatusWord:
+        for (int b = 0; b < 32; ++b) led(StatusBitLeds[b], snap.statusBits[b]);
+        for (int k = 0; k < 7; ++k) led(StateLeds[k], snap.states[k]);
+        break;
+    }
+  };
+  view.ended = [&](bool failed) {
     ma->setValue(0);
     m2->setValue(0);
     for (auto* table : {InputLeds.data(), OutputLeds.data()})
@@ -178,104 +188,45 @@ void TForm1::StatusPoll() {
     for (TLed* l : StatusBitLeds) l->setPicture(LedOff);
     for (TLed* l : StateLeds) l->setPicture(LedOff);
     w<QWidget>("PB_M")->setVisible(false);
-    if (Link.BusyFlag) {
-      Link.Polling = false;
-      w<QPushButton>("B_Abfrage")->setText(QString::fromStdString(Texts(41)));
-      ProcessMessages();
-    }
+    if (failed) w<QPushButton>("B_Abfrage")->setText(QString::fromStdString(Texts(41)));
   };
-  StatusMonitor monitor;
-  if (!monitor.identify()) return endSteps();
-  ApplyIoLabels(Link.HydDrive);
-  monitor.includeStatusWord(!w<QWidget>("GB_Status")->isHidden());
-  StatusScales scales;
-  const bool scaled = monitor.readScales(scales);
-  if (scales.read >= 1) {
-    ma->setMeterMaxValue(scales.currentMax);
-    ma->MeterDecPlaces = scales.currentPlaces;
-  }
-  if (scales.read >= 2) {
-    // The meter holds the low threshold below the high one: with the high one still at its
-    // old value the rated current would be cut to it. So the band opens first, then closes.
-    ma->setThresholdLow(ma->MeterMinValue());
-    ma->setThresholdHigh(ma->MeterMaxValue());
-    ma->setThresholdLow(scales.ratedCurrent);
-  }
-  if (scales.read >= 3) ma->setThresholdHigh(scales.overloadCurrent);
-  if (!scaled) return endSteps();
-  m2->setThresholdHigh(scales.speedLimit);
-  m2->setThresholdLow(-scales.speedLimit);
-  // The range follows what the meter holds: it grows by a tenth per start until it covers the speed.
-  m2->setMeterMaxValue(1.1 * m2->ThresholdHigh());
-  m2->setMeterMinValue(-1.1 * m2->ThresholdHigh());
-  ProcessMessages();
-
-  const auto led = [this](TLed* l, bool on) { l->setPicture(on ? LedOn : LedOff); };
-  StatusSnapshot snap;
-  while (Link.Polling && !Link.BusyFlag) {
-    if (monitor.next(snap)) {
-      switch (snap.step) {
-        case StatusSnapshot::Inputs: for (int b = 0; b < 8; ++b) led(InputLeds[b], snap.inputs[b]); break;
-        case StatusSnapshot::Outputs: for (int b = 0; b < 8; ++b) led(OutputLeds[b], snap.outputs[b]); break;
-        case StatusSnapshot::MoreIo:
-          led(InputLeds[9], snap.inputs[9]);
-          led(InputLeds[8], snap.inputs[8]);
-          led(OutputLeds[8], snap.outputs[8]);
-          break;
-        case StatusSnapshot::Current: ma->setValue(snap.current); break;
-        case StatusSnapshot::Speed: m2->setValue(snap.speed); break;
-        case StatusSnapshot::StatusWord:
-          for (int b = 0; b < 32; ++b) led(StatusBitLeds[b], snap.statusBits[b]);
-          for (int k = 0; k < 7; ++k) led(StateLeds[k], snap.states[k]);
-          break;
-      }
-    }
-    ProcessMessages();
-  }
-  endSteps();
+  StatusMonitor().run(!w<QWidget>("GB_Status")->isHidden(), view);
 }
 
 // --- DCP page ---
 
-void TForm1::B_DCP_AbfrageClick() { TogglePoll("B_DCP_Abfrage", "PB_DCP", Link.DcpPolling, &TForm1::RunDcpQuery); }
+void TForm1::B_DCP_AbfrageClick() {
+  if (TogglePoll(Link.DcpPolling, [this](bool start) { ShowPollRunning("B_DCP_Abfrage", "PB_DCP", start); }))
+    RunDcpQuery();
+}
 
 void TForm1::RunDcpQuery() {
-  DriveOperation operation;
-  Link.StartTime = NowMs();
-  OpenSerialPort();
   const auto led = [this](TLed* l, bool on) { l->setPicture(on ? LedOn : LedOff); };
   auto* db1Field = w<QLineEdit>("DCP_DB1");
   auto* db2Field = w<QLineEdit>("DCP_DB2");
   auto* distance = w<QLabel>("RL_Weg");
   auto* statusByte = w<QLineEdit>("DCP_Stat_B0");
-  std::optional<PollLoop> loop(std::in_place, pollLoops_, Link.DcpPolling);
-  DcpQuery query;
-  DcpSnapshot snap;
-  while (Link.DcpPolling && !Link.BusyFlag) {
-    if (query.next(snap)) {
-      if (snap.step == DcpSnapshot::Commands) {
-        for (int b = 0; b < 16; ++b) led(DcpCmdLeds[b], snap.commands[b]);
-        db1Field->setText(QString::number(snap.db1));
-        db2Field->setText(QString::number(snap.db2));
-        distance->setText(QString::number(snap.distance));
-      } else {
-        for (int b = 0; b < 24; ++b) led(DcpStatLeds[b], snap.status[b]);
-        statusByte->setText(QString::number(snap.statusByte));
-      }
+  PollView<DcpSnapshot> view;
+  view.shown = [&](const DcpSnapshot& snap) {
+    if (snap.step == DcpSnapshot::Commands) {
+      for (int b = 0; b < 16; ++b) led(DcpCmdLeds[b], snap.commands[b]);
+      db1Field->setText(QString::number(snap.db1));
+      db2Field->setText(QString::number(snap.db2));
+      distance->setText(QString::number(snap.distance));
+    } else {
+      for (int b = 0; b < 24; ++b) led(DcpStatLeds[b], snap.status[b]);
+      statusByte->setText(QString::number(snap.statusByte));
     }
-    ProcessMessages();
-  }
-  loop.reset();  // from here a start click begins a new query
-  ReleasePort();
-  for (TLed* l : DcpStatLeds) l->setPicture(LedOff);
-  for (TLed* l : DcpCmdLeds) l->setPicture(LedOff);
-  w<QWidget>("PB_DCP")->setVisible(false);
-  if (Link.BusyFlag) {
-    Link.DcpPolling = false;
-    w<QLabel>("RL_Weg")->setText("-----");
+  };
+  view.ended = [&](bool failed) {
+    for (TLed* l : DcpStatLeds) l->setPicture(LedOff);
+    for (TLed* l : DcpCmdLeds) l->setPicture(LedOff);
+    w<QWidget>("PB_DCP")->setVisible(false);
+    if (!failed) return;
+    distance->setText("-----");
     w<QPushButton>("B_DCP_Abfrage")->setText(QString::fromStdString(Texts(41)));
-    ProcessMessages();
-  }
+  };
+  DcpQuery().run(view);
 }
 
 }  // namespace vesk

@@ -1,8 +1,14 @@
 #include "drive/session.h"
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include "base/drive_rules.h"
+#include "link/clock.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
+#include "link/wait.h"
 #include "model/global.h"
 #include "param/transfer.h"
 
@@ -25,12 +31,64 @@ bool read(uint16_t number, int32_t& value) {
   return true;
 }
 
+// The run flags of the poll loops on the stack, innermost last. Each loop takes its place for
+// its own length, so the list is empty whenever no poll runs.
+std::vector<const bool*>& loopsOnStack() {
+  static std::vector<const bool*> loops;
+  return loops;
+}
+
+class LoopOnStack {
+ public:
+  explicit LoopOnStack(const bool& flag) { loopsOnStack().push_back(&flag); }
+  ~LoopOnStack() { loopsOnStack().pop_back(); }
+  LoopOnStack(const LoopOnStack&) = delete;
+  LoopOnStack& operator=(const LoopOnStack&) = delete;
+};
+
+// A poll as one operation: BEGIN's telegrams (false: one failed), then one telegram of NEXT a
+// pass while RUNNING holds and none failed, the window served after each, then the end.
+template <class Snapshot, class Begin, class Next>
+void runPoll(bool& running, Begin begin, Next next, const PollView<Snapshot>& view) {
+  DriveOperation operation;
+  std::optional<LoopOnStack> loop(std::in_place, running);
+  Link.StartTime = NowMs();
+  OpenSerialPort();
+  if (begin()) {
+    Snapshot snapshot;
+    while (running && !Link.BusyFlag) {
+      if (next(snapshot) && view.shown) view.shown(snapshot);
+      ServeWindow();
+    }
+  }
+  loop.reset();  // from here a start click begins a new run
+  ReleasePort();
+  const bool failed = Link.BusyFlag;
+  if (failed) running = false;
+  if (view.ended) view.ended(failed);
+  if (failed) ServeWindow();
+}
+
 template <size_t N>
 void bits(std::array<bool, N>& to, size_t first, uint32_t word, int from, int count) {
   for (int b = 0; b < count; ++b) to[first + static_cast<size_t>(b)] = word & (1u << (from + b));
 }
 
 }  // namespace
+
+void StatusMonitor::run(bool statusWord, const StatusMonitorView& view) {
+  const auto begin = [&] {
+    if (!identify()) return false;
+    if (view.identified) view.identified(Link.HydDrive);
+    includeStatusWord(statusWord);
+    StatusScales scales;
+    const bool scaled = readScales(scales);
+    if (view.scaled) view.scaled(scales);
+    if (scaled) ServeWindow();
+    return scaled;
+  };
+  runPoll(Link.Polling, begin, [this](StatusSnapshot& s) { return next(s); }, view);
+}
 
 bool StatusMonitor::identify() {
   if (DriveTypeTest()) return true;
@@ -81,6 +139,10 @@ bool StatusMonitor::next(StatusSnapshot& s) {
   return true;
 }
 
+void DcpQuery::run(const PollView<DcpSnapshot>& view) {
+  runPoll(Link.DcpPolling, [] { return true; }, [this](DcpSnapshot& s) { return next(s); }, view);
+}
+
 bool DcpQuery::next(DcpSnapshot& s) {
   s.step = step_;
   step_ = step_ == DcpSnapshot::Commands ? DcpSnapshot::Status : DcpSnapshot::Commands;
@@ -98,6 +160,17 @@ bool DcpQuery::next(DcpSnapshot& s) {
     s.statusByte = word & 0xFF;
   }
   return true;
+}
+
+bool TogglePoll(bool& running, const std::function<void(bool start)>& show) {
+  const bool start = !running;
+  // The flag first: a click handled while the window is served sees the state it shows.
+  running = start;
+  if (show) show(start);
+  ServeWindow();
+  if (!start || !running) return false;  // stopped again meanwhile
+  const auto& loops = loopsOnStack();
+  return std::find(loops.begin(), loops.end(), &running) == loops.end();
 }
 
 }  // namespace vesk

@@ -1,12 +1,14 @@
-// The drive session's polls: the status monitor and the DCP query. Each knows its telegram
-// sequence and what the answers' bits mean; after every telegram it hands back a snapshot of
-// what it read, which the window paints. The caller holds the operation, the line and the loop
-// (see DriveOperation): a poll runs one telegram a call, so the caller serves the window between
-// them as it always did. An exchange that fails has its message shown through the drive view.
+// The drive session's polls. Each poll knows its telegram sequence and
+// what the answers' bits mean, and runs whole as one operation: it opens the line, runs its
+// loop until its run flag drops or a telegram fails, and ends, handing each snapshot of what it
+// read (and its end) to the window, which paints them. Between telegrams the window is served
+// through the drive's view, so a click there may stop the poll or start the status monitor
+// inside a running DCP query. An exchange that fails has its message shown through the view.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace vesk {
 
@@ -35,8 +37,29 @@ struct StatusSnapshot {
   std::array<bool, 7> states{};  // the drive's state 1 to 7, from the status word's low bits
 };
 
+// What a poll's run hands to the window.
+template <class Snapshot>
+struct PollView {
+  std::function<void(const Snapshot&)> shown;  // one telegram's snapshot
+  // The run has ended and the line is released: the window darkens what the poll showed.
+  // FAILED: a telegram failed (its message has been shown) and the run flag is cleared; the
+  // window is served once after this.
+  std::function<void(bool failed)> ended;
+};
+
+struct StatusMonitorView : PollView<StatusSnapshot> {
+  std::function<void(bool hydraulic)> identified;    // the drive's type is known
+  // The scales as read; on a failed read those read before it (the run then ends).
+  std::function<void(const StatusScales&)> scaled;
+};
+
 class StatusMonitor {
  public:
+  // The whole status monitor as one operation, while Link.Polling holds. STATUS_WORD: the status
+  // word is part of the cycle (the page's status group is shown).
+  void run(bool statusWord, const StatusMonitorView& view);
+
+  // Its steps.
   // Reads the drive's type (Link.HydDrive); false with the error shown when that failed.
   bool identify();
   // ON: the status word is part of the cycle (the page's status group is shown).
@@ -64,11 +87,20 @@ struct DcpSnapshot {
 
 class DcpQuery {
  public:
+  // The whole DCP query as one operation, while Link.DcpPolling holds.
+  void run(const PollView<DcpSnapshot>& view);
+
   // Reads the query's next telegram into SNAPSHOT; false with the error shown when it failed.
   bool next(DcpSnapshot& snapshot);
 
  private:
   int step_ = DcpSnapshot::Commands;
 };
+
+// A poll button's click: RUNNING flips (a start sets it, a stop clears it), SHOW lets the window
+// show the new state, and the window is served once. True when the poll is to run now: it was
+// started, no click meanwhile stopped it again, and its loop is not already on the stack (a
+// start while it is only sets its flag again, and the running loop goes on).
+bool TogglePoll(bool& running, const std::function<void(bool start)>& show);
 
 }  // namespace vesk

@@ -1,13 +1,16 @@
-// The session's polls on the simulator in process, with no window: the telegrams they send, the
-// snapshots they decode and how a failed exchange ends them.
+// The session's polls on the simulator in process, with no window: the
+// telegrams they send, the snapshots they decode and hand on, how they stop, how a failed
+// exchange ends them, and the status monitor started inside a running DCP query.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/drive_rules.h"
 #include "drive/session.h"
 #include "fixtures/sim_link.h"
+#include "link/wait.h"
 
 namespace vesk {
 namespace {
@@ -148,6 +151,252 @@ TEST_F(SessionTest, AFailedReadIsShownAndEndsThePoll) {
   EXPECT_FALSE(query.next(s));
   EXPECT_EQ(errors.size(), 1u);
 }
+
+bool bit(uint32_t word, int k) { return ((word >> k) & 1u) != 0; }
+
+// A run of each poll, with the window's side as a log of what it was handed.
+struct PollRunTest : SessionTest {
+  std::vector<std::string> log;
+  std::vector<StatusSnapshot> statusShots;
+  std::vector<DcpSnapshot> dcpShots;
+  std::function<void()> onServe;  // a click the window handles when it is served
+  int serves = 0;
+  void SetUp() override {
+    SessionTest::SetUp();
+    Drive().view.pump = [this] {
+      ++serves;
+      if (onServe) onServe();
+    };
+    // The drive's own values of the cycle, so that the type text and scales answer too.
+    for (const uint16_t n : {uint16_t(451), uint16_t(124), uint16_t(416), kPnuMaxSpeed, kPnuInputs, uint16_t(3441),
+                             uint16_t(1660), uint16_t(1614), uint16_t(3458), kPnuStatus, uint16_t(1973), uint16_t(1974)})
+      set(n, 0);
+    sim.clearRequests();
+  }
+  StatusMonitorView monitorView(std::function<void(const StatusSnapshot&)> after = {}) {
+    StatusMonitorView v;
+    v.identified = [this](bool hyd) { log.push_back(hyd ? "identified hydraulic" : "identified"); };
+    v.scaled = [this](const StatusScales& s) { log.push_back("scaled " + std::to_string(s.read)); };
+    v.shown = [this, after](const StatusSnapshot& s) {
+      log.push_back("status " + std::to_string(s.step));
+      statusShots.push_back(s);
+      if (after) after(s);
+    };
+    v.ended = [this](bool failed) {
+      log.push_back(std::string("status ended") + (failed ? " failed" : ""));
+      EXPECT_TRUE(!failed || !Link.Polling);  // a failure clears the flag before the window paints
+    };
+    return v;
+  }
+  PollView<DcpSnapshot> dcpView(std::function<void(const DcpSnapshot&)> after = {}) {
+    PollView<DcpSnapshot> v;
+    v.shown = [this, after](const DcpSnapshot& s) {
+      log.push_back("dcp " + std::to_string(s.step));
+      dcpShots.push_back(s);
+      if (after) after(s);
+    };
+    v.ended = [this](bool failed) { log.push_back(std::string("dcp ended") + (failed ? " failed" : "")); };
+    return v;
+  }
+  void runMonitor(bool statusWord, const StatusMonitorView& view) {
+    Link.Polling = true;
+    StatusMonitor().run(statusWord, view);
+  }
+  void runDcp(const PollView<DcpSnapshot>& view) {
+    Link.DcpPolling = true;
+    DcpQuery().run(view);
+  }
+};
+
+// Each LED's bit, in patterns whose neighbouring bits differ and that read differently
+// backwards, with their complements: a bit shown one place off shows in one of them.
+TEST_F(PollRunTest, TheStatusMonitorHandsOnEveryBitInItsPlace) {
+  struct Case { uint32_t in, out, more, status; int32_t current, speed; };
+  // (Bits 8, 9 and 11 of the status word are the simulator's own handshakes: off in both.)
+  const Case cases[] = {
+      {0x2D, 0x4B, 0x1, 0xA5C31469u, 1234, -56789},
+      {0xD2, 0xB4, 0x6, 0x5A3CE096u, -987, 4321},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    sim.clearRequests();
+    log.clear();
+    statusShots.clear();
+    set(kPnuInputs, c.in);
+    sim.setEnable(bit(c.in, 0));  // the drive's own enable input is bit 0
+    set(3441, c.out);
+    set(1660, c.more);
+    set(kPnuStatus, static_cast<int32_t>(c.status));
+    set(1614, c.current);
+    set(3458, c.speed);
+    ASSERT_EQ(static_cast<uint32_t>(sim.value(kPnuStatus)), c.status);
+    // One whole cycle, then the flag drops inside the window's painting of its last snapshot.
+    runMonitor(true, monitorView([](const StatusSnapshot& s) {
+      if (s.step == StatusSnapshot::StatusWord) Link.Polling = false;
+    }));
+    EXPECT_EQ(received(), (std::vector<uint16_t>{1990, 451, 124, 416, kPnuMaxSpeed, kPnuInputs, 3441, 1660, 1614, 3458,
+                                                 kPnuStatus}));
+    EXPECT_EQ(log, (std::vector<std::string>{"identified", "scaled 4", "status 1", "status 2", "status 3", "status 4",
+                                             "status 5", "status 6", "status ended"}));
+    ASSERT_EQ(statusShots.size(), 6u);
+    for (int b = 0; b < 8; ++b) {
+      EXPECT_EQ(statusShots[0].inputs[b], bit(c.in, b)) << "input " << b;
+      EXPECT_EQ(statusShots[1].outputs[b], bit(c.out, b)) << "output " << b;
+    }
+    // 1660: bit 0 is input 10, bit 1 input 9, bit 2 output 9.
+    EXPECT_EQ(statusShots[2].inputs[9], bit(c.more, 0));
+    EXPECT_EQ(statusShots[2].inputs[8], bit(c.more, 1));
+    EXPECT_EQ(statusShots[2].outputs[8], bit(c.more, 2));
+    EXPECT_DOUBLE_EQ(statusShots[3].current, c.current / 100.0);
+    EXPECT_DOUBLE_EQ(statusShots[4].speed, c.speed / 100.0);
+    for (int k = 0; k < 32; ++k) EXPECT_EQ(statusShots[5].statusBits[k], bit(c.status, k)) << "status bit " << k;
+    for (int s = 1; s <= 7; ++s) EXPECT_EQ(statusShots[5].states[s - 1], uint32_t(s) == (c.status & 7)) << "state " << s;
+    EXPECT_FALSE(Link.Polling);
+    EXPECT_EQ(RunningOperations(), 0);
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PollRunTest, TheDcpQueryHandsOnEveryBitInItsPlace) {
+  struct Case { uint32_t command, status; };
+  const Case cases[] = {{0x71C80A2Du, 0x71962D5Au}, {0x8E37F5D2u, 0x8E69D2A5u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    sim.clearRequests();
+    log.clear();
+    dcpShots.clear();
+    set(1973, static_cast<int32_t>(c.command));
+    set(1974, static_cast<int32_t>(c.status));
+    runDcp(dcpView([this](const DcpSnapshot&) {
+      if (dcpShots.size() == 3) Link.DcpPolling = false;
+    }));
+    EXPECT_EQ(received(), (std::vector<uint16_t>{1973, 1974, 1973}));
+    EXPECT_EQ(log, (std::vector<std::string>{"dcp 1", "dcp 2", "dcp 1", "dcp ended"}));
+    ASSERT_EQ(dcpShots.size(), 3u);
+    // Command byte 1 (bits 0..7), then byte 4 (bits 24..31); bits 16..23 and 8..15 are DB1 and DB2.
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(dcpShots[0].commands[k], bit(c.command, k < 8 ? k : 16 + k)) << "command " << k;
+    EXPECT_EQ(dcpShots[0].db1, (c.command >> 16) & 0xFF);
+    EXPECT_EQ(dcpShots[0].db2, (c.command >> 8) & 0xFF);
+    EXPECT_EQ(dcpShots[0].distance, ((c.command >> 16) & 0xFF) * 256 + ((c.command >> 8) & 0xFF));
+    for (int k = 0; k < 24; ++k) EXPECT_EQ(dcpShots[1].status[k], bit(c.status, 8 + k)) << "status " << k;
+    EXPECT_EQ(dcpShots[1].statusByte, c.status & 0xFF);
+    EXPECT_FALSE(Link.DcpPolling);
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+// A stop click is handled where the window is served: once after every telegram, since a drive
+// that answers at once leaves the exchange no wait in which to serve it. The poll ends with the
+// pass the click came in.
+TEST_F(PollRunTest, AStopClickEndsThePollAfterItsPass) {
+  for (const int stopAt : {1, 4}) {
+    SCOPED_TRACE(stopAt);
+    sim.clearRequests();
+    log.clear();
+    dcpShots.clear();
+    int passes = 0;
+    onServe = [&] {
+      ++passes;
+      if (passes == stopAt) {
+        EXPECT_FALSE(TogglePoll(Link.DcpPolling, {}));
+      }
+    };
+    runDcp(dcpView([&](const DcpSnapshot&) {
+      if (dcpShots.size() > 20) Link.DcpPolling = false;  // a stop never seen fails the test instead of hanging it
+    }));
+    EXPECT_EQ(static_cast<int>(dcpShots.size()), stopAt);
+    EXPECT_EQ(sim.requests().size(), static_cast<size_t>(stopAt));
+    EXPECT_EQ(log.back(), "dcp ended");
+  }
+  // The status monitor is also served once after its scales, before its first cycle.
+  sim.clearRequests();
+  log.clear();
+  serves = 0;
+  onServe = [&] {
+    if (serves == 1) {
+      EXPECT_FALSE(TogglePoll(Link.Polling, {}));
+    }
+  };
+  runMonitor(false, monitorView([&](const StatusSnapshot&) {
+    if (statusShots.size() > 20) Link.Polling = false;
+  }));
+  EXPECT_EQ(log, (std::vector<std::string>{"identified", "scaled 4", "status ended"}));
+  EXPECT_EQ(sim.requests().size(), 5u);
+}
+
+// A failed telegram ends the poll with its message shown once: in the type read, in the scales
+// (those read before it handed on) and in the cycle; the run flag is cleared.
+TEST_F(PollRunTest, AFailedTelegramEndsThePollWithItsMessageOnce) {
+  const struct { uint16_t failing; std::vector<std::string> log; size_t requests; } cases[] = {
+      {1990, {"status ended failed"}, 2},
+      {416, {"identified", "scaled 2", "status ended failed"}, 5},
+      {1614, {"identified", "scaled 4", "status 1", "status 2", "status 3", "status ended failed"}, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    sim.clearFaults();
+    sim.clearRequests();
+    log.clear();
+    errors.clear();
+    serves = 0;
+    int servesAtEnd = -1;
+    sim.addFault({.kind = FaultKind::NoAnswer, .param = c.failing, .times = 0});
+    StatusMonitorView view = monitorView();
+    const auto ended = view.ended;
+    view.ended = [&](bool failed) {
+      ended(failed);
+      servesAtEnd = serves;
+    };
+    runMonitor(true, view);
+    EXPECT_EQ(log, c.log);
+    EXPECT_EQ(sim.requests().size(), c.requests);  // two tries of the failed one, then nothing
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], CommErrorMessage());
+    EXPECT_FALSE(Link.Polling);
+    EXPECT_EQ(serves, servesAtEnd + 1);  // the window is served once after the failed end
+  }
+  sim.clearFaults();
+  sim.clearRequests();
+  log.clear();
+  errors.clear();
+  sim.addFault({.kind = FaultKind::NoAnswer, .param = 1974, .times = 0});
+  runDcp(dcpView());
+  EXPECT_EQ(log, (std::vector<std::string>{"dcp 1", "dcp ended failed"}));
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_FALSE(Link.DcpPolling);
+}
+
+// The status monitor started from the window inside a running DCP query runs nested and ends
+// on its own stop; meanwhile a start click on the DCP query (its loop further down the stack)
+// only sets its flag again, and the query goes on once the monitor has ended.
+TEST_F(PollRunTest, TheStatusMonitorRunsInsideARunningDcpQuery) {
+  bool monitorStarted = false, dcpStopped = false, dcpStartRan = true;
+  const StatusMonitorView monitor = monitorView([&](const StatusSnapshot&) {
+    if (statusShots.size() < 2) return;
+    EXPECT_FALSE(TogglePoll(Link.DcpPolling, {}));  // the query's stop click ...
+    dcpStopped = !Link.DcpPolling;
+    dcpStartRan = TogglePoll(Link.DcpPolling, {});  // ... and its start click again
+    EXPECT_FALSE(TogglePoll(Link.Polling, {}));     // the monitor's stop
+  });
+  onServe = [&] {
+    if (dcpShots.size() != 2 || monitorStarted) return;
+    monitorStarted = true;
+    if (TogglePoll(Link.Polling, {})) StatusMonitor().run(false, monitor);
+  };
+  runDcp(dcpView([&](const DcpSnapshot&) {
+    if (dcpShots.size() == 4) Link.DcpPolling = false;
+  }));
+  EXPECT_TRUE(dcpStopped);
+  EXPECT_FALSE(dcpStartRan);
+  EXPECT_EQ(received(), (std::vector<uint16_t>{1973, 1974, 1990, 451, 124, 416, kPnuMaxSpeed, kPnuInputs, 3441, 1973,
+                                               1974}));
+  EXPECT_EQ(log, (std::vector<std::string>{"dcp 1", "dcp 2", "identified", "scaled 4", "status 1", "status 2",
+                                           "status ended", "dcp 1", "dcp 2", "dcp ended"}));
+  EXPECT_FALSE(Link.Polling || Link.DcpPolling);
+  EXPECT_EQ(RunningOperations(), 0);
+  EXPECT_TRUE(errors.empty());
+}
+
 
 }  // namespace
 }  // namespace vesk
