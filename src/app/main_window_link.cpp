@@ -14,9 +14,9 @@
 
 #include "app/main_window.h"
 #include "drive/adapter.h"
+#include "drive/session.h"
 #include "link/com_manager.h"
 #include "link/exchange.h"
-#include "link/telegram.h"
 #include "base/conv.h"
 #include "base/cp1252.h"
 #include "model/global.h"
@@ -28,8 +28,6 @@
 namespace vesk {
 
 namespace {
-const uint8_t kPkwCommands[4] = {kCmdReadPara, kCmdWritePara, kCmdEEWrite, kCmdFetchText};
-
 // A drive's text as the page shows it: bytes that print nothing (control characters, the
 // code points Windows-1252 leaves empty) are written as \xNN, so every byte is seen.
 std::string VisibleText(const std::string& cp1252) {
@@ -140,40 +138,34 @@ void TForm1::BB_SendClick() {
     field->selectAll();
     return;
   }
-  DriveOperation operation;
-  OpenSerialPort();
   auto* progress = w<QLabel>("L42");
-  progress->setText(QString::fromStdString(Texts(286)));
-  ProcessMessages();
-  BuildSendTelegram(kPkwCommands[item], 1, static_cast<uint16_t>(values[0]), static_cast<uint8_t>(values[1] & 0xFF),
-                    static_cast<int32_t>(values[2]));
-  Transfer();
   auto* answer = w<QGroupBox>("GB_Empfang");
-  if (Link.BusyFlag) {
-    answer->setVisible(false);
-    progress->setText(QString::fromStdString(Texts(288)));
-    ShowCommError();
-  } else {
-    answer->setVisible(true);
-    const uint8_t b3 = Link.RecvBuf[3];
-    const bool text = b3 >= 0xEF;
-    w<QWidget>("NIO_WE")->setVisible(!text);
-    w<QWidget>("Lab_text")->setVisible(text);
-    if (text) {
-      auto* shown = w<QLineEdit>("Lab_text");
-      shown->setText(QString::fromStdString(VisibleText(AnswerText())));
-      shown->setCursorPosition(0);  // the text's start; the rest scrolls within the field
-    }
-    else w<TNumIO>("NIO_WE")->setValue(AnswerPWE());
-    w<QLabel>("L3_1")->setText(QString::fromStdString(Texts(text ? 298 : 283)));
-    w<TNumIO>("NIO_PE")->setValue(TelegramParam(Link.RecvBuf.data()));
-    w<TNumIO>("NIO_IE")->setValue(Link.RecvBuf[6]);
-    const int code = b3 >> 4;
-    w<QLabel>("Lab_res")->setText(QString::fromStdString(Texts(code == 2 ? 296 : code == 15 ? 297 : 295)));
-    progress->setText(QString::fromStdString(Texts(287)));
-    ProcessMessages();
-  }
-  ReleasePort();
+  const SingleRequest request{item, static_cast<uint16_t>(values[0]), static_cast<uint8_t>(values[1] & 0xFF),
+                              static_cast<int32_t>(values[2])};
+  SendSingleTelegram(
+      request, [progress] { progress->setText(QString::fromStdString(Texts(286))); },
+      [&](const SingleAnswer& a) {
+        answer->setVisible(a.answered);
+        if (!a.answered) {
+          progress->setText(QString::fromStdString(Texts(288)));
+          return;
+        }
+        w<QWidget>("NIO_WE")->setVisible(!a.isText);
+        w<QWidget>("Lab_text")->setVisible(a.isText);
+        if (a.isText) {
+          auto* shown = w<QLineEdit>("Lab_text");
+          shown->setText(QString::fromStdString(VisibleText(a.text)));
+          shown->setCursorPosition(0);  // the text's start; the rest scrolls within the field
+        } else {
+          w<TNumIO>("NIO_WE")->setValue(a.value);
+        }
+        w<QLabel>("L3_1")->setText(QString::fromStdString(Texts(a.isText ? 298 : 283)));
+        w<TNumIO>("NIO_PE")->setValue(a.number);
+        w<TNumIO>("NIO_IE")->setValue(a.index);
+        const int result = a.result == SingleAnswer::ValueWritten ? 296 : a.result == SingleAnswer::TextReceived ? 297 : 295;
+        w<QLabel>("Lab_res")->setText(QString::fromStdString(Texts(result)));
+        progress->setText(QString::fromStdString(Texts(287)));
+      });
 }
 
 }  // namespace vesk

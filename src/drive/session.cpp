@@ -173,4 +173,37 @@ bool TogglePoll(bool& running, const std::function<void(bool start)>& show) {
   return std::find(loops.begin(), loops.end(), &running) == loops.end();
 }
 
+SingleAnswer DecodeSingleAnswer() {
+  SingleAnswer a;
+  a.answered = true;
+  const uint8_t b3 = Link.RecvBuf[3];
+  a.isText = b3 >= 0xEF;
+  if (a.isText) a.text = AnswerText();
+  else a.value = AnswerPWE();
+  a.number = TelegramParam(Link.RecvBuf.data());
+  a.index = Link.RecvBuf[6];
+  const int code = b3 >> 4;
+  a.result = code == 2 ? SingleAnswer::ValueWritten : code == 15 ? SingleAnswer::TextReceived : SingleAnswer::ValueRead;
+  return a;
+}
+
+void SendSingleTelegram(const SingleRequest& request, const std::function<void()>& sending,
+                        const std::function<void(const SingleAnswer&)>& answered) {
+  static const uint8_t commands[4] = {kCmdReadPara, kCmdWritePara, kCmdEEWrite, kCmdFetchText};
+  DriveOperation operation;
+  OpenSerialPort();
+  if (sending) sending();
+  ServeWindow();
+  BuildSendTelegram(commands[std::clamp(request.command, 0, 3)], 1, request.number, request.index, request.value);
+  Transfer();
+  if (Link.BusyFlag) {
+    if (answered) answered(SingleAnswer{});
+    ShowCommError();
+  } else {
+    if (answered) answered(DecodeSingleAnswer());
+    ServeWindow();
+  }
+  ReleasePort();
+}
+
 }  // namespace vesk

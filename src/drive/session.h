@@ -1,4 +1,4 @@
-// The drive session's polls. Each poll knows its telegram sequence and
+// The drive session's polls and the single telegram. Each poll knows its telegram sequence and
 // what the answers' bits mean, and runs whole as one operation: it opens the line, runs its
 // loop until its run flag drops or a telegram fails, and ends, handing each snapshot of what it
 // read (and its end) to the window, which paints them. Between telegrams the window is served
@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace vesk {
 
@@ -102,5 +103,34 @@ class DcpQuery {
 // started, no click meanwhile stopped it again, and its loop is not already on the stack (a
 // start while it is only sets its flag again, and the running loop goes on).
 bool TogglePoll(bool& running, const std::function<void(bool start)>& show);
+
+// One telegram of the single-telegram page.
+struct SingleRequest {
+  int command = 0;  // the page's choice: 0 read, 1 write, 2 write and store, 3 read or write a text
+  uint16_t number = 0;
+  uint8_t index = 0;
+  int32_t value = 0;  // sent with every command; the drive looks at it only when it writes
+};
+
+// What the drive answered, decoded.
+struct SingleAnswer {
+  bool answered = false;  // false: the exchange failed and nothing below was read
+  bool isText = false;    // byte 3 at 0xEF or above: the answer carries a text
+  std::string text;       // the text, in Windows-1252
+  int32_t value = 0;
+  uint16_t number = 0;    // the parameter number the answer names
+  uint8_t index = 0;
+  enum Result { ValueRead, ValueWritten, TextReceived };
+  Result result = ValueRead;  // by the answer code: 2 written, 15 a text, any other read
+};
+
+// The answer in RecvBuf, decoded.
+SingleAnswer DecodeSingleAnswer();
+
+// Sends REQUEST as one operation. SENDING is called once the line is open, before the window is
+// served and the telegram goes out; ANSWERED gets the answer (or the failure, before its message
+// is shown), still inside the operation.
+void SendSingleTelegram(const SingleRequest& request, const std::function<void()>& sending,
+                        const std::function<void(const SingleAnswer&)>& answered);
 
 }  // namespace vesk

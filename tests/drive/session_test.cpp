@@ -1,4 +1,4 @@
-// The session's polls on the simulator in process, with no window: the
+// The session's polls and single telegram on the simulator in process, with no window: the
 // telegrams they send, the snapshots they decode and hand on, how they stop, how a failed
 // exchange ends them, and the status monitor started inside a running DCP query.
 #include <gtest/gtest.h>
@@ -397,6 +397,95 @@ TEST_F(PollRunTest, TheStatusMonitorRunsInsideARunningDcpQuery) {
   EXPECT_TRUE(errors.empty());
 }
 
+// --- The single telegram ---
+
+// The answer's byte 3 decides between text and number (from 0xEF on: a text) and names the
+// result (answer code 2: written, 15: a text, any other: read); bytes 3 and 4 name the parameter.
+TEST(SingleAnswerTest, DecodesTheAnswerInRecvBuf) {
+  const struct { uint8_t b3, b4, index; bool text; SingleAnswer::Result result; uint16_t number; } cases[] = {
+      {0x10, 0x7B, 0, false, SingleAnswer::ValueRead, 0x07B},
+      {0x27, 0x82, 3, false, SingleAnswer::ValueWritten, 0x782},
+      {0xEE, 0x01, 255, false, SingleAnswer::ValueRead, 0xE01},
+      {0xEF, 0x01, 1, true, SingleAnswer::ValueRead, 0xF01},
+      {0xF6, 0x0A, 0, true, SingleAnswer::TextReceived, 0x60A},
+      {0x1F, 0xFF, 0, false, SingleAnswer::ValueRead, 0xFFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.b3));
+    Link.RecvBuf.fill(0);
+    const uint8_t frame[] = {kSTX, 14, 1, c.b3, c.b4, 0, c.index, 0xFF, 0xFE, 0xFD, 0xFC};
+    std::copy(std::begin(frame), std::end(frame), Link.RecvBuf.begin());
+    const SingleAnswer a = DecodeSingleAnswer();
+    EXPECT_TRUE(a.answered);
+    EXPECT_EQ(a.isText, c.text);
+    EXPECT_EQ(a.result, c.result);
+    EXPECT_EQ(a.number, c.number);
+    EXPECT_EQ(a.index, c.index);
+    if (c.text) {
+      EXPECT_EQ(a.text, AnswerText());
+    } else {
+      EXPECT_EQ(a.value, static_cast<int32_t>(0xFFFEFDFCu));
+    }
+  }
+  Link.RecvBuf.fill(0);
+}
+
+TEST_F(SessionTest, TheSingleTelegramSendsAndDecodesItsAnswer) {
+  set(1922, 100);
+  sim.define(1546, 2, 0, 0, 0, true);
+  sim.setText(1546, 2, "RX745");
+  const struct {
+    SingleRequest request;
+    bool answered;
+    bool text;
+    SingleAnswer::Result result;
+    int32_t value;
+  } cases[] = {
+      {{1, 1922, 0, 750}, true, false, SingleAnswer::ValueWritten, 750},
+      {{0, 1922, 0, 0}, true, false, SingleAnswer::ValueRead, 750},
+      {{3, 1546, 2, 0}, true, true, SingleAnswer::TextReceived, 0},
+      {{0, 4000, 0xFF, 0}, false, false, SingleAnswer::ValueRead, 0},  // unknown: an error answer
+  };
+  const uint8_t codes[] = {1, 2, 13, 15};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request.number);
+    sim.clearRequests();
+    errors.clear();
+    std::vector<std::string> steps;
+    SingleAnswer got;
+    Drive().view.pump = [&] { steps.push_back("served"); };
+    SendSingleTelegram(
+        c.request, [&] { steps.push_back("sending " + std::to_string(sim.requests().size())); },
+        [&](const SingleAnswer& a) {
+          steps.push_back("answered " + std::to_string(errors.size()));
+          got = a;
+        });
+    // The window shows the sending before the telegram goes out, and the answer before it is
+    // served again; a failure it shows before its message.
+    std::vector<std::string> expected = {"sending 0", "served", "answered 0"};
+    if (c.answered) expected.push_back("served");
+    EXPECT_EQ(steps, expected);
+    ASSERT_FALSE(sim.requests().empty());
+    const sim::Request& r = sim.requests().back();
+    EXPECT_EQ(r.code, codes[c.request.command]);
+    EXPECT_EQ(r.number, c.request.number);
+    EXPECT_EQ(r.index, c.request.index);
+    EXPECT_EQ(r.value, c.request.value);
+    EXPECT_EQ(got.answered, c.answered);
+    EXPECT_EQ(errors.size(), c.answered ? 0u : 1u);
+    EXPECT_EQ(RunningOperations(), 0);
+    if (!c.answered) continue;
+    EXPECT_EQ(got.isText, c.text);
+    EXPECT_EQ(got.result, c.result);
+    EXPECT_EQ(got.number, c.request.number);
+    EXPECT_EQ(got.index, c.request.index);
+    if (c.text) {
+      EXPECT_EQ(got.text, "RX745");
+    } else {
+      EXPECT_EQ(got.value, c.value);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace vesk
