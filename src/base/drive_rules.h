@@ -19,6 +19,17 @@ constexpr uint16_t kPnuStatus = 1992;        // the status word, bits below
 constexpr uint16_t kPnuInputs = 3440;        // the digital inputs, bits below
 constexpr uint16_t kPnuHydraulicModel = 3209;  // present only in a hydraulic model's master
 
+// What the status monitor and the DCP page read.
+constexpr uint16_t kPnuRatedPower = 451;     // sets the current meter's range
+constexpr uint16_t kPnuRatedCurrent = 124;   // in 0.01 A
+constexpr uint16_t kPnuOverload = 416;       // the overload current, in 0.1 % of the rated one
+constexpr uint16_t kPnuOutputs = 3441;       // the digital outputs 0 to 7
+constexpr uint16_t kPnuMoreIo = 1660;        // inputs 9 and 8, output 8 (bits 0, 1, 2)
+constexpr uint16_t kPnuCurrent = 1614;       // the motor current, in 0.01 A
+constexpr uint16_t kPnuSpeed = 3458;         // the speed, in 0.01 of the meter's unit
+constexpr uint16_t kPnuDcpCommands = 1973;   // the DCP command bytes and data bytes
+constexpr uint16_t kPnuDcpStatus = 1974;     // the DCP status bits and status byte
+
 constexpr int32_t kTransferStart = 256;  // written to kPnuTransfer: the drive takes values now
 
 // --- Bits ---

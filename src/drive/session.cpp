@@ -17,7 +17,7 @@ namespace vesk {
 namespace {
 
 // The status monitor's cycle, by step (none at 0).
-constexpr int32_t kCyclicPnus[7] = {0, kPnuInputs, 3441, 1660, 1614, 3458, kPnuStatus};
+constexpr int32_t kCyclicPnus[7] = {0, kPnuInputs, kPnuOutputs, kPnuMoreIo, kPnuCurrent, kPnuSpeed, kPnuStatus};
 
 // One read of NUMBER; false with the error shown when it failed.
 bool read(uint16_t number, int32_t& value) {
@@ -99,14 +99,14 @@ bool StatusMonitor::identify() {
 bool StatusMonitor::readScales(StatusScales& s) {
   s = {};
   int32_t v;
-  if (!read(451, v)) return false;
+  if (!read(kPnuRatedPower, v)) return false;
   s.currentMax = v < 1000 ? 10 : v < 2000 ? 20 : v < 3000 ? 30 : v < 6000 ? 60 : v < 10000 ? 100 : v < 30000 ? 300 : 600;
   s.currentPlaces = s.currentMax < 12 ? 1 : 0;
   s.read = 1;
-  if (!read(124, v)) return false;
+  if (!read(kPnuRatedCurrent, v)) return false;
   s.ratedCurrent = v / 100.0;
   s.read = 2;
-  if (!read(416, v)) return false;
+  if (!read(kPnuOverload, v)) return false;
   s.overloadCurrent = v / 1000.0 * s.ratedCurrent;
   s.read = 3;
   if (!read(kPnuMaxSpeed, v)) return false;
@@ -147,7 +147,7 @@ bool DcpQuery::next(DcpSnapshot& s) {
   s.step = step_;
   step_ = step_ == DcpSnapshot::Commands ? DcpSnapshot::Status : DcpSnapshot::Commands;
   int32_t v;
-  if (!read(s.step == DcpSnapshot::Commands ? 1973 : 1974, v)) return false;
+  if (!read(s.step == DcpSnapshot::Commands ? kPnuDcpCommands : kPnuDcpStatus, v)) return false;
   const auto word = static_cast<uint32_t>(v);
   if (s.step == DcpSnapshot::Commands) {
     bits(s.commands, 0, word, 0, 8);
