@@ -173,11 +173,12 @@ RecordingEnd Recording::run(const Show& show) {
 
   OpenSerialPort();
   Link.StartTime = NowMs();
+  const std::function<void()> serving = [this] { serve(); };  // while an adapter's answer is awaited
   // First pass: one answer per slot, stored but not drawn.
   bool answerOk = false;
   for (int s = 1; s <= n && !lineGone_; ++s) {
     SendMeasureTelegram(s);
-    answerOk = ReceiveMeasureAnswer(s, [this] { serve(); });
+    answerOk = ReceiveMeasureAnswer(s, serving);
     answered(answerOk);
     if (!answerOk) continue;
     for (size_t k = 1; k <= 8; ++k)
@@ -223,7 +224,7 @@ RecordingEnd Recording::run(const Show& show) {
     if (Recorder.NodeCount > 0) Recorder.DatenVorhanden = true;
     // The window follows by one step of 10 s a pass at most.
     if (!Samples.empty() && Samples.items().back().Time > snap_.window) snap_.window += 10;
-    answerOk = ReceiveMeasureAnswer(s, [this] { serve(); });
+    answerOk = ReceiveMeasureAnswer(s, serving);
     answered(answerOk);
     s = s % n + 1;
     serve();
