@@ -5,10 +5,12 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 #include <string>
 
+#include "drive/recording.h"
 #include "frame_dialogs/prompts.h"
 
 class QCheckBox;
@@ -211,6 +213,10 @@ class TForm1 : public QMainWindow {
   int progressMaxBeforeMarquee_ = 100;  // the bar's range while it shows a marquee
   // How many samples of the current recording the last save wrote.
   size_t savedSamples_ = 0;
+  // The recording the page starts; the chart drawn after it breaks its traces at its gaps.
+  Recording recording_;
+  // Tool-bar buttons a recording disabled, with the state they had before it.
+  std::map<std::string, bool> toolsBeforeRecording_;
   void OperationsEnded();
   WaitDiscipline* waits_ = nullptr;
   void ConnectMeasure();
@@ -227,10 +233,5 @@ class TForm1 : public QMainWindow {
   void ReportUnnumberedPorts();
   bool closed_ = false;
 };
-
-// The recording state the measurement page keeps outside its window (the gaps of the last
-// recording, the tools a recording disabled, whether a recording loop is on the stack) back
-// at its start-up values. Only while no recording runs.
-void ResetRecordingState();
 
 }  // namespace vesk

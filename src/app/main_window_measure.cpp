@@ -1,7 +1,7 @@
 // The main window's measurement page: channel selection, the recorder's start and stop, the
 // chart's redraw and mouse modes, the time cursor, colours, measurement files and scaling.
-// The work itself is done by the plain routines in monitor/; the handlers move it to and from
-// the page's components.
+// The work itself is done by the plain routines in monitor/ and, for the recording, by the drive
+// session's Recording; the handlers start it and paint what it hands back.
 #include <QApplication>
 #include <QProgressDialog>
 #include <filesystem>
@@ -35,7 +35,6 @@
 #include "monitor/chart_data.h"
 #include "app/measure_chart.h"
 #include "monitor/mes_file.h"
-#include "monitor/recorder.h"
 #include "frame_dialogs/skal.h"
 
 namespace vesk {
@@ -84,33 +83,17 @@ class ClickFilter : public QObject {
   std::function<void(QObject*)> onClick_;
 };
 
-// Times at which the running or last recording stood still (the window held the recorder
-// up, e.g. in a file dialog) or the drive stopped answering: the traces are broken there
-// instead of joined across.
-std::vector<double> recordingGaps;
-
-// The page's side of a recording: the live chart, the read-outs and the message pump. The
-// read-outs and the count are shown with the chart's drawing (see LiveRedraw).
-class PageRecorder : public RecorderHost {
+// The page's side of a recording: the live chart, the read-outs and the count, painted from
+// the recording's snapshot. The read-outs and the count are shown with the chart's drawing (see
+// LiveRedraw); the chart draws the traces from the sample list.
+class LivePainter {
  public:
-  explicit PageRecorder(TForm1& f) : f_(f), c_(*f.Chart), redraw_(f.Chart->plot()) {}
+  explicit LivePainter(TForm1& f)
+      : f_(f), c_(*f.Chart), save_(f.w<QWidget>("BB_Save")), redraw_(f.Chart->plot()) {}
 
-  void pump() override {
-    const int64_t before = NowMs();
-    f_.ProcessMessages();
-    // The recorder stood still in there: whatever it stores next does not join the samples
-    // before the pause.
-    if (NowMs() - before >= kStallMs && !Samples.empty()) breakTraces(Samples.items().back().Time);
-    // Drawn only while no answer is on its way: an answer that came in meanwhile would be
-    // read, and its time taken, only after the drawing.
-    if (!answerAwaited() && redraw_.due()) {
-      flush();
-      redraw_.draw();
-    }
-    watchMemory();
-  }
-
-  void setupLiveChart(uint8_t digitalMask) override {
+  // Prepares the live chart: the digital base lines and track labels of the active digital
+  // channels, each analog trace on its channel's layer, the time scales at 0..10 s.
+  void setUp(const std::vector<double>& gaps) {
     c_.resetReadOut();
     // Each live analog trace is drawn on its channel's layer, against the scale shown beside
     // it; the digital traces share layer 9, whatever the last chart showed.
@@ -120,80 +103,63 @@ class PageRecorder : public RecorderHost {
     c_.setLayerRange(9, 0, 0, 10, 210);
     c_.setActiveLayer(10);
     for (size_t j = 1; j <= 4; ++j) {
-      const bool active = digitalMask & (1u << (j - 1));
+      const bool active = CfgRec.CH[4 + j].Aktiv;
       if (active) c_.baseLine(DigitalTrackBase[j]);
       f_.DigTrackLabels[j - 1]->setVisible(active);
     }
     c_.setXRange(1, 0, 10);  // the other time scales follow
-    c_.drawFrom(&Samples.items(), &recordingGaps);
+    c_.drawFrom(&Samples.items(), &gaps);
     f_.PlaceTrackLabels();
     c_.show();
   }
-  // The chart draws the channel's trace from the sample list, where the line's ends stand.
-  void drawAnalog(int k, TPoint, TPoint) override { drawn(k); }
-  void drawDigital(int k, double, double, double, double) override { drawn(k); }
-  void showValue(int k, const std::string& text) override { values_[static_cast<size_t>(k)] = text; }
-  void showNodeCount(int64_t count) override {
-    count_ = count;
-    if (count <= 0) return;
-    // The list holds data to draw (zoom all) and to save, while the recording goes on.
-    Recorder.DatenVorhanden = true;
-    f_.w<QWidget>("BB_Save")->setEnabled(true);
+
+  void paint(const RecordingSnapshot& s) {
+    // The list holds data to save while the recording goes on.
+    if (s.nodeCount > 0) save_->setEnabled(true);
+    if (s.window != shown_.window) {
+      c_.x(1)->setRange(s.window - 10, s.window);  // layer 9 follows
+      redraw_.changed();
+    }
+    if (s.changes != shown_.changes) {
+      // A trace the chart lost (zoom all rebuilt it) is made again.
+      for (size_t k = 1; k <= 8; ++k)
+        if (s.traced[k]) c_.addTrace(static_cast<int>(k), channelColour(k), CfgRec.CH[k].Bit);
+      redraw_.changed();
+    }
+    if (s.noAnswer != shown_.noAnswer || s.memoryLow != shown_.memoryLow) {
+      c_.setNotice(!s.noAnswer.empty() ? qs(s.noAnswer).replace('\r', ' ').simplified()
+                   : s.memoryLow      ? qs(Texts(546))
+                                      : QString());
+      redraw_.urgent();
+    }
+    shown_.window = s.window;
+    shown_.changes = s.changes;
+    shown_.noAnswer = s.noAnswer;
+    shown_.memoryLow = s.memoryLow;
+    // Drawn only while no answer is on its way: an answer that came in meanwhile would be
+    // read, and its time taken, only after the drawing.
+    if (!s.answerAwaited && redraw_.due()) {
+      flush(s);
+      redraw_.draw();
+    }
   }
-  void moveWindow(int w) override {
-    c_.x(1)->setRange(w - 10, w);  // layer 9 follows
-    redraw_.changed();
-  }
-  void showNoAnswer(const std::string& message) override {
-    c_.setNotice(message.empty() ? (memoryWarned_ ? qs(Texts(546)) : QString())
-                                 : qs(message).replace('\r', ' ').simplified());
-    // Nothing is known of the time without answers: the traces do not bridge it.
-    if (!message.empty() && !Samples.empty()) breakTraces(Samples.items().back().Time);
-    redraw_.urgent();
-  }
+
   // The read-outs and the count as they stand.
-  void flush() {
-    for (size_t k = 1; k <= 8; ++k)
-      if (values_[k]) f_.ValueLabels[k]->setText(qs(*values_[k]));
-    values_ = {};
-    if (count_ >= 0) c_.setCaption(QString::number(count_));
+  void flush(const RecordingSnapshot& s) {
+    for (size_t k = 1; k <= 8; ++k) {
+      if (s.readouts[k] == shown_.readouts[k]) continue;
+      f_.ValueLabels[k]->setText(qs(s.readouts[k]));
+      shown_.readouts[k] = s.readouts[k];
+    }
+    if (s.nodeCount >= 0) c_.setCaption(QString::number(s.nodeCount));
   }
 
  private:
-  static constexpr int64_t kStallMs = 250;
-  static constexpr int64_t kMemoryLookMs = 1000;
-
-  static bool answerAwaited() { return Link.UsbMode && !Link.UsbAnswerFlag && !MeasureDeadlinePassed(); }
-
-  // Says so, once, while there is still the memory to stop, redraw and save the recording.
-  void watchMemory() {
-    if (memoryWarned_ || !nextMemoryLook_.passed()) return;
-    nextMemoryLook_.set(kMemoryLookMs);
-    if (!RecordingMemoryLow(AvailableMemoryBytes(), Samples.size())) return;
-    memoryWarned_ = true;
-    c_.setNotice(qs(Texts(546)));
-    redraw_.urgent();
-  }
-
-  void drawn(int k) {
-    c_.addTrace(k, channelColour(static_cast<size_t>(k)), CfgRec.CH[static_cast<size_t>(k)].Bit);
-    redraw_.changed();
-  }
-
-  // The chart's traces are broken where the list of pauses says.
-  void breakTraces(double t) {
-    if (!recordingGaps.empty() && recordingGaps.back() >= t) return;
-    recordingGaps.push_back(t);
-    redraw_.changed();
-  }
-
   TForm1& f_;
   MeasureChart& c_;
+  QWidget* save_;
   LiveRedraw redraw_;
-  int64_t count_ = -1;
-  std::array<std::optional<std::string>, 9> values_{};
-  NotBefore nextMemoryLook_;
-  bool memoryWarned_ = false;
+  RecordingSnapshot shown_;  // what was painted last
 };
 
 }  // namespace
@@ -325,9 +291,8 @@ void TForm1::A_Edit_Change(int combo) {
 
 namespace {
 // Tool-bar buttons whose dialogs would hold a recording up (the language changes in the
-// settings), with the state they had before it.
+// settings).
 const char* const kStallingTools[] = {"SB_Save", "SB_Print", "SB_Setup"};
-std::map<std::string, bool> toolsBeforeRecording;
 }  // namespace
 
 void TForm1::EnableRecordingControls(bool enable) {
@@ -338,11 +303,11 @@ void TForm1::EnableRecordingControls(bool enable) {
   for (const char* name : kStallingTools) {
     QWidget* tool = w<QWidget>(name);
     if (!enable) {
-      toolsBeforeRecording.try_emplace(name, tool->isEnabled());
+      toolsBeforeRecording_.try_emplace(name, tool->isEnabled());
       tool->setEnabled(false);
-    } else if (const auto it = toolsBeforeRecording.find(name); it != toolsBeforeRecording.end()) {
+    } else if (const auto it = toolsBeforeRecording_.find(name); it != toolsBeforeRecording_.end()) {
       tool->setEnabled(it->second);
-      toolsBeforeRecording.erase(it);
+      toolsBeforeRecording_.erase(it);
     }
   }
   if (enable) w<QWidget>("BB_Save")->setEnabled(!Samples.empty());
@@ -374,28 +339,15 @@ void TForm1::ResetTimeCursor() {
 
 // --- The recorder ---
 
-namespace {
-bool recordingOnStack = false;  // a recording loop has not returned yet
-}  // namespace
-
-void ResetRecordingState() {
-  recordingGaps.clear();
-  toolsBeforeRecording.clear();
-  recordingOnStack = false;
-}
-
 void TForm1::BB_MessClick() {
   auto* mess = w<QPushButton>("BB_Mess");
-  Recorder.MessungAktiv = !Recorder.MessungAktiv;
-  if (Recorder.MessungAktiv && recordingOnStack) {
-    // Stopped, but its last pass is still running: no second recording inside the first.
-    Recorder.MessungAktiv = false;
-    mess->setChecked(false);
-    return;
-  }
-  if (Recorder.MessungAktiv) {
+  if (!Recorder.MessungAktiv) {
+    if (!recording_.start()) {
+      // Stopped, but its last pass is still running: no second recording inside the first.
+      mess->setChecked(false);
+      return;
+    }
     mess->setChecked(true);
-    Drive().SerCom.SetActive(true);
     w<QRadioButton>("RBZoomPanOff")->setChecked(true);
     RBZoomPanOffClick();
     EnableRecordingControls(false);
@@ -403,10 +355,11 @@ void TForm1::BB_MessClick() {
     ProcessMessages();
     RunMeasurement();
   } else {
+    recording_.stop();
     EnableRecordingControls(true);
     mess->setChecked(false);
     ProcessMessages();
-    if (Drive().SerCom.Active()) Drive().SerCom.SetActive(false);
+    recording_.releaseLine();
     mess->setText(qs(Texts(215)));
   }
 }
@@ -421,33 +374,31 @@ void TForm1::RunMeasurement() {
   for (size_t k = 1; k <= 8; ++k) ValueLabels[k] = LiveValueLabels[k - 1];
   Chart->setCaption(QString());
   Chart->setNotice(QString());
-  recordingGaps.clear();
+  recording_.forgetGaps();
   savedSamples_ = 0;
   ResetTimeCursor();  // no distance measured on another chart stands beside this one
   ReadChannelControls();
 
-  PageRecorder host(*this);
+  LivePainter painter(*this);
+  painter.setUp(recording_.gaps());
   DriveOperation operation;
-  recordingOnStack = true;
-  RecordSamples(host);
-  recordingOnStack = false;
-  host.flush();
+  const RecordingEnd end = recording_.run([&painter](const RecordingSnapshot& s) { painter.paint(s); });
+  painter.flush(recording_.snapshot());
   Samples.last();
 
-  // Stopped otherwise than by the button (the window closed): leave the page idle as well.
-  auto* mess = w<QPushButton>("BB_Mess");
-  // The line went away under the recording: it ended at once, and says why as every operation does.
-  const bool lineGone = mess->isChecked() && !Link.AbortRequested &&
-                        (Link.CommStatus == kCommLineLost || Link.CommStatus == kCommPortClosed);
-  if (mess->isChecked()) {
+  // Ended otherwise than by the button (the window closed, the line went away): the page goes
+  // back to idle here.
+  if (end != RecordingEnd::Stopped) {
     Recorder.MessungAktiv = false;
     EnableRecordingControls(true);
+    auto* mess = w<QPushButton>("BB_Mess");
     mess->setChecked(false);
-    if (Drive().SerCom.Active()) Drive().SerCom.SetActive(false);
+    recording_.releaseLine();
     mess->setText(qs(Texts(215)));
   }
   NeuerGraph(true);
-  if (lineGone) ShowCommError();
+  // The line went away under the recording: it ended at once, and says why as every operation does.
+  if (end == RecordingEnd::LineGone && !Link.AbortRequested) ShowCommError();
 }
 
 // --- The chart ---
@@ -482,7 +433,7 @@ void TForm1::NeuerGraph(bool autoRange) {
   }
 
   const ChartExtent extent = BuildChartExtent(Samples.items(), anzeige, shown);
-  Chart->drawFrom(&Samples.items(), Recorder.DateiModus ? nullptr : &recordingGaps);
+  Chart->drawFrom(&Samples.items(), Recorder.DateiModus ? nullptr : &recording_.gaps());
   Samples.last();
   Recorder.DrawnSamples = extent.drawn;
 
@@ -648,7 +599,7 @@ void TForm1::BB_NewClick() {
   for (size_t k = 1; k <= 8; ++k) ValueLabels[k] = LiveValueLabels[k - 1];
   Chart->clearItems();
   Chart->setNotice(QString());
-  recordingGaps.clear();
+  recording_.forgetGaps();
   ResetTimeCursor();
   FreeSamples();
   Recorder.DatenVorhanden = false;
@@ -764,7 +715,7 @@ void TForm1::BB_LoadClick() {
     ValueLabels[k]->setVisible(false);
   }
   Chart->setNotice(QString());
-  recordingGaps.clear();
+  recording_.forgetGaps();
   FreeSamples();
   Recorder.LadeModus = true;
   for (size_t k = 1; k <= 8; ++k) {

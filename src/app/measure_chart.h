@@ -25,7 +25,6 @@
 
 #include "link/clock.h"
 #include "monitor/chart_data.h"
-#include "monitor/recorder.h"
 
 class QCPAbstractItem;
 class QCPAxis;

@@ -54,7 +54,6 @@ void ResetProgram() {
   ResetSkins();
   ResetQtTranslation();
   ResetPrompts();
-  ResetRecordingState();
 }
 
 void WatchEndSignals(QObject* owner) {

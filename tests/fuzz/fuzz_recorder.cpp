@@ -1,6 +1,7 @@
 // Drive answers taken by the recorder over the serial line and the USB adapter, for
 // channels set up from the input; then the recording's chart series, read-outs and the
 // recording saved as a measurement file and read back.
+#include "drive/recording.h"
 #include "fake_drive.h"
 #include "fuzz_support.h"
 #include "link/com_manager.h"
@@ -8,7 +9,6 @@
 #include "monitor/channels.h"
 #include "monitor/chart_data.h"
 #include "monitor/mes_file.h"
-#include "monitor/recorder.h"
 
 #include <cstdlib>
 
@@ -16,31 +16,25 @@ using namespace vesk;
 
 namespace {
 
-class Host : public RecorderHost {
+// The window's side: checks what the recording hands over and stops it once the input is used
+// up.
+class Host {
  public:
-  Host(FuzzedDataProvider& in, fuzz::FakeDrive& drive) : in_(in), drive_(drive) {}
-  void pump() override {
+  Host(FuzzedDataProvider& in, fuzz::FakeDrive& drive, Recording& r) : in_(in), drive_(drive), recording_(r) {}
+  void show(const RecordingSnapshot& s) {
+    for (size_t k = 1; k <= 8; ++k)
+      if ((s.traced[k] || !s.readouts[k].empty()) && !CfgRec.CH[k].Aktiv) std::abort();
+    if (s.nodeCount >= 0 && s.nodeCount != Recorder.NodeCount) std::abort();
     // A missing USB answer: time runs on past the answer's deadline at once.
-    if (!drive_.deliver()) drive_.advance(Link.UsbMode ? CfgRec.Timeout + 1 : 1);
-    if (in_.remaining_bytes() == 0 || ++pumps_ > 2000) Recorder.MessungAktiv = false;
+    if (s.answerAwaited && !drive_.deliver()) drive_.advance(CfgRec.Timeout + 1);
+    if (in_.remaining_bytes() == 0 || ++shows_ > 2000) recording_.stop();
   }
-  void setupLiveChart(uint8_t) override {}
-  void drawAnalog(int k, TPoint, TPoint) override { channel(k); }
-  void drawDigital(int k, double, double, double, double) override { channel(k); }
-  void showValue(int k, const std::string&) override { channel(k); }
-  void showNodeCount(int64_t count) override {
-    if (count != Recorder.NodeCount) std::abort();
-  }
-  void moveWindow(int) override {}
-  void showNoAnswer(const std::string&) override {}
 
  private:
-  static void channel(int k) {
-    if (k < 1 || k > 8 || !CfgRec.CH[static_cast<size_t>(k)].Aktiv) std::abort();
-  }
   FuzzedDataProvider& in_;
   fuzz::FakeDrive& drive_;
-  int pumps_ = 0;
+  Recording& recording_;
+  int shows_ = 0;
 };
 
 }  // namespace
@@ -65,9 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ch.Bit = in.ConsumeIntegral<uint8_t>();
   }
 
-  Host host(in, drive);
+  Recording recording;
+  Host host(in, drive, recording);
   Recorder.MessungAktiv = true;
-  RecordSamples(host);
+  recording.run([&host](const RecordingSnapshot& s) { host.show(s); });
   Recorder.MessungAktiv = false;
 
   std::array<bool, 9> shown{};

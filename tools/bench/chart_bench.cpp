@@ -23,7 +23,8 @@
 #include "monitor/channels.h"
 #include "app/measure_chart.h"
 #include "monitor/mes_file.h"
-#include "monitor/recorder.h"
+#include "drive/recording.h"
+#include "link/exchange.h"
 #include "bench_chart.h"
 #include "sim_line.h"
 
@@ -207,58 +208,61 @@ BENCHMARK(BM_LoadMesFile)->ArgName("draw")->Arg(0)->Arg(1)->Unit(benchmark::kMil
 
 using Clock = std::chrono::steady_clock;
 
-// A host that stops after a time and counts the pauses between stored samples; with a chart
-// it draws like the page (live traces, LiveRedraw, the read-outs' text made).
-class BenchHost : public RecorderHost {
+// The window's side of a recording: stops it after a time and counts the pauses between
+// stored samples; with a chart it draws like the page (live traces, LiveRedraw, the read-outs'
+// text made).
+class BenchHost {
  public:
-  BenchHost(double seconds, Chart* chart) : end_(Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                                    std::chrono::duration<double>(seconds))),
-                                            chart_(chart) {
+  BenchHost(vesk::Recording& r, double seconds, Chart* chart)
+      : recording_(r),
+        end_(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds))),
+        chart_(chart) {
     if (chart_) redraw_ = std::make_unique<LiveRedraw>(&chart_->plot);
   }
-  void pump() override {
-    if (chart_) {
-      QCoreApplication::processEvents();
-      // As the page: drawn between two rounds, once the answer is in.
-      if (redraw_->due()) {
-        chart_->chart->setCaption(QString::number(count_));
-        redraw_->draw();
-        ++draws;
-      }
-    }
-    const auto now = Clock::now();
-    if (now >= end_) Recorder.MessungAktiv = false;
-  }
-  void setupLiveChart(uint8_t) override {
+  // Before the recording: the live chart.
+  void setUp() {
     if (!chart_) return;
     chart_->chart->clearItems();
     chart_->chart->drawFrom(&Samples.items(), nullptr);
     chart_->chart->setXRange(1, 0, 10);
     chart_->chart->setLayerRange(9, 0, 0, 10, 210);
   }
-  void drawAnalog(int k, TPoint, TPoint) override { drawn(k); }
-  void drawDigital(int k, double, double, double, double) override { drawn(k); }
-  void showValue(int k, const std::string& text) override { text_[static_cast<size_t>(k)] = text; }
-  void showNodeCount(int64_t count) override { count_ = count; }
-  void moveWindow(int w) override {
-    if (!chart_) return;
-    chart_->chart->x(1)->setRange(w - 10, w);
-    redraw_->changed();
+  void serve() {
+    if (chart_) QCoreApplication::processEvents();
   }
-  void showNoAnswer(const std::string& m) override { failures += m.empty() ? 0 : 1; }
+  void show(const RecordingSnapshot& s) {
+    if (s.changes != shown_.changes) {
+      stored(static_cast<int>(s.changes - shown_.changes));
+      if (chart_) {
+        for (size_t k = 1; k <= 8; ++k)
+          if (s.traced[k]) chart_->chart->addTrace(static_cast<int>(k), k <= 4 ? Qt::red : Qt::black, CfgRec.CH[k].Bit);
+        redraw_->changed();
+      }
+    }
+    if (chart_ && s.window != shown_.window) {
+      chart_->chart->x(1)->setRange(s.window - 10, s.window);
+      redraw_->changed();
+    }
+    if (!s.noAnswer.empty() && shown_.noAnswer.empty()) ++failures;
+    shown_.changes = s.changes;
+    shown_.window = s.window;
+    shown_.noAnswer = s.noAnswer;
+    // As the page: drawn between two rounds, once the answer is in.
+    if (chart_ && !s.answerAwaited && redraw_->due()) {
+      for (size_t k = 1; k <= 8; ++k) text_[k] = s.readouts[k];
+      chart_->chart->setCaption(QString::number(s.nodeCount));
+      redraw_->draw();
+      ++draws;
+    }
+    if (Clock::now() >= end_) recording_.stop();
+  }
 
   int samples = 0, pausesOver20ms = 0, failures = 0, draws = 0;
   double longestPauseMs = 0;
 
  private:
-  void drawn(int k) {
-    stored();
-    if (!chart_) return;
-    chart_->chart->addTrace(k, k <= 4 ? Qt::red : Qt::black, CfgRec.CH[static_cast<size_t>(k)].Bit);
-    redraw_->changed();
-  }
-  void stored() {
-    ++samples;
+  void stored(int n) {
+    samples += n;
     const auto now = Clock::now();
     if (last_ != Clock::time_point{}) {
       const double ms = std::chrono::duration<double, std::milli>(now - last_).count();
@@ -267,12 +271,13 @@ class BenchHost : public RecorderHost {
     }
     last_ = now;
   }
+  vesk::Recording& recording_;
   Clock::time_point end_;
   Chart* chart_;
   std::unique_ptr<LiveRedraw> redraw_;
   Clock::time_point last_{};
   std::array<std::string, 9> text_;
-  int64_t count_ = 0;
+  RecordingSnapshot shown_;
 };
 
 // Eight channels on eight parameters: one exchange per stored sample.
@@ -299,10 +304,14 @@ bool RecordAt(int baud, double seconds, Chart* chart, RateRun& out) {
   sim::SimProcess drive;
   if (!bench::Connect(drive, DRIVE_SIM_PATH, baud)) return false;
   RecorderChannels();
-  BenchHost host(seconds, chart);
-  Recorder.MessungAktiv = true;
+  vesk::Recording recording;
+  BenchHost host(recording, seconds, chart);
+  host.setUp();
+  Drive().view.pump = [&host] { host.serve(); };
+  recording.start();
   const auto start = Clock::now();
-  RecordSamples(host);
+  recording.run([&host](const RecordingSnapshot& s) { host.show(s); });
+  Drive().view.pump = {};
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   bench::Disconnect(drive);
   out = {host.samples / wall, host.draws / wall, host.pausesOver20ms, host.failures, host.longestPauseMs};

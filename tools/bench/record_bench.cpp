@@ -24,7 +24,7 @@
 #include "model/settings.h"
 #include "monitor/chart_data.h"
 #include "monitor/mes_file.h"
-#include "monitor/recorder.h"
+#include "drive/recording.h"
 #include "base/memory.h"
 #include "platform/memory.h"
 #include "sim_transport.h"
@@ -37,44 +37,47 @@ using Wall = std::chrono::steady_clock;
 double Seconds(Wall::time_point since) { return std::chrono::duration<double>(Wall::now() - since).count(); }
 
 // Draws like the page: each analog channel on its own layer, the digital ones on layer 9, a
-// replot when LiveRedraw allows; stops once POINTS samples are stored.
-class MemoryHost : public RecorderHost {
+// replot when LiveRedraw allows; stops the recording once POINTS samples are stored.
+class MemoryHost {
  public:
-  MemoryHost(bench::Chart& c, sim::DriveSim& drive, size_t points)
-      : c_(c), drive_(drive), points_(points), redraw_(&c.plot) {}
-  void pump() override {
-    drive_.advanceMs(2);
-    drive_.clearRequests();  // the simulator's own log is no part of the program
-    QCoreApplication::processEvents();
-    if (redraw_.due()) redraw_.draw();
-    if (Samples.size() >= points_) Recorder.MessungAktiv = false;
-  }
-  void setupLiveChart(uint8_t) override {
+  MemoryHost(bench::Chart& c, sim::DriveSim& drive, Recording& r, size_t points)
+      : c_(c), drive_(drive), recording_(r), points_(points), redraw_(&c.plot) {}
+  // Before the recording: the live chart.
+  void setUp() {
     c_.chart->clearItems();
     c_.chart->drawFrom(&Samples.items(), nullptr);
     c_.chart->setXRange(1, 0, 10);
     c_.chart->setLayerRange(9, 0, 0, 10, 210);
   }
-  void drawAnalog(int k, TPoint, TPoint) override { draw(k); }
-  void drawDigital(int k, double, double, double, double) override { draw(k); }
-  void showValue(int, const std::string&) override {}
-  void showNodeCount(int64_t) override {}
-  void moveWindow(int w) override { c_.chart->x(1)->setRange(w - 10, w); }
-  void showNoAnswer(const std::string& m) override { failures += m.empty() ? 0 : 1; }
+  void show(const RecordingSnapshot& s) {
+    drive_.advanceMs(2);
+    drive_.clearRequests();  // the simulator's own log is no part of the program
+    if (drawn && s.changes != changes_) {
+      for (size_t k = 1; k <= 8; ++k)
+        if (s.traced[k]) c_.chart->addTrace(static_cast<int>(k), k <= 4 ? Qt::red : Qt::black, CfgRec.CH[k].Bit);
+      redraw_.changed();
+    }
+    changes_ = s.changes;
+    if (s.window != window_) c_.chart->x(1)->setRange(s.window - 10, s.window);
+    window_ = s.window;
+    if (!s.noAnswer.empty() && !silent_) ++failures;
+    silent_ = !s.noAnswer.empty();
+    QCoreApplication::processEvents();
+    if (redraw_.due()) redraw_.draw();
+    if (Samples.size() >= points_) recording_.stop();
+  }
   int failures = 0;
   bool drawn = true;  // false: the sample list alone
 
  private:
-  void draw(int k) {
-    if (!drawn) return;
-    c_.chart->addTrace(k, k <= 4 ? Qt::red : Qt::black, CfgRec.CH[static_cast<size_t>(k)].Bit);
-    redraw_.changed();
-  }
-
   bench::Chart& c_;
   sim::DriveSim& drive_;
+  Recording& recording_;
   size_t points_;
   LiveRedraw redraw_;
+  uint64_t changes_ = 0;
+  int window_ = 10;
+  bool silent_ = false;
 };
 
 struct SimClock : Clock {
@@ -121,11 +124,13 @@ bool RecordingMemory(size_t points, bool drawn) {
   chart.plot.replot(QCustomPlot::rpImmediateRefresh);
   FreeSamples();
   const double before = bench::ResidentBytes();
-  MemoryHost host(chart, drive, points);
+  Recording recording;
+  MemoryHost host(chart, drive, recording, points);
   host.drawn = drawn;
+  host.setUp();
   Recorder.MessungAktiv = true;
   const auto start = Wall::now();
-  RecordSamples(host);
+  recording.run([&host](const RecordingSnapshot& s) { host.show(s); });
   const double recorded = bench::ResidentBytes();
   const double took = Seconds(start);
   Redraw(chart);

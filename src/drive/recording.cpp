@@ -1,0 +1,236 @@
+#include "drive/recording.h"
+
+#include <algorithm>
+
+#include "base/memory.h"
+#include "link/exchange.h"
+#include "link/telegram.h"
+#include "link/wait.h"
+#include "model/global.h"
+#include "model/settings.h"
+#include "monitor/channels.h"
+#include "monitor/chart_data.h"
+#include "monitor/recorder.h"
+
+namespace vesk {
+
+namespace {
+
+// A serve that took this long held the recorder up: what it stores next does not join the
+// samples before.
+constexpr int64_t kStallMs = 250;
+constexpr int64_t kMemoryLookMs = 1000;
+
+TMessPunkt& appendSample(uint8_t kanal) {
+  ++Recorder.NodeCount;
+  return Samples.append({Recorder.CurrentTime, Recorder.CurrentValue, kanal});
+}
+
+}  // namespace
+
+bool MeasureDeadlinePassed() { return NowMs() > Recorder.MessDeadline; }
+
+void SendMeasureTelegram(int slot) {
+  if (slot < 1 || slot > 8) return;
+  const auto& tel = Recorder.MessTelegramme[static_cast<size_t>(slot)];
+  Link.BusyFlag = true;
+  // Until an answer is checked, the try counts as timed out (a port that is not open as such).
+  Link.CommStatus = !Link.UsbMode && Drive().serial == &Drive().SerCom && !Drive().SerCom.Active() ? kCommPortClosed
+                                                                                                 : kCommTimeout;
+  if (Frame.DumpOn) WriteTrace("\r\n" + TraceRequestLine(NowMs() - Link.StartTime, tel.data()));
+  if (Link.UsbMode) {
+    Recorder.MessDeadline = NowMs() + CfgRec.Timeout;
+    if (!SendUsbReport(tel.data(), static_cast<int>(tel.size())) && Drive().usb) Link.CommStatus = kCommUsbWrite;
+    return;
+  }
+  ByteTransport& t = *Drive().serial;
+  PrepareLine(t, tel.data());
+  std::fill(Link.RecvBuf.begin(), Link.RecvBuf.begin() + 17, 0);
+  t.writeBuf(tel.data(), kRequestLength);
+  Recorder.MessDeadline = NowMs() + CfgRec.Timeout;
+}
+
+bool ReceiveMeasureAnswer(int slot, const std::function<void()>& serve) {
+  const uint8_t* tel = Recorder.MessTelegramme[static_cast<size_t>(std::clamp(slot, 1, 8))].data();
+  // The answer check leaves the echo to the recorder, which knows the telegram it sent: an
+  // answer that names another parameter is not this slot's.
+  const auto check = [tel] {
+    CheckAnswer(Recorder.MessungAktiv);
+    if (StaleAnswer(tel)) {
+      Link.CommStatus = kCommEcho;
+      Link.BusyFlag = true;
+    }
+  };
+  // The sample's time is when its answer came in, not when it was looked at.
+  int64_t arrived = 0;
+  if (Link.UsbMode) {
+    AwaitUsbAnswer(Recorder.MessDeadline, tel, {}, serve);
+    arrived = Link.UsbAnswerMs;
+    if (Link.UsbAnswerFlag) check();
+  } else if (ReceiveAnswer(*Drive().serial, Recorder.MessDeadline, tel) != Answer::None) {
+    arrived = NowMs();
+    check();
+  } else if (const int32_t gone = LineGoneStatus(*Drive().serial)) {
+    Link.CommStatus = gone;
+  }
+  if (Frame.DumpOn) WriteTrace(TraceAnswerLine(NowMs() - Link.StartTime));
+  if (!Link.BusyFlag && slot >= 1 && slot <= 8) {
+    const int32_t divisor = Recorder.MessDivisor[static_cast<size_t>(slot)];
+    // A channel without a signal record has no divisor: its raw value is stored.
+    Recorder.CurrentValue = static_cast<double>(AnswerPWE()) / (divisor != 0 ? divisor : 1);
+    Recorder.CurrentTime = static_cast<double>(arrived - Link.StartTime) / 1000.0;
+    return true;
+  }
+  Recorder.CurrentValue = 0;
+  return false;
+}
+
+bool Recording::start() {
+  if (running_) return false;
+  Recorder.MessungAktiv = true;
+  stopped_ = false;
+  Drive().SerCom.SetActive(true);
+  return true;
+}
+
+void Recording::stop() {
+  Recorder.MessungAktiv = false;
+  stopped_ = true;
+}
+
+void Recording::releaseLine() {
+  if (Drive().SerCom.Active()) Drive().SerCom.SetActive(false);
+}
+
+void Recording::breakTraces(double t) {
+  if (!gaps_.empty() && gaps_.back() >= t) return;
+  gaps_.push_back(t);
+  ++snap_.changes;
+}
+
+// Says so, once, while there is still the memory to stop, redraw and save the recording.
+void Recording::watchMemory() {
+  if (snap_.memoryLow || !nextMemoryLook_.passed()) return;
+  nextMemoryLook_.set(kMemoryLookMs);
+  snap_.memoryLow = RecordingMemoryLow(AvailableMemoryBytes(), Samples.size());
+}
+
+void Recording::serve() {
+  snap_.answerAwaited = Link.UsbMode && !Link.UsbAnswerFlag && !MeasureDeadlinePassed();
+  if (show_ && *show_) (*show_)(snap_);
+  const int64_t before = NowMs();
+  ServeWindow();
+  if (NowMs() - before >= kStallMs && !Samples.empty()) breakTraces(Samples.items().back().Time);
+  watchMemory();
+}
+
+// A failed answer is no sample: nothing is stored or drawn for it, and the window is told once
+// that the drive does not answer, until it answers again.
+void Recording::answered(bool ok) {
+  // A stop by the user may close the port under the answer's wait: no failure of the drive.
+  if (!Recorder.MessungAktiv) return;
+  // Nothing can come over a line that is gone: the recording ends here, saying why, instead of
+  // polling the dead line.
+  if (!ok && (Link.CommStatus == kCommLineLost || Link.CommStatus == kCommPortClosed)) {
+    Recorder.MessungAktiv = false;
+    lineGone_ = true;
+    snap_.noAnswer = CommErrorMessage();
+    if (!Samples.empty()) breakTraces(Samples.items().back().Time);
+    return;
+  }
+  if (ok == snap_.noAnswer.empty()) return;
+  snap_.noAnswer = ok ? std::string() : CommErrorMessage();
+  // Nothing is known of the time without answers: the traces do not bridge it.
+  if (!ok && !Samples.empty()) breakTraces(Samples.items().back().Time);
+}
+
+RecordingEnd Recording::run(const Show& show) {
+  struct OnStack {
+    Recording& r;
+    explicit OnStack(Recording& rec, const Show& s) : r(rec) {
+      r.running_ = true;
+      r.show_ = &s;
+    }
+    ~OnStack() {
+      r.running_ = false;
+      r.show_ = nullptr;
+    }
+  } onStack(*this, show);
+  snap_ = {};
+  gaps_.clear();
+  lineGone_ = false;
+  nextMemoryLook_.clear();
+
+  if (!Samples.empty()) FreeSamples();
+  Recorder.NodeCount = 0;
+  const int n = AssignSlots();
+  bool anyAnalog = false, anyDigital = false;
+  for (size_t k = 1; k <= 8; ++k) {
+    if (!CfgRec.CH[k].Aktiv) continue;
+    (k <= 4 ? anyAnalog : anyDigital) = true;
+  }
+  if (n == 0) return stopped_ ? RecordingEnd::Stopped : RecordingEnd::Ended;
+
+  OpenSerialPort();
+  Link.StartTime = NowMs();
+  const std::function<void()> serving = [this] { serve(); };  // while an adapter's answer is awaited
+  // First pass: one answer per slot, stored but not drawn.
+  bool answerOk = false;
+  for (int s = 1; s <= n && !lineGone_; ++s) {
+    SendMeasureTelegram(s);
+    answerOk = ReceiveMeasureAnswer(s, serving);
+    answered(answerOk);
+    if (!answerOk) continue;
+    for (size_t k = 1; k <= 8; ++k)
+      if (Recorder.SlotMask[static_cast<size_t>(s)] & BitMask[k]) appendSample(static_cast<uint8_t>(k));
+  }
+
+  // The first store of the loop finds slot n's answer already stored by the first pass: it
+  // takes over that newest node instead of storing the answer twice.
+  bool reuse = answerOk;
+  // Stores the answer of the previous slot for channel K, drawn on K's trace; its value.
+  auto loopSample = [&](size_t k) {
+    TMessPunkt* node = nullptr;
+    if (reuse && !Samples.empty()) node = &Samples.items().back();
+    else node = &appendSample(static_cast<uint8_t>(k));
+    reuse = false;
+    node->Kanal = static_cast<uint8_t>(k);
+    snap_.traced[k] = true;
+    ++snap_.changes;
+    return node->Value;
+  };
+
+  const char sep = SystemDecimalSeparator();
+  int s = 1;
+  while (Recorder.MessungAktiv) {
+    SendMeasureTelegram(s);
+    const int p = n == 1 ? 1 : (s == 1 ? n : s - 1);
+    const uint8_t mask = answerOk ? Recorder.SlotMask[static_cast<size_t>(p)] : 0;
+    if (!answerOk) reuse = false;
+    if (anyAnalog) {
+      for (size_t k = 1; k <= 4; ++k) {
+        if (!(mask & BitMask[k])) continue;
+        snap_.readouts[k] = FormatReadout(loopSample(k), CfgRec.CH[k].Flag, sep);
+      }
+    }
+    if (anyDigital) {
+      for (size_t k = 5; k <= 8; ++k) {
+        if (!(mask & BitMask[k])) continue;
+        snap_.readouts[k] = DigitalBitSet(loopSample(k), CfgRec.CH[k].Bit) ? "ON" : "OFF";
+      }
+    }
+    snap_.nodeCount = Recorder.NodeCount;
+    // The list holds data to draw (zoom all) and to save, while the recording goes on.
+    if (Recorder.NodeCount > 0) Recorder.DatenVorhanden = true;
+    // The window follows by one step of 10 s a pass at most.
+    if (!Samples.empty() && Samples.items().back().Time > snap_.window) snap_.window += 10;
+    answerOk = ReceiveMeasureAnswer(s, serving);
+    answered(answerOk);
+    s = s % n + 1;
+    serve();
+  }
+  if (Recorder.NodeCount > 0) Recorder.DatenVorhanden = true;
+  return lineGone_ ? RecordingEnd::LineGone : stopped_ ? RecordingEnd::Stopped : RecordingEnd::Ended;
+}
+
+}  // namespace vesk

@@ -1,0 +1,99 @@
+// The recorder, an operation of the drive session: it samples the active channels as fast as the
+// drive answers, one prebuilt read telegram per distinct parameter ("slot", see AssignSlots),
+// sent in turn. While the drive works on one request, the answer to the previous one is stored.
+// The recording owns what lives as long as it: the stop, whether the drive answers, the pauses
+// the traces break at, and that its loop has not returned yet. The window reaches it through the
+// drive view (served between passes and while an answer is awaited) and paints the snapshot the
+// recording hands it; the traces it draws from the sample list.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "link/clock.h"
+
+namespace vesk {
+
+// What a recording has to show, as it stands.
+struct RecordingSnapshot {
+  // Channels with a live trace: a sample of theirs was stored and drawn.
+  std::array<bool, 9> traced{};
+  // Each channel's read-out of its newest drawn sample (empty: none yet).
+  std::array<std::string, 9> readouts;
+  // The node count, from the first pass of the loop on (-1 before).
+  int64_t nodeCount = -1;
+  // The live time window of layers 1 and 9: window - 10 .. window seconds.
+  int window = 10;
+  // Why the drive does not answer, in the communication-error wording; empty while it answers.
+  std::string noAnswer;
+  // The memory runs short: said once, while there is still the memory to stop and save.
+  bool memoryLow = false;
+  // An answer over the USB adapter is on its way: drawing now would put off taking it.
+  bool answerAwaited = false;
+  // Grows with every change of what the chart shows: a sample drawn, a pause to break at.
+  uint64_t changes = 0;
+};
+
+// How a recording ended.
+enum class RecordingEnd {
+  Stopped,   // by stop(): the stop's handler has put the page back already
+  LineGone,  // the line went away: nothing more could come over it
+  Ended,     // Recorder.MessungAktiv was cleared otherwise (the window closing)
+};
+
+class Recording {
+ public:
+  using Show = std::function<void(const RecordingSnapshot&)>;
+
+  // Starts a recording: Recorder.MessungAktiv set, the COM port opened (the run's link opening
+  // applies the settings afterwards). False, with nothing changed, while the loop of a stopped
+  // recording has not returned yet: no recording starts inside another.
+  bool start();
+  // The recording itself, from the slot assignment to the stop: the sample list is refilled and
+  // the loop runs while Recorder.MessungAktiv is set (checked once per pass). Between passes,
+  // and while an answer over the adapter is awaited, SHOW gets the snapshot and the window is
+  // served through the drive view. The caller prepares the live chart before and redraws after.
+  RecordingEnd run(const Show& show);
+  // Ends the running recording after its current pass.
+  void stop();
+  // Closes the COM port the start opened.
+  void releaseLine();
+
+  // The loop has not returned yet (a stopped recording may still be in its last pass).
+  bool running() const { return running_; }
+  const RecordingSnapshot& snapshot() const { return snap_; }
+  // The times at which the running or last recording stood still (the window held it up, or
+  // the drive did not answer): its traces are broken there instead of joined across. Ascending.
+  const std::vector<double>& gaps() const { return gaps_; }
+  void forgetGaps() { gaps_.clear(); }
+
+ private:
+  // Hands the snapshot to the window, serves it once and notes a pause it caused.
+  void serve();
+  void answered(bool ok);
+  void breakTraces(double t);
+  void watchMemory();
+
+  bool running_ = false;
+  bool stopped_ = false;
+  bool lineGone_ = false;
+  const Show* show_ = nullptr;
+  RecordingSnapshot snap_;
+  std::vector<double> gaps_;
+  NotBefore nextMemoryLook_;
+};
+
+// The steps of a pass, on one slot.
+// Sends the telegram of SLOT over the USB adapter or the COM port and sets the deadline.
+void SendMeasureTelegram(int slot);
+// Receives the answer to SLOT into RecvBuf, checks it, and sets the current sample: the value
+// over the slot's divisor and the time its answer came in since StartTime, or 0 at the previous
+// time when the answer failed. While a USB answer is awaited, SERVE serves the window (empty:
+// the drive view). True for a valid answer.
+bool ReceiveMeasureAnswer(int slot, const std::function<void()>& serve = {});
+bool MeasureDeadlinePassed();
+
+}  // namespace vesk
