@@ -21,7 +21,7 @@
 #include "base/drive_rules.h"
 #include "model/global.h"
 #include "model/language.h"
-#include "param/transfer.h"
+#include "drive/transfer.h"
 #include "platform/widgets.h"
 
 namespace vesk {

@@ -4,7 +4,7 @@
 #include "link/exchange.h"
 #include "link/telegram.h"
 #include "model/global.h"
-#include "param/transfer.h"
+#include "drive/transfer.h"
 
 namespace vesk {
 

@@ -8,7 +8,7 @@
 
 #include "fixtures/drive_window.h"
 #include "model/language.h"
-#include "param/transfer.h"
+#include "drive/transfer.h"
 #include "platform/widgets.h"
 
 namespace vesk {

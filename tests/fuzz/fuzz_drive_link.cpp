@@ -9,7 +9,7 @@
 #include "model/message_types.h"
 #include "param/param_files.h"
 #include "param/param_set.h"
-#include "param/transfer.h"
+#include "drive/transfer.h"
 
 #include <cstdlib>
 

@@ -21,7 +21,7 @@
 #include "model/language.h"
 #include "model/settings.h"
 #include "param/param_set.h"
-#include "param/transfer.h"
+#include "drive/transfer.h"
 #include "pty_server.h"
 
 namespace vesk {

@@ -1,4 +1,4 @@
-#include "param/transfer.h"
+#include "drive/transfer.h"
 
 #include <algorithm>
 #include <chrono>

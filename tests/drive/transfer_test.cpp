@@ -12,7 +12,7 @@
 #include "model/text_file.h"
 #include "param/param_files.h"
 #include "param/param_set.h"
-#include "param/transfer.h"
+#include "drive/transfer.h"
 
 namespace vesk {
 namespace {
