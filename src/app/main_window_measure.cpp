@@ -437,7 +437,7 @@ void TForm1::RunMeasurement() {
   // Stopped otherwise than by the button (the window closed): leave the page idle as well.
   auto* mess = w<QPushButton>("BB_Mess");
   // The line went away under the recording: it ended at once, and says why as every operation does.
-  const bool lineGone = mess->isChecked() && !Link.AbortRequested &&
+  const bool lineGone = mess->isChecked() && !Drive().operation.cancelled() &&
                         (Link.CommStatus == kCommLineLost || Link.CommStatus == kCommPortClosed);
   if (mess->isChecked()) {
     Recorder.MessungAktiv = false;

@@ -107,7 +107,6 @@ void TForm1::ConnectOperations() {
 }
 
 void TForm1::OperationsEnded() {
-  Link.AbortRequested = false;
   if (!pendingClose_) return;
   pendingClose_ = false;
   // The close the user asked for goes on now, with the save question as always.

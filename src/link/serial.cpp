@@ -8,7 +8,7 @@
 
 #include "link/clock.h"
 #include "link/com_manager.h"
-#include "link/exchange.h"
+#include "link/operation.h"
 #include "link/wait.h"
 #include "model/language.h"
 
@@ -146,7 +146,10 @@ int TSerial::inQueCount() { return active_ ? port_.inQueCount() : 0; }
 int TSerial::outQueCount() { return active_ ? port_.outQueCount() : 0; }
 
 int32_t TSerial::WriteBuf(const uint8_t* buffer, int32_t count) {
-  if (!active_ || count <= 0) return 0;
+  // While a write waits below, serving the window, an operation started in that wait (the status
+  // monitor inside a DCP query) must not put its bytes between this write's: the port takes
+  // nothing else until the write has ended.
+  if (!active_ || count <= 0 || writing_) return 0;
   // Bounded: a port that takes nothing (flow control held) gives up after the send time-out,
   // serving the window meanwhile.
   const int64_t deadline = NowMs() + (s_.TrmTimeOut > 0 ? s_.TrmTimeOut : kSyncReadBoundMs);
@@ -159,9 +162,12 @@ int32_t TSerial::WriteBuf(const uint8_t* buffer, int32_t count) {
   WaitFor taken;
   taken.done = written;
   // A line that hung up takes nothing ever again: waiting for it would only hold the window.
-  taken.stop = [this] { return port_.writeFailed() || ExchangeCancelled(); };
+  taken.stop = [this] { return port_.writeFailed(); };
+  taken.ends = EndsOn::CancelOfTry;
   taken.block = [this](int ms) { return port_.waitWritable(ms); };
+  writing_ = true;
   WaitUntil(deadline, taken);
+  writing_ = false;
   return done;
 }
 

@@ -95,7 +95,7 @@ TEST_F(DriveOpsTest, ClosingDuringATransferEndsItFirst) {
     f.SetUiEnabled(on);
     if (!on && !sawAbort) {
       f.close();  // the window is closed while the transfer runs
-      sawAbort = Link.AbortRequested;
+      sawAbort = Drive().operation.cancelled();
       EXPECT_TRUE(f.isVisible());
     }
   };

@@ -135,6 +135,21 @@ TEST_F(TransferTest, ReadAllFetchesTheDrivesSet) {
   EXPECT_EQ(sim_->value(1989), 0);
 }
 
+// The bound of the wait for the enable input belongs to that wait only: a read all that takes
+// longer than it on a slow line (a second's pause before every send) still reads every element of
+// the indexed parameter.
+TEST_F(TransferTest, ReadAllOutlastsItsReadyWaitsBound) {
+  start();
+  CfgRec.Min_Delay = 1000;
+  sim_->setValue(1978, 2, 55);
+  ReadAll();
+  EXPECT_GT(sim_->nowMs(), kReadyWaitMs);
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(desc(1978, 2).Value1, 55);
+  EXPECT_TRUE(ParamSet.NotFromDrive.empty());
+}
+
 TEST_F(TransferTest, ReadAllOutOfRangeAndRawFallBack) {
   start();
   sim_->setValue(302, 0, desc(302).Max + 5);  // beyond the master's limit

@@ -210,6 +210,33 @@ TEST(SerialComponent, AWriteThePortHoldsUpServesTheWindow) {
   ResetCOMManager([](int) { return std::string(); });
 }
 
+// While a held-up write serves the window, an operation started there (the status monitor inside
+// a DCP query) cannot put its bytes between the write's: the port takes them only afterwards.
+TEST(SerialComponent, AHeldUpWriteTakesNoOtherBytesMeanwhile) {
+  Pty pty;
+  ASSERT_FALSE(pty.path.empty());
+  ResetCOMManager([&](int n) { return n == 1 ? pty.path : std::string(); });
+  TSerial s;
+  ASSERT_TRUE(s.Open()) << s.LastError();
+  const uint8_t nested[3] = {0x02, 0x01, 0xAA};
+  std::string drained;
+  int refused = -1;
+  Drive().view.pump = [&] {
+    if (refused < 0) refused = s.WriteBuf(nested, 3) == 0;
+    drained += pty.readAll();
+  };
+  const std::vector<uint8_t> data(256 * 1024, 0x55);
+  EXPECT_EQ(s.WriteBuf(data.data(), static_cast<int32_t>(data.size())), static_cast<int32_t>(data.size()));
+  Drive().view = {};
+  EXPECT_EQ(refused, 1);
+  drained += pty.readAll();
+  EXPECT_EQ(drained, std::string(data.begin(), data.end()));
+  EXPECT_EQ(s.WriteBuf(nested, 3), 3);  // the write has ended: the port takes bytes again
+  EXPECT_EQ(pty.readAll(), std::string(nested, nested + 3));
+  s.Close();
+  ResetCOMManager([](int) { return std::string(); });
+}
+
 // A write to a line that hung up ends at once: with the clock standing still, waiting for the
 // write's own bound would never end.
 TEST(SerialComponent, WriteToAHungUpLineEndsAtOnce) {
