@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <sys/ioctl.h>
 
@@ -283,7 +282,7 @@ void TSerial::eventLoop() {
   while (!stopEvents_) {
     // Bytes nobody has read yet keep the port readable: then only pause, or this loop would spin.
     // So do a hung-up line and a vanished device, which poll() reports at once.
-    if (port_.inQueCount() > 0 || port_.hungUp()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (port_.inQueCount() > 0 || port_.hungUp()) SleepUs(10 * 1000);
     else port_.waitReadable(20);
     int events = 0;
     const int in = port_.inQueCount(), out = port_.outQueCount();

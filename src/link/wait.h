@@ -35,8 +35,9 @@ WaitEnd PauseMs(int ms, EndsOn ends, const std::function<bool()>& stop = {}, int
 // Waits MS milliseconds in one piece, without serving the window; the window's view may move a
 // test's clock instead.
 void SleepMs(int ms);
-// Waits US microseconds of the system's time in one piece, without serving the window: the
-// pace of a real line, whose bytes come in real time whatever clock the program runs on.
+// Waits US microseconds of the system's time in one piece, without serving the window and
+// whatever clock the program runs on: the pace of a real line, whose bytes come in real time,
+// and the serial component's own event thread, which has no window to serve.
 void SleepUs(int64_t us);
 // Serves the window once: every pending event is handled now, none is put off.
 void ServeWindow();
