@@ -7,17 +7,12 @@
 #include <functional>
 #include <string>
 
-#include "link/drive_view.h"
 #include "link/operation.h"
 #include "link/serial.h"
 #include "link/telegram.h"
 #include "platform/usb_report_port.h"
 
 namespace vesk {
-
-// Closes the COM port at the end of an operation, unless an operation it runs inside goes on
-// with it.
-void ReleasePort();
 
 // The link to the drive and everything that lives as long as it: the line, the adapter, the
 // window the operations report to (view), the running operation (operation), the answer still
@@ -59,6 +54,9 @@ void ResetLink();
 // Prepares the link before an operation: reopens the COM port with the settings unless the
 // USB adapter is present; clears BusyFlag.
 void OpenSerialPort();
+// Closes the COM port at the end of an operation, unless an operation it runs inside goes on
+// with it.
+void ReleasePort();
 // One exchange with up to 2 tries.
 void Transfer();
 // One exchange with up to 5 tries and the Cancel / Retry / Ignore question on failure.
