@@ -125,7 +125,7 @@ bool TForm1::MayActDuringOperation(QWidget* widget) const {
       if (within(w<QWidget>(name))) return true;
     return within(w<QTabWidget>("Aktuell")->tabBar());
   }
-  if (Link.TransferRunning) return false;
+  if (Drive().operation.transferRunning()) return false;
   // Pages may change while a poll runs (the status monitor stops, the DCP query goes on), and
   // the polls' buttons stop them or start the status monitor inside a DCP query.
   return within(w<QTabWidget>("Aktuell")->tabBar()) || within(w<QWidget>("B_Abfrage")) ||

@@ -52,11 +52,9 @@ bool writable(const TParamDesc& d) {
 }
 uint8_t writeCommand(int32_t number) { return number >= 1900 && number <= 1999 ? kCmdWritePara : kCmdWriteStore; }
 
-// Marks an operation as running for its whole length, so the window can end it cleanly.
+// A transfer or reader runs for its whole length, so the window can end it cleanly.
 struct Running {
-  Running() { Link.TransferRunning = true; }
-  ~Running() { Link.TransferRunning = false; }
-  DriveOperation operation;
+  DriveOperation operation{OperationKind::Transfer};
 };
 
 // Runs ELEMENT with the description cursor on every description KEEP accepts, until a failure.

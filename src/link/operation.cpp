@@ -29,17 +29,19 @@ bool RunningOperation::ends(EndsOn what) const {
 }
 
 void RunningOperation::reset() {
-  const int running = depth_;
+  const int running = depth_, transfers = transfers_;
   *this = {};
   depth_ = running;
+  transfers_ = transfers;
 }
 
-DriveOperation::DriveOperation() {
+DriveOperation::DriveOperation(OperationKind kind) : kind_(kind) {
   RunningOperation& op = Waits().operation;
   outerTry_ = op.tryUses_;
   outerDeadline_ = op.deadline_;
   op.deadline_ = RunningOperation::kNone;
   ++op.depth_;
+  if (kind_ == OperationKind::Transfer) ++op.transfers_;
 }
 
 DriveOperation::~DriveOperation() {
@@ -48,6 +50,7 @@ DriveOperation::~DriveOperation() {
   // The try this operation ran inside (its wait served the window) finds the line used.
   op.tryUses_ = outerTry_;
   op.deadline_ = outerDeadline_;
+  if (kind_ == OperationKind::Transfer) --op.transfers_;
   if (--op.depth_ > 0) return;
   op.cancelled_ = false;
   if (host.view.operationsEnded) host.view.operationsEnded();

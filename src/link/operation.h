@@ -29,6 +29,8 @@ class RunningOperation {
 
   // How many operations run, nested ones included.
   int depth() const { return depth_; }
+  // Write all, read all or a drive-information reader runs (the window refuses more input then).
+  bool transferRunning() const { return transfers_ > 0; }
 
   // A try (one request and its answer) begins.
   void beginTry() { tryCuttable_ = !cancelled_; }
@@ -64,6 +66,7 @@ class RunningOperation {
   bool cancelled_ = false;
   bool tryCuttable_ = false;
   int depth_ = 0;
+  int transfers_ = 0;
   uint64_t lineUses_ = 0;
   uint64_t tryUses_ = 0;
   int64_t deadline_ = kNone;
@@ -81,14 +84,17 @@ WaitHost& Waits();
 // One operation on the drive for its whole length. While one runs, the window refuses the input
 // that may not act during it. Operations nest (the status monitor inside a DCP query); the COM
 // port belongs to the outermost, and the deadline each arms is its own.
+enum class OperationKind { Other, Transfer };
+
 class DriveOperation {
  public:
-  DriveOperation();
+  explicit DriveOperation(OperationKind kind = OperationKind::Other);
   ~DriveOperation();
   DriveOperation(const DriveOperation&) = delete;
   DriveOperation& operator=(const DriveOperation&) = delete;
 
  private:
+  OperationKind kind_;
   uint64_t outerTry_;
   int64_t outerDeadline_;
 };

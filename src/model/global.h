@@ -116,7 +116,6 @@ struct LinkState {
   bool TransferTimeout = false;
   bool BatchMode = false;
   bool HydDrive = false;        // the connected drive reported a hydraulic type text
-  bool TransferRunning = false; // write all, read all or a drive-information reader runs
 };
 extern LinkState Link;
 

@@ -101,7 +101,7 @@ TEST_F(DriveOpsTest, ClosingDuringATransferEndsItFirst) {
   };
   f.BB_WriteallClick();
   EXPECT_TRUE(sawAbort);
-  EXPECT_FALSE(Link.TransferRunning);
+  EXPECT_FALSE(Drive().operation.transferRunning());
   EXPECT_LT(sim->nowMs(), 5000);  // ended at once, not by the watchdog
   QCoreApplication::processEvents();
   EXPECT_TRUE(isClosed());

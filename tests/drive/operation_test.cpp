@@ -127,22 +127,25 @@ TEST(RunningOperationTest, EachOperationHasItsOwnDeadline) {
 }
 
 // The cancel holds until the outermost operation ends; then it is cleared and the window hears
-// once that every operation has ended.
+// once that every operation has ended. A transfer runs until the outermost transfer ends (read
+// all goes on after the readers it runs).
 TEST(RunningOperationTest, TheOutermostEndClearsTheCancelAndTellsTheWindowOnce) {
   ResetGlobals();
   int ended = 0;
   Drive().view.operationsEnded = [&] { ++ended; };
   RunningOperation& op = Drive().operation;
   {
-    DriveOperation outer;
+    DriveOperation outer(OperationKind::Transfer);
     {
-      DriveOperation nested;
+      DriveOperation nested(OperationKind::Transfer);
       op.cancel();
       EXPECT_EQ(RunningOperations(), 2);
     }
+    EXPECT_TRUE(op.transferRunning());
     EXPECT_TRUE(op.cancelled());
     EXPECT_EQ(ended, 0);
   }
+  EXPECT_FALSE(op.transferRunning());
   EXPECT_FALSE(op.cancelled());
   EXPECT_EQ(ended, 1);
   EXPECT_EQ(RunningOperations(), 0);
