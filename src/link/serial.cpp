@@ -175,11 +175,17 @@ int32_t TSerial::ReadBuf(uint8_t* buffer, int32_t count) {
   if (!SyncWait) return port_.read(buffer, std::min(count, inQueCount()));
   const int64_t deadline = NowMs() + (s_.RecTimeOut > 0 ? s_.RecTimeOut : kSyncReadBoundMs);
   int32_t done = 0;
-  while (done < count) {
+  WaitFor read;
+  read.done = [&] {
     done += port_.read(buffer + done, count - done);
-    if (done >= count || NowMs() > deadline || port_.hungUp()) break;
-    port_.waitReadable(10);
-  }
+    return done >= count;
+  };
+  read.stop = [this] { return port_.hungUp(); };
+  read.block = [this](int ms) { return port_.waitReadable(ms); };
+  // The caller takes the bytes in one piece: nothing served meanwhile may read them first.
+  read.serve = [] {};
+  // What came in the last slice before the bound still counts.
+  if (WaitUntil(deadline, read) == WaitEnd::Time) read.done();
   return done;
 }
 

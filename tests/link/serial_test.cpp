@@ -104,6 +104,12 @@ TEST(SerialComponent, OpensAPortMovesBytesAndFollowsTheRegistry) {
   std::string got;
   s.ReadStr(got);
   EXPECT_EQ(got, "ab");
+  // A read of more than comes ends at its bound with what came.
+  ASSERT_EQ(::write(pty.master, "cd", 2), 2);
+  s.SetRecTimeOut(50);
+  uint8_t in[5] = {};
+  EXPECT_EQ(s.ReadBuf(in, 5), 2);
+  EXPECT_EQ(std::string(in, in + 2), "cd");
 
   bool removed = false;
   s.OnCOMRemoved = [&](TCustomSerial&) { removed = true; };
