@@ -1,7 +1,6 @@
 #include "app/main_window.h"
 
 #include <cmath>
-#include <limits>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,7 +27,6 @@
 #include "frame_dialogs/setup.h"
 #include "link/com_manager.h"
 #include "link/exchange.h"
-#include "link/wait.h"
 #include "platform/hid_adapter.h"
 #include "base/conv.h"
 #include "model/global.h"
@@ -295,13 +293,12 @@ void TForm1::ReportUnnumberedPorts() {
 
 void TForm1::FormClose() {
   if (!Frame.DisclaimerAccepted) return;
-  // Stop every running loop before the settings and the trace are closed under it.
+  // No operation runs here: the close waited for the running one to end (closeEvent), so
+  // nothing is left to wait for before the settings and the trace are closed. The run flags go
+  // as the stop buttons would leave them.
   if (Link.Polling) B_AbfrageClick();
   Link.DcpPolling = false;
   Recorder.MessungAktiv = false;
-  WaitFor stopped;
-  stopped.done = [] { return !Link.Polling; };
-  WaitUntil(std::numeric_limits<int64_t>::max(), stopped);
   Drive().SerCom.SetActive(false);  // an operation that ended early may have left it open
   // Without a settings file the disclaimer would come back at every start, though it was
   // accepted: the acceptance is kept aside then.
@@ -339,7 +336,7 @@ void TForm1::closeEvent(QCloseEvent* e) {
       }
       recordingCloseAnswer_ = answer;
     }
-    Link.AbortRequested = true;
+    Drive().operation.cancel();
     Link.Polling = false;
     Link.DcpPolling = false;
     Recorder.MessungAktiv = false;

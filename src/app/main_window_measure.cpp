@@ -398,7 +398,7 @@ void TForm1::RunMeasurement() {
   }
   NeuerGraph(true);
   // The line went away under the recording: it ended at once, and says why as every operation does.
-  if (end == RecordingEnd::LineGone && !Link.AbortRequested) ShowCommError();
+  if (end == RecordingEnd::LineGone && !Drive().operation.cancelled()) ShowCommError();
 }
 
 // --- The chart ---

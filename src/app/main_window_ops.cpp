@@ -16,7 +16,7 @@
 #include "link/exchange.h"
 #include "model/global.h"
 #include "model/language.h"
-#include "param/transfer.h"
+#include "drive/transfer.h"
 #include "platform/widgets.h"
 
 namespace vesk {
@@ -89,7 +89,6 @@ void TForm1::ConnectOperations() {
 }
 
 void TForm1::OperationsEnded() {
-  Link.AbortRequested = false;
   if (!pendingClose_) return;
   pendingClose_ = false;
   // The close the user asked for goes on now, with the save question as always.
@@ -108,7 +107,7 @@ bool TForm1::MayActDuringOperation(QWidget* widget) const {
       if (within(w<QWidget>(name))) return true;
     return within(w<QTabWidget>("Aktuell")->tabBar());
   }
-  if (Link.TransferRunning) return false;
+  if (Drive().operation.transferRunning()) return false;
   // Pages may change while a poll runs (the status monitor stops, the DCP query goes on), and
   // the polls' buttons stop them or start the status monitor inside a DCP query.
   return within(w<QTabWidget>("Aktuell")->tabBar()) || within(w<QWidget>("B_Abfrage")) ||

@@ -1,6 +1,7 @@
 #include "drive/reset.h"
 
 #include "base/paths.h"
+#include "drive/drive_session.h"
 #include "link/exchange.h"
 #include "model/global.h"
 
@@ -9,7 +10,7 @@ namespace vesk {
 void ResetGlobals() {
   ResetBase();
   ResetModel();
-  ResetLink();
+  ResetSession();
 }
 
 }  // namespace vesk

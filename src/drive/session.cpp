@@ -10,7 +10,7 @@
 #include "link/telegram.h"
 #include "link/wait.h"
 #include "model/global.h"
-#include "param/transfer.h"
+#include "drive/transfer.h"
 
 namespace vesk {
 

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <thread>
 
 #include "link/clock.h"
 #include "link/telegram.h"
@@ -23,15 +21,13 @@ constexpr int kUsbReportBuffer = 65;
 constexpr int kPollSliceMs = 10;  // how long one wait may block before the window is served
 
 DriveLink::State& st() { return Drive().state; }
+RunningOperation& op() { return Drive().operation; }
 
 // A clock set back (another line's time) owes nothing either.
 bool owes(const uint8_t* request) {
   const int64_t now = NowMs();
   return st().owed.live && st().owed.from <= now && now <= st().owed.until && SameEcho(st().owed.request.data(), request);
 }
-
-bool closeCutsTry() { return st().tryCuttable && Link.AbortRequested; }
-bool lineUsedByNested() { return st().linkUses != st().tryUses; }
 
 std::string hexByte(uint8_t b) {
   char s[4];
@@ -78,42 +74,45 @@ void telegramDone() {
   if (Drive().view.telegramDone) Drive().view.telegramDone();
 }
 
+DriveLink* installed = nullptr;
+DriveLink& (*programDrive)() = nullptr;
+
 }  // namespace
 
 DriveLink& Drive() {
-  static DriveLink link;
-  return link;
+  if (!installed && programDrive) installed = &programDrive();
+  if (installed) return *installed;
+  static DriveLink own;
+  return own;
 }
+
+void SetProgramDrive(DriveLink& (*program)()) { programDrive = program; }
+
+DriveLink* InstallDrive(DriveLink* link) {
+  DriveLink* before = installed;
+  installed = link;
+  return before;
+}
+
+WaitHost& Waits() { return Drive(); }
 
 void ResetLink() {
   // The view holds the window and test fixtures that set it; none may outlive its owner.
   Drive().SerCom.SetActive(false);
   Drive().view = {};
-  // Operations still on the stack count themselves out as they end.
-  const int running = Drive().state.runningOperations;
+  Drive().operation.reset();
   Drive().state = {};
-  Drive().state.runningOperations = running;
   Drive().serial = &Drive().SerCom;
   Drive().usb = nullptr;
   TSerial::MainThreadDispatcher = {};
 }
 
-DriveOperation::DriveOperation() : outerTry_(st().tryUses) { ++st().runningOperations; }
-
-DriveOperation::~DriveOperation() {
-  // The try this operation ran inside (its wait served the window) finds the line used.
-  st().tryUses = outerTry_;
-  if (--st().runningOperations == 0 && Drive().view.operationsEnded) Drive().view.operationsEnded();
-}
-
-int RunningOperations() { return st().runningOperations; }
-
 void ReleasePort() {
-  if (st().runningOperations <= 1) Drive().SerCom.SetActive(false);
+  if (op().depth() <= 1) Drive().SerCom.SetActive(false);
 }
 
 void OpenSerialPort() {
-  ++st().linkUses;  // a reopen drops what the line held
+  op().noteLineUse();  // a reopen drops what the line held
   if (!Link.UsbMode) {
     TSerial& s = Drive().SerCom;
     if (s.Active()) s.SetActive(false);
@@ -157,12 +156,13 @@ void TransferRetry() {
 }
 
 void PrepareLine(ByteTransport& t, const uint8_t* request) {
-  st().tryCuttable = !Link.AbortRequested;
+  op().beginTry();
   const int64_t start = NowMs();
   // A port that cannot send (flow control held, device stuck) must not hold the window forever.
   WaitFor sent;
   sent.done = [&t] { return t.outQueCount() <= 0; };
-  sent.stop = [&t] { return !t.isOpen() || closeCutsTry(); };
+  sent.stop = [&t] { return !t.isOpen(); };
+  sent.ends = EndsOn::CancelOfTry;
   sent.sliceMs = 1;
   WaitUntil(start + CfgRec.Timeout, sent);
   // Stale bytes are dropped, but a line that never stops talking ends the drain in time.
@@ -176,16 +176,14 @@ void PrepareLine(ByteTransport& t, const uint8_t* request) {
     // early when the window closes or an operation nested in it uses the line.
     const auto keep = Link.RecvBuf;
     const int32_t status = Link.CommStatus;
-    st().tryUses = st().linkUses;
-    while (t.isOpen() && !closeCutsTry() && ReceiveFrame(t, st().owed.until) && !SameEcho(Link.RecvBuf.data(), request)) {}
+    op().holdLine();
+    while (t.isOpen() && !op().cutsTry() && ReceiveFrame(t, st().owed.until) && !SameEcho(Link.RecvBuf.data(), request)) {}
     Link.RecvBuf = keep;
     Link.CommStatus = status;
     st().owed.live = false;
   }
-  st().tryUses = ++st().linkUses;  // from here the line carries this try's request
+  op().takeLine();  // from here the line carries this try's request
 }
-
-bool ExchangeCancelled() { return closeCutsTry(); }
 
 // Waits until the transport has a byte or the deadline passed; false at the deadline, also
 // while bytes keep coming: a line full of noise must not hold the exchange past its time.
@@ -194,7 +192,8 @@ bool WaitForByte(ByteTransport& t, int64_t deadline) {
   byte.done = [&t] { return t.inQueCount() > 0; };
   // A line that hung up or a device that went away answers never: poll() would report it at
   // once on every round, so the try ends here instead of spinning to its deadline.
-  byte.stop = [&t] { return !t.isOpen() || closeCutsTry() || lineUsedByNested(); };
+  byte.stop = [&t] { return !t.isOpen(); };
+  byte.ends = EndsOn::CancelOrLineUse;
   // The window is served whenever a slice passes without a byte; bytes that keep coming are
   // read first, so an answer is never left waiting behind a handler.
   byte.block = [&t](int ms) { return t.waitReadable(ms); };
@@ -222,8 +221,7 @@ bool ReceiveFrame(ByteTransport& t, int64_t deadline) {
   // woken for byte by byte.
   const int64_t restUs = int64_t(t.byteTimeUs()) * (lge - t.inQueCount()) * 3 / 4;
   const int64_t leftUs = (deadline - NowMs()) * 1000;
-  if (restUs > 200 && leftUs > 0)
-    std::this_thread::sleep_for(std::chrono::microseconds(std::min({restUs, leftUs, int64_t(kPollSliceMs) * 1000})));
+  if (restUs > 200 && leftUs > 0) SleepUs(std::min({restUs, leftUs, int64_t(kPollSliceMs) * 1000}));
   int got = 0;
   while (got < lge) {
     if (!WaitForByte(t, deadline)) return false;
@@ -294,19 +292,19 @@ void SerialTransfer() {
     recv.fill(0);
     // The drive's pause between two telegrams; an operation nested in it that used the line
     // leaves this request to go out anew, after the line is made ready again.
-    PauseMs(CfgRec.Min_Delay, [&t] { return !t.isOpen() || closeCutsTry() || lineUsedByNested(); });
-    if (closeCutsTry()) {
+    PauseMs(CfgRec.Min_Delay, EndsOn::CancelOrLineUse, [&t] { return !t.isOpen(); });
+    if (op().cutsTry()) {
       Link.CommStatus = kCommCancelled;  // nothing was sent: nothing is owed
       Link.BusyFlag = true;
       return;
     }
-    if (lineUsedByNested() && t.isOpen()) continue;
+    if (op().lineUsedByNested() && t.isOpen()) continue;
     t.writeBuf(request.data(), request[1] + 2);
     const int64_t deadline = NowMs() + CfgRec.Timeout;
     Link.CommStatus = kCommTimeout;
     Link.BusyFlag = true;
     if (ReceiveAnswer(t, deadline, request.data()) != Answer::None) return CheckAnswer(Recorder.MessungAktiv);
-    if (closeCutsTry()) {
+    if (op().cutsTry()) {
       Link.CommStatus = kCommCancelled;
       return;
     }
@@ -316,7 +314,7 @@ void SerialTransfer() {
       return;
     }
     // The answer went to an operation nested in the wait: the request goes out again.
-    if (!lineUsedByNested()) return;
+    if (!op().lineUsedByNested()) return;
   }
 }
 
@@ -332,17 +330,16 @@ bool SendUsbReport(const uint8_t* telegram, int count) {
   return dev && dev->writeReport(report, length);
 }
 
-bool AwaitUsbAnswer(int64_t deadline, const uint8_t* request, const std::function<bool()>& stop,
-                    const std::function<void()>& pump) {
+bool AwaitUsbAnswer(int64_t deadline, const uint8_t* request, EndsOn ends, const std::function<void()>& pump) {
   std::optional<std::array<uint8_t, 101>> passedOver;
   WaitFor answer;
   answer.done = [] { return Link.UsbAnswerFlag; };
-  answer.stop = stop;
+  answer.ends = ends;
   answer.sliceMs = 1;
   answer.serve = pump;
   for (;;) {
     if (WaitUntil(deadline, answer) == WaitEnd::Stopped) return false;
-    if (stop && stop()) return false;
+    if (op().ends(ends)) return false;
     if (!Link.UsbAnswerFlag) break;
     if (!StaleAnswer(request)) return true;
     // An input report left from an earlier, abandoned request: not this one's answer.
@@ -358,20 +355,20 @@ bool AwaitUsbAnswer(int64_t deadline, const uint8_t* request, const std::functio
 
 void UsbTransfer() {
   const auto request = Link.SendBuf;
-  st().tryCuttable = !Link.AbortRequested;
+  op().beginTry();
   for (;;) {
     Link.SendBuf = request;  // as in the serial try: a nested operation may have used the adapter
     Link.CommStatus = kCommTimeout;
     Link.BusyFlag = true;
     const int64_t deadline = NowMs() + CfgRec.Timeout;
-    st().tryUses = ++st().linkUses;
+    op().takeLine();
     if (!SendUsbReport(Link.SendBuf.data(), static_cast<int>(Link.SendBuf.size()))) Link.CommStatus = kCommUsbWrite;
-    if (!AwaitUsbAnswer(deadline, request.data(), [] { return closeCutsTry() || lineUsedByNested(); }, {})) {
-      if (closeCutsTry()) {
+    if (!AwaitUsbAnswer(deadline, request.data(), EndsOn::CancelOrLineUse, {})) {
+      if (op().cutsTry()) {
         Link.CommStatus = kCommCancelled;
         return;
       }
-      if (lineUsedByNested()) continue;
+      if (op().lineUsedByNested()) continue;
     }
     if (Link.UsbAnswerFlag) CheckAnswer(Recorder.MessungAktiv);
     return;

@@ -7,42 +7,22 @@
 #include <functional>
 #include <string>
 
-#include "link/drive_view.h"
+#include "link/operation.h"
 #include "link/serial.h"
 #include "link/telegram.h"
 #include "platform/usb_report_port.h"
 
 namespace vesk {
 
-// One operation on the drive (a transfer, a reader, a poll, a recording, a single telegram) for
-// its whole length. While one runs, the window refuses the input that may not act during it.
-// Operations nest (the status monitor inside a DCP query); the COM port belongs to the outermost.
-class DriveOperation {
- public:
-  DriveOperation();
-  ~DriveOperation();
-  DriveOperation(const DriveOperation&) = delete;
-  DriveOperation& operator=(const DriveOperation&) = delete;
-
- private:
-  uint64_t outerTry_;
-};
-// How many operations are running, nested ones included.
-int RunningOperations();
-// Closes the COM port at the end of an operation, unless an operation it runs inside goes on
-// with it.
-void ReleasePort();
-
 // The link to the drive and everything that lives as long as it: the line, the adapter, the
-// window the operations report to, the counts that tell a wait its line was used by an
-// operation nested in it, the answer still owed and the trace file.
-struct DriveLink {
+// window the operations report to (view), the running operation (operation), the answer still
+// owed and the trace file. The drive session owns the program's and installs it.
+struct DriveLink : WaitHost {
   // The window's component starts with no port: the registry's first port is nobody's choice.
   DriveLink() { SerCom.SetCOMPort(0); }
   TSerial SerCom;
   ByteTransport* serial = &SerCom;   // tests put the simulator here
   UsbReportPort* usb = nullptr;      // the adapter's device, while one is known
-  DriveView view;
 
   // The answer to the last request whose try ended without it: it may still arrive, late, and
   // must not be taken for the answer to a later request that echoes the same parameter and index.
@@ -53,30 +33,30 @@ struct DriveLink {
   };
   // What an exchange keeps between its tries and between operations; one reset drops it whole.
   struct State {
-    int runningOperations = 0;
-    // Requests sent and ports opened. A try that finds the count moved while it waited knows
-    // that an operation nested in its wait (the status monitor started inside a DCP query) used
-    // the line and took its answer.
-    uint64_t linkUses = 0;
-    uint64_t tryUses = 0;
-    // Only a try that began before the window asked to close is cut short by it: the steps that
-    // end an operation cleanly afterwards (the drive's transfer released, its 1401 restored) run
-    // whole.
-    bool tryCuttable = false;
     OwedAnswer owed;
     bool repeatOfOwed = false;  // the request on the line repeats the owed one byte for byte
     std::string tracePath = "Dump.txt";
     int traceOpenError = 0;  // errno of a failed open, reported at the first line
   } state;
 };
+// The installed link. While none is, the first use installs the one the session above names
+// (SetProgramDrive); without a session, the link layer's own serves (its tests, the tools).
 DriveLink& Drive();
-// Closes the line and drops the window, the adapter and the exchange's state (part of
-// ResetGlobals).
+// Installs LINK (nullptr: none); returns the one installed before.
+DriveLink* InstallDrive(DriveLink* link);
+// Names the link the first use of Drive() installs when none is; the drive session names the
+// program's own before the program starts.
+void SetProgramDrive(DriveLink& (*program)());
+// Closes the line and drops the window, the adapter, the running operation's state (not the
+// operations still on the stack) and the exchange's state (part of ResetGlobals).
 void ResetLink();
 
 // Prepares the link before an operation: reopens the COM port with the settings unless the
 // USB adapter is present; clears BusyFlag.
 void OpenSerialPort();
+// Closes the COM port at the end of an operation, unless an operation it runs inside goes on
+// with it.
+void ReleasePort();
 // One exchange with up to 2 tries.
 void Transfer();
 // One exchange with up to 5 tries and the Cancel / Retry / Ignore question on failure.
@@ -90,11 +70,9 @@ void SerialTransfer();
 // (bounded by the time-out after that try's own deadline): otherwise it would be taken for
 // REQUEST's answer. A repeat of the very same request needs no such wait: either answer is its.
 void PrepareLine(ByteTransport& t, const uint8_t* request);
-// True when the window asked to close after the running try began: its waits end at once.
-bool ExchangeCancelled();
 // Waits until T has a byte; false once DEADLINE has passed, even while bytes keep coming, and at
-// once when the line is gone, when the window asked to close after the try began, or when an
-// operation nested in this wait used the line.
+// once when the line is gone or the running operation ends the wait (a cancel after the try
+// began, an operation nested in this wait that used the line).
 bool WaitForByte(ByteTransport& t, int64_t deadline);
 // Reads one answer frame into RecvBuf (noise before its STX dropped); true when it came whole
 // before DEADLINE. An LGE too long for RecvBuf sets CommStatus to the broken-answer status.
@@ -115,9 +93,8 @@ void UsbTransfer();
 // Waits, serving the window (through PUMP when given), until the adapter's input report answers
 // REQUEST or DEADLINE passes. Reports with another echo are left from earlier requests and
 // passed over; when nothing else came, the last of them stays in RecvBuf with UsbAnswerFlag set
-// (a wrong echo). False at once when STOP says so.
-bool AwaitUsbAnswer(int64_t deadline, const uint8_t* request, const std::function<bool()>& stop,
-                    const std::function<void()>& pump);
+// (a wrong echo). False at once when the running operation ends a wait on ENDS.
+bool AwaitUsbAnswer(int64_t deadline, const uint8_t* request, EndsOn ends, const std::function<void()>& pump);
 // Sends COUNT bytes of TELEGRAM to the adapter as output report 4 and clears UsbAnswerFlag;
 // false when there is no adapter or it refused the report.
 bool SendUsbReport(const uint8_t* telegram, int count);

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <sys/ioctl.h>
 
 #include "link/clock.h"
 #include "link/com_manager.h"
-#include "link/exchange.h"
+#include "link/operation.h"
 #include "link/wait.h"
 #include "model/language.h"
 
@@ -146,7 +145,10 @@ int TSerial::inQueCount() { return active_ ? port_.inQueCount() : 0; }
 int TSerial::outQueCount() { return active_ ? port_.outQueCount() : 0; }
 
 int32_t TSerial::WriteBuf(const uint8_t* buffer, int32_t count) {
-  if (!active_ || count <= 0) return 0;
+  // While a write waits below, serving the window, an operation started in that wait (the status
+  // monitor inside a DCP query) must not put its bytes between this write's: the port takes
+  // nothing else until the write has ended.
+  if (!active_ || count <= 0 || writing_) return 0;
   // Bounded: a port that takes nothing (flow control held) gives up after the send time-out,
   // serving the window meanwhile.
   const int64_t deadline = NowMs() + (s_.TrmTimeOut > 0 ? s_.TrmTimeOut : kSyncReadBoundMs);
@@ -159,9 +161,12 @@ int32_t TSerial::WriteBuf(const uint8_t* buffer, int32_t count) {
   WaitFor taken;
   taken.done = written;
   // A line that hung up takes nothing ever again: waiting for it would only hold the window.
-  taken.stop = [this] { return port_.writeFailed() || ExchangeCancelled(); };
+  taken.stop = [this] { return port_.writeFailed(); };
+  taken.ends = EndsOn::CancelOfTry;
   taken.block = [this](int ms) { return port_.waitWritable(ms); };
+  writing_ = true;
   WaitUntil(deadline, taken);
+  writing_ = false;
   return done;
 }
 
@@ -170,11 +175,17 @@ int32_t TSerial::ReadBuf(uint8_t* buffer, int32_t count) {
   if (!SyncWait) return port_.read(buffer, std::min(count, inQueCount()));
   const int64_t deadline = NowMs() + (s_.RecTimeOut > 0 ? s_.RecTimeOut : kSyncReadBoundMs);
   int32_t done = 0;
-  while (done < count) {
+  WaitFor read;
+  read.done = [&] {
     done += port_.read(buffer + done, count - done);
-    if (done >= count || NowMs() > deadline || port_.hungUp()) break;
-    port_.waitReadable(10);
-  }
+    return done >= count;
+  };
+  read.stop = [this] { return port_.hungUp(); };
+  read.block = [this](int ms) { return port_.waitReadable(ms); };
+  // The caller takes the bytes in one piece: nothing served meanwhile may read them first.
+  read.serve = [] {};
+  // What came in the last slice before the bound still counts.
+  if (WaitUntil(deadline, read) == WaitEnd::Time) read.done();
   return done;
 }
 
@@ -277,7 +288,7 @@ void TSerial::eventLoop() {
   while (!stopEvents_) {
     // Bytes nobody has read yet keep the port readable: then only pause, or this loop would spin.
     // So do a hung-up line and a vanished device, which poll() reports at once.
-    if (port_.inQueCount() > 0 || port_.hungUp()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (port_.inQueCount() > 0 || port_.hungUp()) SleepUs(10 * 1000);
     else port_.waitReadable(20);
     int events = 0;
     const int in = port_.inQueCount(), out = port_.outQueCount();

@@ -146,6 +146,7 @@ class TSerial : public TCustomSerial, public ByteTransport {
   bool parityCheck_ = false;
   int32_t dataSize_ = 0;
   std::string lastError_;
+  bool writing_ = false;  // a write waits for the port to take its bytes
   std::thread eventThread_;
   std::atomic<bool> stopEvents_{false};
 };

@@ -116,8 +116,6 @@ struct LinkState {
   bool TransferTimeout = false;
   bool BatchMode = false;
   bool HydDrive = false;        // the connected drive reported a hydraulic type text
-  bool TransferRunning = false; // write all, read all or a drive-information reader runs
-  bool AbortRequested = false;  // the window is closing: running operations end now
 };
 extern LinkState Link;
 

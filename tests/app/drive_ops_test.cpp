@@ -8,7 +8,7 @@
 
 #include "fixtures/drive_window.h"
 #include "model/language.h"
-#include "param/transfer.h"
+#include "drive/transfer.h"
 #include "platform/widgets.h"
 
 namespace vesk {
@@ -95,13 +95,13 @@ TEST_F(DriveOpsTest, ClosingDuringATransferEndsItFirst) {
     f.SetUiEnabled(on);
     if (!on && !sawAbort) {
       f.close();  // the window is closed while the transfer runs
-      sawAbort = Link.AbortRequested;
+      sawAbort = Drive().operation.cancelled();
       EXPECT_TRUE(f.isVisible());
     }
   };
   f.BB_WriteallClick();
   EXPECT_TRUE(sawAbort);
-  EXPECT_FALSE(Link.TransferRunning);
+  EXPECT_FALSE(Drive().operation.transferRunning());
   EXPECT_LT(sim->nowMs(), 5000);  // ended at once, not by the watchdog
   QCoreApplication::processEvents();
   EXPECT_TRUE(isClosed());

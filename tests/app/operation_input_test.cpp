@@ -167,7 +167,7 @@ TEST_F(OperationInputTest, ACloseEndsAnyOperationAsACancelThenClosesWithTheSaveQ
     ASSERT_FALSE(prompts->messages.empty()) << c.name;
     EXPECT_EQ(prompts->messages.back().text, Texts(187)) << c.name;
     for (const auto& m : prompts->messages) EXPECT_NE(m.text.rfind(Texts(268), 0), 0u) << c.name << ": " << m.text;
-    EXPECT_FALSE(Link.Polling || Link.DcpPolling || Link.TransferRunning) << c.name;
+    EXPECT_FALSE(Link.Polling || Link.DcpPolling || Drive().operation.transferRunning()) << c.name;
     if (c.framing) {
       EXPECT_EQ(sim->value(1989), 0) << c.name << ": the drive's transfer was not released";
     }

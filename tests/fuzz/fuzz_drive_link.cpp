@@ -9,7 +9,7 @@
 #include "model/message_types.h"
 #include "param/param_files.h"
 #include "param/param_set.h"
-#include "param/transfer.h"
+#include "drive/transfer.h"
 
 #include <cstdlib>
 
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 5: DriveTypeTest(); break;
   }
 
-  if (Link.TransferRunning) std::abort();  // every way out ends the operation
+  if (Drive().operation.transferRunning()) std::abort();  // every way out ends the operation
   Drive().view = {};
   // What came from the drive goes on: into the lists and value texts, and into a saved set.
   if (ParamSet.ValueListMode) {

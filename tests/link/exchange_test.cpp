@@ -49,7 +49,8 @@ TEST(Exchange, TheProgramsResetForgetsTheLinksState) {
   Drive().state.tracePath = "elsewhere.txt";
   Drive().state.traceOpenError = 13;
   Drive().state.owed.live = true;
-  Drive().state.tryUses = 5;
+  Drive().operation.noteLineUse();
+  Drive().operation.cancel();
   Drive().view.telegramDone = [] {};
   Drive().serial = &other;
   TSerial::MainThreadDispatcher = [](std::function<void()> f) { f(); };
@@ -58,7 +59,8 @@ TEST(Exchange, TheProgramsResetForgetsTheLinksState) {
   EXPECT_EQ(Drive().state.tracePath, "Dump.txt");
   EXPECT_EQ(Drive().state.traceOpenError, 0);
   EXPECT_FALSE(Drive().state.owed.live);
-  EXPECT_EQ(Drive().state.tryUses, 0u);
+  EXPECT_FALSE(Drive().operation.lineUsedByNested());
+  EXPECT_FALSE(Drive().operation.cancelled());
   EXPECT_FALSE(Drive().view.telegramDone);
   EXPECT_EQ(Drive().serial, &Drive().SerCom);
   EXPECT_FALSE(TSerial::MainThreadDispatcher);
@@ -253,7 +255,7 @@ TEST(Exchange, ThePauseBeforeASendServesTheWindow) {
     Drive().view.pump = [&] {
       if (++served != 3) return;
       if (c.close) {
-        Link.AbortRequested = true;
+        Drive().operation.cancel();
         return;
       }
       CfgRec.Min_Delay = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "drive/reset.h"
 #include "link/clock.h"
 #include "link/com_manager.h"
 #include "link/exchange.h"
@@ -103,6 +104,12 @@ TEST(SerialComponent, OpensAPortMovesBytesAndFollowsTheRegistry) {
   std::string got;
   s.ReadStr(got);
   EXPECT_EQ(got, "ab");
+  // A read of more than comes ends at its bound with what came.
+  ASSERT_EQ(::write(pty.master, "cd", 2), 2);
+  s.SetRecTimeOut(50);
+  uint8_t in[5] = {};
+  EXPECT_EQ(s.ReadBuf(in, 5), 2);
+  EXPECT_EQ(std::string(in, in + 2), "cd");
 
   bool removed = false;
   s.OnCOMRemoved = [&](TCustomSerial&) { removed = true; };
@@ -187,27 +194,48 @@ TEST(SerialComponent, OpenPortReadsBackItsLine) {
 }
 
 // A port that takes nothing for a while (the line's buffer full, flow control held) is waited
-// for with the window served, and the write goes on as soon as the line takes bytes again.
+// for with the window served. The write goes on as soon as the line takes bytes again; an
+// operation started in the wait (the status monitor inside a DCP query) cannot put its bytes
+// between the write's; a cancel that comes in the wait ends it at once.
 TEST(SerialComponent, AWriteThePortHoldsUpServesTheWindow) {
-  Pty pty;
-  ASSERT_FALSE(pty.path.empty());
-  ResetCOMManager([&](int n) { return n == 1 ? pty.path : std::string(); });
-  TSerial s;
-  ASSERT_TRUE(s.Open()) << s.LastError();
-  std::string drained;
-  int served = 0;
-  Drive().view.pump = [&] {
-    ++served;
-    drained += pty.readAll();  // the drive's side takes what the line holds
-  };
-  const std::vector<uint8_t> data(256 * 1024, 0x55);
-  EXPECT_EQ(s.WriteBuf(data.data(), static_cast<int32_t>(data.size())), static_cast<int32_t>(data.size()));
-  EXPECT_GT(served, 0);
-  Drive().view = {};
-  drained += pty.readAll();
-  EXPECT_EQ(drained.size(), data.size());
-  s.Close();
-  ResetCOMManager([](int) { return std::string(); });
+  enum Event { Nothing, NestedWrite, Cancel };
+  for (const Event event : {Nothing, NestedWrite, Cancel}) {
+    SCOPED_TRACE(event);
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    ResetCOMManager([&](int n) { return n == 1 ? pty.path : std::string(); });
+    TSerial s;
+    ASSERT_TRUE(s.Open()) << s.LastError();
+    const uint8_t nested[3] = {0x02, 0x01, 0xAA};
+    std::string drained;
+    int served = 0, nestedWritten = -1;
+    Drive().operation.beginTry();
+    Drive().view.pump = [&] {
+      if (++served == 1 && event == NestedWrite) nestedWritten = s.WriteBuf(nested, 3);
+      if (served == 1 && event == Cancel) Drive().operation.cancel();
+      drained += pty.readAll();  // the drive's side takes what the line holds
+    };
+    const std::vector<uint8_t> data(256 * 1024, 0x55);
+    const int32_t written = s.WriteBuf(data.data(), static_cast<int32_t>(data.size()));
+    Drive().view = {};
+    EXPECT_GT(served, 0);
+    drained += pty.readAll();
+    if (event == Cancel) {
+      EXPECT_EQ(served, 1);
+      EXPECT_LT(written, static_cast<int32_t>(data.size()));
+    } else {
+      EXPECT_EQ(written, static_cast<int32_t>(data.size()));
+    }
+    EXPECT_EQ(drained, std::string(data.begin(), data.begin() + written));
+    if (event == NestedWrite) {
+      EXPECT_EQ(nestedWritten, 0);
+      EXPECT_EQ(s.WriteBuf(nested, 3), 3);  // the write has ended: the port takes bytes again
+      EXPECT_EQ(pty.readAll(), std::string(nested, nested + 3));
+    }
+    s.Close();
+    ResetGlobals();
+    ResetCOMManager([](int) { return std::string(); });
+  }
 }
 
 // A write to a line that hung up ends at once: with the clock standing still, waiting for the

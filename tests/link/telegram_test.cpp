@@ -127,15 +127,21 @@ TEST(CommErrors, ResetDropsTheWindowsViewAndTheLinksState) {
   Drive().view.askRetry = [](const std::string&) { return 4; };
   Drive().view.setUiEnabled = [](bool) {};
   Drive().state.owed.live = true;
-  Drive().state.linkUses = 7;
-  Drive().state.tryCuttable = true;
+  Drive().operation.noteLineUse();
+  Drive().operation.cancel();
+  Drive().operation.beginTry();
+  Drive().operation.arm(0);  // passed at once
   ResetGlobals();
   EXPECT_FALSE(Drive().view.pump);
   EXPECT_FALSE(Drive().view.askRetry);
   EXPECT_FALSE(Drive().view.setUiEnabled);
   EXPECT_FALSE(Drive().state.owed.live);
-  EXPECT_EQ(Drive().state.linkUses, 0u);
-  EXPECT_FALSE(Drive().state.tryCuttable);
+  EXPECT_FALSE(Drive().operation.lineUsedByNested());
+  EXPECT_FALSE(Drive().operation.cancelled());
+  Drive().operation.cancel();
+  EXPECT_FALSE(Drive().operation.cutsTry());  // no try began since the reset
+  EXPECT_FALSE(Drive().operation.timedOut());  // the deadline went with the reset
+  ResetGlobals();
 }
 
 TEST(SerialSettingsLine, RoundTripAndRefusals) {

@@ -24,7 +24,7 @@
 #include "model/language.h"
 #include "model/settings.h"
 #include "param/param_set.h"
-#include "param/transfer.h"
+#include "drive/transfer.h"
 #include "sim_line.h"
 #include "sim_process.h"
 

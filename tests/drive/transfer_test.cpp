@@ -12,7 +12,7 @@
 #include "model/text_file.h"
 #include "param/param_files.h"
 #include "param/param_set.h"
-#include "param/transfer.h"
+#include "drive/transfer.h"
 
 namespace vesk {
 namespace {
@@ -133,6 +133,21 @@ TEST_F(TransferTest, ReadAllFetchesTheDrivesSet) {
   EXPECT_FALSE(TypeData[25].Value.empty());  // the drive information came along
   EXPECT_EQ(TypeData[25].Value.rfind("RX745", 0), 0u);
   EXPECT_EQ(sim_->value(1989), 0);
+}
+
+// The bound of the wait for the enable input belongs to that wait only: a read all that takes
+// longer than it on a slow line (a second's pause before every send) still reads every element of
+// the indexed parameter.
+TEST_F(TransferTest, ReadAllOutlastsItsReadyWaitsBound) {
+  start();
+  CfgRec.Min_Delay = 1000;
+  sim_->setValue(1978, 2, 55);
+  ReadAll();
+  EXPECT_GT(sim_->nowMs(), kReadyWaitMs);
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(desc(1978, 2).Value1, 55);
+  EXPECT_TRUE(ParamSet.NotFromDrive.empty());
 }
 
 TEST_F(TransferTest, ReadAllOutOfRangeAndRawFallBack) {

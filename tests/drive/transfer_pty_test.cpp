@@ -21,7 +21,7 @@
 #include "model/language.h"
 #include "model/settings.h"
 #include "param/param_set.h"
-#include "param/transfer.h"
+#include "drive/transfer.h"
 #include "pty_server.h"
 
 namespace vesk {
@@ -134,7 +134,7 @@ class TransferPtyTest : public ::testing::Test {
   void expectCleanEnd(const std::string& name, std::optional<int32_t> drive1401) {
     EXPECT_TRUE(uiEnabled) << name;
     EXPECT_FALSE(Drive().SerCom.Active()) << name;
-    EXPECT_FALSE(Link.TransferRunning) << name;
+    EXPECT_FALSE(Drive().operation.transferRunning()) << name;
     const auto log = requests();
     const auto framing = last(log, 1989);
     ASSERT_TRUE(framing) << name;
@@ -298,7 +298,7 @@ TEST_F(TransferPtyTest, ReadAllEndsTheFramingOnEveryWayOut) {
     answers = c.answers;
     ReadAll();
     EXPECT_TRUE(uiEnabled || c.rawList) << c.name;  // the raw list's view switches the tool bar on
-    EXPECT_FALSE(Link.TransferRunning) << c.name;
+    EXPECT_FALSE(Drive().operation.transferRunning()) << c.name;
     EXPECT_EQ(ParamSet.ValueListMode, c.rawList) << c.name;
     if (!drive([](DriveSim& s) { return s.hungUp(); })) {
       EXPECT_EQ(last(requests(), 1989)->value, 0) << c.name << ": the drive is left in its transfer state";
@@ -525,7 +525,7 @@ TEST_F(TransferPtyTest, WatchdogsEndTheWaits) {
     c.run();
     EXPECT_EQ(messages.empty() ? "" : messages.front(), c.firstMessage) << c.name;
     EXPECT_EQ(errors.empty() ? "" : errors.front(), c.firstError) << c.name;
-    EXPECT_FALSE(Link.TransferRunning) << c.name;
+    EXPECT_FALSE(Drive().operation.transferRunning()) << c.name;
     EXPECT_EQ(Drive().SerCom.Active(), c.portOpen) << c.name;
     if (c.framingEnded) {
       EXPECT_EQ(drive([](DriveSim& s) { return s.value(1989); }), 0) << c.name;

@@ -10,19 +10,7 @@
 
 namespace vesk {
 
-// A watchdog on the millisecond clock: once armed, TransferTimeout is set when its time is up.
-class Watchdog {
- public:
-  void arm(int ms);
-  void disarm() { deadline_ = -1; }
-  // Sets Link.TransferTimeout when the armed time has passed; returns the flag.
-  bool check();
-
- private:
-  int64_t deadline_ = -1;
-};
-
-// A pause that keeps the window alive; ends early when the window is closing.
+// A pause that keeps the window alive; ends early when the running operation is cancelled.
 void DelayMs(int ms);
 
 // Reads the drive's type text and sets HydDrive; false (and no change) when the exchange fails.
@@ -30,11 +18,12 @@ bool DriveTypeTest();
 
 void WriteAll();
 void ReadAll();
-void WriteIndexedParas(Watchdog& watchdog);
-void WriteIndexedPara(Watchdog& watchdog);
+// The indexed parameter's handshakes; each step's bound is the running operation's deadline.
+void WriteIndexedParas();
+void WriteIndexedPara();
 // ONREAD, when given, hears the position of each element read.
-void ReadIndexedParas(Watchdog& watchdog, const std::function<void(size_t)>& onRead = {});
-void ReadIndexedPara(Watchdog& watchdog);
+void ReadIndexedParas(const std::function<void(size_t)>& onRead = {});
+void ReadIndexedPara();
 
 // The drive-information readers; in BatchMode they use the open link and leave the tool bar.
 void ReadTypeData();

@@ -1,4 +1,4 @@
-#include "param/transfer.h"
+#include "drive/transfer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +24,7 @@ namespace vesk {
 namespace {
 
 void pump() { ServeWindow(); }
+RunningOperation& op() { return Drive().operation; }
 
 int message(const std::string& text, TMsgDlgType type, unsigned buttons) {
   return Drive().view.message ? Drive().view.message(text, type, buttons) : (buttons & mbOK ? mrOk : mrCancel);
@@ -51,11 +52,9 @@ bool writable(const TParamDesc& d) {
 }
 uint8_t writeCommand(int32_t number) { return number >= 1900 && number <= 1999 ? kCmdWritePara : kCmdWriteStore; }
 
-// Marks an operation as running for its whole length, so the window can end it cleanly.
+// A transfer or reader runs for its whole length, so the window can end it cleanly.
 struct Running {
-  Running() { Link.TransferRunning = true; }
-  ~Running() { Link.TransferRunning = false; }
-  DriveOperation operation;
+  DriveOperation operation{OperationKind::Transfer};
 };
 
 // Runs ELEMENT with the description cursor on every description KEEP accepts, until a failure.
@@ -69,8 +68,8 @@ void forEachElement(Keep keep, Element element) {
 }
 
 // An element the drive did not confirm ends the walk as a wrong echo.
-void endElement(Watchdog& dog, bool done) {
-  dog.disarm();
+void endElement(bool done) {
+  op().disarm();
   if (!done) {
     Link.BusyFlag = true;
     Link.CommStatus = kCommEcho;
@@ -79,7 +78,7 @@ void endElement(Watchdog& dog, bool done) {
 
 // A closing window ends the operation as if the user had cancelled.
 bool aborted() {
-  if (!Link.AbortRequested) return false;
+  if (!op().cancelled()) return false;
   Link.BusyFlag = true;
   Link.CommStatus = kCommCancelled;
   return true;
@@ -114,19 +113,6 @@ void reportWalkEnd() {
 
 }  // namespace
 
-void Watchdog::arm(int ms) {
-  deadline_ = NowMs() + ms;
-  Link.TransferTimeout = false;
-}
-
-bool Watchdog::check() {
-  if (deadline_ >= 0 && NowMs() >= deadline_) {
-    deadline_ = -1;
-    Link.TransferTimeout = true;
-  }
-  return Link.TransferTimeout;
-}
-
 int LineScaledMs(int baseMs, int exchanges) {
   const int64_t baud = BaudTable[static_cast<size_t>(std::clamp(CfgRec.Baudrate, 0, 8))];
   // A request and a value answer, 11 bits a character (start, 8 data, parity, stop).
@@ -135,7 +121,7 @@ int LineScaledMs(int baseMs, int exchanges) {
 }
 
 void DelayMs(int ms) {
-  PauseMs(ms, [] { return Link.AbortRequested; }, 5);
+  PauseMs(ms, EndsOn::Cancel, {}, 5);
 }
 
 bool DriveTypeTest() {
@@ -160,7 +146,7 @@ bool OpenAndMatchDrive() {
 
 // --- Write all ---
 
-void WriteIndexedPara(Watchdog& dog) {
+void WriteIndexedPara() {
   TParamDesc& d = *Descriptions.current();
   enum { Select, ConfirmSelection, WriteValue, ConfirmValue } state = Select;
   bool done = false;
@@ -168,13 +154,13 @@ void WriteIndexedPara(Watchdog& dog) {
   Link.TransferTimeout = false;
   const uint16_t selector = SelectorParameter(d.Number);
   const int32_t expected = static_cast<int32_t>(static_cast<uint32_t>(d.Value1) + static_cast<uint32_t>(d.Index) * static_cast<uint32_t>(kElementFactor));
-  while (!Link.BusyFlag && !dog.check() && !done && !aborted()) {
+  while (!Link.BusyFlag && !op().timedOut() && !done && !aborted()) {
     int32_t v;
     switch (state) {
       case Select:
         if (exchange(kCmdWritePara, selector, 0, d.Index)) {
           state = ConfirmSelection;
-          dog.arm(LineScaledMs(2000, 4));
+          op().arm(LineScaledMs(2000, 4));
           counter = Link.TelegramCounter;
         }
         break;
@@ -182,14 +168,14 @@ void WriteIndexedPara(Watchdog& dog) {
         Link.TelegramCounter = counter;
         if (read(d.Number, &v) && elementValue(v, d)) {
           state = WriteValue;
-          dog.disarm();
+          op().disarm();
         }
         break;
       case WriteValue:
         Link.TelegramCounter = counter + 1;
         if (exchange(kCmdWritePara, d.Number, 0, d.Value1)) {
           state = ConfirmValue;
-          dog.arm(LineScaledMs(2000, 4));
+          op().arm(LineScaledMs(2000, 4));
         }
         break;
       case ConfirmValue:
@@ -200,14 +186,14 @@ void WriteIndexedPara(Watchdog& dog) {
     DelayMs(300);
     pump();
   }
-  endElement(dog, done);
+  endElement(done);
 }
 
-void WriteIndexedParas(Watchdog& dog) {
+void WriteIndexedParas() {
   const uint16_t n = indexedParameter();
   // A hydraulic set writes its writable elements only; a standard set writes every element.
   forEachElement([n](const TParamDesc& d) { return d.Number == n && (!ParamSet.HydMaster || (d.Flags & 7) == 7); },
-                 [&dog] { WriteIndexedPara(dog); });
+                 [] { WriteIndexedPara(); });
 }
 
 // A set to send: the described set, or in value-list mode the value list.
@@ -216,7 +202,6 @@ bool HaveSetToWrite() { return ParamSet.ValueListMode || (ParamSet.ParamSetValid
 void WriteAll() {
   if (!HaveSetToWrite()) return;
   Running running;
-  Watchdog dog;
   if (!OpenAndMatchDrive()) return;
   Link.StartTime = NowMs();
   int32_t saved1401 = -1;
@@ -247,14 +232,14 @@ void WriteAll() {
   if (!exchange(kCmdWritePara, kPnuTransfer, 0, kTransferStart)) ShowCommError();
 
   // Start handshake: the drive confirms with its transfer bit.
-  dog.arm(LineScaledMs(5000, 8));
+  op().arm(LineScaledMs(5000, 8));
   bool confirmed = false;
-  while (!Link.BusyFlag && !confirmed && !dog.check() && !aborted()) {
+  while (!Link.BusyFlag && !confirmed && !op().timedOut() && !aborted()) {
     if (read(kPnuStatus, &v)) confirmed = (v & kStatusTransferRunning) != 0;
     else ShowCommError();
     pump();
   }
-  dog.disarm();
+  op().disarm();
   Link.TelegramCounter = 0;
   if (Link.TransferTimeout) message(joined(39, 40), mtError, mbOKOnly);
 
@@ -301,7 +286,7 @@ void WriteAll() {
         if (!(sent && Link.CommStatus == kCommRetry)) ++i;
       }
     }
-    if (!Link.BusyFlag) WriteIndexedParas(dog);
+    if (!Link.BusyFlag) WriteIndexedParas();
     if (Link.BusyFlag) {
       reportWalkEnd();
     } else {
@@ -318,8 +303,7 @@ void WriteAll() {
   call(Drive().view.setStatusText, 45);
   call(Drive().view.setMarquee, true);
   const bool startTimedOut = Link.TransferTimeout;  // skips this wait
-  Watchdog storeDog;
-  storeDog.arm(kStoreWaitMs);
+  op().arm(kStoreWaitMs);
   Link.TransferTimeout = startTimedOut;
   bool finished = false;
   while (!Link.BusyFlag && !finished && !Link.TransferTimeout && !aborted()) {
@@ -328,7 +312,7 @@ void WriteAll() {
     pump();
     // Once every value is in the drive, only the end is unconfirmed: the user must not think
     // the transfer failed.
-    if (!finished && storeDog.check())
+    if (!finished && op().timedOut())
       message(released ? joined(39, 485) : joined(39, 40), released ? mtWarning : mtError, mbOKOnly);
   }
   call(Drive().view.setMarquee, false);
@@ -338,16 +322,16 @@ void WriteAll() {
 
 // --- Read all ---
 
-void ReadIndexedPara(Watchdog& dog) {
+void ReadIndexedPara() {
   TParamDesc& d = *Descriptions.current();
   bool selected = false, done = false;
   int32_t counter = 0;
   Link.TransferTimeout = false;
-  while (!Link.BusyFlag && !dog.check() && !done && !aborted()) {
+  while (!Link.BusyFlag && !op().timedOut() && !done && !aborted()) {
     if (!selected) {
       if (exchange(kCmdWritePara, SelectorParameter(d.Number), 0, d.Index)) {
         selected = true;
-        dog.arm(LineScaledMs(2000, 4));
+        op().arm(LineScaledMs(2000, 4));
         counter = Link.TelegramCounter;
       } else {
         ShowCommError();
@@ -364,7 +348,7 @@ void ReadIndexedPara(Watchdog& dog) {
     }
     pump();
   }
-  endElement(dog, done);
+  endElement(done);
 }
 
 namespace {
@@ -372,9 +356,9 @@ namespace {
 bool readElement(const TParamDesc& d) { return d.Number == indexedParameter() && (d.Flags & 3) == 3; }
 }  // namespace
 
-void ReadIndexedParas(Watchdog& dog, const std::function<void(size_t)>& onRead) {
+void ReadIndexedParas(const std::function<void(size_t)>& onRead) {
   forEachElement(readElement, [&] {
-    ReadIndexedPara(dog);
+    ReadIndexedPara();
     if (!Link.BusyFlag && onRead) onRead(static_cast<size_t>(Descriptions.cursor()));
   });
 }
@@ -386,7 +370,6 @@ void ReadAll() {
   if (!ParamSet.ParamSetValid || Descriptions.empty()) return;
   if (Drive().view.askSaveIfModified && Drive().view.askSaveIfModified()) return;
   Running running;
-  Watchdog dog;
   if (!OpenAndMatchDrive()) return;
   int32_t v;
   if (!read(kPnuStatus, &v)) return ShowCommError();
@@ -410,8 +393,7 @@ void ReadAll() {
     call(Drive().view.setUiEnabled, true);
     call(Drive().view.hourglass, false);
   };
-  Watchdog readyDog;
-  readyDog.arm(kReadyWaitMs);
+  op().arm(kReadyWaitMs);
   for (;;) {
     if (!read(kPnuInputs, &v) || aborted()) {
       ShowCommError();
@@ -419,11 +401,12 @@ void ReadAll() {
     }
     if (!(v & kInputEnable)) break;
     pump();
-    if (readyDog.check()) {
+    if (op().timedOut()) {
       message(joined(43, 44), mtError, mbOKOnly);
       return giveUp();
     }
   }
+  op().disarm();  // the drive is ready: the walk's handshakes arm their own time
   call(Drive().view.setStatusText, 46);
   Link.TelegramCounter = 0;
   call(Drive().view.hourglass, false);
@@ -502,7 +485,7 @@ void ReadAll() {
     if (leftOut > 0) message(Texts(482) + " " + IntToText(leftOut), mtWarning, mbOKOnly);
   }
 
-  if (!Link.BusyFlag) ReadIndexedParas(dog, [&fromDrive](size_t k) { fromDrive[k] = 1; });
+  if (!Link.BusyFlag) ReadIndexedParas([&fromDrive](size_t k) { fromDrive[k] = 1; });
   const bool endedEarly = Link.BusyFlag;
   if (!Link.BusyFlag) {
     if (!exchange(kCmdWritePara, kPnuTransfer, 0, 0)) ShowCommError();
@@ -538,7 +521,7 @@ void ReadAll() {
     call(Drive().view.showReadSet);
     ParamSet.ParamSetModified = true;
     call(Drive().view.setUiEnabled, true);
-    if (endedEarly && !Link.AbortRequested)
+    if (endedEarly && !op().cancelled())
       message(Texts(480) + " " + IntToText(got) + " / " + IntToText(toRead) + "\r" + Texts(481), mtWarning,
               mbOKOnly);
   }
@@ -631,10 +614,9 @@ void ReadOperatingData() {
 void ReadFaultLogs() {
   {
     Running running;
-    Watchdog dog;
     // Inside read all there is no time-out message, but the wait is bounded all the same. The
     // bound covers the reader's telegrams and the ring's polls at the line's speed.
-    dog.arm(LineScaledMs(8000, 2 * kFaultLogTelegrams));
+    op().arm(LineScaledMs(8000, 2 * kFaultLogTelegrams));
     ReaderFrame frame(kFaultLogTelegrams);
     pump();
     // The log shows one drive only: the first answer empties it, so entries this read does not
@@ -665,7 +647,7 @@ void ReadFaultLogs() {
     int32_t toggle = 0, p = 0, start = 0, v = 0;
     int entries = 0;  // ring positions whose entry was read
     bool done = false, badPosition = false;
-    while (!Link.BusyFlag && !dog.check() && !done && !aborted()) {
+    while (!Link.BusyFlag && !op().timedOut() && !done && !aborted()) {
       switch (state) {
         case 0:
           if (read(kPnuStatus, &v)) { toggle = v & kStatusRingMoved; state = 1; }
@@ -712,7 +694,7 @@ void ReadFaultLogs() {
       pump();
     }
     // A reader that got no answer at all has said why with the link error and changed nothing.
-    if (fresh && !Link.AbortRequested) {
+    if (fresh && !op().cancelled()) {
       const std::string incomplete = Texts(484) + " " + IntToText(entries) + " / 10";
       // The drive is blamed only when it did not answer: a ring that answered every poll but
       // never moved says so, and inside read all the bound's end is no time-out of the drive.
