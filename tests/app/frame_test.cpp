@@ -648,7 +648,7 @@ TEST_F(FrameTest, QtsOwnDialogTextsFollowTheLanguageAndTheFilterReadsOnce) {
   EXPECT_EQ(cancel, "Abbrechen");
   EXPECT_EQ(filter, QString::fromStdString(Texts(34)) + " (*.RXP *.rxp)");
   CfgRec.Sprache = 1;
-  ApplyLanguage();
+  ApplyLanguage(Windows.Form1);
   std::tie(look, filter, cancel) = texts();
   EXPECT_EQ(look, "Look in:");
   EXPECT_EQ(cancel, "Cancel");

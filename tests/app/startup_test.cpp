@@ -198,7 +198,7 @@ TEST_F(StartupTest, LanguageCaptionsAndSwitching) {
   auto* pkw = f.w<QComboBox>("CB_PKW");
   pkw->setCurrentIndex(-1);
   CfgRec.Sprache = 1;
-  ApplyLanguage();
+  ApplyLanguage(&f);
   EXPECT_NE(f.w<QToolButton>("SB_New")->text(), german);
   EXPECT_EQ(f.w<QToolButton>("SB_New")->text(), QString::fromStdString(Texts(0)));
   EXPECT_EQ(pkw->currentIndex(), 0);
