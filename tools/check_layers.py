@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks the source tree's layers: every include stays within the folders its library may
-see (as src/CMakeLists.txt lists them for each vesk_layer) and no include climbs out with
-'..'; with --circles also that no two source modules (a .h with its .cpp) include each other,
-directly or around a circle. Prints each finding and exits 1 when there is one."""
+see (as src/CMakeLists.txt lists them for each vesk_layer), no include climbs out with '..',
+and no two source modules (a .h with its .cpp) include each other, directly or around a
+circle. Prints each finding and exits 1 when there is one."""
 import os
 import re
 import sys
@@ -95,7 +95,7 @@ sys.setrecursionlimit(10000)
 for v in sorted(graph):
     if v not in index:
         visit(v)
-for c in circles if "--circles" in sys.argv else []:
+for c in circles:
     findings.append("include circle: " + " <-> ".join(c))
 
 for line in findings:
