@@ -66,7 +66,7 @@ for folder, _, files in os.walk(src):
                 findings.append(f"src/{rel}:{n}: {lib} may not include {inc}")
             target = os.path.splitext(inc)[0]
             if target != module and os.path.exists(os.path.join(src, inc)):
-                graph.setdefault(module, set()).add(target)
+                graph.setdefault(module, {}).setdefault(target, f"src/{rel}:{n}: includes {inc}")
 
 # Include circles between modules (strongly connected parts of the graph).
 index, low, stack, on, count, circles = {}, {}, [], set(), [0], []
@@ -95,8 +95,33 @@ sys.setrecursionlimit(10000)
 for v in sorted(graph):
     if v not in index:
         visit(v)
+# Each circle as one shortest way round from its first module, with the include lines that make
+# it: one of them has to go.
+def way_round(start, members):
+    """The shortest way from START along includes within MEMBERS back to START."""
+    before, queue = {start: None}, [start]
+    while queue:
+        v = queue.pop(0)
+        for w in sorted(graph.get(v, {})):
+            if w == start:
+                way = [start]
+                while v is not None:
+                    way.insert(0, v)
+                    v = before[v]
+                return way
+            if w in members and w not in before:
+                before[w] = v
+                queue.append(w)
+    return [start]
+
 for c in circles:
-    findings.append("include circle: " + " <-> ".join(c))
+    way = way_round(c[0], set(c))
+    text = "include circle: " + " -> ".join(way)
+    if len(c) > len(way) - 1:
+        text += " (in the same knot: " + ", ".join(m for m in c if m not in way) + ")"
+    findings.append(text)
+    for a, b in zip(way, way[1:]):
+        findings.append("  " + graph[a][b])
 
 for line in findings:
     print(line)
