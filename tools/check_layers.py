@@ -2,12 +2,14 @@
 """Checks the source tree's layers: every include stays within the folders its library may
 see (as src/CMakeLists.txt lists them for each vesk_layer), no include climbs out with '..',
 and no two source modules (a .h with its .cpp) include each other, directly or around a
-circle. Prints each finding and exits 1 when there is one."""
+circle. Prints each finding and exits 1 when there is one. An argument names another source
+tree to check (the check's own test)."""
 import os
 import re
 import sys
 
-src = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
+args = [a for a in sys.argv[1:] if not a.startswith("--")]
+src = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
 src = os.path.normpath(src)
 
 # The layer table from the build: library -> (visible folders, sources).
@@ -95,6 +97,7 @@ sys.setrecursionlimit(10000)
 for v in sorted(graph):
     if v not in index:
         visit(v)
+
 # Each circle as one shortest way round from its first module, with the include lines that make
 # it: one of them has to go.
 def way_round(start, members):
