@@ -1,5 +1,6 @@
-// The user settings record: what the settings file holds, as the program uses it. Kept apart
-// from the file that stores it, since the lowest layers read the chosen language from it.
+// The user settings record: what the settings file holds, as the program uses it. It stands
+// apart from the file that stores it (model/settings.h): the texts every file reader speaks in
+// take the window's language from it, and the settings file is read by those readers.
 #pragma once
 
 #include <array>

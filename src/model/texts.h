@@ -1,6 +1,6 @@
-// The texts of the loaded language, which every message of the program is said in. The files
-// that hold them are read by model/language.h; the readers of files below that speak through
-// this table too.
+// The texts of the loaded language, in which the program says everything. The language file
+// that fills them is read by model/language.h, above the file readers; the readers, below it,
+// say their own messages through this table.
 #pragma once
 
 #include <array>
