@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Checks the source tree's layers: every include stays within the folders its library may
-see (as src/CMakeLists.txt lists them for each vesk_layer) and no include climbs out with
-'..'; with --circles also that no two source modules (a .h with its .cpp) include each other,
-directly or around a circle. Prints each finding and exits 1 when there is one."""
+see (as src/CMakeLists.txt lists them for each vesk_layer), no include climbs out with '..',
+and no two source modules (a .h with its .cpp) include each other, directly or around a
+circle. Prints each finding and exits 1 when there is one. An argument names another source
+tree to check (the check's own test)."""
 import os
 import re
 import sys
 
-src = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
+args = [a for a in sys.argv[1:] if not a.startswith("--")]
+src = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
 src = os.path.normpath(src)
 
 # The layer table from the build: library -> (visible folders, sources).
@@ -66,7 +68,7 @@ for folder, _, files in os.walk(src):
                 findings.append(f"src/{rel}:{n}: {lib} may not include {inc}")
             target = os.path.splitext(inc)[0]
             if target != module and os.path.exists(os.path.join(src, inc)):
-                graph.setdefault(module, set()).add(target)
+                graph.setdefault(module, {}).setdefault(target, f"src/{rel}:{n}: includes {inc}")
 
 # Include circles between modules (strongly connected parts of the graph).
 index, low, stack, on, count, circles = {}, {}, [], set(), [0], []
@@ -95,8 +97,34 @@ sys.setrecursionlimit(10000)
 for v in sorted(graph):
     if v not in index:
         visit(v)
-for c in circles if "--circles" in sys.argv else []:
-    findings.append("include circle: " + " <-> ".join(c))
+
+# Each circle as one shortest way round from its first module, with the include lines that make
+# it: one of them has to go.
+def way_round(start, members):
+    """The shortest way from START along includes within MEMBERS back to START."""
+    before, queue = {start: None}, [start]
+    while queue:
+        v = queue.pop(0)
+        for w in sorted(graph.get(v, {})):
+            if w == start:
+                way = [start]
+                while v is not None:
+                    way.insert(0, v)
+                    v = before[v]
+                return way
+            if w in members and w not in before:
+                before[w] = v
+                queue.append(w)
+    return [start]
+
+for c in circles:
+    way = way_round(c[0], set(c))
+    text = "include circle: " + " -> ".join(way)
+    if len(c) > len(way) - 1:
+        text += " (in the same knot: " + ", ".join(m for m in c if m not in way) + ")"
+    findings.append(text)
+    for a, b in zip(way, way[1:]):
+        findings.append("  " + graph[a][b])
 
 for line in findings:
     print(line)

@@ -9,7 +9,6 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "app/main_window.h"
 #include "app/windows.h"
 #include "frame_dialogs/setup.h"
 #include "model/global.h"
@@ -77,7 +76,7 @@ void bound(QWidget* root, const char* name, int n) {
   if (QLabel* l = BoundLabel(root->findChild<QWidget*>(name))) l->setText(text(n));
 }
 
-void applyMainWindow(TForm1& f) {
+void applyMainWindow(QWidget& f) {
   apply(&f, {{"SB_New", 0, 1}, {"SB_Load", 2, 3}, {"SB_Save", 4, 5}, {"SB_Print", 75, 76},
              {"SB_Setup", 6, 7}, {"SB_Ende", 8, 9}, {"L30", 46, -1},
              {"TS_Anzeige", 10, -1, kTwo}, {"TS_Para", 11, -1, kTwo}, {"TS_Betrieb", 12, -1, kTwo},
@@ -115,7 +114,7 @@ void applyMainWindow(TForm1& f) {
   apply(&f, {{"GB_senden", 289, -1}, {"GB_Empfang", 290, -1}, {"BB_Send", 284, 285},
              {"L1", 281, -1}, {"L2", 282, -1}, {"L3", 283, -1},
              {"L1_1", 281, -1}, {"L2_1", 282, -1}, {"L3_1", 283, -1}});
-  if (auto* pkw = f.w<QComboBox>("CB_PKW")) {
+  if (auto* pkw = f.findChild<QComboBox*>("CB_PKW")) {
     int index = pkw->currentIndex();
     if (index < 0 || index > 3) index = 0;
     for (int k = 0; k < 4 && k < pkw->count(); ++k) pkw->setItemText(k, text(291 + k));
@@ -133,7 +132,7 @@ void applyMainWindow(TForm1& f) {
              {"RB_Raster4", -1, 277}, {"BB_Norm", 189, 190}, {"L_activ", 213, -1},
              {"L_activD", 213, -1}, {"BB_Skal", 302, 300}, {"BB_SkalD", 302, 300},
              {"GB_File", 303, 304}, {"BB_New", 305, 306}});
-  setCaption(f.w<QWidget>("BB_RX_PNV"),
+  setCaption(f.findChild<QWidget*>("BB_RX_PNV"),
              QString::fromStdString(Recorder.HydModus ? Lang.ModelTextHyd : Lang.ModelTextStd));
   apply(&f, {{"BB_RX_PNV", -1, 318}});
 
@@ -199,24 +198,14 @@ void applyDialogs() {
 
 }  // namespace
 
-void ApplyLanguage() {
+void ApplyLanguage(QWidget* mainWindow) {
   LoadLanguageSection(Frame.WorkFolder, CfgRec.Sprache);
   const int index = std::clamp(CfgRec.Sprache, 0, kLanguageSlots - 1);
   InstallQtTranslation(QString::fromStdString(Lang.LanguageNames[static_cast<size_t>(index)]), index);
   FillLanguageTables();
   for (int k = 0; k < 26; ++k) TypeData[k].Caption = Texts(226 + k);
   applyDialogs();
-  if (TForm1* f = Windows.Form1) {
-    applyMainWindow(*f);
-    f->FillSignalCombos();
-    if (ParamSet.ListHasRows) f->ShowMotorSpeed();
-    f->ApplyIoLabels(ParamSet.HydMaster);
-    // The drive-information rows carry texts of the language too: their captions and the
-    // mark of a value not read.
-    f->ShowTypeData();
-    f->ShowFaultLogs();
-    f->ShowOperatingData();
-  }
+  if (mainWindow) applyMainWindow(*mainWindow);
 }
 
 }  // namespace vesk

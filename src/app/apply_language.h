@@ -1,10 +1,13 @@
 // Loads the chosen language and writes its texts into every window's captions and hints.
 #pragma once
 
+class QWidget;
+
 namespace vesk {
 
 // Reads the language file again for the chosen language (when there is one), then sets every
-// caption and hint of the ten windows and refreshes the displays that build texts of their own.
-void ApplyLanguage();
+// caption and hint of the dialogs and of MAINWINDOW's controls, found by their names. The
+// displays that build texts of their own the main window refreshes itself afterwards.
+void ApplyLanguage(QWidget* mainWindow);
 
 }  // namespace vesk

@@ -249,7 +249,7 @@ void TForm1::FormActivate() {
   Lang.LanguageCount = ReadLanguageNames(Frame.WorkFolder);
   // A language that is no longer in the file would leave every caption empty.
   if (Lang.LanguageCount > 0 && CfgRec.Sprache >= Lang.LanguageCount) CfgRec.Sprache = 0;
-  ApplyLanguage();
+  ShowLanguage();
   if (Lang.LanguageCount == 0) {
     MessageDialog(kNoLanguageMessage, mtError, mbOKOnly);
     // Without texts the program cannot work: end now, without the dialogs of the
@@ -450,10 +450,22 @@ void TForm1::SB_SetupClick() {
   const int before = CfgRec.Sprache;
   ShowModal(*Windows.Frm_Setup);
   SetHintsEnabled(CfgRec.Hilfen);
-  if (CfgRec.Sprache != before) ApplyLanguage();
+  if (CfgRec.Sprache != before) ShowLanguage();
   w<QWidget>("GB_Status")->setVisible(CfgRec.Status);
   setPageTabVisible("TS_Single", CfgRec.Einzel);
   ReportUnnumberedPorts();  // the dialog took a fresh look at the devices
+}
+
+void TForm1::ShowLanguage() {
+  ApplyLanguage(this);
+  FillSignalCombos();
+  if (ParamSet.ListHasRows) ShowMotorSpeed();
+  ApplyIoLabels(ParamSet.HydMaster);
+  // The drive-information rows carry texts of the language too: their captions and the
+  // mark of a value not read.
+  ShowTypeData();
+  ShowFaultLogs();
+  ShowOperatingData();
 }
 
 void TForm1::ApplyIoLabels(bool hyd) {

@@ -231,6 +231,9 @@ class TForm1 : public QMainWindow {
   void PaintChannelColours();
   // Names the serial devices that found no free COM number, each once per run.
   void ReportUnnumberedPorts();
+  // The chosen language on every window (ApplyLanguage), then on the displays of this one
+  // that build texts of their own.
+  void ShowLanguage();
   bool closed_ = false;
 };
 

@@ -21,10 +21,18 @@ namespace vesk {
 
 AppWindows Windows;
 
+namespace {
+// The application's font as the platform gave it, before the windows set theirs.
+const QFont& platformFont() {
+  static const QFont font = QApplication::font();
+  return font;
+}
+}  // namespace
+
 void CreateWindows(const QStringList& args) {
   // The windows are laid out for an 8-point text, as the drive maker's program shows them;
   // with the larger desktop default the measurement page would not fit the window's width.
-  QFont font = QApplication::font();
+  QFont font = platformFont();
   if (font.pointSizeF() > 8) {
     font.setPointSizeF(8);
     QApplication::setFont(font);
@@ -51,6 +59,7 @@ void DestroyWindows() {
 
 void ResetProgram() {
   ResetGlobals();
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::setFont(platformFont());
   ResetSkins();
   ResetQtTranslation();
   ResetPrompts();

@@ -38,7 +38,8 @@ void CreateWindows(const QStringList& args);
 void DestroyWindows();
 
 // The program's start-up state while no window exists: every lower layer's reset
-// (ResetGlobals), then the look, Qt's language, the prompts and the windows' own recording state.
+// (ResetGlobals), then the look (the platform's font, no skin), Qt's language, the prompts and
+// the windows' own recording state.
 void ResetProgram();
 
 // From now on SIGTERM, SIGINT and SIGHUP end the program as a close would: a running

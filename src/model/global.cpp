@@ -23,6 +23,11 @@ void FirstDescription() { Descriptions.first(); }
 void FirstSample() { Samples.first(); }
 void FreeSamples() { Samples.clear(); }
 
+std::string TypeDataText(size_t row) {
+  if (row >= TypeData.size()) return {};
+  return TypeData[row].NotRead ? Texts(kNotReadText) : TypeData[row].Value;
+}
+
 void ResetModel() {
   if (Frame.DumpFile) std::fclose(Frame.DumpFile);
   Frame = {};

@@ -157,6 +157,9 @@ struct TTyp {
 };
 extern std::array<TTyp, 26> TypeData;
 
+// The value of type-data row ROW as shown and printed: its text, or the not-read text.
+std::string TypeDataText(size_t row);
+
 // Operating data (parameters 1500 to 1505) and the fault log of the drive information.
 struct TFaultEntry {
   int32_t Code = 0;

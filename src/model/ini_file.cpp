@@ -6,7 +6,7 @@
 
 #include "base/conv.h"
 #include "base/cp1252.h"
-#include "model/language.h"
+#include "model/texts.h"
 #include "model/text_file.h"
 
 namespace vesk {

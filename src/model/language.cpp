@@ -3,20 +3,11 @@
 #include <vector>
 
 #include "base/conv.h"
-#include "model/global.h"
 #include "base/cp1252.h"
-#include "model/settings.h"
 #include "model/text_file.h"
 #include "base/paths.h"
 
 namespace vesk {
-
-LanguageState Lang;
-
-const std::string& Texts(int n) {
-  static const std::string empty;
-  return n >= 0 && n < kTextSlots ? Lang.Texts[n] : empty;
-}
 
 namespace {
 bool readRaw(const std::string& folder, std::vector<std::string>& lines) {
@@ -73,20 +64,6 @@ void FillLanguageTables() {
   for (int k = 0; k < 39; ++k) io[79 + k] = Texts(360 + k);
   Lang.ModelTextStd = Texts(316);
   Lang.ModelTextHyd = Texts(317);
-}
-
-std::string TextOr(int n, const char* english) {
-  const std::string& t = Texts(n);
-  return t.empty() ? english : t;
-}
-
-std::string InWindowLanguage(const char* german, const char* english) {
-  return CfgRec.Sprache == 0 ? german : english;
-}
-
-std::string TypeDataText(size_t row) {
-  if (row >= TypeData.size()) return {};
-  return TypeData[row].NotRead ? Texts(kNotReadText) : TypeData[row].Value;
 }
 
 }  // namespace vesk

@@ -7,13 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "model/language.h"
+#include "model/texts.h"
 #include "model/text_file.h"
 #include "base/paths.h"
 
 namespace vesk {
 
-TCfgRec CfgRec;
 std::unique_ptr<IniFile> SettingsIni;
 
 namespace {

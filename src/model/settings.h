@@ -1,47 +1,15 @@
-// The user settings record and its file "Vesk.INI" in the per-user settings folder.
+// The user settings file "Vesk.INI" in the per-user settings folder, which holds the settings
+// record (model/settings_record.h).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "model/ini_file.h"
+#include "model/settings_record.h"
 
 namespace vesk {
-
-constexpr int32_t kNoColour = 0x1000009;  // TKanal.Farbe when no colour is set
-
-// One measurement channel (1 to 4 analog, 5 to 8 digital).
-struct TKanal {
-  bool Aktiv = false;
-  int32_t PNum = 0;
-  uint8_t Adresse = 1;
-  std::string Typ = "RX745";
-  std::string Einheit;
-  int32_t Idx = 0;
-  int32_t Divisor = 0;
-  uint8_t Flag = 0;
-  uint8_t Bit = 0;
-  uint8_t Slot = 0;
-  int32_t Farbe = kNoColour;
-};
-
-struct TCfgRec {
-  int32_t Port = 1;
-  int32_t Baudrate = 8;
-  int32_t USB = 64560;
-  int32_t Min_Delay = 4;
-  int32_t Timeout = 1200;
-  bool Hilfen = true;
-  int32_t Sprache = 0;
-  std::string Master;
-  int32_t Seite = 1;
-  int32_t Face = 0;
-  bool Status = false;
-  bool Einzel = false;
-  std::array<TKanal, 9> CH{};  // 1..8 used; index 0 unused so channel k is CH[k]
-};
 
 // The ranges the link can work with. The loader brings values from the file back into them,
 // and the settings dialog refuses typed values outside them.
@@ -54,7 +22,6 @@ constexpr SettingRange kMinDelayRange{0, 1000};   // pause before a serial send,
 constexpr SettingRange kTimeoutRange{10, 60000};  // answer time-out, ms
 constexpr SettingRange kUsbIdRange{0, 65535};     // USB product id, 16 bits
 
-extern TCfgRec CfgRec;
 extern std::unique_ptr<IniFile> SettingsIni;
 
 // Drops the settings record, the settings-file object and the record as last read or written.

@@ -12,7 +12,7 @@
 
 #include "base/cp1252.h"
 #include "base/memory.h"
-#include "model/language.h"
+#include "model/texts.h"
 #include "base/paths.h"
 
 namespace vesk {

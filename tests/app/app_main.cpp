@@ -3,6 +3,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include "fixtures/test_state.h"
+
 int main(int argc, char** argv) {
   // The offscreen platform's screen is as large as a technician's usual one (its own default
   // of 800 x 600 would make the main window shrink to it and scroll).
@@ -15,5 +17,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QFile::remove(config);
   ::testing::InitGoogleTest(&argc, argv);
+  vesk::test::InstallStartUpStateGuard();
   return RUN_ALL_TESTS();
 }

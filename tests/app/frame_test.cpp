@@ -36,6 +36,7 @@
 namespace vesk {
 namespace {
 
+using test::ScopedVariable;
 using test::TempDir;
 
 const std::vector<std::string> kMaster = {
@@ -515,11 +516,11 @@ TEST_F(FrameTest, TheLauncherStartsTheProgramInTheWorkFolder) {
   writeSettings("[GLOBAL]\r\nSprache=1\r\nMaster=RX745_Standard.RXV\r\n");
   start();
   TempDir home;
-  const QByteArray oldHome = qgetenv("HOME");
-  qputenv("HOME", QByteArray::fromStdString(home.path()));
   std::string error;
-  const bool written = CreateDesktopShortcut(&error);
-  qputenv("HOME", oldHome);
+  const bool written = [&] {
+    ScopedVariable homeFolder("HOME", home.path());
+    return CreateDesktopShortcut(&error);
+  }();
   ASSERT_TRUE(written) << error;
   const std::string written_text = TempDir::readFile(home.path() + "/Desktop/Orvanta Kembarune.desktop");
   EXPECT_NE(written_text.find("\nPath=" + work.path() + "\n"), std::string::npos) << written_text;
@@ -648,7 +649,7 @@ TEST_F(FrameTest, QtsOwnDialogTextsFollowTheLanguageAndTheFilterReadsOnce) {
   EXPECT_EQ(cancel, "Abbrechen");
   EXPECT_EQ(filter, QString::fromStdString(Texts(34)) + " (*.RXP *.rxp)");
   CfgRec.Sprache = 1;
-  ApplyLanguage();
+  ApplyLanguage(Windows.Form1);
   std::tie(look, filter, cancel) = texts();
   EXPECT_EQ(look, "Look in:");
   EXPECT_EQ(cancel, "Cancel");

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "fixtures/temp_dir.h"
+#include "fixtures/test_state.h"
 #include "platform/desktop.h"
 #include "base/paths.h"
 #include "platform/skins.h"
@@ -13,6 +14,7 @@
 namespace vesk {
 namespace {
 
+using test::ScopedVariable;
 using test::TempDir;
 
 TEST(OpenTarget, OnlyAddressesAndExistingDocuments) {
@@ -58,10 +60,10 @@ TEST(Paths, NamesMatchWithoutCase) {
 
 TEST(Paths, SettingsFolderIsCreatedUnderXdgConfig) {
   TempDir d;
-  const QByteArray old = qgetenv("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(d.path()));
-  const std::string folder = GetSettingsFolder();
-  qputenv("XDG_CONFIG_HOME", old);
+  const std::string folder = [&] {
+    ScopedVariable config("XDG_CONFIG_HOME", d.path());
+    return GetSettingsFolder();
+  }();
   EXPECT_EQ(folder, d.path() + "/orvanta-kembarune/");
   struct stat st;
   EXPECT_EQ(::stat(folder.c_str(), &st), 0);

@@ -103,15 +103,15 @@ TEST_F(SetupDialogTest, NoPortsStoresPortZeroAndTheLauncherIsWritten) {
   ResetCOMManager([](int) { return std::string(); });
   start();
   test::TempDir home;
-  const QByteArray oldHome = qgetenv("HOME");
-  qputenv("HOME", QByteArray::fromStdString(home.path()));
-  runSetup([](TFrm_Setup& s) {
-    EXPECT_EQ(s.Combo_Port->itemText(0), "No Comm ports");
-    EXPECT_EQ(s.Combo_Port->currentText().toStdString(), "COM2 " + Texts(561));  // configured, absent
-    s.Combo_Port->setCurrentIndex(0);
-    s.CB_Lnk->setChecked(true);
-  });
-  qputenv("HOME", oldHome);
+  {
+    test::ScopedVariable homeFolder("HOME", home.path());
+    runSetup([](TFrm_Setup& s) {
+      EXPECT_EQ(s.Combo_Port->itemText(0), "No Comm ports");
+      EXPECT_EQ(s.Combo_Port->currentText().toStdString(), "COM2 " + Texts(561));  // configured, absent
+      s.Combo_Port->setCurrentIndex(0);
+      s.CB_Lnk->setChecked(true);
+    });
+  }
   EXPECT_EQ(CfgRec.Port, 0);
   const std::string launcher = test::TempDir::readFile(home.path() + "/Desktop/Orvanta Kembarune.desktop");
   EXPECT_NE(launcher.find("[Desktop Entry]"), std::string::npos);
@@ -218,8 +218,7 @@ TEST_F(SetupPortTest, ADeviceWithoutAFreeNumberIsNamedOnce) {
 
 TEST(DesktopLauncher, WrittenWholeOrNotAtAll) {
   test::TempDir home;
-  const QByteArray oldHome = qgetenv("HOME");
-  qputenv("HOME", QByteArray::fromStdString(home.path()));
+  test::ScopedVariable homeFolder("HOME", home.path());
   const std::string desktop = home.path() + "/Desktop";
   const std::string launcher = desktop + "/Orvanta Kembarune.desktop";
   ASSERT_TRUE(CreateDesktopShortcut());
@@ -253,7 +252,6 @@ TEST(DesktopLauncher, WrittenWholeOrNotAtAll) {
   EXPECT_EQ(elsewhere.read("real.desktop"), whole);
   ASSERT_EQ(::lstat(launcher.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  qputenv("HOME", oldHome);
 }
 
 }  // namespace

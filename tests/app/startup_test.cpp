@@ -107,11 +107,13 @@ TEST_F(StartupTest, TraceSwitchInTheFirstThreeArguments) {
 }
 
 // What the windows keep outside any one window does not reach the next run once the program
-// is reset: the look, Qt's language, the prompts' closing, and the tools a recording had
-// disabled.
+// is reset: the look (the application's font too), Qt's language, the prompts' closing, and
+// the tools a recording had disabled.
 TEST_F(StartupTest, ResetProgramForgetsWhatTheWindowsKeepOutsideAWindow) {
   writeSettings("[GLOBAL]\r\nSprache=1\r\n");
+  const QFont platform = QApplication::font();
   TForm1& f = start();
+  ASSERT_NE(QApplication::font(), platform);  // the windows' own 8-point text
   f.w<QWidget>("SB_Save")->setEnabled(false);
   f.EnableRecordingControls(false);  // the run ends inside a recording
   finish();
@@ -125,6 +127,7 @@ TEST_F(StartupTest, ResetProgramForgetsWhatTheWindowsKeepOutsideAWindow) {
   }
   ResetProgram();
   EXPECT_EQ(cancel(), "Cancel");
+  EXPECT_EQ(QApplication::font(), platform);
   EXPECT_TRUE(qApp->styleSheet().isEmpty());
   EXPECT_TRUE(HintsEnabled());
   EXPECT_FALSE(PromptsClosing());
@@ -198,7 +201,7 @@ TEST_F(StartupTest, LanguageCaptionsAndSwitching) {
   auto* pkw = f.w<QComboBox>("CB_PKW");
   pkw->setCurrentIndex(-1);
   CfgRec.Sprache = 1;
-  ApplyLanguage();
+  ApplyLanguage(&f);
   EXPECT_NE(f.w<QToolButton>("SB_New")->text(), german);
   EXPECT_EQ(f.w<QToolButton>("SB_New")->text(), QString::fromStdString(Texts(0)));
   EXPECT_EQ(pkw->currentIndex(), 0);

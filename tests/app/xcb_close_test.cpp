@@ -19,6 +19,7 @@
 
 #include "fixtures/app_fixture.h"
 #include "fixtures/sim_link.h"
+#include "fixtures/test_state.h"
 #include "model/language.h"
 #include "xvfb.h"
 
@@ -191,5 +192,6 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   QApplication app(argc, argv);
+  vesk::test::InstallStartUpStateGuard();
   return RUN_ALL_TESTS();
 }

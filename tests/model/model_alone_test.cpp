@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/paths.h"
-
+#include "fixtures/test_guard.h"
 #include "model/global.h"
 
 namespace vesk {
@@ -35,19 +35,27 @@ TEST(ModelAlone, ResetBaseForgetsTheLastFolderFailure) {
   char name[] = "/tmp/vesk-not-a-folder-XXXXXX";
   const int fd = ::mkstemp(name);
   ASSERT_GE(fd, 0);
-  const char* before = std::getenv("XDG_CONFIG_HOME");
-  const std::string kept = before ? before : "";
-  ::setenv("XDG_CONFIG_HOME", name, 1);  // a file where the folder's parent should be
-  EXPECT_TRUE(GetSettingsFolder().empty());
-  EXPECT_NE(SettingsFolderFailure().error, 0);
-  ResetBase();
-  EXPECT_EQ(SettingsFolderFailure().error, 0);
-  EXPECT_TRUE(SettingsFolderFailure().folder.empty());
-  if (before) ::setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
-  else ::unsetenv("XDG_CONFIG_HOME");
+  {
+    test::ScopedVariable config("XDG_CONFIG_HOME", name);  // a file where the folder's parent should be
+    EXPECT_TRUE(GetSettingsFolder().empty());
+    EXPECT_NE(SettingsFolderFailure().error, 0);
+    ResetBase();
+    EXPECT_EQ(SettingsFolderFailure().error, 0);
+    EXPECT_TRUE(SettingsFolderFailure().folder.empty());
+  }
   ::close(fd);
   ::unlink(name);
 }
 
 }  // namespace
 }  // namespace vesk
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // Of the program only the model and the base are here: their resets are its start-up state.
+  vesk::test::InstallTestGuard([] {}, [] {
+    vesk::ResetBase();
+    vesk::ResetModel();
+  });
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,7 @@
+#include "model/settings_record.h"
+
+namespace vesk {
+
+TCfgRec CfgRec;
+
+}  // namespace vesk
