@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/main_window.h"
+#include "app/wait_discipline.h"
 #include "link/com_manager.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
@@ -63,13 +64,18 @@ void TForm1::ConnectLink() {
   h.pump = [this] { ProcessMessages(); };
   h.operationsEnded = [this] { OperationsEnded(); };
   // Looked up once: a search of the window's widgets per telegram costs more than the telegram.
-  h.telegramDone = [pb = w<QProgressBar>("PB"), polls = std::array{w<QProgressBar>("PB_M"), w<QProgressBar>("PB_DCP")}] {
+  // A poll's bar moves with the repaint clock: a bar set after every telegram costs each
+  // exchange its time, for pictures the window shows only at the clock's ticks.
+  h.telegramDone = [pb = w<QProgressBar>("PB"), polls = std::array{w<QProgressBar>("PB_M"), w<QProgressBar>("PB_DCP")},
+                    barsMove = NotBefore()]() mutable {
     if (pb->isVisible()) pb->setValue(std::min(Link.TelegramCounter, pb->maximum()));
+    const bool move = barsMove.passed();
     for (QProgressBar* bar : polls) {
       if (!bar->isVisible()) continue;
       if (Link.TelegramCounter > 26) Link.TelegramCounter = 1;
-      bar->setValue(Link.TelegramCounter);
+      if (move) bar->setValue(Link.TelegramCounter);
     }
+    if (move) barsMove.set(WaitDiscipline::kRepaintMs);
   };
   h.askRetry = [this](const std::string& text) { return MessageDialog(text, mtError, mbCancelRetryIgnore); };
   h.showError = [this](const std::string& text) { MessageDialog(text, mtError, mbOKOnly); };

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <vector>
 
@@ -39,6 +40,7 @@ class WaitDiscipline : public QObject {
 
   std::function<bool(QWidget*)> mayAct_;
   NotBefore nextPaint_;
+  QTimer tick_;  // lets the held repaints go when the clock allows
   std::vector<QPointer<QWidget>> held_;  // windows whose repaint waits for the clock
   std::vector<QPointer<QWidget>> released_;  // windows whose repaint the clock's tick let go
 };
