@@ -64,8 +64,8 @@ void TForm1::ConnectLink() {
   h.pump = [this] { ProcessMessages(); };
   h.operationsEnded = [this] { OperationsEnded(); };
   // Looked up once: a search of the window's widgets per telegram costs more than the telegram.
-  // A poll's bar moves with the repaint clock: a bar set after every telegram costs each
-  // exchange its time, for pictures the window shows only at the clock's ticks.
+  // A poll's bar moves on a clock: a bar set after every telegram costs each exchange its
+  // time, for pictures the window shows only at the repaint clock's ticks.
   h.telegramDone = [pb = w<QProgressBar>("PB"), polls = std::array{w<QProgressBar>("PB_M"), w<QProgressBar>("PB_DCP")},
                     barsMove = NotBefore()]() mutable {
     if (pb->isVisible()) pb->setValue(std::min(Link.TelegramCounter, pb->maximum()));
@@ -75,7 +75,7 @@ void TForm1::ConnectLink() {
       if (Link.TelegramCounter > 26) Link.TelegramCounter = 1;
       if (move) bar->setValue(Link.TelegramCounter);
     }
-    if (move) barsMove.set(WaitDiscipline::kRepaintMs);
+    if (move) barsMove.set(WaitDiscipline::kBarMoveMs);
   };
   h.askRetry = [this](const std::string& text) { return MessageDialog(text, mtError, mbCancelRetryIgnore); };
   h.showError = [this](const std::string& text) { MessageDialog(text, mtError, mbOKOnly); };

@@ -27,8 +27,11 @@ class WaitDiscipline : public QObject {
   // The pump of every wait: handles every pending event once.
   void pump();
 
-  // Live values are repainted at most this often while an operation runs.
-  static constexpr int kRepaintMs = 40;
+  // Live values are repainted at most this often while an operation runs (20 times a second:
+  // as often as the eye follows a needle, and every repaint costs the next request its time).
+  static constexpr int kRepaintMs = 50;
+  // A poll's bar, the costliest picture on its page to draw, moves at most this often.
+  static constexpr int kBarMoveMs = 2 * kRepaintMs;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;

@@ -576,9 +576,9 @@ TEST_F(OperationInputTest, LiveValuesRepaintOnAClock) {
   EXPECT_FALSE(led->isLit());
 }
 
-// A poll's bar moves on the repaint clock (the drive's time, which the pauses move here), not
-// after every telegram, and it does move while the poll runs.
-TEST_F(OperationInputTest, APollsBarMovesOnTheRepaintClock) {
+// A poll's bar moves on its clock (the drive's time, which the pauses move here), not after
+// every telegram, and it does move while the poll runs.
+TEST_F(OperationInputTest, APollsBarMovesOnItsClock) {
   TForm1& f = begin();
   CfgRec.Min_Delay = 10;
   for (const char* page : {"TS_Anzeige", "TS_DCP"}) {
@@ -596,7 +596,7 @@ TEST_F(OperationInputTest, APollsBarMovesOnTheRepaintClock) {
     QObject::disconnect(counted);
     ASSERT_GE(telegrams, 200) << page;
     EXPECT_GT(moves, 1) << page;
-    EXPECT_LE(moves, polled / WaitDiscipline::kRepaintMs + 1) << page << ": " << polled << " ms";
+    EXPECT_LE(moves, polled / WaitDiscipline::kBarMoveMs + 1) << page << ": " << polled << " ms";
   }
 }
 
