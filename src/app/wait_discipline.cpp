@@ -45,6 +45,8 @@ bool isUserInput(const QEvent* e) {
 
 WaitDiscipline::WaitDiscipline(std::function<bool(QWidget*)> mayAct, QObject* parent)
     : QObject(parent), mayAct_(std::move(mayAct)) {
+  tick_.setSingleShot(true);
+  connect(&tick_, &QTimer::timeout, this, &WaitDiscipline::releaseRepaints);
   qApp->installEventFilter(this);
 }
 
@@ -85,14 +87,18 @@ bool WaitDiscipline::holdRepaint(QWidget* window) {
     released_.erase(it);
     return false;
   }
+  const auto heldAt = std::find(held_.begin(), held_.end(), window);
   if (nextPaint_.passed()) {
     nextPaint_.set(kRepaintMs);
+    // This repaint shows all the window had waiting: the tick has nothing left to show, and
+    // a second repaint right after this one would only cost the next request its time.
+    if (heldAt != held_.end()) held_.erase(heldAt);
+    if (held_.empty()) tick_.stop();
     return false;
   }
-  if (std::find(held_.begin(), held_.end(), window) == held_.end()) {
+  if (heldAt == held_.end()) {
     held_.emplace_back(window);
-    if (held_.size() == 1)
-      QTimer::singleShot(static_cast<int>(nextPaint_.remainingMs()), this, &WaitDiscipline::releaseRepaints);
+    if (!tick_.isActive()) tick_.start(static_cast<int>(nextPaint_.remainingMs()));
   }
   return true;
 }

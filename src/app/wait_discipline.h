@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <vector>
 
@@ -26,8 +27,11 @@ class WaitDiscipline : public QObject {
   // The pump of every wait: handles every pending event once.
   void pump();
 
-  // Live values are repainted at most this often while an operation runs.
-  static constexpr int kRepaintMs = 40;
+  // Live values are repainted at most this often while an operation runs (20 times a second:
+  // as often as the eye follows a needle, and every repaint costs the next request its time).
+  static constexpr int kRepaintMs = 50;
+  // A poll's bar, the costliest picture on its page to draw, moves at most this often.
+  static constexpr int kBarMoveMs = 2 * kRepaintMs;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -39,6 +43,7 @@ class WaitDiscipline : public QObject {
 
   std::function<bool(QWidget*)> mayAct_;
   NotBefore nextPaint_;
+  QTimer tick_;  // lets the held repaints go when the clock allows
   std::vector<QPointer<QWidget>> held_;  // windows whose repaint waits for the clock
   std::vector<QPointer<QWidget>> released_;  // windows whose repaint the clock's tick let go
 };

@@ -48,6 +48,7 @@ void TLed::setLit(bool on) { setPicture(LedImage(on ? 1 : 0)); }
 TMeter::TMeter(QWidget* parent) : QWidget(parent) { setMinimumSize(180, 130); }
 
 void TMeter::setValue(double v) {
+  if (v == value_) return;  // the same picture: a live value that stands still costs nothing
   value_ = v;
   update();
 }
@@ -64,25 +65,57 @@ void TMeter::setMeterMaxValue(double v) { max_ = std::max(v, min_); holdThreshol
 void TMeter::setThresholdLow(double v) { low_ = v; holdThresholds(); }
 void TMeter::setThresholdHigh(double v) { high_ = v; holdThresholds(); }
 
-void TMeter::paintEvent(QPaintEvent*) {
-  QPainter g(this);
+namespace {
+// Where the meter draws: the dial's box, and the angle in degrees of value V on it.
+QRectF dialBox(const QWidget& w) { return {10, 10, w.width() - 20.0, (w.height() - 20.0) * 2 - 20}; }
+double angleOf(double v, double min, double max) {
+  const double span = max - min;
+  const double f = span > 0 ? qBound(0.0, (v - min) / span, 1.0) : 0.0;
+  return 180 - 180 * f;
+}
+}  // namespace
+
+TMeter::DialLook TMeter::dialLook() const {
+  return {size(), devicePixelRatioF(), min_, max_, low_, high_, palette().color(QPalette::WindowText).rgba(),
+          font().family()};
+}
+
+void TMeter::drawDial(QPainter& g) const {
   g.setRenderHint(QPainter::Antialiasing);
-  const double span = max_ - min_;
-  const QRectF r(10, 10, width() - 20, (height() - 20) * 2 - 20);
-  const double startDeg = 180, sweepDeg = -180;
-  auto angleOf = [&](double v) {
-    const double f = span > 0 ? qBound(0.0, (v - min_) / span, 1.0) : 0.0;
-    return startDeg + sweepDeg * f;
-  };
+  const QRectF r = dialBox(*this);
+  const QRectF arc = r.adjusted(5, 5, -5, -5);
   g.setPen(QPen(QColor(180, 180, 180), 10, Qt::SolidLine, Qt::FlatCap));
-  g.drawArc(r.adjusted(5, 5, -5, -5), int(startDeg * 16), int(sweepDeg * 16));
-  const double a0 = angleOf(low_), a1 = angleOf(high_);
+  g.drawArc(arc, 180 * 16, -180 * 16);
+  const double a0 = angleOf(low_, min_, max_), a1 = angleOf(high_, min_, max_);
   g.setPen(QPen(QColor(0, 160, 0), 10, Qt::SolidLine, Qt::FlatCap));
-  g.drawArc(r.adjusted(5, 5, -5, -5), int(a0 * 16), int((a1 - a0) * 16));
+  g.drawArc(arc, int(a0 * 16), int((a1 - a0) * 16));
+  // The range's ends in the window's text colour: readable on a dark skin too.
+  g.setPen(QPen(palette().color(QPalette::WindowText), 2));
+  g.setFont(QFont(font().family(), 9));
+  const double y = r.center().y() + 2;
+  g.drawText(QRectF(4, y, 60, 16), Qt::AlignLeft, QString::number(min_));
+  g.drawText(QRectF(width() - 64, y, 60, 16), Qt::AlignRight, QString::number(max_));
+}
+
+void TMeter::paintEvent(QPaintEvent*) {
+  // The dial changes with the range, the band and the look, not with the value: it is kept as a
+  // picture, and a live value only draws the needle and its text over it.
+  if (const DialLook look = dialLook(); dial_.isNull() || !(look == drawnLook_)) {
+    dial_ = QPixmap(size() * look.pixelRatio);
+    dial_.setDevicePixelRatio(look.pixelRatio);
+    dial_.fill(Qt::transparent);
+    QPainter d(&dial_);
+    drawDial(d);
+    drawnLook_ = look;
+  }
+  QPainter g(this);
+  g.drawPixmap(0, 0, dial_);
+  g.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = dialBox(*this);
   const QPointF c = r.center();
-  const double a = qDegreesToRadians(angleOf(value_));
+  const double a = qDegreesToRadians(angleOf(value_, min_, max_));
   const double len = r.width() / 2 - 12;
-  // Needle and texts in the window's text colour: readable on a dark skin too.
+  // Needle and text in the window's text colour: readable on a dark skin too.
   g.setPen(QPen(palette().color(QPalette::WindowText), 2));
   g.drawLine(c, c + QPointF(len * qCos(a), -len * qSin(a)));
   g.setFont(QFont(font().family(), 9));
@@ -90,8 +123,6 @@ void TMeter::paintEvent(QPaintEvent*) {
   // only the upper half and never runs through it.
   g.drawText(QRectF(64, c.y() + 2, width() - 128, 16), Qt::AlignCenter,
              QString::number(value_, 'f', MeterDecPlaces) + " " + Caption);
-  g.drawText(QRectF(4, c.y() + 2, 60, 16), Qt::AlignLeft, QString::number(min_));
-  g.drawText(QRectF(width() - 64, c.y() + 2, 60, 16), Qt::AlignRight, QString::number(max_));
 }
 
 TNumIO::TNumIO(QWidget* parent) : QLineEdit(parent) {
@@ -152,7 +183,10 @@ void TLogoButton::paintEvent(QPaintEvent* e) {
 
 TRasterLab::TRasterLab(QWidget* parent) : QLabel(parent) {
   setAlignment(Qt::AlignCenter);
-  setMinimumSize(120, 34);
+  // Fixed: a label of another size asks the whole window to lay itself out again at every new
+  // text, and a live value brings a new text with nearly every answer. Five digits or dashes
+  // fit.
+  setFixedSize(120, 34);
   setStyleSheet("background:#101010; color:#ff3030; font: bold 20px monospace; letter-spacing: 3px;");
 }
 

@@ -8,6 +8,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+class QPainter;
+
 namespace vesk {
 
 // The two LED pictures, 9 x 9 pixels: index 0 dark, index 1 lit.
@@ -27,7 +29,8 @@ class TLed : public QLabel {
   qint64 shown_ = 0;  // cache key of the picture shown
 };
 
-// A round pointer gauge with a coloured band between two thresholds.
+// A round pointer gauge with a coloured band between two thresholds. A live value repaints it
+// only when it changed; the dial (arcs and the range's ends) is drawn once per look.
 class TMeter : public QWidget {
   Q_OBJECT
  public:
@@ -52,8 +55,21 @@ class TMeter : public QWidget {
 
  private:
   void holdThresholds();
+  // What the dial looks like: it is drawn anew only when one of these changed.
+  struct DialLook {
+    QSize size;
+    qreal pixelRatio = 0;
+    double min = 0, max = 0, low = 0, high = 0;
+    QRgb text = 0;
+    QString family;
+    bool operator==(const DialLook&) const = default;
+  };
+  DialLook dialLook() const;
+  void drawDial(QPainter& g) const;
   double min_ = 0, max_ = 100, low_ = 0, high_ = 100;
   double value_ = 0;
+  DialLook drawnLook_;
+  QPixmap dial_;
 };
 
 // A number field: integer or fixed-point entry within limits.
@@ -90,7 +106,8 @@ class TLogoButton : public QToolButton {
   QPixmap picture_;
 };
 
-// A text display drawn as lit dots on a dark panel.
+// A text display drawn as lit dots on a dark panel, of one size whatever it shows: a new text
+// repaints the panel and leaves the window's layout alone.
 class TRasterLab : public QLabel {
   Q_OBJECT
  public:

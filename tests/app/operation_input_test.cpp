@@ -4,8 +4,10 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <QTabBar>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -18,7 +20,9 @@
 
 #include "fixtures/app_fixture.h"
 #include "fixtures/sim_link.h"
+#include "link/clock.h"
 #include "link/com_manager.h"
+#include "link/exchange.h"
 #include "app/measure_chart.h"
 #include "model/language.h"
 #include "platform/widgets.h"
@@ -570,6 +574,78 @@ TEST_F(OperationInputTest, LiveValuesRepaintOnAClock) {
   EXPECT_TRUE(led->isLit());
   led->setPicture(LedImage(0));
   EXPECT_FALSE(led->isLit());
+}
+
+// A poll's bar moves on its clock (the drive's time, which the pauses move here), not after
+// every telegram, and it does move while the poll runs.
+TEST_F(OperationInputTest, APollsBarMovesOnItsClock) {
+  TForm1& f = begin();
+  CfgRec.Min_Delay = 10;
+  for (const char* page : {"TS_Anzeige", "TS_DCP"}) {
+    const char* button = page == std::string("TS_DCP") ? "B_DCP_Abfrage" : "B_Abfrage";
+    auto* bar = f.w<QProgressBar>(page == std::string("TS_DCP") ? "PB_DCP" : "PB_M");
+    int moves = 0;
+    const QMetaObject::Connection counted = QObject::connect(bar, &QProgressBar::valueChanged, [&] { ++moves; });
+    countTelegrams();
+    script[200] = [&] { click(named(button)); };
+    showPage(page);
+    const int64_t started = NowMs();
+    click(named(button));
+    QCoreApplication::processEvents();
+    const int64_t polled = NowMs() - started;
+    QObject::disconnect(counted);
+    ASSERT_GE(telegrams, 200) << page;
+    EXPECT_GT(moves, 1) << page;
+    EXPECT_LE(moves, polled / WaitDiscipline::kBarMoveMs + 1) << page << ": " << polled << " ms";
+  }
+}
+
+// A repaint that the clock lets through shows all the window had waiting: the clock's tick after
+// it repaints nothing again, and what waits for the tick is shown at it.
+TEST(WaitDisciplineClock, ARepaintLetThroughIsNotRepeatedAtTheTick) {
+  struct MovedClock : Clock {
+    int64_t now = 1000;
+    int64_t nowMs() override { return now; }
+  } clock;
+  Clock* const before = SetClock(&clock);
+  QWidget window;
+  window.resize(60, 40);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QCoreApplication::processEvents();
+  struct Repaints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      count += e->type() == QEvent::UpdateRequest;
+      return false;
+    }
+  } repaints;
+  window.installEventFilter(&repaints);
+  WaitDiscipline waits([](QWidget*) { return true; }, nullptr);
+  std::optional<DriveOperation> operation(std::in_place);
+  const auto serve = [] { QCoreApplication::processEvents(); };
+  const auto pastTheTick = [] { QTest::qWait(3 * WaitDiscipline::kRepaintMs); };
+
+  window.update();
+  serve();
+  EXPECT_EQ(repaints.count, 1);  // the clock allows one at once
+  window.update();
+  serve();
+  EXPECT_EQ(repaints.count, 1);  // this one waits for the tick
+  clock.now += WaitDiscipline::kRepaintMs;
+  window.repaint();  // the clock allows it now: it shows what waited too
+  EXPECT_EQ(repaints.count, 2);
+  pastTheTick();
+  EXPECT_EQ(repaints.count, 2);
+  window.update();
+  serve();
+  EXPECT_EQ(repaints.count, 2);
+  pastTheTick();
+  EXPECT_EQ(repaints.count, 3);  // shown at the tick
+
+  operation.reset();
+  window.removeEventFilter(&repaints);
+  SetClock(before);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+#include <vector>
+
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_state.h"
 #include "platform/desktop.h"
@@ -9,7 +12,11 @@
 #include "platform/skins.h"
 #include "platform/widgets.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGridLayout>
 #include <QImage>
+#include <QtTest/QTest>
 
 namespace vesk {
 namespace {
@@ -96,6 +103,100 @@ TEST(Meter, TheNeedleLeavesTheValueReadable) {
       if (left.pixel(x, y) != right.pixel(x, y)) needleBottom = std::max(needleBottom, y);
   ASSERT_GE(needleBottom, 0);
   EXPECT_GT(written.top(), needleBottom);
+}
+
+// Counts the events of one type that reach an object.
+struct EventCount : QObject {
+  explicit EventCount(QEvent::Type t) : type(t) {}
+  QEvent::Type type;
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    count += e->type() == type;
+    return false;
+  }
+};
+
+// A live value that stands still draws nothing; one that moves draws the meter once.
+TEST(Meter, RepaintsOnlyWhenItsValueChanged) {
+  QWidget top;
+  auto* m = new TMeter(&top);
+  m->resize(220, 160);
+  top.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+  m->setValue(12.5);
+  QCoreApplication::processEvents();
+  EventCount paints(QEvent::Paint);
+  m->installEventFilter(&paints);
+  for (int k = 0; k < 3; ++k) {
+    m->setValue(12.5);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(paints.count, 0);
+  m->setValue(13);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(paints.count, 1);
+}
+
+// Whatever changed since the meter was last drawn (range, band, size, text colour), it looks as a
+// new meter made that way.
+TEST(Meter, LooksAsNewAfterEveryChange) {
+  TMeter m;
+  m.resize(220, 160);
+  m.setValue(30);
+  const struct {
+    const char* what;
+    std::function<void(TMeter&)> change;
+  } steps[] = {
+      {"range", [](TMeter& t) {
+         t.setMeterMinValue(-50);
+         t.setMeterMaxValue(200);
+       }},
+      {"band", [](TMeter& t) {
+         t.setThresholdLow(10);
+         t.setThresholdHigh(150);
+       }},
+      {"size", [](TMeter& t) { t.resize(260, 180); }},
+      {"text colour", [](TMeter& t) {
+         QPalette p = t.palette();
+         p.setColor(QPalette::WindowText, Qt::red);
+         t.setPalette(p);
+       }},
+  };
+  std::vector<const std::function<void(TMeter&)>*> done;
+  for (const auto& step : steps) {
+    m.grab();  // drawn as it was
+    step.change(m);
+    done.push_back(&step.change);
+    TMeter fresh;
+    fresh.resize(220, 160);
+    for (const auto* change : done) (*change)(fresh);
+    fresh.setValue(30);
+    EXPECT_EQ(m.grab().toImage(), fresh.grab().toImage()) << step.what;
+  }
+}
+
+// The dot-matrix display keeps its size whatever it shows: a new text does not lay the window
+// out again.
+TEST(RasterLab, ANewTextLeavesTheLayoutAlone) {
+  QWidget top;
+  auto* grid = new QGridLayout(&top);
+  auto* lab = new TRasterLab(&top);
+  grid->addWidget(new QLabel("Weg", &top), 0, 0);
+  grid->addWidget(lab, 0, 1);
+  lab->setText("-----");
+  top.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+  QCoreApplication::processEvents();
+  const QSize size = lab->size();
+  EventCount layouts(QEvent::LayoutRequest);
+  top.installEventFilter(&layouts);
+  for (const char* text : {"0", "51210", "7", "-----"}) {
+    lab->setText(text);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(layouts.count, 0);
+  EXPECT_EQ(lab->size(), size);
+  EXPECT_EQ(lab->text(), "-----");
 }
 
 TEST(Skins, LastChoiceMeansNoSkin) {

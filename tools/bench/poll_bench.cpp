@@ -1,11 +1,16 @@
 // The live pages with the whole window: the status monitor and the DCP query run for a few
 // seconds against the simulator program on a pseudo-terminal, paced like a line at the baud rate.
-// Prints telegrams per second, the window's repaints per second and the CPU time the program
-// takes per second of polling (its share of one core; the drive simulator is another process).
+// Beside each, a bare client runs the same telegram sequence over the same paced line with no
+// window: the same poll objects called in a plain loop, nothing served between the exchanges.
+// One line each: the time per exchange with the window and bare, how much longer the window's
+// is, the window's repaints per second and the CPU time the program takes per second of polling
+// (its share of one core; the drive simulator is another process).
 //
-//   QT_QPA_PLATFORM=offscreen poll-bench [--seconds N]   (or under xvfb-run with QT_QPA_PLATFORM=xcb)
+//   QT_QPA_PLATFORM=offscreen poll-bench [--seconds N] [--rounds N] [--line BAUD PAUSE]
+//   (or under xvfb-run with QT_QPA_PLATFORM=xcb)
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
@@ -16,13 +21,17 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "drive/reset.h"
+#include "drive/session.h"
 #include "app/main_window.h"
 #include "app/windows.h"
 #include "frame_dialogs/prompts.h"
 #include "bench_clock.h"
+#include "link/clock.h"
 #include "link/com_manager.h"
 #include "link/exchange.h"
 #include "model/global.h"
@@ -63,41 +72,131 @@ class PrintedPrompts : public PromptResponder {
 };
 PrintedPrompts prompts;
 
+// What one run measured.
+struct Figures {
+  int telegrams = 0;
+  int repaints = 0;
+  double wall = 0, cpu = 0, sys = 0;
+  bool ok = true;
+
+  void add(const Figures& f) {
+    telegrams += f.telegrams;
+    repaints += f.repaints;
+    wall += f.wall;
+    cpu += f.cpu;
+    sys += f.sys;
+    ok = ok && f.ok;
+  }
+  double msPerExchange() const { return telegrams > 0 ? 1000.0 * wall / telegrams : 0; }
+};
+
+// The bare client's loops: the poll's own telegram sequence until the wall clock reaches UNTIL.
+bool BareStatusMonitor(double until) {
+  StatusMonitor monitor;
+  if (!monitor.identify()) return false;
+  monitor.includeStatusWord(!Windows.Form1->w<QWidget>("GB_Status")->isHidden());  // as the page has it
+  StatusScales scales;
+  if (!monitor.readScales(scales)) return false;
+  StatusSnapshot snap;
+  while (WallSec() < until)
+    if (!monitor.next(snap)) return false;
+  return true;
+}
+
+bool BareDcpQuery(double until) {
+  DcpQuery query;
+  DcpSnapshot snap;
+  while (WallSec() < until)
+    if (!query.next(snap)) return false;
+  return true;
+}
+
 struct Poll {
   const char* name;
   const char* page;
   const char* button;
   bool* running;
+  bool (*bare)(double until);
 };
 
-bool Run(const Poll& poll, int baud, int baudIndex, int pauseMs, double seconds) {
-  sim::SimProcess drive;
-  if (!bench::Connect(drive, DRIVE_SIM_PATH, baud)) return false;
-  Drive().SerCom.SetActive(false);  // the poll opens it with the settings
-  CfgRec.Baudrate = baudIndex;
-  CfgRec.Min_Delay = pauseMs;
+struct Line {
+  int baud, baudIndex, pauseMs;
+};
 
-  TForm1& f = *Windows.Form1;
-  f.w<QTabWidget>("Aktuell")->setCurrentWidget(f.w<QWidget>(poll.page));
-  int telegrams = 0;
+// Starts the simulator paced at the line's baud and sets the line's settings; the poll opens
+// the port itself.
+bool Connect(sim::SimProcess& drive, const Line& line) {
+  if (!bench::Connect(drive, DRIVE_SIM_PATH, line.baud)) return false;
+  Drive().SerCom.SetActive(false);
+  CfgRec.Baudrate = line.baudIndex;
+  CfgRec.Min_Delay = line.pauseMs;
+  return true;
+}
+
+// The page with the whole window: its button starts the poll, a timer clicks it again to stop.
+Figures RunWindow(const Poll& poll, const Line& line, double seconds) {
+  Figures f;
+  sim::SimProcess drive;
+  if (!Connect(drive, line)) return f.ok = false, f;
+  TForm1& form = *Windows.Form1;
+  form.w<QTabWidget>("Aktuell")->setCurrentWidget(form.w<QWidget>(poll.page));
   const auto bars = Drive().view.telegramDone;
   Drive().view.telegramDone = [&] {
     if (bars) bars();
-    ++telegrams;
+    ++f.telegrams;
   };
   RepaintCounter repaints;
-  f.installEventFilter(&repaints);
-  auto* button = f.w<QPushButton>(poll.button);
+  form.installEventFilter(&repaints);
+  auto* button = form.w<QPushButton>(poll.button);
   QTimer::singleShot(static_cast<int>(seconds * 1000), button, &QPushButton::click);  // the stop click
   const double w0 = WallSec(), c0 = CpuSec(), s0 = bench::SystemSec();
   button->click();  // runs until the stop
-  const double wall = WallSec() - w0, cpu = CpuSec() - c0, sys = bench::SystemSec() - s0;
-  f.removeEventFilter(&repaints);
+  f.wall = WallSec() - w0, f.cpu = CpuSec() - c0, f.sys = bench::SystemSec() - s0;
+  form.removeEventFilter(&repaints);
+  f.repaints = repaints.count;
   Drive().view.telegramDone = bars;
   bench::Disconnect(drive);
-  const bool ok = !*poll.running && telegrams > 0 && prompts.failures == 0;
-  std::printf("%-16s %8d %6d %10.0f %12.1f %14.1f%% %10.1f%%%s\n", poll.name, baud, pauseMs, telegrams / wall,
-              repaints.count / wall, 100.0 * cpu / wall, 100.0 * sys / wall, ok ? "" : "  (failed)");
+  f.ok = !*poll.running && f.telegrams > 0 && prompts.failures == 0;
+  return f;
+}
+
+// The bare client: the window's view is set aside, so no wait serves the window, and the poll's
+// telegrams run back to back as the poll's operation does them.
+Figures RunBare(const Poll& poll, const Line& line, double seconds) {
+  Figures f;
+  sim::SimProcess drive;
+  if (!Connect(drive, line)) return f.ok = false, f;
+  const DriveView window = std::exchange(Drive().view, DriveView{});
+  Drive().view.telegramDone = [&] { ++f.telegrams; };
+  const double w0 = WallSec(), c0 = CpuSec(), s0 = bench::SystemSec();
+  {
+    DriveOperation operation;
+    Link.StartTime = NowMs();
+    OpenSerialPort();
+    f.ok = poll.bare(w0 + seconds);
+    ReleasePort();
+  }
+  f.wall = WallSec() - w0, f.cpu = CpuSec() - c0, f.sys = bench::SystemSec() - s0;
+  Drive().view = window;
+  bench::Disconnect(drive);
+  f.ok = f.ok && f.telegrams > 0;
+  return f;
+}
+
+// The window's run and the bare client's, taken in turns ROUNDS times, on one line.
+bool Compare(const Poll& poll, const Line& line, double seconds, int rounds) {
+  Figures window, bare;
+  for (int r = 0; r < rounds; ++r) {
+    window.add(RunWindow(poll, line, seconds));
+    bare.add(RunBare(poll, line, seconds));
+  }
+  const double longer = bare.msPerExchange() > 0 ? 100.0 * (window.msPerExchange() / bare.msPerExchange() - 1) : 0;
+  const bool ok = window.ok && bare.ok;
+  std::printf("%-16s %7d %6d %10.3f %10.3f %+8.1f%% %11.1f %8.1f%% %8.1f%% %10.1f%%%s\n", poll.name, line.baud,
+              line.pauseMs, window.msPerExchange(), bare.msPerExchange(), longer, window.repaints / window.wall,
+              100.0 * window.cpu / window.wall, 100.0 * window.sys / window.wall, 100.0 * bare.cpu / bare.wall,
+              ok ? "" : "  (failed)");
+  std::fflush(stdout);
   return ok;
 }
 
@@ -105,10 +204,14 @@ bool Run(const Poll& poll, int baud, int baudIndex, int pauseMs, double seconds)
 
 int main(int argc, char** argv) {
   double seconds = 5;
+  int rounds = 1;
+  std::optional<std::pair<int, int>> only;  // one line's baud and pause instead of all
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--seconds" && i + 1 < argc) seconds = std::max(1.0, std::atof(argv[++i]));
-    else return std::fprintf(stderr, "usage: poll-bench [--seconds N]\n"), 2;
+    else if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--line" && i + 2 < argc) only = {std::atoi(argv[i + 1]), std::atoi(argv[i + 2])}, i += 2;
+    else return std::fprintf(stderr, "usage: poll-bench [--seconds N] [--rounds N] [--line BAUD PAUSE]\n"), 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -132,17 +235,23 @@ int main(int argc, char** argv) {
   Windows.Form1->FormActivate();
   prompts.failures = 0;  // start-up notes (files this bench does not need) are no failure
 
-  std::printf("Live pages against the paced simulator, %.0f s each (program CPU per second of polling)\n", seconds);
-  std::printf("%-16s %8s %6s %10s %12s %15s %11s\n", "poll", "baud", "pause", "telegr./s", "repaints/s", "CPU of a core",
-              "of it kernel");
+  std::printf("Live pages against the paced simulator on %s, %.0f s each, %d round(s): the window's poll\n"
+              "beside a bare client's (the same telegrams, no window)\n",
+              QGuiApplication::platformName().toUtf8().constData(), seconds, rounds);
+  std::printf("%-16s %7s %6s %10s %10s %9s %11s %9s %9s %11s\n", "poll", "baud", "pause", "ms/exch.", "bare", "longer",
+              "repaints/s", "CPU", "kernel", "bare CPU");
   bool ok = true;
-  const Poll polls[] = {{"status monitor", "TS_Anzeige", "B_Abfrage", &Link.Polling},
-                        {"DCP query", "TS_DCP", "B_DCP_Abfrage", &Link.DcpPolling}};
-  // The pause before each request: the settings' default, and none (the line's own pace only).
-  for (const int pause : {4, 0})
-    for (const Poll& p : polls)
-      for (const auto& [baud, index] : {std::pair{38400, 7}, std::pair{115200, 8}}) ok &= Run(p, baud, index, pause, seconds);
-  std::printf("(pause: the settings' minimum delay before a request, in ms; \"of it kernel\": system time)\n");
+  const Poll polls[] = {{"status monitor", "TS_Anzeige", "B_Abfrage", &Link.Polling, BareStatusMonitor},
+                        {"DCP query", "TS_DCP", "B_DCP_Abfrage", &Link.DcpPolling, BareDcpQuery}};
+  // The settings' default pause before a request at a slow line and at the fast one, and the
+  // fast line with no pause (its own pace only).
+  const Line lines[] = {{19200, 6, 4}, {115200, 8, 4}, {115200, 8, 0}};
+  for (const Line& line : lines)
+    if (!only || *only == std::pair{line.baud, line.pauseMs})
+      for (const Poll& p : polls) ok &= Compare(p, line, seconds, rounds);
+  std::printf("(ms/exch.: wall time per exchange, the window's and the bare client's; longer: how much the\n"
+              " window's takes over the bare one's; pause: the settings' minimum delay before a request, in ms;\n"
+              " CPU: the program's share of one core with the window, kernel: of it system time)\n");
 
   ParamSet.ParamSetModified = false;  // nothing to ask at the end
   Windows.Form1->close();
