@@ -35,9 +35,6 @@ class HidPort;
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
-  // The window's size as designed; smaller only where the screen has less room.
-  static constexpr QSize kDesignSize{1040, 770};
-
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
 
@@ -49,6 +46,7 @@ class TForm1 : public QMainWindow {
   // cancelled, then the window closes as usual, without a question nobody would answer.
   void EndOnSignal();
 
+  // The handlers: each control's entry point, as its signal or input calls it.
   // Tool bar.
   void SB_EndeClick();
   void SP_LogoClick();
@@ -56,47 +54,21 @@ class TForm1 : public QMainWindow {
   void SB_SetupClick();
   // Prints the parameter list after the print dialog (main_window_print.cpp).
   void SB_PrintClick();
-
-  // Helpers every feature uses.
-  int MessageDialog(const std::string& text, TMsgDlgType type, unsigned buttons);
-  void SetUiEnabled(bool enable);
-  void UpdateToolbar();
-  // Pumps pending window messages once: every event, at once.
-  void ProcessMessages();
-  // Whether W may take input while a drive operation runs: the button that stops the running
-  // poll or recording (or starts the status monitor inside a DCP query), the page tabs while
-  // pages may change, the window's own close, and during a recording the chart page's controls
-  // that work on the samples so far (mouse modes, zoom all, grid, the chart, save).
-  bool MayActDuringOperation(QWidget* w) const;
-
-  // The parameter set and its lists.
-  bool AskSaveIfModified();
-  void LoadMasterIntoList();
-  void ClearDriveData(bool freeDescriptions);
-  void FillParamList(bool selectFirst);
-  void ShowListMode();
+  void SB_SaveClick();
+  void SB_LoadClick();
+  // The parameter lists.
   void Butt_AlleClick();
   void LVDblClick();
   void LV_SBUDblClick();
   void LV_HydrDblClick();
-  void FindParamOfSelectedItem();
-  void ClampSpeedParams();
   void Butt_InfoClick();
   void Butt_motorClick();
   // A right click on a row of the parameter list shows its help picture.
   void LVMouseDown(Qt::MouseButton button);
-  void SB_SaveClick();
-  void SB_LoadClick();
-  void ShowFaultLogs();
-  void ShowOperatingData();
-  void ShowTypeData();
-
   // The drive link: USB adapter, single-telegram page.
   void HidCtlDeviceChange();
   void BB_SendClick();
   void CB_PKWChange();
-  std::vector<std::string> DevListBox;  // the HID devices seen at the last device change
-
   // Transfers with the drive and the drive-information readers.
   void BB_WriteallClick();
   void BB_ReadallClick();
@@ -104,28 +76,14 @@ class TForm1 : public QMainWindow {
   void B_FehlerClick();
   void B_BetriebClick();
   // Status monitor and DCP page.
-  void StatusPoll();
   void AktuellChange();
-  void B_DCP_AbfrageClick();
-  void RunDcpQuery();
-  // A poll's button and activity bar as running or stopped.
-  void ShowPollRunning(const char* buttonName, const char* barName, bool running);
-
-  // Entry points of features that fill the pages.
-  void BB_RX_PNVClick();
-  void ApplyIoLabels(bool hyd);
   void B_AbfrageClick();
-  void FillSignalCombos();
-  void ShowMotorSpeed();
-
+  void B_DCP_AbfrageClick();
   // Measurement page: channels, recorder, chart, measurement files and scaling.
-  void ReadChannelControls();
+  void BB_RX_PNVClick();
   void CBA_DClick();
   void A_Edit_Change(int combo);  // analog combo 0..3
-  void EnableRecordingControls(bool enable);
   void BB_MessClick();
-  void RunMeasurement();
-  void NeuerGraph(bool autoRange);
   void GitterClick();
   void BB_NormClick();
   void RBPANClick();
@@ -137,7 +95,6 @@ class TForm1 : public QMainWindow {
   void c1MouseDown(double x);
   void c1MouseMoveInChart(double x, double y);
   void c1ScalesRendered();
-  void PlaceTrackLabels();
   void AnzeigeClick(int channel);  // CBAA1..8 as channel 1..8
   void BB_NewClick();
   void BB_SkalClick();
@@ -145,25 +102,28 @@ class TForm1 : public QMainWindow {
   void Lab_dd1Click(int channel);  // a colour label of channel 1..8
   void BB_SaveClick();
   void BB_LoadClick();
-  // A recording that holds samples no file has received yet.
-  bool RecordingUnsaved() const;
-  // The question before a close drops an unsaved recording: save, discard or keep it (Esc).
-  // True when the close must not go on.
-  bool AskSaveRecording();
-  // No time-cursor distance stands beside a chart it was not measured on.
-  void ResetTimeCursor();
-  MeasureChart* Chart = nullptr;
-  QColorDialog* ColorDialog = nullptr;
+
+  // Procedures the window's own paths call, reached from outside only to check them alone.
+  void UpdateToolbar();
+  void ApplyIoLabels(bool hyd);
+  void EnableRecordingControls(bool enable);
+  // Whether W may take input while a drive operation runs: the button that stops the running
+  // poll or recording (or starts the status monitor inside a DCP query), the page tabs while
+  // pages may change, the window's own close, and during a recording the chart page's controls
+  // that work on the samples so far (mouse modes, zoom all, grid, the chart, save).
+  bool MayActDuringOperation(QWidget* w) const;
 
   // Component lookup by name.
   template <class T>
   T* w(const char* name) const { return findChild<T*>(QString::fromLatin1(name)); }
   QWidget* page(const char* name) const;
-  void setPageTabVisible(const char* name, bool visible);
   bool pageTabVisible(const char* name) const;
+  // The chart with its layers' scales.
+  MeasureChart* chart() const { return Chart; }
+  // Where a click on the custom logo leads (empty: no custom logo).
+  const std::string& logoTarget() const { return LogoTarget; }
 
-  // Component tables, filled at the first activation.
-  QPixmap LedOff, LedOn;
+  // Component tables, filled at the first activation; the painted pages are read through them.
   std::array<TLed*, 32> StatusBitLeds{};
   std::array<TLed*, 7> StateLeds{};
   std::array<TLed*, 10> InputLeds{};
@@ -174,9 +134,64 @@ class TForm1 : public QMainWindow {
   std::array<QComboBox*, 4> DigSignalCombos{};
   std::array<QCheckBox*, 4> AnaChannelChecks{};
   std::array<QCheckBox*, 4> DigChannelChecks{};
+  std::array<QLabel*, 9> ValueLabels{};  // 1..8
+  std::vector<std::string> DevListBox;  // the HID devices seen at the last device change
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  // The window's size as designed; smaller only where the screen has less room.
+  static constexpr QSize kDesignSize{1040, 770};
+
+  // Helpers every feature uses.
+  int MessageDialog(const std::string& text, TMsgDlgType type, unsigned buttons);
+  void SetUiEnabled(bool enable);
+  // Pumps pending window messages once: every event, at once.
+  void ProcessMessages();
+
+  // The parameter set and its lists.
+  bool AskSaveIfModified();
+  void LoadMasterIntoList();
+  void ClearDriveData(bool freeDescriptions);
+  void FillParamList(bool selectFirst);
+  void ShowListMode();
+  void FindParamOfSelectedItem();
+  void ClampSpeedParams();
+  void ShowFaultLogs();
+  void ShowOperatingData();
+  void ShowTypeData();
+
+  // Status monitor and DCP page.
+  void StatusPoll();
+  void RunDcpQuery();
+  // A poll's button and activity bar as running or stopped.
+  void ShowPollRunning(const char* buttonName, const char* barName, bool running);
+  void FillSignalCombos();
+  void ShowMotorSpeed();
+
+  // Measurement page.
+  void ReadChannelControls();
+  void RunMeasurement();
+  void NeuerGraph(bool autoRange);
+  void PlaceTrackLabels();
+  // A recording that holds samples no file has received yet.
+  bool RecordingUnsaved() const;
+  // The question before a close drops an unsaved recording: save, discard or keep it (Esc).
+  // True when the close must not go on.
+  bool AskSaveRecording();
+  // No time-cursor distance stands beside a chart it was not measured on.
+  void ResetTimeCursor();
+  MeasureChart* Chart = nullptr;
+  QColorDialog* ColorDialog = nullptr;
+
+  void setPageTabVisible(const char* name, bool visible);
+
+  // Component tables the window alone uses.
+  QPixmap LedOff, LedOn;
   std::array<QLabel*, 8> LiveValueLabels{};
   std::array<QLabel*, 8> FileValueLabels{};
-  std::array<QLabel*, 9> ValueLabels{};  // 1..8
   std::array<QLabel*, 4> DigTrackLabels{};
   std::array<QRadioButton*, 5> GridRadios{};
   std::array<QCheckBox*, 8> FileChannelChecks{};
@@ -191,11 +206,6 @@ class TForm1 : public QMainWindow {
   std::string LogoTarget;
   int LanguageCountAtStart = 0;
 
- protected:
-  void closeEvent(QCloseEvent* e) override;
-  void changeEvent(QEvent* e) override;
-
- private:
   void BuildUi();
   // Sizes and places the window within the screen's available area.
   void FitToScreen();
@@ -220,6 +230,8 @@ class TForm1 : public QMainWindow {
   void OperationsEnded();
   WaitDiscipline* waits_ = nullptr;
   void ConnectMeasure();
+  // The recording's painter on the page (main_window_measure.cpp).
+  class LivePainter;
   HidBackend* hid_ = nullptr;            // the installed HID layer, else hidapi
   std::unique_ptr<HidPort> hidDevice_;  // the adapter in use
   bool hidAccessReported_ = false;      // an adapter we may not open was reported this run

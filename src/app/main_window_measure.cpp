@@ -83,10 +83,12 @@ class ClickFilter : public QObject {
   std::function<void(QObject*)> onClick_;
 };
 
+}  // namespace
+
 // The page's side of a recording: the live chart, the read-outs and the count, painted from
 // the recording's snapshot. The read-outs and the count are shown with the chart's drawing (see
 // LiveRedraw); the chart draws the traces from the sample list.
-class LivePainter {
+class TForm1::LivePainter {
  public:
   explicit LivePainter(TForm1& f)
       : f_(f), c_(*f.Chart), save_(f.w<QWidget>("BB_Save")), redraw_(f.Chart->plot()) {}
@@ -161,8 +163,6 @@ class LivePainter {
   LiveRedraw redraw_;
   RecordingSnapshot shown_;  // what was painted last
 };
-
-}  // namespace
 
 void TForm1::ConnectMeasure() {
   Chart = new MeasureChart(c1, LayerX, LayerY, this);
@@ -613,10 +613,10 @@ void TForm1::BB_NewClick() {
 namespace {
 void showScaling(TForm1& f) {
   TFrm_skal& d = *Windows.Frm_skal;
-  for (size_t k = 1; k <= 4; ++k) d.Scales[k] = f.LayerY[k];
+  for (int k = 1; k <= 4; ++k) d.Scales[static_cast<size_t>(k)] = f.chart()->y(k);
   ShowModal(d);
   Recorder.TimeCursorMode = false;
-  f.Chart->show();
+  f.chart()->show();
 }
 }  // namespace
 

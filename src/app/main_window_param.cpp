@@ -50,12 +50,12 @@ void setRowValue(QTreeWidgetItem* item, const std::string& text) {
   item->setText(item->columnCount() - 1, QString::fromStdString(text));
 }
 
-void reportMasterFailure(TForm1& f, const DescriptionReadResult& r) {
+void reportMasterFailure(const DescriptionReadResult& r) {
   const int text = r.error == DescriptionError::CannotOpen ? 181 : 183;
   std::string msg = Texts(text) + ": " + CfgRec.Master;
   if (r.line > 0) msg += " (" + std::to_string(r.line) + ")";
   if (!r.refusal.empty()) msg += "\r" + r.refusal;
-  f.MessageDialog(msg, mtError, mbOKOnly);
+  ShowMessage(msg, mtError, mbOKOnly);
 }
 
 // The caption names the file of what the window shows: a load, a save or a new set writes it
@@ -65,15 +65,15 @@ void showFileCaption(QWidget& window, const std::string& file) {
 }
 
 // Says once what a load found beside the set, which is loaded all the same.
-void reportLoadNotes(TForm1& f, const std::string& file, const FileLoadReport& report) {
+void reportLoadNotes(const std::string& file, const FileLoadReport& report) {
   const std::string notes = LoadNotesText(report);
-  if (!notes.empty()) f.MessageDialog(FileNamePart(file) + ": " + notes, mtWarning, mbOKOnly);
+  if (!notes.empty()) ShowMessage(FileNamePart(file) + ": " + notes, mtWarning, mbOKOnly);
 }
 
 // Records the reader could not use are not in the lists; the user hears how many and why.
-void reportRefusedRecords(TForm1& f, int count) {
+void reportRefusedRecords(int count) {
   const std::string n = std::to_string(count);
-  f.MessageDialog(count == 1 ? InWindowLanguage("1 Datensatz der Stammdatei ", "1 record of the master ") + CfgRec.Master +
+  ShowMessage(count == 1 ? InWindowLanguage("1 Datensatz der Stammdatei ", "1 record of the master ") + CfgRec.Master +
                                    InWindowLanguage(" wurde ausgelassen: seine Parameternummer liegt nicht zwischen 1 und 4095.",
                                                     " was left out: its parameter number is not between 1 and 4095.")
                              : n + InWindowLanguage(" Datensätze der Stammdatei ", " records of the master ") + CfgRec.Master +
@@ -199,7 +199,7 @@ void TForm1::LoadMasterIntoList() {
   if (!r.ok()) {
     DropParamSet();
     UpdateToolbar();
-    reportMasterFailure(*this, r);
+    reportMasterFailure(r);
     SB_NewClick();
     return;
   }
@@ -214,12 +214,12 @@ void TForm1::LoadMasterIntoList() {
   FillParamList(true);
   if (ParamSet.ListHasRows) w<QTreeWidget>("LV")->setFocus();
   ParamSet.ParamSetModified = false;
-  if (r.badNumbers.count > 0) reportRefusedRecords(*this, static_cast<int>(r.badNumbers.count));
+  if (r.badNumbers.count > 0) reportRefusedRecords(static_cast<int>(r.badNumbers.count));
   if (Descriptions.empty()) MessageDialog(Texts(585) + ": " + CfgRec.Master, mtWarning, mbOKOnly);
   FileLoadReport found;
   found.notFitting = r.notFitting;
   found.unmapped = r.unmapped;
-  reportLoadNotes(*this, CfgRec.Master, found);
+  reportLoadNotes(CfgRec.Master, found);
 }
 
 // The old set is gone and a half-read one must not stay: the lists, the tool bar and write
@@ -427,7 +427,7 @@ void TForm1::SB_LoadClick() {
     UpdateToolbar();
     // The list shows the value list now: neither the set's file name nor its mark stay.
     showFileCaption(*this, read ? name : std::string());
-    if (read) reportLoadNotes(*this, name, report);
+    if (read) reportLoadNotes(name, report);
     return;
   }
 
@@ -459,7 +459,7 @@ void TForm1::SB_LoadClick() {
   UpdateToolbar();
   showFileCaption(*this, ParamSet.CurrentFile);
   ApplyIoLabels(ParamSet.HydMaster);
-  if (code == kFileOk) reportLoadNotes(*this, name, report);
+  if (code == kFileOk) reportLoadNotes(name, report);
 }
 
 void TForm1::ShowFaultLogs() {

@@ -91,8 +91,9 @@ TEST_F(DriveOpsTest, ClosingDuringATransferEndsItFirst) {
   TForm1& f = *Windows.Form1;
   bool sawAbort = false;
   sim->setReactionReads(100000);  // the drive never confirms: write all would wait for the watchdog
+  const auto busySwitch = Drive().view.setUiEnabled;
   Drive().view.setUiEnabled = [&](bool on) {
-    f.SetUiEnabled(on);
+    busySwitch(on);
     if (!on && !sawAbort) {
       f.close();  // the window is closed while the transfer runs
       sawAbort = Drive().operation.cancelled();

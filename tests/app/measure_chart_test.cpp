@@ -65,16 +65,16 @@ class MeasureChartTest : public MeasurePageTest {
 
   // Every drawn trace stands on a time scale equal to the shown one, which spans LOW..HIGH.
   void expectTracesUnderTheShownAxis(TForm1& f, double low, double high, const std::string& what) {
-    const QCPRange shown = f.LayerX[1]->range();
+    const QCPRange shown = f.chart()->x(1)->range();
     EXPECT_DOUBLE_EQ(shown.lower, low) << what;
     EXPECT_DOUBLE_EQ(shown.upper, high) << what;
     for (int layer : {1, 2, 3, 4, 9}) {
-      EXPECT_EQ(f.LayerX[static_cast<size_t>(layer)]->range(), shown) << what << " layer " << layer;
+      EXPECT_EQ(f.chart()->x(layer)->range(), shown) << what << " layer " << layer;
       for (int k = 1; k <= 8; ++k) {
-        QCPGraph* g = f.Chart->trace(layer, k);
+        QCPGraph* g = f.chart()->trace(layer, k);
         if (!g || g->dataCount() == 0) continue;
         for (double t : {g->data()->begin()->key, (g->data()->end() - 1)->key, (low + high) / 2})
-          EXPECT_DOUBLE_EQ(g->keyAxis()->coordToPixel(t), f.LayerX[1]->coordToPixel(t))
+          EXPECT_DOUBLE_EQ(g->keyAxis()->coordToPixel(t), f.chart()->x(1)->coordToPixel(t))
               << what << " layer " << layer << " channel " << k << " t " << t;
       }
     }
@@ -111,8 +111,8 @@ TEST_F(MeasureChartTest, EveryLoadedChannelCombinationStandsUnderTheTimeAxis) {
     expectTracesUnderTheShownAxis(f, low, high, "file " + std::to_string(mask));
 
     // Panned away, "Zoom all" brings the whole file back under the axis.
-    f.LayerX[9]->setRange(low + 3, low + 4);
-    EXPECT_EQ(f.LayerX[1]->range(), QCPRange(low + 3, low + 4));
+    f.chart()->x(9)->setRange(low + 3, low + 4);
+    EXPECT_EQ(f.chart()->x(1)->range(), QCPRange(low + 3, low + 4));
     f.w<QPushButton>("BB_Norm")->click();
     expectTracesUnderTheShownAxis(f, low, high, "zoom all " + std::to_string(mask));
     if (HasFailure()) break;
@@ -131,7 +131,7 @@ TEST_F(MeasureChartTest, EveryRecordedChannelCombinationStandsUnderTheTimeAxis) 
     record(f, drive, start + 8, [&] {
       // Live traces are seen whatever the chart before showed.
       for (int k = 1; k <= 8; ++k)
-          if (QCPGraph* g = f.Chart->trace(k <= 4 ? k : 9, k)) {
+          if (QCPGraph* g = f.chart()->trace(k <= 4 ? k : 9, k)) {
             ++liveTraces;
             liveShown = liveShown && g->visible() && g->realVisibility();
           }
@@ -144,7 +144,7 @@ TEST_F(MeasureChartTest, EveryRecordedChannelCombinationStandsUnderTheTimeAxis) 
     for (const TMessPunkt& p : Samples.items()) low = std::min(low, p.Time), high = std::max(high, p.Time);
     expectTracesUnderTheShownAxis(f, low, high, what);
     for (int k = 1; k <= 8; ++k) {
-      const QCPGraph* g = f.Chart->trace(k <= 4 ? k : 9, k);
+      const QCPGraph* g = f.chart()->trace(k <= 4 ? k : 9, k);
       EXPECT_EQ(g != nullptr, bool(mask & (1u << (k - 1)))) << what << " channel " << k;
     }
     if (HasFailure()) break;
@@ -156,13 +156,13 @@ TEST_F(MeasureChartTest, LiveTracesAfterAFileWithoutChannelOne) {
   TForm1& f = open();
   LiveDrive live;
   load(f, "@0;0;1;--;;0\r\n@1;1614;1;Motor current;A;0\r\n2;0.000;1\r\n2;2.000;3\r\n");
-  ASSERT_FALSE(f.Chart->layerVisible(1));
+  ASSERT_FALSE(f.chart()->layerVisible(1));
   f.w<QPushButton>("BB_New")->click();
   chooseChannels(f, 0x0E);
   int seen = 0;
   record(f, live.drive, 12, [&] {
     for (int k = 2; k <= 4; ++k)
-      if (QCPGraph* g = f.Chart->trace(k, k); g && g->dataCount() > 1) {
+      if (QCPGraph* g = f.chart()->trace(k, k); g && g->dataCount() > 1) {
         ++seen;
         EXPECT_TRUE(g->realVisibility()) << k;
       }
@@ -220,14 +220,14 @@ TEST_F(MeasureChartTest, ThePageWorksOnTheSamplesSoFarWhileItRecords) {
   // What zoom all left, as it returns.
   QObject::connect(f.w<QPushButton>("BB_Norm"), &QPushButton::clicked, [&] {
     atZoom = Samples.size();
-    zoomCaption = f.Chart->caption();
+    zoomCaption = f.chart()->caption();
     for (const TMessPunkt& p : Samples.items()) channelOneAtZoom += p.Kanal == 1;
-    const QCPGraph* g = f.Chart->trace(1, 1);
+    const QCPGraph* g = f.chart()->trace(1, 1);
     tracedAtZoom = g ? static_cast<size_t>(g->dataCount()) : 0;
   });
   record(f, drive, 80, [&] {
     const size_t n = drive.requests().size();
-    QCPGraph* g = f.Chart->trace(1, 1);
+    QCPGraph* g = f.chart()->trace(1, 1);
     switch (step) {
       case 0:
         if (n < 6) return;
@@ -246,22 +246,22 @@ TEST_F(MeasureChartTest, ThePageWorksOnTheSamplesSoFarWhileItRecords) {
         test::SystemClick(f.w<QWidget>("RBPAN"));
         break;
       case 1: {
-        ASSERT_EQ(f.Chart->mouseAction(), MeasureChart::maPan);
-        beforePan = f.LayerX[1]->range();
-        const QPoint centre = f.c1->axisRect()->rect().center();
-        panBy = f.LayerX[1]->pixelToCoord(centre.x()) - f.LayerX[1]->pixelToCoord(centre.x() + 100);
-        test::SystemDrag(f.c1, centre, centre + QPoint(100, 0));
+        ASSERT_EQ(f.chart()->mouseAction(), MeasureChart::maPan);
+        beforePan = f.chart()->x(1)->range();
+        const QPoint centre = f.chart()->plot()->axisRect()->rect().center();
+        panBy = f.chart()->x(1)->pixelToCoord(centre.x()) - f.chart()->x(1)->pixelToCoord(centre.x() + 100);
+        test::SystemDrag(f.chart()->plot(), centre, centre + QPoint(100, 0));
         break;
       }
       case 2:
-        afterPan = f.LayerX[1]->range();
+        afterPan = f.chart()->x(1)->range();
         test::SystemClick(f.w<QWidget>("BB_Norm"));
         break;
       case 3:
-        test::SystemClick(f.GridRadios[1]);
+        test::SystemClick(f.w<QRadioButton>("RB_Raster1"));
         break;
       case 4:
-        gridLayer = f.Chart->gridLayer();
+        gridLayer = f.chart()->gridLayer();
         prompts->files.push_back(path);
         requestsAtSave = n;
         test::SystemClick(f.w<QWidget>("BB_Save"));
@@ -304,18 +304,18 @@ TEST_F(MeasureChartTest, LiveTracesStandAgainstTheirOwnScale) {
   sim::DriveSim& drive = live.drive;
   f.AnaSignalCombos[1]->setCurrentIndex(2);  // 1614 motor current, A, two decimals
   f.AnaChannelChecks[1]->click();
-  f.LayerY[2]->setRange(-5, 5);  // as the scaling dialog leaves it
+  f.chart()->y(2)->setRange(-5, 5);  // as the scaling dialog leaves it
   auto expectOnItsScale = [&](const std::string& when) {
-    const QCPGraph* g = f.Chart->trace(2, 2);
+    const QCPGraph* g = f.chart()->trace(2, 2);
     ASSERT_NE(g, nullptr) << when;
-    ASSERT_TRUE(f.LayerY[2]->visible()) << when;
+    ASSERT_TRUE(f.chart()->y(2)->visible()) << when;
     int points = 0;
     for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it) {
       if (std::isnan(it->value)) continue;
       ++points;
       EXPECT_TRUE(it->value == 5 || it->value == -3) << when << " " << it->value;
-      EXPECT_DOUBLE_EQ(g->valueAxis()->coordToPixel(it->value), f.LayerY[2]->coordToPixel(it->value)) << when;
-      EXPECT_DOUBLE_EQ(g->keyAxis()->coordToPixel(it->key), f.LayerX[1]->coordToPixel(it->key)) << when;
+      EXPECT_DOUBLE_EQ(g->valueAxis()->coordToPixel(it->value), f.chart()->y(2)->coordToPixel(it->value)) << when;
+      EXPECT_DOUBLE_EQ(g->keyAxis()->coordToPixel(it->key), f.chart()->x(1)->coordToPixel(it->key)) << when;
     }
     EXPECT_GT(points, 3) << when;
   };
@@ -324,7 +324,7 @@ TEST_F(MeasureChartTest, LiveTracesStandAgainstTheirOwnScale) {
     drive.setValue(1614, 0, drive.requests().size() % 2 ? 500 : -300);
     if (drive.requests().size() < 12 || looked) return;
     looked = true;
-    EXPECT_EQ(f.LayerY[2]->range(), QCPRange(-5, 5));
+    EXPECT_EQ(f.chart()->y(2)->range(), QCPRange(-5, 5));
     expectOnItsScale("recording");
   });
   ASSERT_TRUE(looked);
@@ -339,7 +339,7 @@ TEST_F(MeasureChartTest, ASampleIsTimedByItsAnswerNotByTheDrawing) {
   sim::DriveSim& drive = live.drive;
   chooseChannels(f, 0x01);
   int drawings = 0;
-  QObject::connect(f.c1, &QCustomPlot::beforeReplot, [&] {
+  QObject::connect(f.chart()->plot(), &QCustomPlot::beforeReplot, [&] {
     if (!Recorder.MessungAktiv) return;
     ++drawings;
     drive.advanceMs(30);
@@ -368,11 +368,11 @@ TEST_F(MeasureChartTest, DriveThatStopsAnsweringIsShownNotInvented) {
       drive.addFault({.kind = sim::FaultKind::NoAnswer, .times = 4});
       faulted = true;
     }
-    if (f.Chart->notice().isEmpty()) {
+    if (f.chart()->notice().isEmpty()) {
       sawCleared = sawNotice;
     } else {
       sawNotice = true;
-      EXPECT_TRUE(f.Chart->notice().contains(QString::fromStdString(Texts(253)))) << f.Chart->notice().toStdString();
+      EXPECT_TRUE(f.chart()->notice().contains(QString::fromStdString(Texts(253)))) << f.chart()->notice().toStdString();
     }
   });
   EXPECT_TRUE(sawNotice);
@@ -380,7 +380,7 @@ TEST_F(MeasureChartTest, DriveThatStopsAnsweringIsShownNotInvented) {
   // Every sample is an answer of the drive (its DC link voltage), none a zero; the trace is
   // not joined across the time without answers.
   for (const TMessPunkt& p : Samples.items()) EXPECT_GT(p.Value, 500) << p.Time;
-  const QCPGraph* g = f.Chart->trace(1, 1);
+  const QCPGraph* g = f.chart()->trace(1, 1);
   int breaks = 0;
   for (int i = 0; i < g->dataCount(); ++i) {
     if (!std::isnan(g->data()->at(i)->value)) continue;
@@ -407,7 +407,7 @@ TEST_F(MeasureChartTest, APauseOfTheRecordingBreaksTheTraces) {
       pausedAfter = Samples.items().back().Time;
       drive.advanceMs(300);  // as a modal dialog would hold it up
     }
-    if (QCPGraph* g = f.Chart->trace(1, 1))
+    if (QCPGraph* g = f.chart()->trace(1, 1))
       for (auto it = g->data()->begin(); it != g->data()->end(); ++it) liveBroken |= std::isnan(it->value);
   });
   ASSERT_TRUE(paused);
@@ -415,7 +415,7 @@ TEST_F(MeasureChartTest, APauseOfTheRecordingBreaksTheTraces) {
   // After the stop: one break per trace, between the last sample before the pause and the
   // first after it.
   for (const auto& [layer, k] : {std::pair{1, 1}, std::pair{9, 5}}) {
-    QCPGraph* g = f.Chart->trace(layer, k);
+    QCPGraph* g = f.chart()->trace(layer, k);
     ASSERT_NE(g, nullptr);
     int breaks = 0;
     for (int i = 0; i < g->dataCount(); ++i) {
@@ -447,9 +447,9 @@ TEST_F(MeasureChartTest, ALongFileKeepsEverySpike) {
   load(f, text, "long.MES");
   ASSERT_EQ(Samples.size(), 120000u);
   auto expectEverySpike = [&](const std::string& when) {
-    const QCPRange view = f.LayerX[1]->range();
+    const QCPRange view = f.chart()->x(1)->range();
     for (const auto& [layer, k] : {std::pair{1, 1}, std::pair{9, 5}}) {
-      QCPGraph* g = f.Chart->trace(layer, k);
+      QCPGraph* g = f.chart()->trace(layer, k);
       ASSERT_NE(g, nullptr) << when;
       std::set<std::pair<double, double>> points;
       for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it) points.insert({it->key, it->value});
@@ -468,8 +468,8 @@ TEST_F(MeasureChartTest, ALongFileKeepsEverySpike) {
       }
       EXPECT_GT(spikes, 0) << when << " channel " << k;
       // A few points a pixel column, not one a sample.
-      EXPECT_LE(g->dataCount(), 4 * f.c1->axisRect()->width() + 2) << when;
-      if (inView > 8 * f.c1->axisRect()->width()) {
+      EXPECT_LE(g->dataCount(), 4 * f.chart()->plot()->axisRect()->width() + 2) << when;
+      if (inView > 8 * f.chart()->plot()->axisRect()->width()) {
         EXPECT_LT(g->dataCount(), inView / 2) << when;
       }
       if (before >= 0) {
@@ -481,14 +481,14 @@ TEST_F(MeasureChartTest, ALongFileKeepsEverySpike) {
     }
   };
   expectEverySpike("whole file");
-  f.LayerX[1]->setRange(61.3, 139.9);
-  f.c1->replot();
+  f.chart()->x(1)->setRange(61.3, 139.9);
+  f.chart()->plot()->replot();
   expectEverySpike("zoomed in");
   f.w<QRadioButton>("RBPAN")->click();
-  const QPoint centre = f.c1->axisRect()->rect().center();
-  test::SystemDrag(f.c1, centre, centre + QPoint(137, 0));
+  const QPoint centre = f.chart()->plot()->axisRect()->rect().center();
+  test::SystemDrag(f.chart()->plot(), centre, centre + QPoint(137, 0));
   QCoreApplication::processEvents();
-  ASSERT_NE(f.LayerX[1]->range().lower, 61.3);
+  ASSERT_NE(f.chart()->x(1)->range().lower, 61.3);
   expectEverySpike("panned");
 }
 
@@ -500,29 +500,29 @@ TEST_F(MeasureChartTest, CursorMovesRepaintOnlyTheirLayer) {
   TForm1& f = open();
   load(f);
   f.w<QRadioButton>("RBMessung")->click();
-  f.c1->replot();
-  QCPLayer* layer = f.Chart->cursorLayer();
+  f.chart()->plot()->replot();
+  QCPLayer* layer = f.chart()->cursorLayer();
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(layer->mode(), QCPLayer::lmBuffered);
-  EXPECT_EQ(layer, f.c1->layer(f.c1->layerCount() - 1));  // above the traces
+  EXPECT_EQ(layer, f.chart()->plot()->layer(f.chart()->plot()->layerCount() - 1));  // above the traces
   int fullReplots = 0;
-  QObject::connect(f.c1, &QCustomPlot::beforeReplot, [&] { ++fullReplots; });
+  QObject::connect(f.chart()->plot(), &QCustomPlot::beforeReplot, [&] { ++fullReplots; });
   QCoreApplication::processEvents();
   fullReplots = 0;
 
-  const int y = f.c1->height() / 2;
+  const int y = f.chart()->plot()->height() / 2;
   auto moveTo = [&](double t) {
-    QTest::mouseMove(f.c1, QPoint(static_cast<int>(f.LayerX[1]->coordToPixel(t)), y));
+    QTest::mouseMove(f.chart()->plot(), QPoint(static_cast<int>(f.chart()->x(1)->coordToPixel(t)), y));
   };
   // A frame passes, so the next move paints at once.
   clock.ms += kFrameMs;
-  const int painted = f.Chart->cursorRepaints();
+  const int painted = f.chart()->cursorRepaints();
   moveTo(1.5);
-  EXPECT_EQ(f.Chart->cursorRepaints(), painted + 1);
+  EXPECT_EQ(f.chart()->cursorRepaints(), painted + 1);
   EXPECT_EQ(text(f, "LAA1"), "      20");
   QCPAbstractItem* cross = nullptr;
-  for (int i = 0; i < f.c1->itemCount(); ++i)
-    if (auto* line = qobject_cast<QCPItemStraightLine*>(f.c1->item(i))) cross = line;
+  for (int i = 0; i < f.chart()->plot()->itemCount(); ++i)
+    if (auto* line = qobject_cast<QCPItemStraightLine*>(f.chart()->plot()->item(i))) cross = line;
   ASSERT_NE(cross, nullptr);
   EXPECT_EQ(cross->layer(), layer);
   EXPECT_TRUE(cross->visible());
@@ -532,18 +532,18 @@ TEST_F(MeasureChartTest, CursorMovesRepaintOnlyTheirLayer) {
   moveTo(2.5);
   moveTo(2.6);
   QTest::qWait(2 * kFrameMs);
-  EXPECT_EQ(f.Chart->cursorRepaints(), painted + 1);
+  EXPECT_EQ(f.chart()->cursorRepaints(), painted + 1);
   clock.ms += 1;
-  EXPECT_TRUE(QTest::qWaitFor([&] { return f.Chart->cursorRepaints() == painted + 2; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.chart()->cursorRepaints() == painted + 2; }, 10000));
   clock.ms += 10 * kFrameMs;
   QTest::qWait(2 * kFrameMs);
-  EXPECT_EQ(f.Chart->cursorRepaints(), painted + 2);
+  EXPECT_EQ(f.chart()->cursorRepaints(), painted + 2);
   EXPECT_NEAR(static_cast<QCPItemStraightLine*>(cross)->point1->coords().x(), 2.6, 0.05);
   EXPECT_EQ(fullReplots, 0);
 
   // A time-cursor click adds its line to the same layer, still without a full replot.
-  QTest::mouseClick(f.c1, Qt::LeftButton, {}, QPoint(static_cast<int>(f.LayerX[1]->coordToPixel(1.0)), y));
-  ASSERT_EQ(f.Chart->cursorLineCount(), 1);
+  QTest::mouseClick(f.chart()->plot(), Qt::LeftButton, {}, QPoint(static_cast<int>(f.chart()->x(1)->coordToPixel(1.0)), y));
+  ASSERT_EQ(f.chart()->cursorLineCount(), 1);
   QCoreApplication::processEvents();
   EXPECT_EQ(fullReplots, 0);
 }
@@ -601,12 +601,12 @@ TEST_F(MeasureChartTest, PageLayoutAndReadOutsOfANewFile) {
     size_t nearest = 99;
     int best = INT_MAX;
     for (size_t j = 0; j < 8; ++j) {
-      const QRect c = f.FileChannelChecks[j]->geometry();
+      const QRect c = f.w<QCheckBox>(QString("CBAA%1").arg(j + 1).toLatin1().constData())->geometry();
       const int d = std::abs(c.center().y() - s.center().y()) * 4 + std::abs(c.left() - s.right());
       if (d < best) best = d, nearest = j;
     }
     EXPECT_EQ(nearest, k) << swatches[k];
-    EXPECT_LT(s.right(), f.FileChannelChecks[k]->geometry().left()) << swatches[k];
+    EXPECT_LT(s.right(), f.w<QCheckBox>(QString("CBAA%1").arg(k + 1).toLatin1().constData())->geometry().left()) << swatches[k];
   }
 
   std::set<QString> names;
@@ -654,7 +654,7 @@ TEST_F(MeasureChartTest, LongFileLoadCanBeCancelled) {
   EXPECT_TRUE(sawBar);
   EXPECT_EQ(Samples.size(), 12u);  // the earlier file's
   EXPECT_TRUE(f.windowTitle().endsWith(" - run.MES"));
-  EXPECT_EQ(f.FileChannelNames[1]->text(), "Motor current");
+  EXPECT_EQ(f.w<QLineEdit>("E_2")->text(), "Motor current");
 }
 
 }  // namespace

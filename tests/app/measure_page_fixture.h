@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <qcustomplot.h>
 
+#include "app/measure_chart.h"
 #include "fixtures/app_fixture.h"
 #include "fixtures/sim_link.h"
 
@@ -59,7 +60,7 @@ class MeasurePageTest : public test::AppFixture {
   }
 
   QString text(TForm1& f, const char* name) { return f.w<QLabel>(name)->text(); }
-  QCPRange yRange(TForm1& f, int layer) { return f.LayerY[static_cast<size_t>(layer)]->range(); }
+  QCPRange yRange(TForm1& f, int layer) { return f.chart()->y(layer)->range(); }
 };
 
 }  // namespace vesk

@@ -62,15 +62,15 @@ TEST_F(MeasurePageTest, ChannelChecksDriveStartButtonAndScales) {
   f.AnaSignalCombos[2]->setCurrentIndex(2);
   f.AnaChannelChecks[2]->click();
   EXPECT_TRUE(mess->isEnabled());
-  EXPECT_TRUE(f.LayerY[3]->visible());
-  EXPECT_EQ(f.LayerY[3]->label(), "A");
+  EXPECT_TRUE(f.chart()->y(3)->visible());
+  EXPECT_EQ(f.chart()->y(3)->label(), "A");
   EXPECT_EQ(yRange(f, 3), QCPRange(0, 1000));
 
-  f.LayerY[3]->setRange(5, 6);
+  f.chart()->y(3)->setRange(5, 6);
   f.AnaSignalCombos[2]->setCurrentIndex(0);
   f.A_Edit_Change(2);
   EXPECT_EQ(CfgRec.CH[3].PNum, 3458);
-  EXPECT_EQ(f.LayerY[3]->label(), "mm/s");
+  EXPECT_EQ(f.chart()->y(3)->label(), "mm/s");
   EXPECT_EQ(yRange(f, 3), QCPRange(0, 1000));
 
   // A digital signal alone takes effect at the next check-box click.
@@ -133,15 +133,15 @@ TEST_F(MeasurePageTest, RecordingOnTheSimulator) {
   EXPECT_GE(analog, 5);
   EXPECT_GE(digital, 4);
   EXPECT_EQ(static_cast<size_t>(analog + digital), Samples.size());
-  EXPECT_EQ(f.Chart->caption(), QString::fromStdString(Texts(307)) + " " + QString::number(Samples.size()));
-  ASSERT_NE(f.Chart->trace(1, 1), nullptr);
-  EXPECT_EQ(f.Chart->trace(1, 1)->dataCount(), analog);
-  EXPECT_EQ(f.Chart->trace(9, 5)->dataCount(), digital);
-  EXPECT_DOUBLE_EQ(f.Chart->trace(9, 5)->data()->at(digital - 1)->value, 47 + 10);  // track of channel 5, bit set
+  EXPECT_EQ(f.chart()->caption(), QString::fromStdString(Texts(307)) + " " + QString::number(Samples.size()));
+  ASSERT_NE(f.chart()->trace(1, 1), nullptr);
+  EXPECT_EQ(f.chart()->trace(1, 1)->dataCount(), analog);
+  EXPECT_EQ(f.chart()->trace(9, 5)->dataCount(), digital);
+  EXPECT_DOUBLE_EQ(f.chart()->trace(9, 5)->data()->at(digital - 1)->value, 47 + 10);  // track of channel 5, bit set
   EXPECT_EQ(text(f, "LA1"), "     560");
   EXPECT_EQ(text(f, "LD1"), "ON");
-  EXPECT_DOUBLE_EQ(f.LayerX[1]->range().upper, Samples.items().back().Time);
-  EXPECT_EQ(f.LayerX[9]->range(), f.LayerX[1]->range());
+  EXPECT_DOUBLE_EQ(f.chart()->x(1)->range().upper, Samples.items().back().Time);
+  EXPECT_EQ(f.chart()->x(9)->range(), f.chart()->x(1)->range());
 }
 
 TEST_F(MeasurePageTest, SaveAskBeforeOverwriteAndLoadIntoFileMode) {
@@ -174,13 +174,13 @@ TEST_F(MeasurePageTest, SaveAskBeforeOverwriteAndLoadIntoFileMode) {
   EXPECT_FALSE(f.w<QWidget>("BB_Save")->isEnabled());
   EXPECT_FALSE(f.w<QWidget>("BB_Mess")->isEnabled());
   EXPECT_EQ(Samples.size(), 12u);
-  EXPECT_EQ(f.FileChannelNames[1]->text(), "Motor current");
-  EXPECT_TRUE(f.FileChannelChecks[5]->isChecked());
-  EXPECT_FALSE(f.FileChannelChecks[2]->isEnabled());
-  EXPECT_EQ(f.ValueLabels[1], f.FileValueLabels[0]);
-  EXPECT_EQ(f.Chart->caption(), QString::fromStdString(Texts(307)) + " 12");
+  EXPECT_EQ(f.w<QLineEdit>("E_2")->text(), "Motor current");
+  EXPECT_TRUE(f.w<QCheckBox>("CBAA6")->isChecked());
+  EXPECT_FALSE(f.w<QCheckBox>("CBAA3")->isEnabled());
+  EXPECT_EQ(f.ValueLabels[1], f.w<QLabel>("LAA1"));
+  EXPECT_EQ(f.chart()->caption(), QString::fromStdString(Texts(307)) + " 12");
   EXPECT_TRUE(f.windowTitle().endsWith(" - run.MES"));
-  EXPECT_EQ(f.LayerY[2]->label(), "A");
+  EXPECT_EQ(f.chart()->y(2)->label(), "A");
   EXPECT_EQ(Frame.LastFolder, work.path() + "/");
   // Auto range: the data's span with 5 per cent at each end.
   EXPECT_DOUBLE_EQ(yRange(f, 1).lower, -30 - 2.5);
@@ -203,8 +203,8 @@ TEST_F(MeasurePageTest, SaveAskBeforeOverwriteAndLoadIntoFileMode) {
   EXPECT_FALSE(Recorder.DatenVorhanden);
   EXPECT_TRUE(Samples.empty());
   EXPECT_FALSE(f.w<QWidget>("GB_File")->isVisibleTo(&f));
-  EXPECT_EQ(f.ValueLabels[1], f.LiveValueLabels[0]);
-  EXPECT_EQ(f.Chart->traceCount(), 0);
+  EXPECT_EQ(f.ValueLabels[1], f.w<QLabel>("LA1"));
+  EXPECT_EQ(f.chart()->traceCount(), 0);
   EXPECT_TRUE(f.w<QWidget>("BB_Mess")->isEnabled());  // channel 1 is still checked
   EXPECT_EQ(f.windowTitle().toStdString(), Frame.BaseTitle);
 }
@@ -213,17 +213,17 @@ TEST_F(MeasurePageTest, TimeCursorAndReadOut) {
   TForm1& f = open();
   load(f);
   f.c1MouseDown(1.0);  // no time-cursor mode: nothing happens
-  EXPECT_EQ(f.Chart->cursorLineCount(), 0);
+  EXPECT_EQ(f.chart()->cursorLineCount(), 0);
 
   f.w<QRadioButton>("RBMessung")->click();
   EXPECT_TRUE(Recorder.TimeCursorMode);
   EXPECT_TRUE(f.w<QWidget>("L_dt")->isVisibleTo(&f));
-  const int traces = f.Chart->traceCount();
+  const int traces = f.chart()->traceCount();
   f.c1MouseDown(0.5);
   f.c1MouseDown(2.0);
   EXPECT_EQ(text(f, "L_dt"), "   1.500 s");
   f.c1MouseDown(2.75);  // a third click starts over from the second
-  EXPECT_EQ(f.Chart->cursorLineTimes(), (std::vector<double>{2.0, 2.75}));
+  EXPECT_EQ(f.chart()->cursorLineTimes(), (std::vector<double>{2.0, 2.75}));
   EXPECT_EQ(text(f, "L_dt"), "   0.750 s");
 
   f.c1MouseMoveInChart(1.0, 0);  // only samples strictly before the cursor
@@ -240,20 +240,20 @@ TEST_F(MeasurePageTest, TimeCursorAndReadOut) {
 
   // Choosing the mode again takes the cursor lines away, and nothing else.
   f.w<QRadioButton>("RBMessung")->click();
-  EXPECT_EQ(f.Chart->cursorLineCount(), 0);
-  EXPECT_EQ(f.Chart->traceCount(), traces);
+  EXPECT_EQ(f.chart()->cursorLineCount(), 0);
+  EXPECT_EQ(f.chart()->traceCount(), traces);
   EXPECT_EQ(Recorder.CursorClicks, 0);
 
   // A real click on the plot lands at the time under the mouse.
-  f.c1->replot();
-  const int px = static_cast<int>(f.LayerX[9]->coordToPixel(1.5));
-  QTest::mouseClick(f.c1, Qt::LeftButton, {}, QPoint(px, f.c1->height() / 2));
-  ASSERT_EQ(f.Chart->cursorLineCount(), 1);
-  EXPECT_NEAR(f.Chart->cursorLineTimes()[0], 1.5, 0.05);
+  f.chart()->plot()->replot();
+  const int px = static_cast<int>(f.chart()->x(9)->coordToPixel(1.5));
+  QTest::mouseClick(f.chart()->plot(), Qt::LeftButton, {}, QPoint(px, f.chart()->plot()->height() / 2));
+  ASSERT_EQ(f.chart()->cursorLineCount(), 1);
+  EXPECT_NEAR(f.chart()->cursorLineTimes()[0], 1.5, 0.05);
 
   f.w<QRadioButton>("RBPAN")->click();
   EXPECT_FALSE(Recorder.TimeCursorMode);
-  EXPECT_EQ(f.Chart->mouseAction(), MeasureChart::maPan);
+  EXPECT_EQ(f.chart()->mouseAction(), MeasureChart::maPan);
 }
 
 // A loaded file keeps no decimals of its channels but in its values: the read-outs show as many
@@ -287,7 +287,7 @@ TEST_F(MeasurePageTest, CountAndTimeDescribeTheChartShown) {
   };
   measured();
   load(f, "@1;1612;1;DC link voltage;V;0\r\n", "empty.MES");
-  EXPECT_EQ(f.Chart->caption(), QString::fromStdString(Texts(307)) + " 0");
+  EXPECT_EQ(f.chart()->caption(), QString::fromStdString(Texts(307)) + " 0");
   EXPECT_EQ(text(f, "L_dt"), "");
 
   measured();
@@ -313,31 +313,31 @@ TEST_F(MeasurePageTest, CountAndTimeDescribeTheChartShown) {
 TEST_F(MeasurePageTest, FileChannelSwitchesGridAndZoomAll) {
   TForm1& f = open();
   load(f);
-  EXPECT_TRUE(f.GridRadios[1]->isEnabled());
-  EXPECT_TRUE(f.GridRadios[2]->isEnabled());
-  EXPECT_FALSE(f.GridRadios[3]->isEnabled());
-  f.GridRadios[2]->click();
-  EXPECT_EQ(f.Chart->gridLayer(), 2);
+  EXPECT_TRUE(f.w<QRadioButton>("RB_Raster1")->isEnabled());
+  EXPECT_TRUE(f.w<QRadioButton>("RB_Raster2")->isEnabled());
+  EXPECT_FALSE(f.w<QRadioButton>("RB_Raster3")->isEnabled());
+  f.w<QRadioButton>("RB_Raster2")->click();
+  EXPECT_EQ(f.chart()->gridLayer(), 2);
 
-  const int traces = f.Chart->traceCount();
-  f.FileChannelChecks[0]->click();  // analog: hidden, not redrawn
-  EXPECT_FALSE(f.Chart->layerVisible(1));
-  EXPECT_FALSE(f.LayerY[1]->visible());
-  EXPECT_EQ(f.Chart->traceCount(), traces);
-  EXPECT_EQ(f.Chart->gridLayer(), 2);
+  const int traces = f.chart()->traceCount();
+  f.w<QCheckBox>("CBAA1")->click();  // analog: hidden, not redrawn
+  EXPECT_FALSE(f.chart()->layerVisible(1));
+  EXPECT_FALSE(f.chart()->y(1)->visible());
+  EXPECT_EQ(f.chart()->traceCount(), traces);
+  EXPECT_EQ(f.chart()->gridLayer(), 2);
 
-  f.LayerY[2]->setRange(-1, 1);
-  f.FileChannelChecks[4]->click();  // digital: redrawn without auto range
+  f.chart()->y(2)->setRange(-1, 1);
+  f.w<QCheckBox>("CBAA5")->click();  // digital: redrawn without auto range
   EXPECT_FALSE(Recorder.ChannelShown[5]);
-  EXPECT_EQ(f.Chart->trace(9, 5), nullptr);
-  EXPECT_NE(f.Chart->trace(9, 6), nullptr);
+  EXPECT_EQ(f.chart()->trace(9, 5), nullptr);
+  EXPECT_NE(f.chart()->trace(9, 6), nullptr);
   EXPECT_EQ(yRange(f, 2), QCPRange(-1, 1));
-  EXPECT_TRUE(f.GridRadios[0]->isChecked());
+  EXPECT_TRUE(f.w<QRadioButton>("RB_No_Raster")->isChecked());
 
-  f.GridRadios[1]->click();
+  f.w<QRadioButton>("RB_Raster1")->click();
   f.w<QPushButton>("BB_Norm")->click();
-  EXPECT_EQ(f.Chart->gridLayer(), 0);
-  EXPECT_TRUE(f.GridRadios[0]->isChecked());
+  EXPECT_EQ(f.chart()->gridLayer(), 0);
+  EXPECT_TRUE(f.w<QRadioButton>("RB_No_Raster")->isChecked());
   EXPECT_DOUBLE_EQ(yRange(f, 2).lower, 1.5 - 0.1);
 }
 
@@ -345,8 +345,8 @@ TEST_F(MeasurePageTest, ScalingDialogRoundTrip) {
   TForm1& f = open();
   load(f);
   f.w<QRadioButton>("RBMessung")->click();
-  f.LayerY[2]->setRange(0.12345, 7);
-  f.LayerY[3]->setRange(-2, 3);
+  f.chart()->y(2)->setRange(0.12345, 7);
+  f.chart()->y(3)->setRange(-2, 3);
   std::array<QString, 5> units;
   prompts->modals["Frm_skal"].push_back([&](QDialog& d) {
     auto& s = static_cast<TFrm_skal&>(d);
@@ -392,7 +392,7 @@ TEST_F(MeasurePageTest, ColourLabelsChooseTheTraceColour) {
   QTest::mouseClick(f.w<QLabel>("lab_ma2"), Qt::LeftButton);
   EXPECT_EQ(CfgRec.CH[2].Farbe, 0x030201);
   EXPECT_EQ(f.w<QLabel>("Lab_da2")->palette().color(QPalette::Window), QColor(1, 2, 3));
-  EXPECT_EQ(f.LayerY[2]->tickLabelColor(), QColor(1, 2, 3));
+  EXPECT_EQ(f.chart()->y(2)->tickLabelColor(), QColor(1, 2, 3));
 
   const int32_t before = CfgRec.CH[7].Farbe;
   QTest::mouseClick(f.w<QLabel>("lab_md3"), Qt::LeftButton);  // no script: cancelled
@@ -502,11 +502,11 @@ TEST_F(MeasurePageTest, MouseModes) {
   };
   for (const Case& c : cases) {
     f.w<QRadioButton>(c.radio)->click();
-    EXPECT_EQ(f.Chart->mouseAction(), c.action) << c.radio;
+    EXPECT_EQ(f.chart()->mouseAction(), c.action) << c.radio;
     EXPECT_EQ(Recorder.TimeCursorMode, c.cursorMode) << c.radio;
-    EXPECT_EQ(f.Chart->crossHairOn(), c.cursorMode) << c.radio;
-    EXPECT_EQ(f.c1->interactions(), c.interactions) << c.radio;
-    EXPECT_EQ(f.c1->selectionRectMode(), c.action == MeasureChart::maZoomWindPos ? QCP::srmZoom : QCP::srmNone);
+    EXPECT_EQ(f.chart()->crossHairOn(), c.cursorMode) << c.radio;
+    EXPECT_EQ(f.chart()->plot()->interactions(), c.interactions) << c.radio;
+    EXPECT_EQ(f.chart()->plot()->selectionRectMode(), c.action == MeasureChart::maZoomWindPos ? QCP::srmZoom : QCP::srmNone);
   }
 }
 

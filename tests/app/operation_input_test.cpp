@@ -452,7 +452,7 @@ TEST_F(PtyRecordingTest, AHungUpLineEndsARecordingAtOnceWithTheMessage) {
   ASSERT_EQ(prompts->messages.size(), 1u);
   EXPECT_NE(prompts->messages[0].text.find(Texts(550)), std::string::npos) << prompts->messages[0].text;
   EXPECT_EQ(prompts->messages[0].text.find(Texts(253)), std::string::npos) << "the drive is blamed";
-  EXPECT_NE(f.Chart->notice().toStdString().find(Texts(550)), std::string::npos);
+  EXPECT_NE(f.chart()->notice().toStdString().find(Texts(550)), std::string::npos);
   EXPECT_TRUE(Recorder.DatenVorhanden);  // what came before the hang-up is kept
 }
 
@@ -470,7 +470,7 @@ TEST_F(PtyRecordingTest, AStopInTheMiddleOfAnAnswerShowsNoNotice) {
   EXPECT_TRUE(record(f, 5000));
   EXPECT_GE(served, 40);
   EXPECT_FALSE(Recorder.MessungAktiv);
-  EXPECT_TRUE(f.Chart->notice().isEmpty()) << f.Chart->notice().toStdString();
+  EXPECT_TRUE(f.chart()->notice().isEmpty()) << f.chart()->notice().toStdString();
   EXPECT_TRUE(prompts->messages.empty());
 
   // A drive that stops answering: its notice names the failure under one heading.
@@ -484,7 +484,7 @@ TEST_F(PtyRecordingTest, AStopInTheMiddleOfAnAnswerShowsNoNotice) {
     pump();
   };
   EXPECT_TRUE(record(f, 8000));
-  const std::string notice = f.Chart->notice().toStdString();
+  const std::string notice = f.chart()->notice().toStdString();
   EXPECT_NE(notice.find(Texts(253)), std::string::npos) << notice;
   EXPECT_EQ(notice.find(Texts(268)), notice.rfind(Texts(268))) << notice;
 }
@@ -567,10 +567,10 @@ TEST_F(OperationInputTest, LiveValuesRepaintOnAClock) {
   ASSERT_EQ(telegrams, 400);
   EXPECT_LE(repaints.count, ms / WaitDiscipline::kRepaintMs + 1) << ms << " ms";
 
-  // The LED pictures are made once: every copy is the same picture.
-  EXPECT_EQ(LedImage(1).cacheKey(), f.LedOn.cacheKey());
+  // The LED pictures are made once: the window's LEDs show the very picture every copy shares.
   TLed* led = f.DcpStatLeds[0];
-  led->setPicture(f.LedOn);
+  EXPECT_EQ(led->pixmap().cacheKey(), LedImage(0).cacheKey());
+  led->setPicture(LedImage(1));
   EXPECT_TRUE(led->isLit());
   led->setPicture(LedImage(0));
   EXPECT_FALSE(led->isLit());

@@ -21,6 +21,7 @@
 #include "frame_dialogs/disclaimer.h"
 #include "frame_dialogs/prompts.h"
 #include "frame_dialogs/setup.h"
+#include "link/exchange.h"
 #include "model/global.h"
 #include "base/paths.h"
 #include "platform/qt_translations.h"
@@ -152,7 +153,7 @@ TEST_F(StartupTest, CustomLogoNeedsBothFiles) {
     TForm1& f = start();
     EXPECT_EQ(f.w<QToolButton>("SP_Logo")->isEnabled(), c.enabled);
     EXPECT_EQ(Frame.CustomLogo, c.enabled);
-    EXPECT_EQ(f.LogoTarget, c.enabled ? "https://service.example.com/rx745" : "");
+    EXPECT_EQ(f.logoTarget(), c.enabled ? "https://service.example.com/rx745" : "");
     finish();
     std::filesystem::remove(work.file("LOGO.TXT"));
   }
@@ -221,7 +222,7 @@ TEST_F(StartupTest, BusySwitchAndIdleToolbar) {
   TForm1& f = start();
   const bool logoBefore = f.w<QWidget>("SP_Logo")->isEnabled();
   ParamSet.ParamSetValid = true;
-  f.SetUiEnabled(false);
+  Drive().view.setUiEnabled(false);
   EXPECT_FALSE(f.w<QWidget>("Aktuell")->isEnabled());
   EXPECT_TRUE(f.w<QWidget>("P_Balken")->isVisibleTo(&f));
   // A new set would replace the descriptions a transfer walks: it waits as well.
@@ -231,7 +232,7 @@ TEST_F(StartupTest, BusySwitchAndIdleToolbar) {
 
   ParamSet.ParamSetValid = false;
   ParamSet.ValueListMode = true;
-  f.SetUiEnabled(true);
+  Drive().view.setUiEnabled(true);
   EXPECT_FALSE(f.w<QWidget>("SB_Save")->isEnabled());  // the busy switch ignores value lists
   f.UpdateToolbar();
   EXPECT_TRUE(f.w<QWidget>("SB_Save")->isEnabled());

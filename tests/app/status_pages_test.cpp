@@ -260,7 +260,7 @@ TEST_F(StatusPagesTest, FaultAndTypeListsShowEveryTextOverItsColumn) {
 
   FaultLog[2] = {17, 4400, 65};
   FaultLog[10 + 5] = {23, 5500, 0};
-  f.ShowFaultLogs();
+  Drive().view.showFaultLogs();
   EXPECT_EQ(alarms->topLevelItem(2)->text(1), "17");
   EXPECT_EQ(alarms->topLevelItem(2)->text(2), "65");
   EXPECT_EQ(alarms->topLevelItem(2)->text(3), "4400");
