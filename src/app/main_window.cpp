@@ -26,6 +26,7 @@
 #include "frame_dialogs/disclaimer.h"
 #include "frame_dialogs/setup.h"
 #include "link/com_manager.h"
+#include "drive/session.h"
 #include "link/exchange.h"
 #include "platform/hid_adapter.h"
 #include "base/conv.h"
@@ -336,10 +337,7 @@ void TForm1::closeEvent(QCloseEvent* e) {
       }
       recordingCloseAnswer_ = answer;
     }
-    Drive().operation.cancel();
-    Link.Polling = false;
-    Link.DcpPolling = false;
-    Recorder.MessungAktiv = false;
+    StopEveryRun();
     pendingClose_ = true;
     e->ignore();
     return;

@@ -726,10 +726,7 @@ void TForm1::BB_LoadClick() {
   }
   Recorder.DateiKanal = data.channels;
   // The file keeps no decimals of its channels but in its values: the read-outs show as many.
-  for (size_t k = 1; k <= 4; ++k) {
-    uint8_t& flag = Recorder.DateiKanal[k].Flag;
-    flag = static_cast<uint8_t>((flag & 0x0F) | (std::min(data.decimals[k], 15) << 4));
-  }
+  for (size_t k = 1; k <= 4; ++k) SetReadoutDecimals(Recorder.DateiKanal[k].Flag, data.decimals[k]);
   ResetTimeCursor();
   for (size_t n = 1; n <= 8; ++n) {
     if (!data.hasLine[n]) continue;

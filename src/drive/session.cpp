@@ -162,6 +162,13 @@ bool DcpQuery::next(DcpSnapshot& s) {
   return true;
 }
 
+void StopEveryRun() {
+  Drive().operation.cancel();
+  Link.Polling = false;
+  Link.DcpPolling = false;
+  Recorder.MessungAktiv = false;
+}
+
 bool TogglePoll(bool& running, const std::function<void(bool start)>& show) {
   const bool start = !running;
   // The flag first: a click handled while the window is served sees the state it shows.

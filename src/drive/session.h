@@ -98,6 +98,10 @@ class DcpQuery {
   int step_ = DcpSnapshot::Commands;
 };
 
+// Every run on the drive ends at its next step as if cancelled: the running operation, the
+// status monitor, the DCP query and the recording.
+void StopEveryRun();
+
 // A poll button's click: RUNNING flips (a start sets it, a stop clears it), SHOW lets the window
 // show the new state, and the window is served once. True when the poll is to run now: it was
 // started, no click meanwhile stopped it again, and its loop is not already on the stack (a

@@ -55,6 +55,10 @@ std::string FormatReadout(double value, uint8_t flag, char sep) {
   return FormatRounded(value, std::min(flag >> 4, 3), 8, sep);
 }
 
+void SetReadoutDecimals(uint8_t& flag, int decimals) {
+  flag = static_cast<uint8_t>((flag & 0x0F) | (std::clamp(decimals, 0, 15) << 4));
+}
+
 char SystemDecimalSeparator() {
   const std::lconv* lc = std::localeconv();
   return lc && lc->decimal_point && lc->decimal_point[0] ? lc->decimal_point[0] : '.';

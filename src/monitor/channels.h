@@ -33,6 +33,9 @@ std::string FormatRounded(double v, int decimals, int width, char sep);
 // The analog read-out: VALUE with 0, 1, 2 or 3 decimals (FLAG's high nibble; 3 and more give
 // 3), right-aligned in 8 characters, with SEP as decimal separator.
 std::string FormatReadout(double value, uint8_t flag, char sep);
+// Keeps DECIMALS (at most 15) in FLAG's high nibble, where FormatReadout reads them; the low
+// nibble stays as it was.
+void SetReadoutDecimals(uint8_t& flag, int decimals);
 // The user's decimal separator (from the C locale the program runs under).
 char SystemDecimalSeparator();
 

@@ -11,6 +11,7 @@
 #include "drive/session.h"
 #include "fixtures/sim_link.h"
 #include "link/wait.h"
+#include "model/global.h"
 
 namespace vesk {
 namespace {
@@ -401,6 +402,15 @@ TEST_F(PollRunTest, TheStatusMonitorRunsInsideARunningDcpQuery) {
 
 // The answer's byte 3 decides between text and number (from 0xEF on: a text) and names the
 // result (answer code 2: written, 15: a text, any other: read); bytes 3 and 4 name the parameter.
+TEST_F(SessionTest, StopEveryRunEndsTheOperationThePollsAndTheRecording) {
+  Link.Polling = Link.DcpPolling = Recorder.MessungAktiv = true;
+  StopEveryRun();
+  EXPECT_TRUE(Drive().operation.cancelled());
+  EXPECT_FALSE(Link.Polling);
+  EXPECT_FALSE(Link.DcpPolling);
+  EXPECT_FALSE(Recorder.MessungAktiv);
+}
+
 TEST(SingleAnswerTest, DecodesTheAnswerInRecvBuf) {
   const struct { uint8_t b3, b4, index; bool text; SingleAnswer::Result result; uint16_t number; } cases[] = {
       {0x10, 0x7B, 0, false, SingleAnswer::ValueRead, 0x07B},

@@ -101,6 +101,18 @@ TEST(ChannelRules, ReadoutFormats) {
   for (const Case& c : cases) EXPECT_EQ(FormatReadout(c.v, c.flag, c.sep), c.text) << c.v << " " << int(c.flag);
 }
 
+TEST(ChannelRules, ReadoutDecimalsGoToTheFlagsHighNibble) {
+  struct Case { uint8_t flag; int decimals; uint8_t kept; const char* shown; };
+  const Case cases[] = {{0x05, 2, 0x25, "    1.50"}, {0xF3, 0, 0x03, "       2"},
+                        {0x01, 20, 0xF1, "   1.500"}, {0x3A, -1, 0x0A, "       2"}};
+  for (const Case& c : cases) {
+    uint8_t flag = c.flag;
+    SetReadoutDecimals(flag, c.decimals);
+    EXPECT_EQ(flag, c.kept) << int(c.flag) << " " << c.decimals;
+    EXPECT_EQ(FormatReadout(1.5, flag, '.'), c.shown) << int(c.flag) << " " << c.decimals;
+  }
+}
+
 TEST(ChannelRules, DigitalLevels) {
   struct Case { double value; int bit; double level; };
   const Case cases[] = {
