@@ -40,11 +40,14 @@ class MeasureChartTest : public MeasurePageTest {
  protected:
   // Checks the channels of MASK (bit k-1: channel k) on the live page and nothing else.
   void chooseChannels(TForm1& f, unsigned mask) {
-    for (size_t j = 0; j < 4; ++j) {
-      f.AnaSignalCombos[j]->setCurrentIndex(7);  // 1612 DC link voltage
-      f.DigSignalCombos[j]->setCurrentIndex(1);  // 3440 bit 2
-      if (f.AnaChannelChecks[j]->isChecked() != bool(mask & (1u << j))) f.AnaChannelChecks[j]->click();
-      if (f.DigChannelChecks[j]->isChecked() != bool(mask & (1u << (j + 4)))) f.DigChannelChecks[j]->click();
+    for (unsigned j = 0; j < 4; ++j) {
+      const auto named = [j](const char* prefix) { return QString("%1%2").arg(prefix).arg(j + 1).toLatin1(); };
+      f.w<QComboBox>(named("CB_A").constData())->setCurrentIndex(7);  // 1612 DC link voltage
+      f.w<QComboBox>(named("CB_D").constData())->setCurrentIndex(1);  // 3440 bit 2
+      auto* analog = f.w<QCheckBox>(named("CBA").constData());
+      auto* digital = f.w<QCheckBox>(named("CBD").constData());
+      if (analog->isChecked() != bool(mask & (1u << j))) analog->click();
+      if (digital->isChecked() != bool(mask & (1u << (j + 4)))) digital->click();
     }
   }
 
@@ -302,8 +305,8 @@ TEST_F(MeasureChartTest, LiveTracesStandAgainstTheirOwnScale) {
   TForm1& f = open();
   LiveDrive live;
   sim::DriveSim& drive = live.drive;
-  f.AnaSignalCombos[1]->setCurrentIndex(2);  // 1614 motor current, A, two decimals
-  f.AnaChannelChecks[1]->click();
+  f.w<QComboBox>("CB_A2")->setCurrentIndex(2);  // 1614 motor current, A, two decimals
+  f.w<QCheckBox>("CBA2")->click();
   f.chart()->y(2)->setRange(-5, 5);  // as the scaling dialog leaves it
   auto expectOnItsScale = [&](const std::string& when) {
     const QCPGraph* g = f.chart()->trace(2, 2);
@@ -586,7 +589,7 @@ TEST(LiveRedrawPacing, DrawsAtMostATwentiethOfTheTime) {
 // nothing of the previous one's read-outs.
 TEST_F(MeasureChartTest, PageLayoutAndReadOutsOfANewFile) {
   TForm1& f = open();
-  for (QComboBox* cb : {f.AnaSignalCombos[0], f.DigSignalCombos[3]}) {
+  for (QComboBox* cb : {f.w<QComboBox>("CB_A1"), f.w<QComboBox>("CB_D4")}) {
     int widest = 0;
     for (int i = 0; i < cb->count(); ++i) widest = std::max(widest, cb->fontMetrics().horizontalAdvance(cb->itemText(i)));
     EXPECT_GT(cb->width(), widest) << cb->objectName().toStdString();

@@ -25,8 +25,8 @@ namespace {
 
 TEST_F(MeasurePageTest, SignalListsKeepTheirPositionAcrossModels) {
   TForm1& f = open();
-  QComboBox* a1 = f.AnaSignalCombos[0];
-  QComboBox* d1 = f.DigSignalCombos[0];
+  QComboBox* a1 = f.w<QComboBox>("CB_A1");
+  QComboBox* d1 = f.w<QComboBox>("CB_D1");
   EXPECT_EQ(a1->count(), 14);
   EXPECT_EQ(d1->count(), 24);
   EXPECT_EQ(a1->currentIndex(), 0);
@@ -35,39 +35,39 @@ TEST_F(MeasurePageTest, SignalListsKeepTheirPositionAcrossModels) {
   EXPECT_EQ(f.w<QPushButton>("BB_RX_PNV")->text(), QString::fromStdString(Texts(316)));
 
   a1->setCurrentIndex(3);
-  f.AnaSignalCombos[1]->setCurrentIndex(13);  // the last standard signal: the hydraulic list is shorter
+  f.w<QComboBox>("CB_A2")->setCurrentIndex(13);  // the last standard signal: the hydraulic list is shorter
   f.BB_RX_PNVClick();
   EXPECT_EQ(f.w<QPushButton>("BB_RX_PNV")->text(), QString::fromStdString(Texts(317)));
   EXPECT_EQ(a1->currentIndex(), 3);
   EXPECT_EQ(a1->currentText(), "P1601-Pump speed 1/min");
-  EXPECT_EQ(f.AnaSignalCombos[1]->currentIndex(), -1);
-  f.AnaChannelChecks[1]->click();
+  EXPECT_EQ(f.w<QComboBox>("CB_A2")->currentIndex(), -1);
+  f.w<QCheckBox>("CBA2")->click();
   EXPECT_TRUE(CfgRec.CH[2].Aktiv);
   EXPECT_EQ(CfgRec.CH[2].PNum, 0);  // no signal at that position
   f.BB_RX_PNVClick();
-  EXPECT_EQ(f.AnaSignalCombos[1]->currentIndex(), 0);  // no selection: the first item
+  EXPECT_EQ(f.w<QComboBox>("CB_A2")->currentIndex(), 0);  // no selection: the first item
 }
 
 TEST_F(MeasurePageTest, ChannelChecksDriveStartButtonAndScales) {
   TForm1& f = open();
   auto* mess = f.w<QPushButton>("BB_Mess");
   EXPECT_FALSE(mess->isEnabled());
-  f.DigChannelChecks[1]->click();
+  f.w<QCheckBox>("CBD2")->click();
   EXPECT_TRUE(mess->isEnabled());
   EXPECT_TRUE(CfgRec.CH[6].Aktiv);
   EXPECT_TRUE(f.w<QLabel>("LD2")->isVisibleTo(&f));
-  f.DigChannelChecks[1]->click();
+  f.w<QCheckBox>("CBD2")->click();
   EXPECT_FALSE(mess->isEnabled());
 
-  f.AnaSignalCombos[2]->setCurrentIndex(2);
-  f.AnaChannelChecks[2]->click();
+  f.w<QComboBox>("CB_A3")->setCurrentIndex(2);
+  f.w<QCheckBox>("CBA3")->click();
   EXPECT_TRUE(mess->isEnabled());
   EXPECT_TRUE(f.chart()->y(3)->visible());
   EXPECT_EQ(f.chart()->y(3)->label(), "A");
   EXPECT_EQ(yRange(f, 3), QCPRange(0, 1000));
 
   f.chart()->y(3)->setRange(5, 6);
-  f.AnaSignalCombos[2]->setCurrentIndex(0);
+  f.w<QComboBox>("CB_A3")->setCurrentIndex(0);
   f.A_Edit_Change(2);
   EXPECT_EQ(CfgRec.CH[3].PNum, 3458);
   EXPECT_EQ(f.chart()->y(3)->label(), "mm/s");
@@ -75,9 +75,9 @@ TEST_F(MeasurePageTest, ChannelChecksDriveStartButtonAndScales) {
 
   // A digital signal alone takes effect at the next check-box click.
   EXPECT_EQ(CfgRec.CH[5].Bit, 1);
-  f.DigSignalCombos[0]->setCurrentIndex(5);
+  f.w<QComboBox>("CB_D1")->setCurrentIndex(5);
   EXPECT_EQ(CfgRec.CH[5].Bit, 1);
-  f.DigChannelChecks[0]->click();
+  f.w<QCheckBox>("CBD1")->click();
   EXPECT_EQ(CfgRec.CH[5].Bit, 6);
 }
 
@@ -85,10 +85,10 @@ TEST_F(MeasurePageTest, RecordingOnTheSimulator) {
   TForm1& f = open();
   LiveDrive live;
   sim::DriveSim& drive = live.drive;
-  f.AnaSignalCombos[0]->setCurrentIndex(7);  // 1612 DC link voltage
-  f.AnaChannelChecks[0]->click();
-  f.DigSignalCombos[0]->setCurrentIndex(1);  // 3440 bit 2
-  f.DigChannelChecks[0]->click();
+  f.w<QComboBox>("CB_A1")->setCurrentIndex(7);  // 1612 DC link voltage
+  f.w<QCheckBox>("CBA1")->click();
+  f.w<QComboBox>("CB_D1")->setCurrentIndex(1);  // 3440 bit 2
+  f.w<QCheckBox>("CBD1")->click();
   drive.setValue(3440, 0, 0x02);
 
   // While the recorder runs, each turn of the event loop moves the drive's clock on; after a
@@ -146,8 +146,8 @@ TEST_F(MeasurePageTest, RecordingOnTheSimulator) {
 
 TEST_F(MeasurePageTest, SaveAskBeforeOverwriteAndLoadIntoFileMode) {
   TForm1& f = open();
-  f.AnaSignalCombos[0]->setCurrentIndex(2);  // 1614, two decimals
-  f.AnaChannelChecks[0]->click();
+  f.w<QComboBox>("CB_A1")->setCurrentIndex(2);  // 1614, two decimals
+  f.w<QCheckBox>("CBA1")->click();
   Samples.append({0.5, 12.3456, 1});
   const std::string path = work.file("out.MES");
   prompts->files.push_back(path);
@@ -294,7 +294,7 @@ TEST_F(MeasurePageTest, CountAndTimeDescribeTheChartShown) {
   f.w<QPushButton>("BB_New")->click();
   EXPECT_EQ(text(f, "L_dt"), "");
   LiveDrive live;
-  f.AnaChannelChecks[0]->click();
+  f.w<QCheckBox>("CBA1")->click();
   QString during = "not seen";
   QTimer tick;
   tick.setInterval(0);
@@ -369,8 +369,8 @@ TEST_F(MeasurePageTest, ScalingDialogRoundTrip) {
 
   // Closing without OK keeps the ranges; the live button shows the live units.
   f.w<QPushButton>("BB_New")->click();
-  f.AnaSignalCombos[1]->setCurrentIndex(2);
-  f.AnaChannelChecks[1]->click();
+  f.w<QComboBox>("CB_A2")->setCurrentIndex(2);
+  f.w<QCheckBox>("CBA2")->click();
   prompts->modals["Frm_skal"].push_back([&](QDialog& d) {
     auto& s = static_cast<TFrm_skal&>(d);
     units[2] = s.UnitMax[2]->text();
@@ -405,7 +405,7 @@ TEST_F(MeasurePageTest, ClosingTheWindowEndsARecording) {
   TForm1& f = open();
   LiveDrive live;
   sim::DriveSim& drive = live.drive;
-  f.AnaChannelChecks[0]->click();
+  f.w<QCheckBox>("CBA1")->click();
   prompts->answers.push_back(mrNo);  // the recording is not saved
   QTimer tick;
   tick.setInterval(0);
@@ -435,7 +435,7 @@ TEST_F(MeasurePageTest, AnUnsavedRecordingIsAskedAboutBeforeTheWindowCloses) {
   TForm1& f = open();
   LiveDrive live;
   sim::DriveSim& drive = live.drive;
-  f.AnaChannelChecks[0]->click();
+  f.w<QCheckBox>("CBA1")->click();
   auto questions = [&] {
     return std::count_if(prompts->messages.begin(), prompts->messages.end(), [](const auto& m) {
       return m.text == Texts(545) && m.type == mtConfirmation && (m.buttons & mbEscCancels);

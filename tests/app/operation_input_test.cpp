@@ -399,7 +399,7 @@ class PtyRecordingTest : public OperationInputTest {
     CfgRec.Baudrate = 8;
     Drive().view.sleep = {};
     showPage("TS_Graf");
-    f.AnaChannelChecks[0]->click();
+    f.w<QCheckBox>("CBA1")->click();
     return f;
   }
   void TearDown() override {
@@ -520,7 +520,7 @@ TEST_F(OperationInputTest, ClicksTogetherOnAPollButtonLeaveItAsItsCaptionSays) {
 TEST_F(OperationInputTest, AStopClickEndsARecordingAgainstASilentDrive) {
   TForm1& f = begin();
   showPage("TS_Graf");
-  f.AnaChannelChecks[0]->click();
+  f.w<QCheckBox>("CBA1")->click();
   sim->addFault({.kind = sim::FaultKind::NoAnswer, .times = 0});
   auto* mess = f.w<QPushButton>("BB_Mess");
   int64_t clickedAt = -1;
