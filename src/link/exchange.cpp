@@ -304,8 +304,9 @@ void SerialTransfer() {
     Link.CommStatus = kCommTimeout;
     Link.BusyFlag = true;
     // The line carries the request and then its answer: the window's work done now costs the
-    // exchange nothing, done after the answer it would delay the next request.
-    ServeWindowWhileWaiting();
+    // exchange nothing, done after the answer it would delay the next request. (A pause before
+    // the request has served it already.)
+    if (CfgRec.Min_Delay <= 0) ServeWindowWhileWaiting();
     if (ReceiveAnswer(t, deadline, request.data()) != Answer::None) return CheckAnswer(Recorder.MessungAktiv);
     if (op().cutsTry()) {
       Link.CommStatus = kCommCancelled;
