@@ -218,8 +218,9 @@ bool ReceiveFrame(ByteTransport& t, int64_t deadline) {
     return false;
   }
   // The rest of the answer comes at the line's pace, no sooner: that time is slept at once, not
-  // woken for byte by byte.
-  const int64_t restUs = int64_t(t.byteTimeUs()) * (lge - t.inQueCount());
+  // woken for byte by byte, all but its last byte's, whose coming ends the wait the moment it
+  // comes (a sleep would end only some while after it).
+  const int64_t restUs = int64_t(t.byteTimeUs()) * (lge - t.inQueCount() - 1);
   const int64_t leftUs = (deadline - NowMs()) * 1000;
   if (restUs > 200 && leftUs > 0) SleepUs(std::min({restUs, leftUs, int64_t(kPollSliceMs) * 1000}));
   int got = 0;
