@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "link/exchange.h"
+#include "link/operation.h"
+#include "link/wait.h"
 
 namespace vesk {
 
@@ -46,7 +48,7 @@ bool isUserInput(const QEvent* e) {
 WaitDiscipline::WaitDiscipline(std::function<bool(QWidget*)> mayAct, QObject* parent)
     : QObject(parent), mayAct_(std::move(mayAct)) {
   tick_.setSingleShot(true);
-  connect(&tick_, &QTimer::timeout, this, &WaitDiscipline::releaseRepaints);
+  connect(&tick_, &QTimer::timeout, this, &WaitDiscipline::tick);
   qApp->installEventFilter(this);
 }
 
@@ -55,7 +57,11 @@ WaitDiscipline::~WaitDiscipline() { qApp->removeEventFilter(this); }
 // No flags: input excluded here would only be kept and handed out at a later pump (a click
 // replayed after the operation, the window manager's close held back to its end). What may not
 // act is dropped by the filter instead.
-void WaitDiscipline::pump() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void WaitDiscipline::pump() {
+  // Repaints held for a wait go now, within it.
+  if (ServingWhileWaiting() && !held_.empty() && nextPaint_.passed()) releaseRepaints();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 bool WaitDiscipline::refused(QObject* watched, QEvent* e) const {
   if (!isUserInput(e)) return false;
@@ -79,21 +85,23 @@ bool WaitDiscipline::eventFilter(QObject* watched, QEvent* e) {
   return false;
 }
 
-// Each answer changes the values at once; the window shows them at the next tick of the clock.
+// Each answer changes the values at once; the window shows them at the next tick of the clock,
+// from a wait of the exchange (the pause before a request, the line carrying one): there the
+// repaint takes no time from the exchange, between an answer and the next request it would.
 bool WaitDiscipline::holdRepaint(QWidget* window) {
-  // The tick's own repaints go through, whatever the clock says (a clock a test moves may
-  // not have moved since).
+  // The released repaints go through, whatever the clock says (a clock a test moves may not
+  // have moved since).
   if (const auto it = std::find(released_.begin(), released_.end(), window); it != released_.end()) {
     released_.erase(it);
     return false;
   }
   const auto heldAt = std::find(held_.begin(), held_.end(), window);
-  if (nextPaint_.passed()) {
+  if (nextPaint_.passed() && ServingWhileWaiting()) {
     nextPaint_.set(kRepaintMs);
     // This repaint shows all the window had waiting: the tick has nothing left to show, and
     // a second repaint right after this one would only cost the next request its time.
     if (heldAt != held_.end()) held_.erase(heldAt);
-    if (held_.empty()) tick_.stop();
+    if (held_.empty()) tick_.stop(), waitedOnce_ = false;
     return false;
   }
   if (heldAt == held_.end()) {
@@ -103,7 +111,20 @@ bool WaitDiscipline::holdRepaint(QWidget* window) {
   return true;
 }
 
+void WaitDiscipline::tick() {
+  // An operation with no wait in this tick (its telegrams back to back) is given one more for
+  // it; then the window repaints wherever it stands.
+  if (RunningOperations() > 0 && !ServingWhileWaiting() && !waitedOnce_) {
+    waitedOnce_ = true;
+    tick_.start(kRepaintMs);
+    return;
+  }
+  releaseRepaints();
+}
+
 void WaitDiscipline::releaseRepaints() {
+  tick_.stop();
+  waitedOnce_ = false;
   released_ = std::exchange(held_, {});
   nextPaint_.set(kRepaintMs);
   for (const QPointer<QWidget>& w : released_)

@@ -2,7 +2,7 @@
 // recording), every event is handled at once and nothing is put off: input reaches only the
 // controls that may act during the operation and is dropped everywhere else, so no click is
 // replayed when the operation ends; the window repaints on a clock instead of after every
-// telegram.
+// telegram, and where possible while the exchange waits anyway.
 #pragma once
 
 #include <QObject>
@@ -39,11 +39,13 @@ class WaitDiscipline : public QObject {
  private:
   bool refused(QObject* watched, QEvent* e) const;
   bool holdRepaint(QWidget* window);
+  void tick();
   void releaseRepaints();
 
   std::function<bool(QWidget*)> mayAct_;
   NotBefore nextPaint_;
   QTimer tick_;  // lets the held repaints go when the clock allows
+  bool waitedOnce_ = false;  // the tick found no wait to repaint in and gave the operation another
   std::vector<QPointer<QWidget>> held_;  // windows whose repaint waits for the clock
   std::vector<QPointer<QWidget>> released_;  // windows whose repaint the clock's tick let go
 };

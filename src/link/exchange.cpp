@@ -217,9 +217,10 @@ bool ReceiveFrame(ByteTransport& t, int64_t deadline) {
     Link.CommStatus = kCommBcc;
     return false;
   }
-  // The rest of the answer comes at the line's pace: most of that time is slept at once, not
-  // woken for byte by byte.
-  const int64_t restUs = int64_t(t.byteTimeUs()) * (lge - t.inQueCount()) * 3 / 4;
+  // The rest of the answer comes at the line's pace, no sooner: that time is slept at once, not
+  // woken for byte by byte, all but its last byte's, whose coming ends the wait the moment it
+  // comes (a sleep would end only some while after it).
+  const int64_t restUs = int64_t(t.byteTimeUs()) * (lge - t.inQueCount() - 1);
   const int64_t leftUs = (deadline - NowMs()) * 1000;
   if (restUs > 200 && leftUs > 0) SleepUs(std::min({restUs, leftUs, int64_t(kPollSliceMs) * 1000}));
   int got = 0;
@@ -303,6 +304,10 @@ void SerialTransfer() {
     const int64_t deadline = NowMs() + CfgRec.Timeout;
     Link.CommStatus = kCommTimeout;
     Link.BusyFlag = true;
+    // The line carries the request and then its answer: the window's work done now costs the
+    // exchange nothing, done after the answer it would delay the next request. (A pause before
+    // the request has served it already.)
+    if (CfgRec.Min_Delay <= 0) ServeWindowWhileWaiting();
     if (ReceiveAnswer(t, deadline, request.data()) != Answer::None) return CheckAnswer(Recorder.MessungAktiv);
     if (op().cutsTry()) {
       Link.CommStatus = kCommCancelled;

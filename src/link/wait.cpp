@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "link/clock.h"
 
@@ -18,9 +19,30 @@ void SleepUs(int64_t us) {
   if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
 }
 
-void ServeWindow() {
+namespace {
+// The window is served from a wait now (a handler run in it that serves the window from its own
+// loop is not).
+bool whileWaiting = false;
+
+template <class Serve>
+void serveAs(bool waiting, const Serve& serve) {
+  struct Restore {
+    bool before;
+    ~Restore() { whileWaiting = before; }
+  } restore{std::exchange(whileWaiting, waiting)};
+  serve();
+}
+
+void pumpView() {
   if (Waits().view.pump) Waits().view.pump();
 }
+}  // namespace
+
+void ServeWindow() { serveAs(false, pumpView); }
+
+void ServeWindowWhileWaiting() { serveAs(true, pumpView); }
+
+bool ServingWhileWaiting() { return whileWaiting; }
 
 WaitEnd WaitUntil(int64_t deadline, const WaitFor& w) {
   const int most = std::max(w.sliceMs, 1);
@@ -30,13 +52,27 @@ WaitEnd WaitUntil(int64_t deadline, const WaitFor& w) {
     if (left < 0) return WaitEnd::Time;
     if (w.done && w.done()) return WaitEnd::Done;
     if ((w.stop && w.stop()) || op.ends(w.ends)) return WaitEnd::Stopped;
-    bool came = false;
+    const auto serve = [&w] {
+      if (w.serve) serveAs(true, w.serve);
+      else serveAs(true, pumpView);
+    };
+    if (w.block) {
+      if (!w.block(static_cast<int>(std::clamp<int64_t>(left, 1, most)))) serve();
+      continue;
+    }
     // The clock counts whole milliseconds: the last one must not spin.
-    if (w.block) came = w.block(static_cast<int>(std::clamp<int64_t>(left, 1, most)));
-    else SleepMs(static_cast<int>(std::min<int64_t>(left, most - 1) + 1));
-    if (came) continue;
-    if (w.serve) w.serve();
-    else ServeWindow();
+    const int64_t slice = std::min<int64_t>(left, most - 1) + 1;
+    if (w.done) {
+      // What is awaited may come while the window is served: it is looked for right after.
+      SleepMs(static_cast<int>(slice));
+      serve();
+      continue;
+    }
+    // Only time passes: the window is served first and the rest of the slice slept, so that its
+    // work shortens the wait instead of adding to it.
+    const int64_t sliceEnd = NowMs() + slice;
+    serve();
+    SleepMs(static_cast<int>(std::max<int64_t>(sliceEnd - NowMs(), 0)));
   }
 }
 

@@ -25,8 +25,10 @@ struct WaitFor {
 enum class WaitEnd { Done, Time, Stopped };
 
 // Waits while NowMs() has not passed DEADLINE: the time, then done, then the stop conditions
-// are asked before every slice. A slept slice ends just past the deadline at the latest; a
-// blocking one at the deadline (and at least 1 ms), then the time is asked again.
+// are asked before every slice. A slept slice ends just past the deadline at the latest; when
+// only time passes (no done), the window is served at its start and the rest slept, so the
+// window's work shortens the wait instead of adding to it. A blocking slice ends at the deadline
+// (and at least 1 ms), then the time is asked again.
 WaitEnd WaitUntil(int64_t deadline, const WaitFor& w);
 // A pause of MS milliseconds (none when not positive) that serves the window; ends early when
 // the running operation says so (ENDS) or STOP does.
@@ -41,5 +43,11 @@ void SleepMs(int ms);
 void SleepUs(int64_t us);
 // Serves the window once: every pending event is handled now, none is put off.
 void ServeWindow();
+// Serves the window once while the exchange waits anyway (the pause before a request, the line
+// carrying a request and its answer): the window's costly work (a repaint) belongs here, where
+// it takes no time from the exchange.
+void ServeWindowWhileWaiting();
+// Whether the window is served from such a wait now.
+bool ServingWhileWaiting();
 
 }  // namespace vesk

@@ -91,7 +91,7 @@ void TMeter::drawDial(QPainter& g) const {
   g.drawArc(arc, int(a0 * 16), int((a1 - a0) * 16));
   // The range's ends in the window's text colour: readable on a dark skin too.
   g.setPen(QPen(palette().color(QPalette::WindowText), 2));
-  g.setFont(QFont(font().family(), 9));
+  g.setFont(labelFont_);
   const double y = r.center().y() + 2;
   g.drawText(QRectF(4, y, 60, 16), Qt::AlignLeft, QString::number(min_));
   g.drawText(QRectF(width() - 64, y, 60, 16), Qt::AlignRight, QString::number(max_));
@@ -104,6 +104,7 @@ void TMeter::paintEvent(QPaintEvent*) {
     dial_ = QPixmap(size() * look.pixelRatio);
     dial_.setDevicePixelRatio(look.pixelRatio);
     dial_.fill(Qt::transparent);
+    labelFont_ = QFont(look.family, 9);
     QPainter d(&dial_);
     drawDial(d);
     drawnLook_ = look;
@@ -118,7 +119,7 @@ void TMeter::paintEvent(QPaintEvent*) {
   // Needle and text in the window's text colour: readable on a dark skin too.
   g.setPen(QPen(palette().color(QPalette::WindowText), 2));
   g.drawLine(c, c + QPointF(len * qCos(a), -len * qSin(a)));
-  g.setFont(QFont(font().family(), 9));
+  g.setFont(labelFont_);
   // The value stands below the needle's pivot, between the range's ends: the needle sweeps
   // only the upper half and never runs through it.
   g.drawText(QRectF(64, c.y() + 2, width() - 128, 16), Qt::AlignCenter,
@@ -187,7 +188,19 @@ TRasterLab::TRasterLab(QWidget* parent) : QLabel(parent) {
   // text, and a live value brings a new text with nearly every answer. Five digits or dashes
   // fit.
   setFixedSize(120, 34);
-  setStyleSheet("background:#101010; color:#ff3030; font: bold 20px monospace; letter-spacing: 3px;");
+  // Its own colours and font, no style sheet: a live value repaints the panel alone, which
+  // covers what lies behind it, and is drawn without the style sheet's rules at every text.
+  QPalette p = palette();
+  p.setColor(QPalette::Window, QColor(0x10, 0x10, 0x10));
+  p.setColor(QPalette::WindowText, QColor(0xff, 0x30, 0x30));
+  setPalette(p);
+  setAutoFillBackground(true);
+  QFont f("monospace");
+  f.setStyleHint(QFont::Monospace);
+  f.setPixelSize(20);
+  f.setBold(true);
+  f.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+  setFont(f);
 }
 
 }  // namespace vesk

@@ -70,6 +70,7 @@ class TMeter : public QWidget {
   double value_ = 0;
   DialLook drawnLook_;
   QPixmap dial_;
+  QFont labelFont_;  // the range's ends and the value: made with the dial, not at every value
 };
 
 // A number field: integer or fixed-point entry within limits.

@@ -23,6 +23,7 @@
 #include "link/clock.h"
 #include "link/com_manager.h"
 #include "link/exchange.h"
+#include "link/wait.h"
 #include "app/measure_chart.h"
 #include "model/language.h"
 #include "platform/widgets.h"
@@ -600,19 +601,15 @@ TEST_F(OperationInputTest, APollsBarMovesOnItsClock) {
   }
 }
 
-// A repaint that the clock lets through shows all the window had waiting: the clock's tick after
-// it repaints nothing again, and what waits for the tick is shown at it.
-TEST(WaitDisciplineClock, ARepaintLetThroughIsNotRepeatedAtTheTick) {
+// The window repainted on the clock, where the exchange waits anyway: a moved clock, a shown window
+// whose repaints are counted, and the discipline serving it for the drive's waits.
+struct RepaintClockTest : ::testing::Test {
   struct MovedClock : Clock {
     int64_t now = 1000;
     int64_t nowMs() override { return now; }
   } clock;
-  Clock* const before = SetClock(&clock);
+  Clock* before = nullptr;
   QWidget window;
-  window.resize(60, 40);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QCoreApplication::processEvents();
   struct Repaints : QObject {
     int count = 0;
     bool eventFilter(QObject*, QEvent* e) override {
@@ -620,32 +617,67 @@ TEST(WaitDisciplineClock, ARepaintLetThroughIsNotRepeatedAtTheTick) {
       return false;
     }
   } repaints;
-  window.installEventFilter(&repaints);
-  WaitDiscipline waits([](QWidget*) { return true; }, nullptr);
-  std::optional<DriveOperation> operation(std::in_place);
-  const auto serve = [] { QCoreApplication::processEvents(); };
-  const auto pastTheTick = [] { QTest::qWait(3 * WaitDiscipline::kRepaintMs); };
+  std::optional<WaitDiscipline> waits;
+  std::optional<DriveOperation> operation;
 
+  void SetUp() override {
+    before = SetClock(&clock);
+    window.resize(60, 40);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    window.installEventFilter(&repaints);
+    waits.emplace([](QWidget*) { return true; }, nullptr);
+    Drive().view.pump = [this] { waits->pump(); };
+    operation.emplace();
+  }
+  void TearDown() override {
+    operation.reset();
+    Drive().view.pump = {};
+    waits.reset();
+    window.removeEventFilter(&repaints);
+    SetClock(before);
+  }
+  // Past the clock's tick, and the one more it gives an operation to reach a wait.
+  static void pastTheTick() { QTest::qWait(4 * WaitDiscipline::kRepaintMs); }
+};
+
+// A repaint that the clock lets through shows all the window had waiting: the clock's tick after
+// it repaints nothing again, and what waits for the tick is shown at it.
+TEST_F(RepaintClockTest, ARepaintLetThroughIsNotRepeatedAtTheTick) {
   window.update();
-  serve();
+  ServeWindowWhileWaiting();
   EXPECT_EQ(repaints.count, 1);  // the clock allows one at once
   window.update();
-  serve();
+  ServeWindowWhileWaiting();
   EXPECT_EQ(repaints.count, 1);  // this one waits for the tick
   clock.now += WaitDiscipline::kRepaintMs;
-  window.repaint();  // the clock allows it now: it shows what waited too
+  ServeWindowWhileWaiting();  // the clock allows it now: it shows what waited
   EXPECT_EQ(repaints.count, 2);
   pastTheTick();
   EXPECT_EQ(repaints.count, 2);
   window.update();
-  serve();
+  ServeWindowWhileWaiting();
   EXPECT_EQ(repaints.count, 2);
   pastTheTick();
   EXPECT_EQ(repaints.count, 3);  // shown at the tick
+}
 
-  operation.reset();
-  window.removeEventFilter(&repaints);
-  SetClock(before);
+// Between an answer and the next request the window is served too (a stop click must end the
+// poll), but a repaint there would delay the request: it waits for the exchange's next wait. An
+// operation that never waits still shows its changes, at the tick after the one it was given.
+TEST_F(RepaintClockTest, ARepaintWaitsForTheExchangesWait) {
+  window.update();
+  ServeWindow();
+  EXPECT_EQ(repaints.count, 0);  // the clock would allow it, but no request is on its way
+  ServeWindowWhileWaiting();
+  EXPECT_EQ(repaints.count, 1);
+  window.update();
+  clock.now += WaitDiscipline::kRepaintMs;
+  ServeWindow();
+  EXPECT_EQ(repaints.count, 1);
+  pastTheTick();
+  EXPECT_EQ(repaints.count, 2);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QImage>
 #include <QtTest/QTest>
 
@@ -197,6 +198,34 @@ TEST(RasterLab, ANewTextLeavesTheLayoutAlone) {
   EXPECT_EQ(layouts.count, 0);
   EXPECT_EQ(lab->size(), size);
   EXPECT_EQ(lab->text(), "-----");
+}
+
+// A new text repaints the panel alone: it covers what lies behind it, so the group it stands in
+// is not drawn again for every live value. It looks as a style sheet with its colours and font
+// would draw it.
+TEST(RasterLab, ANewTextRepaintsThePanelAlone) {
+  QGroupBox group("DB");
+  auto* grid = new QGridLayout(&group);
+  auto* lab = new TRasterLab(&group);
+  grid->addWidget(lab, 0, 0);
+  lab->setText("-----");
+  group.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&group));
+  QCoreApplication::processEvents();
+  EventCount groupPaints(QEvent::Paint), panelPaints(QEvent::Paint);
+  group.installEventFilter(&groupPaints);
+  lab->installEventFilter(&panelPaints);
+  lab->setText("51210");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(panelPaints.count, 1);
+  EXPECT_EQ(groupPaints.count, 0);
+
+  QLabel sheet;
+  sheet.setAlignment(Qt::AlignCenter);
+  sheet.setFixedSize(lab->size());
+  sheet.setStyleSheet("background:#101010; color:#ff3030; font: bold 20px monospace; letter-spacing: 3px;");
+  sheet.setText(lab->text());
+  EXPECT_EQ(lab->grab().toImage(), sheet.grab().toImage());
 }
 
 TEST(Skins, LastChoiceMeansNoSkin) {

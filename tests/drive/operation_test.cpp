@@ -94,6 +94,31 @@ TEST(RunningOperationTest, AWaitEndsAtOnceOnWhatItWaitsOn) {
   ResetGlobals();
 }
 
+// A pause serves the window at the start of each slice and sleeps the rest, so the window's work
+// (here 3 ms a serve) is done within the pause instead of lengthening it; the window knows that it
+// is served from a wait, and not when served between two.
+TEST(RunningOperationTest, APauseServesTheWindowWithinItsTime) {
+  ResetGlobals();
+  MovedClock clock;
+  SetClock(&clock);
+  std::vector<int64_t> served;
+  std::vector<bool> waiting;
+  Drive().view.sleep = [&](int ms) { clock.ms += ms; };
+  Drive().view.pump = [&] {
+    served.push_back(clock.ms - 1000);
+    waiting.push_back(ServingWhileWaiting());
+    clock.ms += 3;
+  };
+  EXPECT_EQ(PauseMs(20, EndsOn::Nothing), WaitEnd::Time);
+  EXPECT_EQ(clock.ms - 1000, 20);
+  ServeWindow();
+  EXPECT_EQ(served, (std::vector<int64_t>{0, 10, 20}));
+  EXPECT_EQ(waiting, (std::vector<bool>{true, true, false}));
+  EXPECT_FALSE(ServingWhileWaiting());
+  SetClock(nullptr);
+  ResetGlobals();
+}
+
 // Each operation's deadline is its own: one nested in it (a reader inside read all) neither sees
 // the outer one's nor leaves its own behind.
 TEST(RunningOperationTest, EachOperationHasItsOwnDeadline) {

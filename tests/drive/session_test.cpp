@@ -286,41 +286,47 @@ TEST_F(PollRunTest, TheDcpQueryHandsOnEveryBitInItsPlace) {
   EXPECT_TRUE(errors.empty());
 }
 
-// A stop click is handled where the window is served: once after every telegram, since a drive
-// that answers at once leaves the exchange no wait in which to serve it. The poll ends with the
-// pass the click came in.
+// A stop click is handled where the window is served: while the line carries a request and
+// after every telegram (a drive that answers at once leaves the exchange no other wait in which to
+// serve it). The poll ends with the pass the click came in: a request on its way is answered
+// and shown, no other goes out.
 TEST_F(PollRunTest, AStopClickEndsThePollAfterItsPass) {
-  for (const int stopAt : {1, 4}) {
+  for (const int stopAt : {1, 2, 3, 4}) {
     SCOPED_TRACE(stopAt);
     sim.clearRequests();
     log.clear();
     dcpShots.clear();
     int passes = 0;
+    size_t sentAtClick = 0;
     onServe = [&] {
       ++passes;
       if (passes == stopAt) {
+        sentAtClick = sim.requests().size();
         EXPECT_FALSE(TogglePoll(Link.DcpPolling, {}));
       }
     };
     runDcp(dcpView([&](const DcpSnapshot&) {
       if (dcpShots.size() > 20) Link.DcpPolling = false;  // a stop never seen fails the test instead of hanging it
     }));
-    EXPECT_EQ(static_cast<int>(dcpShots.size()), stopAt);
-    EXPECT_EQ(sim.requests().size(), static_cast<size_t>(stopAt));
+    EXPECT_EQ(sentAtClick, static_cast<size_t>(stopAt + 1) / 2);  // on the line, after the answer, on the line...
+    EXPECT_EQ(dcpShots.size(), sentAtClick);
+    EXPECT_EQ(sim.requests().size(), sentAtClick);
     EXPECT_EQ(log.back(), "dcp ended");
   }
-  // The status monitor is also served once after its scales, before its first cycle.
+  // The status monitor is also served after its scales, before its first cycle.
   sim.clearRequests();
   log.clear();
-  serves = 0;
+  bool clicked = false;
   onServe = [&] {
-    if (serves == 1) {
+    if (!clicked && log.size() == 2) {  // identified and scaled
+      clicked = true;
       EXPECT_FALSE(TogglePoll(Link.Polling, {}));
     }
   };
   runMonitor(false, monitorView([&](const StatusSnapshot&) {
     if (statusShots.size() > 20) Link.Polling = false;
   }));
+  EXPECT_TRUE(clicked);
   EXPECT_EQ(log, (std::vector<std::string>{"identified", "scaled 4", "status ended"}));
   EXPECT_EQ(sim.requests().size(), 5u);
 }
@@ -470,9 +476,12 @@ TEST_F(SessionTest, TheSingleTelegramSendsAndDecodesItsAnswer) {
           steps.push_back("answered " + std::to_string(errors.size()));
           got = a;
         });
-    // The window shows the sending before the telegram goes out, and the answer before it is
-    // served again; a failure it shows before its message.
-    std::vector<std::string> expected = {"sending 0", "served", "answered 0"};
+    // The window shows the sending before the telegram goes out, is served while the line
+    // carries it (each try), and shows the answer before it is served again; a failure it shows
+    // before its message.
+    std::vector<std::string> expected = {"sending 0", "served"};
+    expected.insert(expected.end(), sim.requests().size(), "served");
+    expected.push_back("answered 0");
     if (c.answered) expected.push_back("served");
     EXPECT_EQ(steps, expected);
     ASSERT_FALSE(sim.requests().empty());
