@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/main_window.h"
+#include "app/wait_discipline.h"
 #include "drive/session.h"
 #include "link/exchange.h"
 #include "model/global.h"
@@ -201,28 +202,31 @@ void TForm1::B_DCP_AbfrageClick() {
 
 void TForm1::RunDcpQuery() {
   const auto led = [this](TLed* l, bool on) { l->setPicture(on ? LedOn : LedOff); };
-  auto* db1Field = w<QLineEdit>("DCP_DB1");
-  auto* db2Field = w<QLineEdit>("DCP_DB2");
-  auto* distance = w<QLabel>("RL_Weg");
-  auto* statusByte = w<QLineEdit>("DCP_Stat_B0");
+  LiveText db1Field(w<QLineEdit>("DCP_DB1"));
+  LiveText db2Field(w<QLineEdit>("DCP_DB2"));
+  LiveText distance(w<QLabel>("RL_Weg"));
+  LiveText statusByte(w<QLineEdit>("DCP_Stat_B0"));
   PollView<DcpSnapshot> view;
   view.shown = [&](const DcpSnapshot& snap) {
     if (snap.step == DcpSnapshot::Commands) {
       for (int b = 0; b < 16; ++b) led(DcpCmdLeds[b], snap.commands[b]);
-      db1Field->setText(QString::number(snap.db1));
-      db2Field->setText(QString::number(snap.db2));
-      distance->setText(QString::number(snap.distance));
+      db1Field.set(QString::number(snap.db1));
+      db2Field.set(QString::number(snap.db2));
+      distance.set(QString::number(snap.distance));
     } else {
       for (int b = 0; b < 24; ++b) led(DcpStatLeds[b], snap.status[b]);
-      statusByte->setText(QString::number(snap.statusByte));
+      statusByte.set(QString::number(snap.statusByte));
     }
   };
   view.ended = [&](bool failed) {
+    for (auto* field : {&db1Field, &db2Field, &statusByte}) field->flush();
+    distance.flush();
     for (TLed* l : DcpStatLeds) l->setPicture(LedOff);
     for (TLed* l : DcpCmdLeds) l->setPicture(LedOff);
     w<QWidget>("PB_DCP")->setVisible(false);
     if (!failed) return;
-    distance->setText("-----");
+    distance.set("-----");
+    distance.flush();
     w<QPushButton>("B_DCP_Abfrage")->setText(QString::fromStdString(Texts(41)));
   };
   DcpQuery().run(view);

@@ -58,9 +58,21 @@ WaitDiscipline::~WaitDiscipline() { qApp->removeEventFilter(this); }
 // replayed after the operation, the window manager's close held back to its end). What may not
 // act is dropped by the filter instead.
 void WaitDiscipline::pump() {
-  // Repaints held for a wait go now, within it.
-  if (ServingWhileWaiting() && !held_.empty() && nextPaint_.passed()) releaseRepaints();
+  if (ServingWhileWaiting()) {
+    // Repaints held for a wait go now, within it.
+    if (!held_.empty() && nextPaint_.passed()) releaseRepaints();
+    // A wait begun the moment the window was served, with no repaint to let go, finds nothing
+    // to do but what came in since: a poll serves the window after each pass and its next
+    // request's wait follows at once. That serve is left out once (what came in is taken at
+    // the next serve, one exchange on); a wait that goes on serves at its next slice.
+    else if (!skipped_ && servedAt_ == NowMs()) {
+      skipped_ = true;
+      return;
+    }
+  }
+  skipped_ = false;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  servedAt_ = NowMs();
 }
 
 bool WaitDiscipline::refused(QObject* watched, QEvent* e) const {

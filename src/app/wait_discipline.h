@@ -8,7 +8,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "link/clock.h"
@@ -45,9 +47,37 @@ class WaitDiscipline : public QObject {
   std::function<bool(QWidget*)> mayAct_;
   NotBefore nextPaint_;
   QTimer tick_;  // lets the held repaints go when the clock allows
+  int64_t servedAt_ = -1;  // the clock's millisecond in which the window was last served
+  bool skipped_ = false;  // the last serve was left out
   bool waitedOnce_ = false;  // the tick found no wait to repaint in and gave the operation another
   std::vector<QPointer<QWidget>> held_;  // windows whose repaint waits for the clock
   std::vector<QPointer<QWidget>> released_;  // windows whose repaint the clock's tick let go
+};
+
+// A text that changes with the answers, set at most once per repaint clock: a field given a new
+// text lays it out anew at once, while the window shows only the last one before a repaint.
+// What is held back is set at the next change the clock lets through, or by flush().
+template <class Field>
+class LiveText {
+ public:
+  explicit LiveText(Field* field) : field_(field) {}
+  void set(const QString& text) {
+    held_ = text;
+    if (next_.passed()) flush();
+  }
+  void flush() {
+    if (!held_) return;
+    if (field_->text() != *held_) {
+      field_->setText(*held_);
+      next_.set(WaitDiscipline::kRepaintMs);
+    }
+    held_.reset();
+  }
+
+ private:
+  Field* field_;
+  std::optional<QString> held_;
+  NotBefore next_;
 };
 
 }  // namespace vesk

@@ -185,11 +185,13 @@ void PrepareLine(ByteTransport& t, const uint8_t* request) {
   op().takeLine();  // from here the line carries this try's request
 }
 
-// Waits until the transport has a byte or the deadline passed; false at the deadline, also
-// while bytes keep coming: a line full of noise must not hold the exchange past its time.
-bool WaitForByte(ByteTransport& t, int64_t deadline) {
+// Waits until the transport has a byte or the deadline passed; 0 at the deadline, also while
+// bytes keep coming (a line full of noise must not hold the exchange past its time), else how
+// many bytes it holds.
+int WaitForBytes(ByteTransport& t, int64_t deadline) {
+  int queued = 0;
   WaitFor byte;
-  byte.done = [&t] { return t.inQueCount() > 0; };
+  byte.done = [&t, &queued] { return (queued = t.inQueCount()) > 0; };
   // A line that hung up or a device that went away answers never: poll() would report it at
   // once on every round, so the try ends here instead of spinning to its deadline.
   byte.stop = [&t] { return !t.isOpen(); };
@@ -198,20 +200,33 @@ bool WaitForByte(ByteTransport& t, int64_t deadline) {
   // read first, so an answer is never left waiting behind a handler.
   byte.block = [&t](int ms) { return t.waitReadable(ms); };
   byte.sliceMs = kPollSliceMs;
-  return WaitUntil(deadline, byte) == WaitEnd::Done;
+  return WaitUntil(deadline, byte) == WaitEnd::Done ? queued : 0;
 }
+
+bool WaitForByte(ByteTransport& t, int64_t deadline) { return WaitForBytes(t, deadline) > 0; }
 
 bool ReceiveFrame(ByteTransport& t, int64_t deadline) {
   auto& recv = Link.RecvBuf;
+  // Bytes the port said it holds and that are not read yet: they are read without asking it
+  // again (each question is a system call, several an answer otherwise). -1: none came by the
+  // deadline.
+  int queued = 0;
+  const auto take = [&](uint8_t* to, int count) {
+    if (queued <= 0 || NowMs() > deadline) queued = WaitForBytes(t, deadline);
+    if (queued <= 0) return -1;
+    const int got = t.readBuf(to, std::min(count, queued));
+    queued = got > 0 ? queued - got : 0;
+    return got;
+  };
   // Bytes before the answer's STX are dropped.
   for (;;) {
-    if (!WaitForByte(t, deadline)) return false;
     uint8_t b = 0;
-    if (t.readBuf(&b, 1) == 1 && b == kSTX) break;
+    const int got = take(&b, 1);
+    if (got < 0) return false;
+    if (got == 1 && b == kSTX) break;
   }
-  if (!WaitForByte(t, deadline)) return false;
   uint8_t lge = 0;
-  if (t.readBuf(&lge, 1) != 1) return false;
+  if (take(&lge, 1) != 1) return false;
   if (lge > kMaxAnswerLge) {
     // Too long for the answer buffer: refused as a broken answer.
     Link.CommStatus = kCommBcc;
@@ -220,13 +235,18 @@ bool ReceiveFrame(ByteTransport& t, int64_t deadline) {
   // The rest of the answer comes at the line's pace, no sooner: that time is slept at once, not
   // woken for byte by byte, all but its last byte's, whose coming ends the wait the moment it
   // comes (a sleep would end only some while after it).
-  const int64_t restUs = int64_t(t.byteTimeUs()) * (lge - t.inQueCount() - 1);
+  queued = t.inQueCount();
+  const int64_t restUs = int64_t(t.byteTimeUs()) * (lge - queued - 1);
   const int64_t leftUs = (deadline - NowMs()) * 1000;
-  if (restUs > 200 && leftUs > 0) SleepUs(std::min({restUs, leftUs, int64_t(kPollSliceMs) * 1000}));
+  if (restUs > 200 && leftUs > 0) {
+    SleepUs(std::min({restUs, leftUs, int64_t(kPollSliceMs) * 1000}));
+    queued = lge;  // most likely all there now: read before asking (a short read asks then)
+  }
   int got = 0;
   while (got < lge) {
-    if (!WaitForByte(t, deadline)) return false;
-    got += t.readBuf(&recv[2 + static_cast<size_t>(got)], lge - got);
+    const int n = take(&recv[2 + static_cast<size_t>(got)], lge - got);
+    if (n < 0) return false;
+    got += n;
   }
   recv[0] = kSTX;
   recv[1] = lge;

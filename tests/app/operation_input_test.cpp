@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -678,6 +679,74 @@ TEST_F(RepaintClockTest, ARepaintWaitsForTheExchangesWait) {
   EXPECT_EQ(repaints.count, 1);
   pastTheTick();
   EXPECT_EQ(repaints.count, 2);
+}
+
+// A wait that begins the moment the window was served (the poll serves it after each pass, and
+// the next request's wait follows at once) leaves its serve out once, unless a repaint is due:
+// what came in meanwhile is taken at the next serve, never later, and a clock that stands still
+// cannot hold input off.
+TEST_F(RepaintClockTest, AWaitRightAfterAServeLeavesItOutOnceOnly) {
+  int handled = 0;
+  const auto post = [&handled] { QMetaObject::invokeMethod(qApp, [&handled] { ++handled; }, Qt::QueuedConnection); };
+  struct Step {
+    const char* what;
+    std::function<void()> serve;
+    int handledAfter;
+  };
+  const Step steps[] = {
+      {"a pass's serve takes what came", [] { ServeWindow(); }, 1},
+      {"the wait begun at once leaves it out", [] { ServeWindowWhileWaiting(); }, 1},
+      {"but not twice in a row: it takes both", [] { ServeWindowWhileWaiting(); }, 3},
+      {"a wait's serve after that one, still at once", [] { ServeWindowWhileWaiting(); }, 3},
+      {"a millisecond later it serves", [this] { ++clock.now, ServeWindowWhileWaiting(); }, 5},
+      {"a handler's own serve is never left out", [] { ServeWindow(); }, 6},
+  };
+  for (const Step& step : steps) {
+    post();
+    step.serve();
+    EXPECT_EQ(handled, step.handledAfter) << step.what;
+  }
+  ServeWindow();
+
+  // A repaint the clock allows goes at once, right after a serve as well.
+  clock.now += WaitDiscipline::kRepaintMs;
+  const int before = repaints.count;
+  window.update();
+  ServeWindow();
+  ServeWindowWhileWaiting();
+  EXPECT_EQ(repaints.count, before + 1);
+}
+
+// A live text set with every answer reaches its field at most once per repaint clock; what is
+// held back goes at the next change the clock lets through, or when the poll ends (flush).
+TEST_F(RepaintClockTest, LiveTextsReachTheirFieldOnTheClock) {
+  QLineEdit field;
+  int changes = 0;
+  QObject::connect(&field, &QLineEdit::textChanged, [&changes] { ++changes; });
+  LiveText live(&field);
+  const struct {
+    int moveMs;
+    const char* set;  // nullptr: flush
+    const char* shown;
+    int changes;
+  } steps[] = {
+      {0, "1", "1", 1},
+      {0, "2", "1", 1},                            // within the clock: held
+      {WaitDiscipline::kRepaintMs - 1, "3", "1", 1},  // still within
+      {1, "3", "3", 2},                            // the clock let it through
+      {WaitDiscipline::kRepaintMs, "3", "3", 2},   // the same text again sets nothing
+      {0, "4", "4", 3},                            // so the clock was not started by it
+      {0, "5", "4", 3},
+      {0, nullptr, "5", 4},                        // the end shows what was held
+      {0, nullptr, "5", 4},
+  };
+  for (const auto& s : steps) {
+    clock.now += s.moveMs;
+    if (s.set) live.set(s.set);
+    else live.flush();
+    EXPECT_EQ(field.text(), s.shown) << (s.set ? s.set : "flush");
+    EXPECT_EQ(changes, s.changes) << (s.set ? s.set : "flush");
+  }
 }
 
 }  // namespace
