@@ -207,9 +207,8 @@ QVBoxLayout* meterColumn(QWidget* p) {
   m2->setThresholdHigh(1000);
   meters->addWidget(m2);
   meters->addWidget(button(p, "B_Abfrage", "Start"));
-  auto* pbm = named(new QProgressBar(p), "PB_M");
+  auto* pbm = named(new TActivityBar(p), "PB_M");
   pbm->setRange(0, 26);
-  pbm->setTextVisible(false);
   pbm->setVisible(false);
   meters->addWidget(pbm);
   meters->addStretch(1);
@@ -621,9 +620,8 @@ void buildDcpPage(QTabWidget* tabs) {
   auto* grid = new QGridLayout(p);
   auto* top = new QHBoxLayout;
   top->addWidget(button(p, "B_DCP_Abfrage", "Start"));
-  auto* pb = named(new QProgressBar(p), "PB_DCP");
+  auto* pb = named(new TActivityBar(p), "PB_DCP");
   pb->setRange(0, 26);
-  pb->setTextVisible(false);
   pb->setVisible(false);
   top->addWidget(pb);
   top->addStretch(1);

@@ -45,6 +45,44 @@ void TLed::setPicture(const QPixmap& p) {
 
 void TLed::setLit(bool on) { setPicture(LedImage(on ? 1 : 0)); }
 
+namespace {
+constexpr int kGlyphPad = 4;  // room for a character drawn beyond its advance (bold, italic)
+}  // namespace
+
+void GlyphRow::draw(QPainter& g, const QRectF& box, const QString& text, const QFont& font, const QColor& colour) {
+  const qreal ratio = g.device() ? g.device()->devicePixelRatioF() : 1;
+  if (!(font == font_) || colour != colour_ || ratio != pixelRatio_) {
+    glyphs_.clear();
+    font_ = font, colour_ = colour, pixelRatio_ = ratio;
+  }
+  const QFontMetricsF metrics(font_);
+  qreal width = 0;
+  for (const QChar c : text) {
+    auto it = glyphs_.find(c);
+    if (it == glyphs_.end()) {
+      Glyph glyph;
+      glyph.advance = metrics.horizontalAdvance(QString(c));
+      const QSize size(qCeil(glyph.advance) + 2 * kGlyphPad, qCeil(metrics.height()));
+      glyph.picture = QPixmap(size * ratio);
+      glyph.picture.setDevicePixelRatio(ratio);
+      glyph.picture.fill(Qt::transparent);
+      QPainter p(&glyph.picture);
+      p.setFont(font_);
+      p.setPen(colour_);
+      p.drawText(QPointF(kGlyphPad, metrics.ascent()), QString(c));
+      it = glyphs_.insert(c, glyph);
+    }
+    width += it->advance;
+  }
+  qreal x = box.center().x() - width / 2;
+  const qreal y = qRound(box.center().y() - metrics.height() / 2);
+  for (const QChar c : text) {
+    const Glyph& glyph = glyphs_[c];
+    g.drawPixmap(QPointF(qRound(x) - kGlyphPad, y), glyph.picture);
+    x += glyph.advance;
+  }
+}
+
 TMeter::TMeter(QWidget* parent) : QWidget(parent) { setMinimumSize(180, 130); }
 
 void TMeter::setValue(double v) {
@@ -119,11 +157,10 @@ void TMeter::paintEvent(QPaintEvent*) {
   // Needle and text in the window's text colour: readable on a dark skin too.
   g.setPen(QPen(palette().color(QPalette::WindowText), 2));
   g.drawLine(c, c + QPointF(len * qCos(a), -len * qSin(a)));
-  g.setFont(labelFont_);
   // The value stands below the needle's pivot, between the range's ends: the needle sweeps
   // only the upper half and never runs through it.
-  g.drawText(QRectF(64, c.y() + 2, width() - 128, 16), Qt::AlignCenter,
-             QString::number(value_, 'f', MeterDecPlaces) + " " + Caption);
+  valueText_.draw(g, QRectF(64, c.y() + 2, width() - 128, 16), QString::number(value_, 'f', MeterDecPlaces) + " " + Caption,
+                  labelFont_, palette().color(QPalette::WindowText));
 }
 
 TNumIO::TNumIO(QWidget* parent) : QLineEdit(parent) {
@@ -180,6 +217,24 @@ void TLogoButton::paintEvent(QPaintEvent* e) {
   QPainter g(this);
   g.setClipRect(rect().adjusted(kLogoMargin, kLogoMargin, -kLogoMargin, -kLogoMargin));
   g.drawPixmap(pictureRect().topLeft(), picture_);
+}
+
+TActivityBar::TActivityBar(QWidget* parent) : QProgressBar(parent) {
+  setTextVisible(false);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TActivityBar::paintEvent(QPaintEvent*) {
+  QPainter g(this);
+  const QRect box = rect();
+  g.fillRect(box, palette().color(QPalette::Base));
+  const QRect inside = box.adjusted(1, 1, -1, -1);
+  const int span = maximum() - minimum();
+  const int filled = span > 0 ? static_cast<int>(int64_t(inside.width()) * (value() - minimum()) / span) : 0;
+  g.fillRect(QRect(inside.topLeft(), QSize(std::clamp(filled, 0, inside.width()), inside.height())),
+             palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Highlight));
+  g.setPen(palette().color(QPalette::Mid));
+  g.drawRect(box.adjusted(0, 0, -1, -1));
 }
 
 TRasterLab::TRasterLab(QWidget* parent) : QLabel(parent) {

@@ -4,7 +4,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QHash>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QToolButton>
 #include <QWidget>
 
@@ -27,6 +29,25 @@ class TLed : public QLabel {
  private:
   bool lit_ = false;
   qint64 shown_ = 0;  // cache key of the picture shown
+};
+
+// A line of text drawn from pictures of its characters, each drawn once per font and colour:
+// a live value's text changes with nearly every answer, and laying it out anew at every repaint
+// costs more than all else the widget draws.
+class GlyphRow {
+ public:
+  // Draws TEXT centred in BOX.
+  void draw(QPainter& g, const QRectF& box, const QString& text, const QFont& font, const QColor& colour);
+
+ private:
+  struct Glyph {
+    QPixmap picture;  // the character drawn kPad pixels in from the left
+    qreal advance = 0;
+  };
+  QFont font_;
+  QColor colour_;
+  qreal pixelRatio_ = 0;
+  QHash<QChar, Glyph> glyphs_;
 };
 
 // A round pointer gauge with a coloured band between two thresholds. A live value repaints it
@@ -71,6 +92,7 @@ class TMeter : public QWidget {
   DialLook drawnLook_;
   QPixmap dial_;
   QFont labelFont_;  // the range's ends and the value: made with the dial, not at every value
+  GlyphRow valueText_;
 };
 
 // A number field: integer or fixed-point entry within limits.
@@ -105,6 +127,19 @@ class TLogoButton : public QToolButton {
 
  private:
   QPixmap picture_;
+};
+
+// A bar that shows a poll is running: a plain bar, no text, drawn over its whole box in the
+// palette's colours. It covers what lies behind it, so moving it repaints the bar alone; the
+// style's bar, with its gradients and the page drawn under its rounded corners, costs a poll
+// at every move.
+class TActivityBar : public QProgressBar {
+  Q_OBJECT
+ public:
+  explicit TActivityBar(QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
 };
 
 // A text display drawn as lit dots on a dark panel, of one size whatever it shows: a new text

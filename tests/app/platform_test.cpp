@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <sys/stat.h>
 
 #include <functional>
@@ -16,6 +17,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QPainter>
 #include <QImage>
 #include <QtTest/QTest>
 
@@ -104,6 +106,60 @@ TEST(Meter, TheNeedleLeavesTheValueReadable) {
       if (left.pixel(x, y) != right.pixel(x, y)) needleBottom = std::max(needleBottom, y);
   ASSERT_GE(needleBottom, 0);
   EXPECT_GT(written.top(), needleBottom);
+}
+
+// A text drawn from kept pictures of its characters looks as the same text drawn by a new row:
+// each character keeps its own picture, and a new font or colour draws them anew.
+TEST(GlyphRow, KeptCharactersDrawAsNew) {
+  const auto drawn = [](GlyphRow& row, const QString& text, const QFont& font, const QColor& colour) {
+    QImage image(120, 24, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter g(&image);
+    row.draw(g, QRectF(0, 0, 120, 24), text, font, colour);
+    return image;
+  };
+  QFont small("Sans", 9), big("Sans", 12);
+  GlyphRow kept;
+  const QImage first = drawn(kept, "12.5 mm/s", small, Qt::black);
+  const struct { const char* text; QFont font; QColor colour; } cases[] = {
+      {"-21.5 mm/s", small, Qt::black}, {"12.5 mm/s", big, Qt::black}, {"12.5 mm/s", big, Qt::red}, {"0.0 A", small, Qt::black}};
+  for (const auto& c : cases) {
+    GlyphRow fresh;
+    const QImage again = drawn(kept, c.text, c.font, c.colour);
+    EXPECT_EQ(again, drawn(fresh, c.text, c.font, c.colour)) << c.text;
+    EXPECT_NE(again, first) << c.text;
+  }
+}
+
+// A poll's bar fills from the left in proportion to its position, in the palette's highlight,
+// and covers its whole box: nothing behind it shows through, so nothing behind it is drawn.
+TEST(ActivityBar, FillsInProportionAndCoversItsBox) {
+  TActivityBar bar;
+  bar.setRange(0, 26);
+  bar.resize(54, 21);
+  QPalette p = bar.palette();
+  p.setColor(QPalette::Base, Qt::white);
+  p.setColor(QPalette::Highlight, Qt::blue);
+  p.setColor(QPalette::Mid, Qt::gray);
+  bar.setPalette(p);
+  EXPECT_TRUE(bar.testAttribute(Qt::WA_OpaquePaintEvent));
+  // Inside its one-pixel frame the bar is 52 pixels wide: position 13 of 26 fills 26 of them.
+  const struct { int position, filled; } cases[] = {{-1, 0}, {0, 0}, {1, 2}, {13, 26}, {25, 50}, {26, 52}};
+  for (const auto& c : cases) {
+    if (c.position < 0) bar.reset();
+    else bar.setValue(c.position);
+    QImage shot(bar.size(), QImage::Format_ARGB32);
+    shot.fill(Qt::red);  // whatever lay behind
+    bar.render(&shot, QPoint(), QRegion(), QWidget::RenderFlags());
+    int blue = 0;
+    for (int x = 0; x < shot.width(); ++x) blue += shot.pixelColor(x, 10) == QColor(Qt::blue);
+    EXPECT_EQ(blue, c.filled) << c.position;
+    EXPECT_EQ(shot.pixelColor(1 + c.filled - (c.filled > 0), 10), c.filled > 0 ? QColor(Qt::blue) : QColor(Qt::white))
+        << c.position;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        ASSERT_NE(shot.pixelColor(x, y), QColor(Qt::red)) << c.position << " " << x << "," << y;
+  }
 }
 
 // Counts the events of one type that reach an object.
