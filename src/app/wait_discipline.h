@@ -34,6 +34,9 @@ class WaitDiscipline : public QObject {
   static constexpr int kRepaintMs = 50;
   // A poll's bar, the costliest picture on its page to draw, moves at most this often.
   static constexpr int kBarMoveMs = 2 * kRepaintMs;
+  // A live number's text changes at most this often: faster than that no one reads it, and each
+  // new text is laid out and drawn anew with the field and the group under it.
+  static constexpr int kLiveTextMs = 2 * kRepaintMs;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -54,7 +57,7 @@ class WaitDiscipline : public QObject {
   std::vector<QPointer<QWidget>> released_;  // windows whose repaint the clock's tick let go
 };
 
-// A text that changes with the answers, set at most once per repaint clock: a field given a new
+// A text that changes with the answers, set at most once per kLiveTextMs: a field given a new
 // text lays it out anew at once, while the window shows only the last one before a repaint.
 // What is held back is set at the next change the clock lets through, or by flush().
 template <class Field>
@@ -69,7 +72,7 @@ class LiveText {
     if (!held_) return;
     if (field_->text() != *held_) {
       field_->setText(*held_);
-      next_.set(WaitDiscipline::kRepaintMs);
+      next_.set(WaitDiscipline::kLiveTextMs);
     }
     held_.reset();
   }

@@ -717,7 +717,7 @@ TEST_F(RepaintClockTest, AWaitRightAfterAServeLeavesItOutOnceOnly) {
   EXPECT_EQ(repaints.count, before + 1);
 }
 
-// A live text set with every answer reaches its field at most once per repaint clock; what is
+// A live text set with every answer reaches its field at most once per kLiveTextMs; what is
 // held back goes at the next change the clock lets through, or when the poll ends (flush).
 TEST_F(RepaintClockTest, LiveTextsReachTheirFieldOnTheClock) {
   QLineEdit field;
@@ -732,9 +732,9 @@ TEST_F(RepaintClockTest, LiveTextsReachTheirFieldOnTheClock) {
   } steps[] = {
       {0, "1", "1", 1},
       {0, "2", "1", 1},                            // within the clock: held
-      {WaitDiscipline::kRepaintMs - 1, "3", "1", 1},  // still within
+      {WaitDiscipline::kLiveTextMs - 1, "3", "1", 1},  // still within
       {1, "3", "3", 2},                            // the clock let it through
-      {WaitDiscipline::kRepaintMs, "3", "3", 2},   // the same text again sets nothing
+      {WaitDiscipline::kLiveTextMs, "3", "3", 2},   // the same text again sets nothing
       {0, "4", "4", 3},                            // so the clock was not started by it
       {0, "5", "4", 3},
       {0, nullptr, "5", 4},                        // the end shows what was held
