@@ -32,7 +32,7 @@ class WaitDiscipline : public QObject {
   // Live values are repainted at most this often while an operation runs (20 times a second:
   // as often as the eye follows a needle, and every repaint costs the next request its time).
   static constexpr int kRepaintMs = 50;
-  // A poll's bar, the costliest picture on its page to draw, moves at most this often.
+  // A poll's bar moves at most this often: each move is a repaint of its own otherwise.
   static constexpr int kBarMoveMs = 2 * kRepaintMs;
   // A live number's text changes at most this often: faster than that no one reads it, and each
   // new text is laid out and drawn anew with the field and the group under it.

@@ -208,8 +208,8 @@ bool WaitForByte(ByteTransport& t, int64_t deadline) { return WaitForBytes(t, de
 bool ReceiveFrame(ByteTransport& t, int64_t deadline) {
   auto& recv = Link.RecvBuf;
   // Bytes the port said it holds and that are not read yet: they are read without asking it
-  // again (each question is a system call, several an answer otherwise). -1: none came by the
-  // deadline.
+  // again (each question is a system call, several an answer otherwise). take() reads up to
+  // COUNT of them, waiting for the first when none is known; -1 when none came by the deadline.
   int queued = 0;
   const auto take = [&](uint8_t* to, int count) {
     if (queued <= 0 || NowMs() > deadline) queued = WaitForBytes(t, deadline);

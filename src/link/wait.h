@@ -45,7 +45,8 @@ void SleepUs(int64_t us);
 void ServeWindow();
 // Serves the window once while the exchange waits anyway (the pause before a request, the line
 // carrying a request and its answer): the window's costly work (a repaint) belongs here, where
-// it takes no time from the exchange.
+// it takes no time from the exchange. The window may leave out such a serve that comes the
+// moment it was served, when no repaint is due (never two in a row).
 void ServeWindowWhileWaiting();
 // Whether the window is served from such a wait now.
 bool ServingWhileWaiting();

@@ -41,7 +41,7 @@ class GlyphRow {
 
  private:
   struct Glyph {
-    QPixmap picture;  // the character drawn kPad pixels in from the left
+    QPixmap picture;  // the character, drawn kGlyphPad pixels in from the left
     qreal advance = 0;
   };
   QFont font_;
