@@ -230,17 +230,24 @@ class DriveOpsGolden : public test::GoldenTest {
   void recorderSerial() { recorder(false); }
   void recorderUsb() { recorder(true); }
 
+  // One send of the single-telegram page: the command's item, the number, index and value.
+  struct SingleSend {
+    int item, number, index, value;
+  };
+  void sendSingle(const SingleSend& s) {
+    TForm1& f = *Windows.Form1;
+    f.w<QComboBox>("CB_PKW")->setCurrentIndex(s.item);
+    f.w<TNumIO>("NIO_Para")->setValue(s.number);
+    f.w<TNumIO>("NIO_Index")->setValue(s.index);
+    f.w<TNumIO>("NIO_Wert")->setValue(s.value);
+    f.BB_SendClick();
+  }
+
   // The single-telegram page: a read, a write, a text read and an error answer.
   void singleTelegram() {
-    TForm1& f = *Windows.Form1;
-    const struct { int item, number, index, value; } sends[] = {
-        {0, 1920, 0, 0}, {1, 1922, 0, 750}, {0, 1922, 0, 0}, {3, 1546, 0, 0}, {0, 4000, 0, 0}};
+    const SingleSend sends[] = {{0, 1920, 0, 0}, {1, 1922, 0, 750}, {0, 1922, 0, 0}, {3, 1546, 0, 0}, {0, 4000, 0, 0}};
     for (const auto& s : sends) {
-      f.w<QComboBox>("CB_PKW")->setCurrentIndex(s.item);
-      f.w<TNumIO>("NIO_Para")->setValue(s.number);
-      f.w<TNumIO>("NIO_Index")->setValue(s.index);
-      f.w<TNumIO>("NIO_Wert")->setValue(s.value);
-      f.BB_SendClick();
+      sendSingle(s);
       note("sent", std::to_string(s.item) + " " + std::to_string(s.number));
       show({"L42", "GB_Empfang", "NIO_WE", "Lab_text", "L3_1", "NIO_PE", "NIO_IE", "Lab_res"});
     }
@@ -250,15 +257,10 @@ class DriveOpsGolden : public test::GoldenTest {
   // and an index, and an index of -1, which goes out as 0xFF. The value field and its caption
   // show for the two write commands only.
   void singleTelegramStore() {
-    TForm1& f = *Windows.Form1;
-    const struct { int item, number, index, value; } sends[] = {
+    const SingleSend sends[] = {
         {2, 302, 0, 444}, {0, 302, 0, 444}, {1, 302, 0, 555}, {0, 1530, 3, 0}, {0, 1530, -1, 0}};
     for (const auto& s : sends) {
-      f.w<QComboBox>("CB_PKW")->setCurrentIndex(s.item);
-      f.w<TNumIO>("NIO_Para")->setValue(s.number);
-      f.w<TNumIO>("NIO_Index")->setValue(s.index);
-      f.w<TNumIO>("NIO_Wert")->setValue(s.value);
-      f.BB_SendClick();
+      sendSingle(s);
       note("sent", std::to_string(s.item) + " " + std::to_string(s.number) + " " + std::to_string(s.index));
       show({"NIO_Wert", "L3", "L42", "GB_Empfang", "NIO_WE", "L3_1", "NIO_PE", "NIO_IE", "Lab_res"});
       note("drive 302 value, stored", std::to_string(sim->value(302)) + ", " + std::to_string(sim->storedValue(302)));
