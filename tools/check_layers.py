@@ -2,8 +2,10 @@
 """Checks the source tree's layers: every include stays within the folders its library may
 see (as src/CMakeLists.txt lists them for each vesk_layer), no include climbs out with '..',
 and no two source modules (a .h with its .cpp) include each other, directly or around a
-circle. Prints each finding and exits 1 when there is one. An argument names another source
-tree to check (the check's own test)."""
+circle. Includes in angle brackets count as quoted ones do when they name a folder of the tree
+or climb with '..': the compiler finds them through the same include roots, and a '..' after a
+folder's link leaves the layer's root for the whole tree. Prints each finding and exits 1 when
+there is one. An argument names another source tree to check (the check's own test)."""
 import os
 import re
 import sys
@@ -40,10 +42,13 @@ for name, (folders, _) in layers.items():
     for f in folders:
         first_with.setdefault(f, name)
 
-include_re = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+include_re = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
+# The tree's own folders: an angle-bracket include that starts with one of them is the tree's.
+tree_folders = {f for folders, _ in layers.values() for f in folders}
 findings = []
 graph = {}
-for folder, _, files in os.walk(src):
+for folder, dirs, files in os.walk(src):
+    dirs.sort()
     for f in sorted(files):
         if not f.endswith((".h", ".cpp")):
             continue
@@ -58,8 +63,11 @@ for folder, _, files in os.walk(src):
             m = include_re.match(line)
             if not m:
                 continue
-            inc = m.group(1)
-            if ".." in inc.split("/"):
+            inc = m.group(1) or m.group(2)
+            parts = inc.split("/")
+            if m.group(2) and parts[0] not in tree_folders and ".." not in parts:
+                continue  # a system or library header
+            if ".." in parts:
                 findings.append(f"src/{rel}:{n}: climbs out of its folder: {inc}")
                 continue
             if "/" not in inc:

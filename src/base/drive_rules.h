@@ -18,6 +18,18 @@ constexpr uint8_t kDriveTypeIndex = 6;
 constexpr uint16_t kPnuStatus = 1992;        // the status word, bits below
 constexpr uint16_t kPnuInputs = 3440;        // the digital inputs, bits below
 constexpr uint16_t kPnuHydraulicModel = 3209;  // present only in a hydraulic model's master
+constexpr uint16_t kPnuMotorType = 110;      // 1: a synchronous motor (the set's motor type flag)
+constexpr uint16_t kPnuMotorPower = 120;     // written from a value list only after kMotorPowerPauseMs
+constexpr uint16_t kPnuSpecialFunction = 1950;  // starts a special function: a set's negative value is not sent
+
+// The fault logs: the alarm log (index 0 to 9), and the ring, whose entry the drive shows at the
+// position written to kPnuRingPosition (1 to 10).
+constexpr uint16_t kPnuAlarmCode = 1530;
+constexpr uint16_t kPnuAlarmValue = 1531;
+constexpr uint16_t kPnuAlarmTime = 1532;
+constexpr uint16_t kPnuRingPosition = 1980;
+constexpr uint16_t kPnuRingCode = 1981;
+constexpr uint16_t kPnuRingTime = 1982;
 
 // What the status monitor and the DCP page read.
 constexpr uint16_t kPnuRatedPower = 451;     // sets the current meter's range
@@ -31,6 +43,11 @@ constexpr uint16_t kPnuDcpCommands = 1973;   // the DCP command bytes and data b
 constexpr uint16_t kPnuDcpStatus = 1974;     // the DCP status bits and status byte
 
 constexpr int32_t kTransferStart = 256;  // written to kPnuTransfer: the drive takes values now
+
+// Parameters 1900 to 1999 are written without storing them; the drive stores every other one.
+constexpr bool IsWrittenWithoutStoring(int32_t number) { return number >= 1900 && number <= 1999; }
+// The drive needs a moment before it takes the motor power from a value list.
+constexpr int kMotorPowerPauseMs = 500;
 
 // --- Bits ---
 

@@ -184,13 +184,15 @@ SingleAnswer DecodeSingleAnswer() {
   SingleAnswer a;
   a.answered = true;
   const uint8_t b3 = Link.RecvBuf[3];
-  a.isText = b3 >= 0xEF;
+  a.isText = b3 >= kFirstTextAnswerByte;
   if (a.isText) a.text = AnswerText();
   else a.value = AnswerPWE();
   a.number = TelegramParam(Link.RecvBuf.data());
   a.index = Link.RecvBuf[6];
-  const int code = b3 >> 4;
-  a.result = code == 2 ? SingleAnswer::ValueWritten : code == 15 ? SingleAnswer::TextReceived : SingleAnswer::ValueRead;
+  const int code = TelegramCode(Link.RecvBuf.data());
+  a.result = code == kAnswerValueWritten ? SingleAnswer::ValueWritten
+             : code == kAnswerText       ? SingleAnswer::TextReceived
+                                         : SingleAnswer::ValueRead;
   return a;
 }
 

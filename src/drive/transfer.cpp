@@ -47,10 +47,20 @@ bool read(uint16_t number, int32_t* value, uint8_t index = 0) {
 }
 
 uint16_t indexedParameter() { return IndexedParameter(ParamSet.HydMaster); }
+// A description the transfers write (and read all reads) is present, visible and writable; an
+// element read all reads is present and visible.
+constexpr int kWrittenFlags = kFlagPresent | kFlagVisible | kFlagReadWrite;
+constexpr int kShownFlags = kFlagPresent | kFlagVisible;
+bool hasFlags(const TParamDesc& d, int flags) { return (d.Flags & flags) == flags; }
 bool writable(const TParamDesc& d) {
-  return (d.Flags & 7) == 7 && d.Number != 0 && IsParameterUsable(d.Number, ParamSet.MotorTypeFlag, ParamSet.HydMaster);
+  return hasFlags(d, kWrittenFlags) && d.Number != 0 &&
+         IsParameterUsable(d.Number, ParamSet.MotorTypeFlag, ParamSet.HydMaster);
 }
-uint8_t writeCommand(int32_t number) { return number >= 1900 && number <= 1999 ? kCmdWritePara : kCmdWriteStore; }
+uint8_t writeCommand(int32_t number) { return IsWrittenWithoutStoring(number) ? kCmdWritePara : kCmdWriteStore; }
+
+// Each step of an element's handshake has 2000 ms, and the four exchanges it may take at the
+// line's speed, before the drive counts as not confirming.
+int elementStepMs() { return LineScaledMs(2000, 4); }
 
 // A transfer or reader runs for its whole length, so the window can end it cleanly.
 struct Running {
@@ -160,7 +170,7 @@ void WriteIndexedPara() {
       case Select:
         if (exchange(kCmdWritePara, selector, 0, d.Index)) {
           state = ConfirmSelection;
-          op().arm(LineScaledMs(2000, 4));
+          op().arm(elementStepMs());
           counter = Link.TelegramCounter;
         }
         break;
@@ -175,7 +185,7 @@ void WriteIndexedPara() {
         Link.TelegramCounter = counter + 1;
         if (exchange(kCmdWritePara, d.Number, 0, d.Value1)) {
           state = ConfirmValue;
-          op().arm(LineScaledMs(2000, 4));
+          op().arm(elementStepMs());
         }
         break;
       case ConfirmValue:
@@ -192,7 +202,7 @@ void WriteIndexedPara() {
 void WriteIndexedParas() {
   const uint16_t n = indexedParameter();
   // A hydraulic set writes its writable elements only; a standard set writes every element.
-  forEachElement([n](const TParamDesc& d) { return d.Number == n && (!ParamSet.HydMaster || (d.Flags & 7) == 7); },
+  forEachElement([n](const TParamDesc& d) { return d.Number == n && (!ParamSet.HydMaster || hasFlags(d, kWrittenFlags)); },
                  [] { WriteIndexedPara(); });
 }
 
@@ -253,7 +263,7 @@ void WriteAll() {
         if (e.Number == kPnuTransfer) {
           saved1989 = static_cast<int32_t>(static_cast<uint32_t>(e.Value) << 16);
         } else if (e.Number != 0) {
-          if (e.Number == 120) DelayMs(500);  // the drive needs a moment before the motor power
+          if (e.Number == kPnuMotorPower) DelayMs(kMotorPowerPauseMs);
           BuildSendTelegram(writeCommand(e.Number), 1, static_cast<uint16_t>(e.Number & 0x0FFF), 0, e.Value);
           TransferRetry();
           sent = true;
@@ -276,7 +286,7 @@ void WriteAll() {
           if (d.Number == kPnuActiveSet) saved1401 = -1;  // the set's own value stands
           if (d.Number == kPnuTransfer) {
             saved1989 = static_cast<int32_t>(static_cast<uint32_t>(d.Value1) << 16);
-          } else if (!(d.Number == 1950 && d.Value1 < 0)) {
+          } else if (!(d.Number == kPnuSpecialFunction && d.Value1 < 0)) {
             BuildSendTelegram(writeCommand(d.Number), 1, d.Number, 0, d.Value1);
             TransferRetry();
             sent = true;
@@ -331,7 +341,7 @@ void ReadIndexedPara() {
     if (!selected) {
       if (exchange(kCmdWritePara, SelectorParameter(d.Number), 0, d.Index)) {
         selected = true;
-        op().arm(LineScaledMs(2000, 4));
+        op().arm(elementStepMs());
         counter = Link.TelegramCounter;
       } else {
         ShowCommError();
@@ -353,7 +363,7 @@ void ReadIndexedPara() {
 
 namespace {
 // An element of the indexed parameter that read all fetches.
-bool readElement(const TParamDesc& d) { return d.Number == indexedParameter() && (d.Flags & 3) == 3; }
+bool readElement(const TParamDesc& d) { return d.Number == indexedParameter() && hasFlags(d, kShownFlags); }
 }  // namespace
 
 void ReadIndexedParas(const std::function<void(size_t)>& onRead) {
@@ -426,7 +436,7 @@ void ReadAll() {
   while (i < items.size() && !Link.BusyFlag && !aborted()) {
     TParamDesc& d = items[last = i];
     bool retry = false;
-    if ((d.Flags & 7) == 7) {
+    if (hasFlags(d, kWrittenFlags)) {
       if (d.Number == kPnuTransfer) {
         d.Value1 = 0;
       } else if (d.Number != 0 && IsParameterUsable(d.Number, ParamSet.MotorTypeFlag, ParamSet.HydMaster)) {
@@ -435,7 +445,7 @@ void ReadAll() {
         } else {
           d.Value1 = v;
           fromDrive[i] = 1;
-          if (d.Number == 110) ParamSet.MotorTypeFlag = v == 1;
+          if (d.Number == kPnuMotorType) ParamSet.MotorTypeFlag = v == 1;
           if (IsSpeedLimited(d.Number)) d.Max = ParamSet.MaxSpeedValue;
           // The limits as the file reader takes them: above 2^31 - 1 the values are unsigned.
           if (LimitValue(d, v) > d.Max || LimitValue(d, v) < d.Min) {
@@ -569,7 +579,7 @@ void ReadTypeData() {
       const uint16_t n = static_cast<uint16_t>(TypePnus[k]);
       // The drive's texts are Windows-1252, like its files; the program holds texts as UTF-8.
       if (exchange(k + 1 < TypeData.size() ? kCmdFetchText : kCmdReadPara, n)) {
-        row.Value = (Link.RecvBuf[3] >> 4) == 15 ? Cp1252ToUtf8(AnswerText()) : IntToText(AnswerPWE());
+        row.Value = TelegramCode(Link.RecvBuf.data()) == kAnswerText ? Cp1252ToUtf8(AnswerText()) : IntToText(AnswerPWE());
         row.NotRead = false;
       } else {
         ShowCommError();
@@ -637,9 +647,9 @@ void ReadFaultLogs() {
     };
     for (int i = 0; i < 10 && !Link.BusyFlag && !aborted(); ++i) {
       int32_t v;
-      if (read(1530, &v, static_cast<uint8_t>(i))) entry(i, kCodeNotRead).Code = v;
-      if (!Link.BusyFlag && read(1531, &v, static_cast<uint8_t>(i))) entry(i, kValueNotRead).Value = v;
-      if (!Link.BusyFlag && read(1532, &v, static_cast<uint8_t>(i))) entry(i, kTimeNotRead).Time = v;
+      if (read(kPnuAlarmCode, &v, static_cast<uint8_t>(i))) entry(i, kCodeNotRead).Code = v;
+      if (!Link.BusyFlag && read(kPnuAlarmValue, &v, static_cast<uint8_t>(i))) entry(i, kValueNotRead).Value = v;
+      if (!Link.BusyFlag && read(kPnuAlarmTime, &v, static_cast<uint8_t>(i))) entry(i, kTimeNotRead).Time = v;
       if (Link.BusyFlag) ShowCommError();
       pump();
     }
@@ -655,7 +665,7 @@ void ReadFaultLogs() {
         case 1:
           // A position outside the ring names no entry of the log, and the walk would never
           // come back to it: such a ring is not read.
-          if (read(1980, &v)) {
+          if (read(kPnuRingPosition, &v)) {
             p = start = v;
             if (p >= 1 && p <= 10) state = 2;
             else done = badPosition = true;
@@ -663,7 +673,7 @@ void ReadFaultLogs() {
           break;
         case 2:
         case 3:
-          if (read(state == 2 ? 1981 : 1982, &v)) {
+          if (read(state == 2 ? kPnuRingCode : kPnuRingTime, &v)) {
             TFaultEntry& e = entry(p + 9, state == 2 ? kCodeNotRead : kTimeNotRead);
             (state == 2 ? e.Code : e.Time) = v;
             if (state == 2) ++entries;  // a position whose code was read shows as read
@@ -676,7 +686,7 @@ void ReadFaultLogs() {
           else state = 5;
           break;
         case 5:
-          if (exchange(kCmdWritePara, 1980, 0, p)) state = 6;
+          if (exchange(kCmdWritePara, kPnuRingPosition, 0, p)) state = 6;
           break;
         case 6: {
           const bool ok = read(kPnuStatus, &v);

@@ -134,13 +134,13 @@ void OpenSerialPort() {
 }
 
 void Transfer() {
-  runTries(2);
+  runTries(kTransferTries);
   telegramDone();
   if (!Link.BusyFlag && Frame.DumpOn) writeTrace(TraceAnswerLine(NowMs() - Link.StartTime));
 }
 
 void TransferRetry() {
-  runTries(5);
+  runTries(kTransferRetryTries);
   telegramDone();
   if (!Link.BusyFlag) {
     Link.CommStatus = kCommRetriedDone;

@@ -61,7 +61,7 @@ void CheckAnswer(bool recording) {
     Link.CommStatus = kCommBcc;
   } else {
     Link.CommStatus = kCommOk;
-    if ((r[3] >> 4) == 7) Link.CommStatus |= kCommErrorAnswer;
+    if (TelegramCode(r.data()) == kAnswerError) Link.CommStatus |= kCommErrorAnswer;
     if (!recording && !SameEcho(r.data(), Link.SendBuf.data())) Link.CommStatus |= kCommEcho;
   }
   Link.BusyFlag = Link.CommStatus != kCommOk;

@@ -38,6 +38,20 @@ enum : uint8_t {
   kCmdFetchText = 0xF0,   // reads a text (a parameter without one answers its value)
 };
 
+// Answer codes: the high nibble of an answer's byte 3 (TelegramCode).
+enum : uint8_t {
+  kAnswerValueWritten = 2,
+  kAnswerError = 7,
+  kAnswerText = 15,
+};
+// An answer whose byte 3 is at least this carries a text: answer code 15, or code 14 with every
+// parameter bit above the low byte set.
+constexpr uint8_t kFirstTextAnswerByte = 0xEF;
+
+// The tries of one exchange, and of a value write of write all before the user is asked.
+constexpr int kTransferTries = 2;
+constexpr int kTransferRetryTries = 5;
+
 extern const std::array<const char*, 16> CommandNames;
 extern const std::array<int32_t, 9> BaudTable;
 
