@@ -29,6 +29,7 @@ class RecordParser {
 
   // Returns false when the line makes the record fail.
   bool feed(const std::string& line) {
+    completed_ = false;
     switch (state_) {
       case 0:
         if (!line.empty() && line[0] == '#') {
@@ -83,12 +84,15 @@ class RecordParser {
         if (!StrToIntStrict(line, v) || v < 0 || v > 256) return false;
         list_.current()->Flags = (v & 1) ? static_cast<uint8_t>(v | extraFlags_) : 0;
         state_ = 0;
+        completed_ = true;
         return true;
       }
     }
   }
 
   bool insideRecord() const { return state_ != 0; }
+  // The last line fed completed a record.
+  bool justCompleted() const { return completed_; }
 
  private:
   // False when the number is out of range.
@@ -135,7 +139,12 @@ class RecordParser {
   uint8_t extraFlags_;
   DescriptionReadResult& result_;
   int state_ = 0;
+  bool completed_ = false;
 };
+
+std::string recordText(const TParamDesc& d) {
+  return d.Index == 0 ? std::to_string(d.Number) : std::to_string(d.Number) + "." + std::to_string(d.Index);
+}
 
 bool skipped(std::string_view line) { return line.empty() || line[0] == '/'; }
 
@@ -147,7 +156,9 @@ DescriptionReadResult parseRecords(const TextLines& lines, size_t first, char va
   DescriptionReadResult r;
   r.unmapped = lines.unmapped();
   RecordParser parser(list, valueSeparator, extraFlags, r);
+  bool lastLineCompleted = false;  // the file's last line completed a record
   for (size_t i = first; i < lines.size(); ++i) {
+    lastLineCompleted = false;
     if (skipped(lines[i])) continue;
     const std::string line(lines[i]);
     if (masterName && line.size() >= 2 && line[0] == '*' && line[1] == '*')
@@ -157,10 +168,28 @@ DescriptionReadResult parseRecords(const TextLines& lines, size_t first, char va
       r.line = static_cast<int>(i + 1);
       return r;
     }
+    lastLineCompleted = parser.justCompleted();
   }
   if (parser.insideRecord()) {
     r.error = DescriptionError::UnfinishedRecord;
     r.line = static_cast<int>(lines.size());
+    return r;
+  }
+  if (lastLineCompleted && !list.empty()) {
+    if (!lines.lastLineEnded()) {
+      // The file stops inside the record's last line: its flags may have lost digits (235
+      // read as 23 makes a parameter writable that is not). The record stays out.
+      r.cutRecord = recordText(list.items().back());
+      list.items().pop_back();
+      list.last();
+      r.lastRecordClosed = true;
+    } else if (masterName) {
+      // A master file goes on after its last record (a blank or a comment line); one that
+      // stops right after a record may be cut there.
+      r.lastRecordClosed = false;
+    }
+  } else if (masterName) {
+    r.lastRecordClosed = true;
   }
   return r;
 }

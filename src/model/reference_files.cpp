@@ -34,6 +34,37 @@ std::vector<std::string> SplitFields(const std::string& line, size_t maxFields) 
   return f;
 }
 
+std::vector<std::string> SplitMotorFields(const std::string& line, size_t maxFields) {
+  std::vector<std::string> f;
+  size_t i = 0;
+  const auto blank = [&](size_t k) { return k < line.size() && (line[k] == ' ' || line[k] == '\t'); };
+  while (f.size() < maxFields) {
+    std::string field;
+    while (blank(i)) ++i;
+    if (i < line.size() && line[i] == '"') {
+      // A quoted field runs to its closing quote; what follows up to the next ";" is kept.
+      for (++i; i < line.size(); ++i) {
+        if (line[i] != '"') {
+          field += line[i];
+        } else if (i + 1 < line.size() && line[i + 1] == '"') {
+          field += '"';
+          ++i;
+        } else {
+          ++i;
+          break;
+        }
+      }
+    }
+    const size_t semi = line.find(';', i);
+    field += line.substr(i, semi == std::string::npos ? std::string::npos : semi - i);
+    while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.pop_back();
+    f.push_back(std::move(field));
+    if (semi == std::string::npos) break;
+    i = semi + 1;
+  }
+  return f;
+}
+
 int LoadMotorData(const std::string& folder) {
   Motors.MotorCount = 0;
   Motors.MotorLines.clear();
@@ -43,9 +74,9 @@ int LoadMotorData(const std::string& folder) {
   bool haveHeader = false;
   for (const auto& l : lines) {
     if (l.empty() || startsWith(l, "//") || startsWith(l, ";")) continue;
-    if (startsWith(l, "$$")) {
+    if (startsWith(l, "$$") || startsWith(l, "\"$$")) {
       // Columns beyond the table's 50 are ignored.
-      header = SplitFields(l, Motors.MotorColumnParam.size());
+      header = SplitMotorFields(l, Motors.MotorColumnParam.size());
       haveHeader = true;
       continue;
     }

@@ -51,6 +51,10 @@ int LoadMeasurementSignals(const std::string& folder);
 
 // Splits at every ";" into at most MAXFIELDS fields (the rest of the line is dropped).
 std::vector<std::string> SplitFields(const std::string& line, size_t maxFields);
+// The fields of a motor database line as SplitFields makes them, except that a field a
+// spreadsheet put in double quotes is read as its content (a ";" inside it stays in the field,
+// a doubled quote is one quote), and blanks around a field's text do not count.
+std::vector<std::string> SplitMotorFields(const std::string& line, size_t maxFields);
 // Reads one signal record line; false when its number or flags field is not a number.
 bool ParseMesswertLine(const std::string& line, TMesswert& out);
 

@@ -220,6 +220,11 @@ bool ReadTextLines(const std::string& path, std::vector<std::string>& lines, con
   return true;
 }
 
+std::string Utf16RefusalText() {
+  return text(705, "The file is UTF-16 text (\"Unicode\" in Windows editors); it is not read. Save it as ANSI "
+                   "(Windows-1252) or UTF-8.");
+}
+
 bool LooksLikeCp1252(std::string_view b) {
   if (b.substr(0, 3) == "\xEF\xBB\xBF" || b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF") return false;
   for (size_t i = 0; i < b.size(); ++i) {

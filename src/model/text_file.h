@@ -52,6 +52,8 @@ class TextLines {
   bool empty() const { return starts_.empty(); }
   std::string_view operator[](size_t i) const;
   const std::string& bytes() const { return data_; }
+  // The last line ends with a line end (or there is no line): a file written whole does.
+  bool lastLineEnded() const { return data_.empty() || data_.back() == '\r' || data_.back() == '\n'; }
   // The file was UTF-8 text, read as Windows-1252 (see Utf8TextToCp1252); its characters
   // without a Windows-1252 form read as '?' and are counted.
   bool wasUtf8() const { return utf8_; }
@@ -87,6 +89,9 @@ bool Utf8TextToCp1252(std::string& bytes, size_t* unmapped = nullptr);
 // The sentence that refuses a file of ITEMS entries that would not fit in the memory the
 // program may still take (AvailableMemory).
 std::string OutOfMemoryText(std::optional<uint64_t> items = std::nullopt);
+
+// The refusal of a file in UTF-16 by a reader that cannot take it.
+std::string Utf16RefusalText();
 
 // Whether BYTES read as Windows-1252 text: no byte order mark, no NUL, none of the five
 // unassigned bytes and not UTF-8 with characters beyond ASCII.
@@ -136,6 +141,8 @@ class TextFileWriter {
  public:
   explicit TextFileWriter(std::string path, TextWriteOptions opt = {}) : w_(std::move(path)), opt_(opt) {}
   void line(const std::string& utf8);
+  // Bytes that are already lines of the file as it is written (ASCII, each with its CR LF).
+  void raw(std::string_view bytes) { w_.write(bytes); }
   bool commit(std::string* error = nullptr) { return w_.commit(error); }
 
  private:

@@ -197,6 +197,7 @@ std::string LoadNotesText(const FileLoadReport& r) {
   if (r.missingFromMaster.count) add(530, r.missingFromMaster.text());
   if (r.unnumbered.count) add(534, r.unnumbered.text());
   if (!r.cutAfter.empty()) add(531, r.cutAfter);
+  if (!r.cutRecord.empty()) add(706, r.cutRecord);
   if (r.droppedEntries) add(532, std::to_string(r.droppedEntries));
   if (r.notFitting.count) add(582, r.notFitting.text());
   if (r.notNumbers.count) add(591, r.notNumbers.text());
@@ -326,6 +327,7 @@ int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
   // A set without a single parameter cannot be shown, edited, sent or printed.
   if (items.empty()) return kFileNoParameters;
   if (!master.lastRecordClosed && !items.empty()) rep.cutAfter = paramText(items.back());
+  rep.cutRecord = master.cutRecord;
   ParamSet.MasterLoaded = true;
   ParamSet.DescriptionTitle = title;
 

@@ -49,6 +49,7 @@ struct FileLoadReport {
   FoundItems missingFromMaster;   // values lines whose parameter the file's master lacks
   FoundItems unnumbered;          // master records with a number outside 1 to 4095
   std::string cutAfter;           // the master block ends after this record without its end line
+  std::string cutRecord;          // the file ends inside this record's last line: left out
   size_t droppedEntries = 0;      // value-list entries beyond the list's slots
   FoundItems notFitting;          // numbers beyond 32 bits: not loaded (a master value reads as 0)
   FoundItems notNumbers;          // values that are no number: read as 0, as the format has it

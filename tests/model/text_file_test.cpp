@@ -125,8 +125,7 @@ TEST_F(TextFileTest, EveryReaderRefusesOtherKindsAndHugeFilesBeforeReading) {
 // recorded it reads again. Only a file whose samples the machine's memory cannot hold is
 // refused, before anything is read, with the size that would fit.
 TEST_F(TextFileTest, RecordingsAreBoundedByMemoryNotBySize) {
-  TempDir::writeFile(dir.file("long.MES"), "x\r\n");
-  ASSERT_EQ(::truncate(dir.file("long.MES").c_str(), kMaxReadFileSize + 1), 0);
+  test::WriteRepeated(dir.file("long.MES"), "\r\n", kMaxReadFileSize / 2 + 1);
   std::string reason;
   EXPECT_TRUE(CheckReadableFile(dir.file("long.MES"), &reason, std::numeric_limits<int64_t>::max())) << reason;
   EXPECT_FALSE(CheckReadableFile(dir.file("long.MES"), &reason));
