@@ -220,10 +220,6 @@ void TForm1::LoadMasterIntoList() {
   found.notFitting = r.notFitting;
   found.unmapped = r.unmapped;
   found.cutRecord = r.cutRecord;
-  if (!r.lastRecordClosed && !Descriptions.empty()) {
-    const TParamDesc& last = Descriptions.items().back();
-    found.cutAfter = last.Index == 0 ? IntToText(last.Number) : IntToText(last.Number) + "." + IntToText(last.Index);
-  }
   reportLoadNotes(CfgRec.Master, found);
 }
 

@@ -37,7 +37,8 @@ class RecordParser {
           if (!parseNumberLine(line, d)) result_.badNumbers.add(Cp1252ToUtf8(line.substr(1, 20)));
           result_.lastRecordClosed = false;
           state_ = 1;
-        } else if (line.find_first_not_of(' ') == std::string::npos) {
+        } else if (line.find_first_not_of(" \t") == std::string::npos) {
+          // The closing line of blanks; an editor may have left tabs in it too.
           result_.lastRecordClosed = true;
         }
         return true;
@@ -183,14 +184,11 @@ DescriptionReadResult parseRecords(const TextLines& lines, size_t first, char va
       list.items().pop_back();
       list.last();
       r.lastRecordClosed = true;
-    } else if (masterName) {
-      // A master file goes on after its last record (a blank or a comment line); one that
-      // stops right after a record may be cut there.
-      r.lastRecordClosed = false;
     }
-  } else if (masterName) {
-    r.lastRecordClosed = true;
   }
+  // A master file has no closing line of its own: one that ends with a whole line right after
+  // a record cannot be told from a complete one, and is taken as it is.
+  if (masterName) r.lastRecordClosed = true;
   return r;
 }
 

@@ -262,6 +262,34 @@ std::string lineExcerpt(std::string_view line) {
 // A line with nothing but separators, quotes and blanks: an empty row of a spreadsheet.
 bool emptyRow(std::string_view line) { return line.find_first_not_of(";,\t\" ") == std::string_view::npos; }
 
+// A sample line as the program writes it ("1;0.250;   12.50"), read in place: the channel,
+// ";", the time with ".", ";", the value with "." after blanks; nothing else but blanks and
+// further fields after it. False for every other line, which the full reading then takes.
+bool programSampleLine(std::string_view line, int64_t& channel, double& time, double& value, std::string_view& valueText) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  if (p + 1 >= end || *p < '1' || *p > '8' || p[1] != ';') return false;
+  channel = *p - '0';
+  p += 2;
+  const auto number = [&](double& v) {
+    while (p < end && *p == ' ') ++p;
+    const char* start = p;
+    if (p < end && *p == '-') ++p;
+    if (p == end || !((*p >= '0' && *p <= '9') || *p == '.')) return false;
+    const auto r = std::from_chars(start, end, v);
+    if (r.ec != std::errc() || !std::isfinite(v)) return false;
+    p = r.ptr;
+    return true;
+  };
+  if (!number(time) || p == end || *p != ';') return false;
+  ++p;
+  const char* valueStart = p;
+  if (!number(value)) return false;
+  valueText = std::string_view(valueStart, static_cast<size_t>(p - valueStart));
+  while (p < end && *p == ' ') ++p;
+  return p == end || *p == ';';
+}
+
 }  // namespace
 
 std::string MesBadLineText(uint64_t lineNumber, std::string_view line) {
@@ -320,16 +348,34 @@ bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, Mes
   uint64_t done = 0;
 
   uint64_t at = 0;            // bytes of the file up to the end of the current line
+  uint64_t sampleBytes = 0;   // bytes of the sample lines so far, their line ends included
+  // The mean length of the lines in the file's last 64 KiB (0: not known).
+  double endLineBytes = 0;
+  if (total > (uint64_t{1} << 20)) {
+    std::vector<char> tail(size_t{1} << 16);
+    if (std::fseek(file, static_cast<long>(total - tail.size()), SEEK_SET) == 0 &&
+        std::fread(tail.data(), 1, tail.size(), file) == tail.size()) {
+      const auto ends = std::count(tail.begin(), tail.end(), '\n');
+      if (ends > 1) endLineBytes = static_cast<double>(tail.size()) / static_cast<double>(ends);
+    }
+    std::rewind(file);
+  }
   const auto growFor = [&]() {
-    // Room for the lines still to come, judged by the lines so far (a file of one kind of
-    // line gets about the room it needs, in one step); each line has at least seven bytes
-    // (more than five characters and a line end). When that guess would not fit, smaller
-    // steps are tried, so only samples that are there can be refused.
+    // Room for the lines still to come, judged by the sample lines so far once there are a
+    // few thousand (a file of one kind of line gets the room it needs in one step); each line
+    // has at least seven bytes (more than five characters and a line end). When that guess
+    // would not fit, smaller steps are tried, so only samples that are there can be refused.
     const uint64_t left = total > at ? total - at : 0;
     const size_t have = out.samples.size();
     const size_t most = have + static_cast<size_t>(left / 7) + 1;
-    const double perLine = std::max(static_cast<double>(at) / static_cast<double>(std::max<uint64_t>(lineNumber, 1)), 7.0);
-    const size_t guess = std::min(most, have + static_cast<size_t>(static_cast<double>(left) / perLine * 1.02) + 16);
+    size_t guess = std::min<size_t>(most, 4096);
+    if (have >= 4096) {
+      // Lines grow longer as a recording goes on (its times get more digits): the longer of
+      // the lines read so far and those at the file's end count.
+      const double perLine =
+          std::max({static_cast<double>(sampleBytes) / static_cast<double>(have), endLineBytes, 7.0});
+      guess = std::min(most, have + static_cast<size_t>(static_cast<double>(left) / perLine * 1.04) + 16);
+    }
     for (size_t want = std::max(guess, have + 1); want > have; want = have + (want - have) / 2) {
       if (!samplesFit(want, availableMemory)) continue;
       try {
@@ -358,16 +404,20 @@ bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, Mes
       if (channelLines.size() < kMesChannelLines) channelLines.push_back({std::string(line), lineNumber});
       return;
     }
-    if (emptyRow(line)) return;
-    const char sep = separatorOf(line);
-    std::string_view f[kMesFields + 1];
-    bool malformed = false;
-    splitFields(line, sep, f, &malformed);
     int64_t channel;
     double time, value;
-    if (malformed || !wholeInt(f[1], 1, 8, channel) || !wholeNumber(f[2], time) || !wholeNumber(f[3], value)) {
-      bad = MesBadLineText(lineNumber, line);
-      return;
+    std::string_view valueText;
+    if (!programSampleLine(line, channel, time, value, valueText)) {
+      // Any other form: a spreadsheet's separators or quotes, a decimal comma, blanks.
+      if (emptyRow(line)) return;
+      std::string_view f[kMesFields + 1];
+      bool malformed = false;
+      splitFields(line, separatorOf(line), f, &malformed);
+      if (malformed || !wholeInt(f[1], 1, 8, channel) || !wholeNumber(f[2], time) || !wholeNumber(f[3], value)) {
+        bad = MesBadLineText(lineNumber, line);
+        return;
+      }
+      valueText = f[3];
     }
     if (full) {
       ++counted;
@@ -380,9 +430,10 @@ bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, Mes
       return;
     }
     if (!SampleTimeUsable(time)) ++out.unusableTimes;
+    sampleBytes += line.size() + 2;
     out.samples.push_back(TMessPunkt{time, value, static_cast<uint8_t>(channel)});
     int& d = out.decimals[static_cast<size_t>(channel)];
-    if (d < 3) d = std::max(d, CarriedDecimals(f[3]));
+    if (d < 3) d = std::max(d, CarriedDecimals(valueText));
   };
 
   std::string carry;        // the start of a line that the previous piece cut
@@ -464,8 +515,9 @@ bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, Mes
     out.hasLine[n] = true;
     ++n;
   }
-  // A file read in one walk may have been given a little more room than its samples need.
-  if (out.samples.capacity() > out.samples.size() + out.samples.size() / 16 + 64) out.samples.shrink_to_fit();
+  // A file read in one walk may have been given more room than its samples need; a little
+  // more stays (giving it back would copy every sample once more).
+  if (out.samples.capacity() > out.samples.size() + out.samples.size() / 8 + 64) out.samples.shrink_to_fit();
   return true;
 }
 

@@ -204,6 +204,7 @@ std::string LoadNotesText(const FileLoadReport& r) {
   if (r.unsavable.count) add(583, r.unsavable.text());
   if (r.unmapped) add(584, std::to_string(r.unmapped));
   if (r.notCp1252) notes += "\r" + Texts(533);
+  if (r.nulBytes) add(711, std::to_string(r.nulBytes));
   return notes.empty() ? notes : Texts(528) + notes;
 }
 
@@ -288,6 +289,7 @@ int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
   TextLines raw;
   if (!raw.read(path, true, &rep.detail)) return cannotRead(path, rep);
   rep.notCp1252 = !LooksLikeCp1252(raw.bytes());
+  rep.nulBytes = NulBytes(raw.bytes());
   std::array<std::string, 6> f;
   const auto fields = [&](size_t i, size_t limit) { SplitMax6(Cp1252ToUtf8(std::string(raw[i].substr(1, limit))), ';', 5, f); };
   const auto startsWith = [&](size_t i, std::string_view p) { return raw[i].substr(0, p.size()) == p; };
@@ -444,6 +446,7 @@ bool ReadValueListFile(const std::string& path, std::vector<std::pair<int32_t, i
   TextLines lines;
   if (!lines.read(path, true, &rep.detail)) return cannotRead(path, rep) == kFileOk;
   rep.notCp1252 = !LooksLikeCp1252(lines.bytes());
+  rep.nulBytes = NulBytes(lines.bytes());
   rep.unmapped = lines.unmapped();
   std::array<std::string, 6> f;
   for (size_t i = 0; i < lines.size(); ++i) {

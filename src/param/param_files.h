@@ -55,6 +55,7 @@ struct FileLoadReport {
   FoundItems notNumbers;          // values that are no number: read as 0, as the format has it
   FoundItems unsavable;           // value-list entries without a parameter number: shown, never saved
   bool notCp1252 = false;         // the file is not Windows-1252 text
+  size_t nulBytes = 0;            // NUL bytes in the file: no text holds them, it is damaged
   size_t unmapped = 0;            // characters of a UTF-8 file that Windows-1252 cannot hold
 };
 // The note that tells what a load found; empty when it found nothing.

@@ -194,6 +194,9 @@ TEST_F(ParamPageTest, MastersFromOtherWritersLoadRightOrSaySo) {
       {"Empty.RXV", "**Leer\r\n", "585", ""},
       {"Bom.RXV", "\xEF\xBB\xBF**Z\xC3\xA4hlersatz\r\n" + record, "", "Z\xC3\xA4hlersatz [Bom.RXV]"},
       {"Wide.RXV", "**Breit\r\n" + record + "#301\r\nB\r\n0,0,0,0,99999999999\r\n0\r\n1000\r\n1\r\n15\r\n", "582", ""},
+      // Cut inside the flags line of its last record (235 shortened to 23): that record is
+      // left out and named.
+      {"Cut.RXV", "**Kurz\r\n" + record + "#301\r\nB\r\n0,0,0,0,1\r\n0\r\n1000\r\n1\r\n23", "706", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -208,6 +211,11 @@ TEST_F(ParamPageTest, MastersFromOtherWritersLoadRightOrSaySo) {
       EXPECT_EQ(Descriptions.items().front().Name, "Z\xC3\xA4hler");
     } else {
       EXPECT_NE(shown.find(Texts(std::stoi(c.said))), std::string::npos) << shown;
+    }
+    if (std::string(c.file) == "Cut.RXV") {
+      EXPECT_NE(shown.find(Texts(706) + ": 301"), std::string::npos) << shown;
+      ASSERT_EQ(Descriptions.size(), 1u);
+      EXPECT_EQ(Descriptions.items()[0].Number, 300);
     }
     finish();
   }
