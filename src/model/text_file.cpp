@@ -302,6 +302,12 @@ unsigned currentUmask() {
 SafeFileWriter::SafeFileWriter(std::string path, unsigned newMode) : path_(std::move(path)) {
   target_ = followLinks(path_);
   struct stat st;
+  // Links that point round in a loop (or further than the system follows) name no file: the
+  // link stays, it is not replaced by a file.
+  if (::lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    fail(kStepTarget, ELOOP);
+    return;
+  }
   exists_ = ::stat(target_.c_str(), &st) == 0;
   if (exists_ && !S_ISREG(st.st_mode)) {
     fail(kStepTarget, 0);
@@ -374,7 +380,8 @@ bool SafeFileWriter::commit(std::string* error) {
   const std::string sys = errno_ ? SystemReasonText(errno_) : "";
   switch (step_) {
     case kStepTarget:
-      *error = text(587, "Not a regular file (a folder, device or pipe): nothing is written over it") + ": " + target_;
+      *error = errno_ == ELOOP ? SystemReasonText(ELOOP) + ": " + path_
+                               : text(587, "Not a regular file (a folder, device or pipe): nothing is written over it") + ": " + target_;
       break;
     case kStepReadOnly: *error = text(525, "The file is read-only") + ": " + target_; break;
     case kStepTemp:

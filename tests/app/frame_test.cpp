@@ -655,6 +655,29 @@ TEST_F(FrameTest, QtsOwnDialogTextsFollowTheLanguageAndTheFilterReadsOnce) {
   EXPECT_EQ(cancel, "Cancel");
 }
 
+// A set file may have any extension or none: the open dialog takes a typed name as it is
+// when that file exists, and adds the default extension only to a name without one that does
+// not exist. The save dialog still adds it.
+TEST_F(FrameTest, AFileWithoutExtensionOpensFromTheDialog) {
+  work.write("Anlage", "x");
+  work.write("Anlage.RXP", "y");
+  work.write("Neu.RXP", "z");
+  const struct { std::string chosen, opened; } cases[] = {
+      {work.file("Anlage"), work.file("Anlage")},
+      {work.file("Neu"), work.file("Neu.RXP")},
+      {work.file("fehlt.txt"), work.file("fehlt.txt")},
+      {work.file("fehlt"), work.file("fehlt.RXP")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OpenedFileName(c.chosen, "RXP"), c.opened) << c.chosen;
+  EXPECT_EQ(OpenedFileName(work.file("fehlt"), ""), work.file("fehlt"));
+  FileDialogRequest request{"RXP", "Sets  (*.RXP)|*.RXP", work.path(), "", "", true};
+  std::unique_ptr<QFileDialog> open(BuildFileDialog(nullptr, request));
+  EXPECT_TRUE(open->defaultSuffix().isEmpty());
+  request.open = false;
+  std::unique_ptr<QFileDialog> save(BuildFileDialog(nullptr, request));
+  EXPECT_EQ(save->defaultSuffix(), "RXP");
+}
+
 TEST_F(FrameTest, ALanguageSwitchRelabelsTheDriveInformationRows) {
   startWithMaster(1);
   TypeData[3].NotRead = true;

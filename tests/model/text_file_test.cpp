@@ -355,6 +355,19 @@ TEST_F(TextFileTest, FailedSaveSaysWhichStepFailedAndKeepsTheFile) {
        [&] { ::chmod(dir.file("set.RXP").c_str(), 0644); }, "Schritt 525: " + dir.file("set.RXP")},
       {"link to a device", dir.file("zero.INI"), [&] { ::symlink("/dev/zero", dir.file("zero.INI").c_str()); },
        [&] { ::unlink(dir.file("zero.INI").c_str()); }, "kein Dateityp zum Schreiben: /dev/zero"},
+      // Links pointing round in a loop: refused, and the link stays a link.
+      {"links in a loop", dir.file("loop.INI"),
+       [&] {
+         ::symlink("back.INI", dir.file("loop.INI").c_str());
+         ::symlink("loop.INI", dir.file("back.INI").c_str());
+       },
+       [&] {
+         struct stat st;
+         EXPECT_TRUE(::lstat(dir.file("loop.INI").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+         ::unlink(dir.file("loop.INI").c_str());
+         ::unlink(dir.file("back.INI").c_str());
+       },
+       "zu viele symbolische Verknüpfungen: " + dir.file("loop.INI")},
       {"folder in the way", dir.file("sub"), [&] { ::mkdir(dir.file("sub").c_str(), 0755); },
        [&] { ::rmdir(dir.file("sub").c_str()); }, "kein Dateityp zum Schreiben: " + dir.file("sub")},
   };
