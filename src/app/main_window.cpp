@@ -243,7 +243,11 @@ void TForm1::FormActivate() {
   if (!FirstActivate) return;
 
   BuildTables();
-  setPageTabVisible("TS_Graf", LoadMeasurementSignals(Frame.WorkFolder) > 0);
+  const bool haveSignals = LoadMeasurementSignals(Frame.WorkFolder) > 0;
+  setPageTabVisible("TS_Graf", haveSignals);
+  // A signal file that is there but gives a model no signal hides the measurement page, as
+  // the file format has it; the user hears why once the texts are loaded.
+  const bool signalsSilent = !haveSignals && FileExists(ResolveNoCase(Frame.WorkFolder, kSignalFileName));
   setPageTabVisible("TS_Single", CfgRec.Einzel);
   w<QWidget>("GB_Status")->setVisible(CfgRec.Status);
 
@@ -266,6 +270,10 @@ void TForm1::FormActivate() {
     close();
     return;
   }
+  if (signalsSilent)
+    MessageDialog(std::string(kSignalFileName) + ": " + Texts(712) + " RX745: " + std::to_string(MesswerteStd.size()) +
+                      ", PNV745: " + std::to_string(MesswerteHyd.size()),
+                  mtWarning, mbOKOnly);
   if (CfgRec.Sprache != givenLanguage)
     MessageDialog(Texts(707) + " " + std::to_string(givenLanguage) + "\r" + Texts(708) + " " +
                       Lang.LanguageNames[0],
@@ -295,7 +303,15 @@ void TForm1::FormActivate() {
   } else {
     w<QWidget>("Butt_motor")->setVisible(true);
   }
-  LoadHintPictures(Frame.WorkFolder);
+  std::vector<std::string> blankNames;
+  LoadHintPictures(Frame.WorkFolder, &blankNames);
+  if (!blankNames.empty()) {
+    // The entry names its picture with blanks around the name: as the file format has it, no
+    // such picture is found; the user hears which once.
+    std::string names;
+    for (const std::string& n : blankNames) names += "\r\"" + n + "\"";
+    MessageDialog(std::string(kHelpFileName) + ": " + Texts(713) + names, mtWarning, mbOKOnly);
+  }
   Recorder.HydModus = true;
   BB_RX_PNVClick();
   ApplyIoLabels(ParamSet.HydMaster);

@@ -92,15 +92,22 @@ int LoadMotorData(const std::string& folder) {
   return Motors.MotorCount;
 }
 
-int LoadHintPictures(const std::string& folder) {
+int LoadHintPictures(const std::string& folder, std::vector<std::string>* blankNames) {
   HintPictures.clear();
+  if (blankNames) blankNames->clear();
   std::vector<std::string> lines;
   if (!readLines(folder, kHelpFileName, lines)) return 0;
   for (const auto& l : lines) {
     if (!startsWith(l, "$$") || HintPictures.size() >= kMaxHintPictures) continue;
     auto f = SplitFields(l.substr(2, 1024), 3);
     f.resize(3);
-    if (f[2].empty() || !FileExists(ResolveNoCase(folder, f[2]))) continue;  // picture missing
+    if (f[2].empty() || !FileExists(ResolveNoCase(folder, f[2]))) {  // picture missing
+      const size_t b = f[2].find_first_not_of(" \t");
+      const std::string trimmed = b == std::string::npos ? "" : f[2].substr(b, f[2].find_last_not_of(" \t") - b + 1);
+      if (blankNames && !trimmed.empty() && trimmed != f[2] && FileExists(ResolveNoCase(folder, trimmed)))
+        blankNames->push_back(f[2]);
+      continue;
+    }
     HintPictures.push_back({StrToIntLoose(f[0]), f[1], f[2]});
   }
   return static_cast<int>(HintPictures.size());

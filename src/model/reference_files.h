@@ -45,7 +45,9 @@ extern const std::array<int32_t, 16> PowersOfTen;
 
 // Each loader reads its file from FOLDER and returns its count; 0 when the file is missing.
 int LoadMotorData(const std::string& folder);
-int LoadHintPictures(const std::string& folder);
+// BLANKNAMES, when given, gets the picture names that are not found only because of blanks
+// around them (the file format takes a name as it stands).
+int LoadHintPictures(const std::string& folder, std::vector<std::string>* blankNames = nullptr);
 // The product of the two sections' counts: above 0 only when both models have signals.
 int LoadMeasurementSignals(const std::string& folder);
 
