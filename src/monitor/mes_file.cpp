@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -181,10 +182,18 @@ bool WriteMesFile(const std::string& path, const std::array<TKanal, 9>& channels
   TextFileWriter w(path);
   w.line("//" + Texts(214));
   w.line("//" + Texts(180));
+  // A text that would split the line or read as a quoted field is written in quotes, as a
+  // spreadsheet would; every other text stands as it is.
+  const auto text = [](const std::string& t) {
+    if (t.find(';') == std::string::npos && (t.empty() || t[0] != '"')) return t;
+    std::string q = "\"";
+    for (char c : t) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+  };
   for (size_t k = 1; k <= 8; ++k) {
     const TKanal& c = channels[k];
     w.line(std::string(c.Aktiv ? "@1" : "@0") + ";" + std::to_string(c.PNum) + ";" + std::to_string(c.Adresse) +
-           ";" + c.Typ + ";" + c.Einheit + ";" + std::to_string(c.Bit));
+           ";" + text(c.Typ) + ";" + text(c.Einheit) + ";" + std::to_string(c.Bit));
   }
   w.line("// " + Texts(218));
   // The sample lines are ASCII: formed in place, a block at a time.
@@ -210,7 +219,8 @@ namespace {
 // in its range (an empty one is 0, as a line of too few fields has them).
 bool readChannelFields(const std::string_view (&f)[kMesFields + 1], TKanal& c, bool utf8) {
   int64_t pnum, address, bit;
-  if (!wholeInt(f[2], 0, 65535, pnum, 0) || !wholeInt(f[3], 0, 255, address, 0) || !wholeInt(f[6], 0, 255, bit, 0))
+  if (!wholeInt(f[2], INT32_MIN, INT32_MAX, pnum, 0) || !wholeInt(f[3], 0, 255, address, 0) ||
+      !wholeInt(f[6], 0, 255, bit, 0))
     return false;
   c.Aktiv = trimmed(f[1]) == "@1";
   c.PNum = static_cast<int32_t>(pnum);

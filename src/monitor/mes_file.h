@@ -55,8 +55,8 @@ constexpr int64_t kMesLoadBytesPerSample = sizeof(TMessPunkt) + sizeof(size_t);
 // line's texts are Windows-1252, or UTF-8 when UTF8 is set. Fields are split at ";" as the
 // program writes them, or at tabs or commas as a spreadsheet exports them, and a field in
 // double quotes is read as its content. False (CHANNEL unchanged) when a number field is not
-// wholly a number in its range: parameter number 0..65535, address and bit 0..255 (an empty
-// field, as a line of too few fields has, is 0).
+// wholly a number in its range: parameter number a 32-bit integer, address and bit 0..255 (an
+// empty field, as a line of too few fields has, is 0).
 bool ReadMesChannelLine(const std::string& line, TKanal& channel, bool utf8 = false);
 // The refusals of a file for its line LINENUMBER (counted from 1): a line that is not one of
 // the file's kinds, and a line longer than kMesMaxLine.

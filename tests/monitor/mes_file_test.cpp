@@ -363,6 +363,29 @@ TEST_F(MesFile, SpreadsheetFormsCarryingTheSameColumns) {
   }
 }
 
+// Whatever the program saves it reads again: channel texts that hold a ";" or begin with a
+// quote are written in quotes; plain ones as they are.
+TEST_F(MesFile, ChannelTextsReadBackAsSaved) {
+  std::array<TKanal, 9> ch = channels;
+  ch[1].Typ = "Strom; Phase 1";
+  ch[2].Typ = "\"Zoll\" 3";
+  ch[3].Einheit = "a\"b";
+  ch[4].PNum = 70000;
+  ASSERT_TRUE(WriteMesFile(dir.file("t.MES"), ch, {{0, 1, 1}}, '.'));
+  const std::string text = dir.read("t.MES");
+  EXPECT_NE(text.find(";\"Strom; Phase 1\";"), std::string::npos);
+  EXPECT_NE(text.find(";\"\"\"Zoll\"\" 3\";"), std::string::npos);
+  EXPECT_NE(text.find(";a\"b;"), std::string::npos);
+  MesFileData d;
+  std::string error;
+  ASSERT_TRUE(ReadMesFile(dir.file("t.MES"), reset(), d, &error)) << error;
+  EXPECT_EQ(d.channels[1].Typ, "Strom; Phase 1");
+  EXPECT_EQ(d.channels[2].Typ, "\"Zoll\" 3");
+  EXPECT_EQ(d.channels[3].Einheit, "a\"b");
+  EXPECT_EQ(d.channels[4].PNum, 70000);
+  for (int k = 1; k <= 8; ++k) EXPECT_EQ(d.channels[static_cast<size_t>(k)].Bit, ch[static_cast<size_t>(k)].Bit) << k;
+}
+
 // The sample lines are formed in place, with the bytes the text routines give.
 TEST_F(MesFile, SampleLinesAsTheTextRoutinesWriteThem) {
   const double values[] = {0, -0.0, 0.125, -0.125, 2.5, -2.5, 0.005, 1234.5678, -999.9999, 1e15, 1e300, -1e-300, 99.995};
