@@ -443,7 +443,7 @@ bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, Mes
     sampleBytes += line.size() + 2;
     out.samples.push_back(TMessPunkt{time, value, static_cast<uint8_t>(channel)});
     int& d = out.decimals[static_cast<size_t>(channel)];
-    if (d < 3) d = std::max(d, CarriedDecimals(valueText));
+    d = std::max(d, CarriedDecimals(valueText));
   };
 
   std::string carry;        // the start of a line that the previous piece cut
