@@ -198,14 +198,16 @@ void applyDialogs() {
 
 }  // namespace
 
-void ApplyLanguage(QWidget* mainWindow) {
-  LoadLanguageSection(Frame.WorkFolder, CfgRec.Sprache);
+LanguageLoad ApplyLanguage(QWidget* mainWindow) {
+  LanguageLoad load;
+  LoadLanguageSection(Frame.WorkFolder, CfgRec.Sprache, &load);
   const int index = std::clamp(CfgRec.Sprache, 0, kLanguageSlots - 1);
   InstallQtTranslation(QString::fromStdString(Lang.LanguageNames[static_cast<size_t>(index)]), index);
   FillLanguageTables();
   for (int k = 0; k < 26; ++k) TypeData[k].Caption = Texts(226 + k);
   applyDialogs();
   if (mainWindow) applyMainWindow(*mainWindow);
+  return load;
 }
 
 }  // namespace vesk

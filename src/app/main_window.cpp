@@ -243,14 +243,41 @@ void TForm1::FormActivate() {
   if (!FirstActivate) return;
 
   BuildTables();
-  setPageTabVisible("TS_Graf", LoadMeasurementSignals(Frame.WorkFolder) > 0);
+  const bool haveSignals = LoadMeasurementSignals(Frame.WorkFolder) > 0;
+  setPageTabVisible("TS_Graf", haveSignals);
+  // A signal file that is there but gives a model no signal hides the measurement page, as
+  // the file format has it; the user hears why once the texts are loaded.
+  const bool signalsSilent = !haveSignals && FileExists(ResolveNoCase(Frame.WorkFolder, kSignalFileName));
   setPageTabVisible("TS_Single", CfgRec.Einzel);
   w<QWidget>("GB_Status")->setVisible(CfgRec.Status);
 
   Lang.LanguageCount = ReadLanguageNames(Frame.WorkFolder);
-  // A language that is no longer in the file would leave every caption empty.
-  if (Lang.LanguageCount > 0 && CfgRec.Sprache >= Lang.LanguageCount) CfgRec.Sprache = 0;
-  ShowLanguage();
+  // A language that is no longer in the file would leave every caption empty: the first one
+  // serves, the file keeps the value as given (as for other settings out of range), and the
+  // user hears of it once.
+  const int givenLanguage = CfgRec.Sprache;
+  if (Lang.LanguageCount > 0 && CfgRec.Sprache >= Lang.LanguageCount) {
+    CfgRec.Sprache = 0;
+    KeepLanguageAsGiven(givenLanguage);
+  }
+  const bool languageLoaded = ShowLanguage();
+  if (Lang.LanguageCount > 0 && !languageLoaded) {
+    // A section without texts leaves every caption empty: the program cannot be worked.
+    MessageDialog(std::string(kNoLanguageMessage) + "\r" + kLanguageFileName + ": {*" +
+                      Lang.LanguageNames[static_cast<size_t>(CfgRec.Sprache)] + "*}: no texts",
+                  mtError, mbOKOnly);
+    FirstActivate = false;
+    close();
+    return;
+  }
+  if (signalsSilent)
+    MessageDialog(std::string(kSignalFileName) + ": " + Texts(712) + " RX745: " + std::to_string(MesswerteStd.size()) +
+                      ", PNV745: " + std::to_string(MesswerteHyd.size()),
+                  mtWarning, mbOKOnly);
+  if (CfgRec.Sprache != givenLanguage)
+    MessageDialog(Texts(707) + " " + std::to_string(givenLanguage) + "\r" + Texts(708) + " " +
+                      Lang.LanguageNames[0],
+                  mtWarning, mbOKOnly);
   if (Lang.LanguageCount == 0) {
     MessageDialog(kNoLanguageMessage, mtError, mbOKOnly);
     // Without texts the program cannot work: end now, without the dialogs of the
@@ -276,7 +303,15 @@ void TForm1::FormActivate() {
   } else {
     w<QWidget>("Butt_motor")->setVisible(true);
   }
-  LoadHintPictures(Frame.WorkFolder);
+  std::vector<std::string> blankNames;
+  LoadHintPictures(Frame.WorkFolder, &blankNames);
+  if (!blankNames.empty()) {
+    // The entry names its picture with blanks around the name: as the file format has it, no
+    // such picture is found; the user hears which once.
+    std::string names;
+    for (const std::string& n : blankNames) names += "\r\"" + n + "\"";
+    MessageDialog(std::string(kHelpFileName) + ": " + Texts(713) + names, mtWarning, mbOKOnly);
+  }
   Recorder.HydModus = true;
   BB_RX_PNVClick();
   ApplyIoLabels(ParamSet.HydMaster);
@@ -448,14 +483,25 @@ void TForm1::SB_SetupClick() {
   const int before = CfgRec.Sprache;
   ShowModal(*Windows.Frm_Setup);
   SetHintsEnabled(CfgRec.Hilfen);
-  if (CfgRec.Sprache != before) ShowLanguage();
+  if (CfgRec.Sprache != before && !ShowLanguage())
+    MessageDialog(std::string(kLanguageFileName) + ": {*" + Lang.LanguageNames[static_cast<size_t>(CfgRec.Sprache)] +
+                      "*}: " + Texts(710),
+                  mtWarning, mbOKOnly);
   w<QWidget>("GB_Status")->setVisible(CfgRec.Status);
   setPageTabVisible("TS_Single", CfgRec.Einzel);
   ReportUnnumberedPorts();  // the dialog took a fresh look at the devices
 }
 
-void TForm1::ShowLanguage() {
-  ApplyLanguage(this);
+bool TForm1::ShowLanguage() {
+  const LanguageLoad load = ApplyLanguage(this);
+  // The file's lines without "|" became text 0, as the file format has it; the user hears
+  // of it once per load, as they may be captions gone astray.
+  if (load.texts > 0 && !load.withoutBar.empty()) {
+    std::string lines;
+    for (size_t k = 0; k < load.withoutBar.size() && k < 10; ++k) lines += (k ? ", " : "") + std::to_string(load.withoutBar[k]);
+    if (load.withoutBar.size() > 10) lines += ", ...";
+    MessageDialog(std::string(kLanguageFileName) + ": " + Texts(709) + " " + lines, mtWarning, mbOKOnly);
+  }
   FillSignalCombos();
   if (ParamSet.ListHasRows) ShowMotorSpeed();
   ApplyIoLabels(ParamSet.HydMaster);
@@ -464,6 +510,7 @@ void TForm1::ShowLanguage() {
   ShowTypeData();
   ShowFaultLogs();
   ShowOperatingData();
+  return load.texts > 0;
 }
 
 void TForm1::ApplyIoLabels(bool hyd) {

@@ -245,7 +245,8 @@ class TForm1 : public QMainWindow {
   void ReportUnnumberedPorts();
   // The chosen language on every window (ApplyLanguage), then on the displays of this one
   // that build texts of their own.
-  void ShowLanguage();
+  // Loads and applies the chosen language; false when its section gave no texts.
+  bool ShowLanguage();
   bool closed_ = false;
 };
 

@@ -219,6 +219,7 @@ void TForm1::LoadMasterIntoList() {
   FileLoadReport found;
   found.notFitting = r.notFitting;
   found.unmapped = r.unmapped;
+  found.cutRecord = r.cutRecord;
   reportLoadNotes(CfgRec.Master, found);
 }
 

@@ -73,4 +73,56 @@ std::string Utf8ToCp1252(const std::string& in, size_t* unmapped) {
   return out;
 }
 
+
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size());
+  const auto unit = [&](size_t i) {
+    const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<char32_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+  };
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    char32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    appendUtf8(out, c);
+  }
+  return out;
+}
+
+std::string Utf8ToUtf16(std::string_view in, bool bigEndian) {
+  std::string out;
+  out.reserve(in.size() * 2);
+  const auto put = [&](char32_t u) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += bigEndian ? hi : lo;
+    out += bigEndian ? lo : hi;
+  };
+  for (size_t i = 0; i < in.size();) {
+    const auto b = static_cast<unsigned char>(in[i]);
+    char32_t c = 0xFFFD;
+    size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+    if (len == 1) {
+      c = b < 0x80 ? b : 0xFFFD;
+    } else if (i + len <= in.size()) {
+      c = b & (0x7F >> len);
+      for (size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
+    } else {
+      len = in.size() - i;
+    }
+    i += len;
+    if (c >= 0x10000) {
+      put(static_cast<char32_t>(0xD800 + ((c - 0x10000) >> 10)));
+      put(static_cast<char32_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      put(c);
+    }
+  }
+  return out;
+}
+
 }  // namespace vesk

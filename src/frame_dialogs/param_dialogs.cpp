@@ -281,11 +281,18 @@ void TF_motDat::B_rechneClick() {
   if (r.rsComputed) EW[0]->setText(QString::fromStdString(r.ew130));
   if (r.status == MotorResult::MathError) {
     // Say which nameplate value keeps the calculation from working.
+    const auto named = [](int number) {
+      std::string t = IntToText(number);
+      for (const TParamDesc& d : Descriptions.items())
+        if (d.Number == number) return t + " -- " + d.Name;
+      return t;
+    };
     std::string what = Texts(574);
     if (r.zeroParam != 0) {
-      what = Texts(573) + " " + IntToText(r.zeroParam);
-      for (const TParamDesc& d : Descriptions.items())
-        if (d.Number == r.zeroParam) what += " -- " + d.Name;
+      what = Texts(573) + " " + named(r.zeroParam);
+    } else if (!r.causes.empty()) {
+      what += "\r" + Texts(700);
+      for (int number : r.causes) what += "\r" + named(number);
     }
     ShowMessage(what, mtError, mbOKOnly);
     return;
@@ -350,23 +357,21 @@ TFrm_Mot::TFrm_Mot(QWidget* parent) : VeskDialog("Frm_Mot", "Motor", "B_OK", par
 void TFrm_Mot::FormActivate() {
   LB_Motor->clear();
   for (const std::string& line : Motors.MotorLines)
-    LB_Motor->addItem(QString::fromStdString(line.substr(0, line.find(';'))));
+    LB_Motor->addItem(QString::fromStdString(SplitMotorFields(line, 1)[0]));
   if (LB_Motor->count() > 0) LB_Motor->setCurrentRow(0);
 }
 
 void TFrm_Mot::B_OKClick() {
   const int row = LB_Motor->currentRow();
   if (row < 0 || row >= static_cast<int>(Motors.MotorLines.size())) return reject();  // nothing to apply
-  const std::vector<std::string> fields = SplitFields(Motors.MotorLines[static_cast<size_t>(row)], 50);
-  ParamSet.SelectedMotorName = fields[0];
-  for (int k = 1; k <= Motors.MotorHeaderCount && k < static_cast<int>(fields.size()); ++k) {
-    if (fields[static_cast<size_t>(k)].empty()) continue;
-    if (FindDescription(Motors.MotorColumnParam[static_cast<size_t>(k)], 0, false)) {
-      TParamDesc& d = *Descriptions.current();
-      d.Value1 = d.Value2 = d.Value3 = d.Value4 = StrToIntLoose(fields[static_cast<size_t>(k)]);
-    }
-  }
+  const std::vector<RefusedMotorField> refused = ApplyMotorLine(Motors.MotorLines[static_cast<size_t>(row)]);
   ParamSet.MotorChanged = true;
+  if (!refused.empty()) {
+    // The other values are taken; these keep what the set had, and the user learns which.
+    std::string what = Texts(701) + " " + ParamSet.SelectedMotorName;
+    for (const RefusedMotorField& f : refused) what += "\r" + IntToText(f.param) + ": '" + f.text + "'";
+    ShowMessage(what, mtWarning, mbOKOnly);
+  }
   // Motor data change the set: they must not be lost without the save question.
   MarkSetModified(parentWidget());
   accept();

@@ -1,5 +1,7 @@
 #include "frame_dialogs/prompts.h"
 
+#include <sys/stat.h>
+
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileDialog>
@@ -49,7 +51,8 @@ class RealResponder : public PromptResponder {
   bool fileDialog(QWidget* owner, FileDialogRequest& r) override {
     std::unique_ptr<QFileDialog> dlg(BuildFileDialog(owner, r));
     if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return false;
-    r.fileName = dlg->selectedFiles().front().toStdString();
+    r.fileName = r.open ? OpenedFileName(dlg->selectedFiles().front().toStdString(), r.defExt)
+                        : dlg->selectedFiles().front().toStdString();
     return true;
   }
 
@@ -151,13 +154,24 @@ int MessageBoxResult(const QMessageBox& box) {
   }
 }
 
+std::string OpenedFileName(const std::string& chosen, const std::string& defExt) {
+  struct stat st;
+  if (defExt.empty() || ::stat(chosen.c_str(), &st) == 0) return chosen;
+  const size_t slash = chosen.rfind('/');
+  if (chosen.find('.', slash == std::string::npos ? 0 : slash) != std::string::npos) return chosen;
+  return chosen + "." + defExt;
+}
+
 QFileDialog* BuildFileDialog(QWidget* owner, const FileDialogRequest& r) {
   auto* dlg = new QFileDialog(owner, QString::fromStdString(r.title), QString::fromStdString(r.initialDir));
   dlg->setOption(QFileDialog::DontConfirmOverwrite);  // the callers ask their own question
   dlg->setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dlg->setFileMode(r.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (!r.filter.empty()) dlg->setNameFilters(QString::fromStdString(FileDialogFilterToQt(r.filter)).split(";;"));
-  if (!r.defExt.empty()) dlg->setDefaultSuffix(QString::fromStdString(r.defExt));
+  // An open dialog would put the default extension behind every name without one, so a file
+  // without an extension could not be opened: the name is taken as typed, and the extension
+  // added only when no such file exists (OpenedFileName).
+  if (!r.defExt.empty() && !r.open) dlg->setDefaultSuffix(QString::fromStdString(r.defExt));
   if (!r.fileName.empty()) dlg->selectFile(QString::fromStdString(r.fileName));
   return dlg;
 }

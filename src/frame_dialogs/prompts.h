@@ -56,6 +56,9 @@ QMessageBox* BuildMessageBox(const std::string& text, TMsgDlgType type, unsigned
                              int sprache, QWidget* parent = nullptr);
 int MessageBoxResult(const QMessageBox& box);
 
+// The file an open dialog's choice CHOSEN names: the name as typed when such a file exists
+// (a set file may have no extension), else with DEFEXT behind a name that has none.
+std::string OpenedFileName(const std::string& chosen, const std::string& defExt);
 // Builds the real open or save dialog for REQUEST (the caller runs and frees it).
 QFileDialog* BuildFileDialog(QWidget* owner, const FileDialogRequest& request);
 

@@ -29,6 +29,7 @@ class RecordParser {
 
   // Returns false when the line makes the record fail.
   bool feed(const std::string& line) {
+    completed_ = false;
     switch (state_) {
       case 0:
         if (!line.empty() && line[0] == '#') {
@@ -36,7 +37,8 @@ class RecordParser {
           if (!parseNumberLine(line, d)) result_.badNumbers.add(Cp1252ToUtf8(line.substr(1, 20)));
           result_.lastRecordClosed = false;
           state_ = 1;
-        } else if (line.find_first_not_of(' ') == std::string::npos) {
+        } else if (line.find_first_not_of(" \t") == std::string::npos) {
+          // The closing line of blanks; an editor may have left tabs in it too.
           result_.lastRecordClosed = true;
         }
         return true;
@@ -83,12 +85,15 @@ class RecordParser {
         if (!StrToIntStrict(line, v) || v < 0 || v > 256) return false;
         list_.current()->Flags = (v & 1) ? static_cast<uint8_t>(v | extraFlags_) : 0;
         state_ = 0;
+        completed_ = true;
         return true;
       }
     }
   }
 
   bool insideRecord() const { return state_ != 0; }
+  // The last line fed completed a record.
+  bool justCompleted() const { return completed_; }
 
  private:
   // False when the number is out of range.
@@ -135,7 +140,12 @@ class RecordParser {
   uint8_t extraFlags_;
   DescriptionReadResult& result_;
   int state_ = 0;
+  bool completed_ = false;
 };
+
+std::string recordText(const TParamDesc& d) {
+  return d.Index == 0 ? std::to_string(d.Number) : std::to_string(d.Number) + "." + std::to_string(d.Index);
+}
 
 bool skipped(std::string_view line) { return line.empty() || line[0] == '/'; }
 
@@ -147,7 +157,9 @@ DescriptionReadResult parseRecords(const TextLines& lines, size_t first, char va
   DescriptionReadResult r;
   r.unmapped = lines.unmapped();
   RecordParser parser(list, valueSeparator, extraFlags, r);
+  bool lastLineCompleted = false;  // the file's last line completed a record
   for (size_t i = first; i < lines.size(); ++i) {
+    lastLineCompleted = false;
     if (skipped(lines[i])) continue;
     const std::string line(lines[i]);
     if (masterName && line.size() >= 2 && line[0] == '*' && line[1] == '*')
@@ -157,11 +169,26 @@ DescriptionReadResult parseRecords(const TextLines& lines, size_t first, char va
       r.line = static_cast<int>(i + 1);
       return r;
     }
+    lastLineCompleted = parser.justCompleted();
   }
   if (parser.insideRecord()) {
     r.error = DescriptionError::UnfinishedRecord;
     r.line = static_cast<int>(lines.size());
+    return r;
   }
+  if (lastLineCompleted && !list.empty()) {
+    if (!lines.lastLineEnded()) {
+      // The file stops inside the record's last line: its flags may have lost digits (235
+      // read as 23 makes a parameter writable that is not). The record stays out.
+      r.cutRecord = recordText(list.items().back());
+      list.items().pop_back();
+      list.last();
+      r.lastRecordClosed = true;
+    }
+  }
+  // A master file has no closing line of its own: one that ends with a whole line right after
+  // a record cannot be told from a complete one, and is taken as it is.
+  if (masterName) r.lastRecordClosed = true;
   return r;
 }
 

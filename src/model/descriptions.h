@@ -43,7 +43,12 @@ struct DescriptionReadResult {
   // reads as 0, never as another number.
   FoundItems notFitting;
   size_t unmapped = 0;  // characters of a UTF-8 file that Windows-1252 cannot hold (read as '?')
-  bool lastRecordClosed = true;  // the last record is followed by a line of blanks
+  // The last record of a set file's master block is followed by a line of blanks; false: the
+  // file may be cut right after it.
+  bool lastRecordClosed = true;
+  // The file ends inside the last line of a record (no line end after it): that record (its
+  // number, and index when it has one) is left out of the list.
+  std::string cutRecord;
   bool ok() const { return error == DescriptionError::Ok; }
 };
 

@@ -52,7 +52,7 @@ void IniFile::reload() {
   TextLines text;
   std::string reason;
   if (path_.empty()) return;
-  if (!text.read(path_, false, &reason)) {
+  if (!text.read(path_, false, &reason, true)) {
     // A missing file is a first start; one that is there but was not read must stay as it is.
     if (::access(path_.c_str(), F_OK) == 0) {
       readError_ = path_ + ": " + reason;
@@ -60,8 +60,11 @@ void IniFile::reload() {
     }
     return;
   }
+  encoding_ = text.encoding();
   for (size_t i = 0; i < text.size(); ++i) {
-    const std::string raw = Cp1252ToUtf8(std::string(text[i]));
+    // A file in UTF-8 or UTF-16 is read as such (its lines are UTF-8 already) and written
+    // back in its own encoding.
+    const std::string raw = encoding_ == TextEncoding::Cp1252 ? Cp1252ToUtf8(std::string(text[i])) : std::string(text[i]);
     const std::string t = trim(raw);
     if (!t.empty() && t.front() == '[') {
       const size_t close = t.find(']');
@@ -245,7 +248,7 @@ bool IniFile::save(std::string* error) const {
     return false;
   }
   // The settings reader reads past an old end-of-file mark: a value holding one keeps it.
-  return WriteTextLines(path_, lines(), error, {.readerStopsAtCtrlZ = false});
+  return WriteTextLines(path_, lines(), error, {.readerStopsAtCtrlZ = false, .encoding = encoding_});
 }
 
 }  // namespace vesk

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/text_file.h"
+
 namespace vesk {
 
 class IniFile {
@@ -64,6 +66,7 @@ class IniFile {
   const std::unordered_map<std::string, std::pair<size_t, size_t>>& index() const;
 
   std::string path_;
+  TextEncoding encoding_ = TextEncoding::Cp1252;  // as read; a new file is Windows-1252
   std::string readError_;
   std::string readReason_;  // the same without the path
   std::vector<Section> sections_;

@@ -15,7 +15,17 @@ bool readRaw(const std::string& folder, std::vector<std::string>& lines) {
   if (!FileExists(path)) return false;
   return ReadTextLines(path, lines, {.stopAtCtrlZ = false, .decode = false});
 }
-bool isHeader(const std::string& raw) { return raw.size() >= 2 && raw[0] == '{' && raw[1] == '*'; }
+// A header line with the blanks an editor may leave around it: "{*Deutsch*} " is the section
+// "Deutsch", not "Deutsch*".
+std::string trimmedLine(const std::string& raw) {
+  const size_t b = raw.find_first_not_of(" \t");
+  if (b == std::string::npos) return {};
+  return raw.substr(b, raw.find_last_not_of(" \t") - b + 1);
+}
+bool isHeader(const std::string& raw) {
+  const std::string t = trimmedLine(raw);
+  return t.size() >= 2 && t[0] == '{' && t[1] == '*';
+}
 }  // namespace
 
 int ReadLanguageNames(const std::string& folder) {
@@ -26,24 +36,36 @@ int ReadLanguageNames(const std::string& folder) {
   for (const auto& raw : lines) {
     if (!isHeader(raw)) continue;
     if (count >= kLanguageSlots) break;  // no slot for more languages
-    const std::string name = raw.size() >= 4 ? raw.substr(2, raw.size() - 4) : std::string();
+    const std::string t = trimmedLine(raw);
+    const std::string name = t.size() >= 4 ? t.substr(2, t.size() - 4) : std::string();
     Lang.LanguageNames[count++] = Cp1252ToUtf8(name);
   }
   return count;
 }
 
-bool LoadLanguageSection(const std::string& folder, int index) {
+bool LoadLanguageSection(const std::string& folder, int index, LanguageLoad* report) {
+  LanguageLoad local;
+  LanguageLoad& r = report ? *report : local;
+  r = {};
   if (index < 0 || index >= kLanguageSlots) return false;
   std::vector<std::string> lines;
   if (!readRaw(folder, lines)) return false;
   const std::string header = "{*" + Utf8ToCp1252(Lang.LanguageNames[index]) + "*}";
   size_t i = 0;
-  while (i < lines.size() && lines[i] != header) ++i;
+  while (i < lines.size() && trimmedLine(lines[i]) != header) ++i;
   if (i == lines.size()) return false;
-  for (++i; i < lines.size() && !isHeader(lines[i]); ++i) {
+  r.found = true;
+  const size_t first = i + 1;
+  size_t end = first;
+  while (end < lines.size() && !isHeader(lines[end])) ++end;
+  for (size_t k = first; k < end; ++k) r.texts += lines[k].find('|') != std::string::npos;
+  // A section without a single text would leave every caption as it was, or empty.
+  if (r.texts == 0) return false;
+  for (i = first; i < end; ++i) {
     const std::string& raw = lines[i];
     if (raw.empty()) continue;
     const size_t bar = raw.find('|');
+    if (bar == std::string::npos) r.withoutBar.push_back(static_cast<int>(i + 1));
     const size_t p = bar == std::string::npos ? 0 : bar + 1;  // characters up to and with the "|"
     const int n = StrToIntLoose(raw.substr(0, p));
     if (n < 0 || n >= kTextSlots) continue;  // no slot for such a number

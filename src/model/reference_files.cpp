@@ -34,6 +34,37 @@ std::vector<std::string> SplitFields(const std::string& line, size_t maxFields) 
   return f;
 }
 
+std::vector<std::string> SplitMotorFields(const std::string& line, size_t maxFields) {
+  std::vector<std::string> f;
+  size_t i = 0;
+  const auto blank = [&](size_t k) { return k < line.size() && (line[k] == ' ' || line[k] == '\t'); };
+  while (f.size() < maxFields) {
+    std::string field;
+    while (blank(i)) ++i;
+    if (i < line.size() && line[i] == '"') {
+      // A quoted field runs to its closing quote; what follows up to the next ";" is kept.
+      for (++i; i < line.size(); ++i) {
+        if (line[i] != '"') {
+          field += line[i];
+        } else if (i + 1 < line.size() && line[i + 1] == '"') {
+          field += '"';
+          ++i;
+        } else {
+          ++i;
+          break;
+        }
+      }
+    }
+    const size_t semi = line.find(';', i);
+    field += line.substr(i, semi == std::string::npos ? std::string::npos : semi - i);
+    while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.pop_back();
+    f.push_back(std::move(field));
+    if (semi == std::string::npos) break;
+    i = semi + 1;
+  }
+  return f;
+}
+
 int LoadMotorData(const std::string& folder) {
   Motors.MotorCount = 0;
   Motors.MotorLines.clear();
@@ -43,9 +74,9 @@ int LoadMotorData(const std::string& folder) {
   bool haveHeader = false;
   for (const auto& l : lines) {
     if (l.empty() || startsWith(l, "//") || startsWith(l, ";")) continue;
-    if (startsWith(l, "$$")) {
+    if (startsWith(l, "$$") || startsWith(l, "\"$$")) {
       // Columns beyond the table's 50 are ignored.
-      header = SplitFields(l, Motors.MotorColumnParam.size());
+      header = SplitMotorFields(l, Motors.MotorColumnParam.size());
       haveHeader = true;
       continue;
     }
@@ -61,15 +92,22 @@ int LoadMotorData(const std::string& folder) {
   return Motors.MotorCount;
 }
 
-int LoadHintPictures(const std::string& folder) {
+int LoadHintPictures(const std::string& folder, std::vector<std::string>* blankNames) {
   HintPictures.clear();
+  if (blankNames) blankNames->clear();
   std::vector<std::string> lines;
   if (!readLines(folder, kHelpFileName, lines)) return 0;
   for (const auto& l : lines) {
     if (!startsWith(l, "$$") || HintPictures.size() >= kMaxHintPictures) continue;
     auto f = SplitFields(l.substr(2, 1024), 3);
     f.resize(3);
-    if (f[2].empty() || !FileExists(ResolveNoCase(folder, f[2]))) continue;  // picture missing
+    if (f[2].empty() || !FileExists(ResolveNoCase(folder, f[2]))) {  // picture missing
+      const size_t b = f[2].find_first_not_of(" \t");
+      const std::string trimmed = b == std::string::npos ? "" : f[2].substr(b, f[2].find_last_not_of(" \t") - b + 1);
+      if (blankNames && !trimmed.empty() && trimmed != f[2] && FileExists(ResolveNoCase(folder, trimmed)))
+        blankNames->push_back(f[2]);
+      continue;
+    }
     HintPictures.push_back({StrToIntLoose(f[0]), f[1], f[2]});
   }
   return static_cast<int>(HintPictures.size());

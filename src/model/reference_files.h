@@ -45,12 +45,18 @@ extern const std::array<int32_t, 16> PowersOfTen;
 
 // Each loader reads its file from FOLDER and returns its count; 0 when the file is missing.
 int LoadMotorData(const std::string& folder);
-int LoadHintPictures(const std::string& folder);
+// BLANKNAMES, when given, gets the picture names that are not found only because of blanks
+// around them (the file format takes a name as it stands).
+int LoadHintPictures(const std::string& folder, std::vector<std::string>* blankNames = nullptr);
 // The product of the two sections' counts: above 0 only when both models have signals.
 int LoadMeasurementSignals(const std::string& folder);
 
 // Splits at every ";" into at most MAXFIELDS fields (the rest of the line is dropped).
 std::vector<std::string> SplitFields(const std::string& line, size_t maxFields);
+// The fields of a motor database line as SplitFields makes them, except that a field a
+// spreadsheet put in double quotes is read as its content (a ";" inside it stays in the field,
+// a doubled quote is one quote), and blanks around a field's text do not count.
+std::vector<std::string> SplitMotorFields(const std::string& line, size_t maxFields);
 // Reads one signal record line; false when its number or flags field is not a number.
 bool ParseMesswertLine(const std::string& line, TMesswert& out);
 

@@ -132,6 +132,10 @@ void LoadSettings(const std::string& folder) {
   settingsBaseline = c;
 }
 
+void KeepLanguageAsGiven(int32_t given) {
+  if (settingsBaseline.Sprache == given) settingsBaseline.Sprache = CfgRec.Sprache;
+}
+
 bool SaveSettings(std::string* error) {
   if (!SettingsIni) {
     if (error) *error = "settings not loaded";

@@ -36,6 +36,10 @@ std::string SettingsFilePath(const std::string& folder);
 // outside what the program can use are brought back into range.
 void LoadSettings(const std::string& folder);
 
+// The language setting GIVEN names no language of the language file and the program uses
+// another: the file keeps GIVEN until the user chooses a language.
+void KeepLanguageAsGiven(int32_t given);
+
 // Writes CfgRec through the settings-file object; keys and sections of others survive.
 // False (with the platform's reason) when the file cannot be written.
 bool SaveSettings(std::string* error = nullptr);

@@ -139,10 +139,29 @@ std::string OutOfMemoryText(std::optional<uint64_t> items) {
   return t.substr(0, t.rfind('.') + 1);  // how many is not known yet
 }
 
-void TextLines::assign(std::string data, bool stopAtCtrlZ) {
+void TextLines::assign(std::string data, bool stopAtCtrlZ, bool keepUnicode) {
   data_ = std::move(data);
   starts_.clear();
-  utf8_ = Utf8TextToCp1252(data_, &unmapped_);
+  unmapped_ = 0;
+  const bool le = data_.compare(0, 2, "\xFF\xFE") == 0, be = data_.compare(0, 2, "\xFE\xFF") == 0;
+  if (le || be) {
+    // UTF-16: every reader takes its text as it takes UTF-8.
+    encoding_ = le ? TextEncoding::Utf16Le : TextEncoding::Utf16Be;
+    data_ = Utf16ToUtf8(std::string_view(data_).substr(2), be);
+    utf8_ = true;
+    if (!keepUnicode) data_ = Utf8ToCp1252(data_, &unmapped_);
+  } else if (keepUnicode) {
+    Utf8Check check;
+    check.feed(data_);
+    const bool bom = data_.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    if (bom) data_.erase(0, 3);
+    utf8_ = check.isUtf8();
+    encoding_ = bom ? TextEncoding::Utf8Bom : utf8_ ? TextEncoding::Utf8 : TextEncoding::Cp1252;
+  } else {
+    const bool bom = data_.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    utf8_ = Utf8TextToCp1252(data_, &unmapped_);
+    encoding_ = bom ? TextEncoding::Utf8Bom : utf8_ ? TextEncoding::Utf8 : TextEncoding::Cp1252;
+  }
   if (stopAtCtrlZ) {
     const size_t z = data_.find('\x1A');
     if (z != std::string::npos) data_.resize(z);
@@ -167,14 +186,14 @@ void TextLines::assign(std::string data, bool stopAtCtrlZ) {
   }
 }
 
-bool TextLines::read(const std::string& path, bool stopAtCtrlZ, std::string* reason) {
+bool TextLines::read(const std::string& path, bool stopAtCtrlZ, std::string* reason, bool keepUnicode) {
   std::string data;
   if (!ReadFileBytes(path, data, reason)) {
     assign({}, false);
     return false;
   }
   try {
-    assign(std::move(data), stopAtCtrlZ);
+    assign(std::move(data), stopAtCtrlZ, keepUnicode);
   } catch (const std::bad_alloc&) {
     *this = TextLines();
     return refuse(reason, OutOfMemoryText());
@@ -220,11 +239,20 @@ bool ReadTextLines(const std::string& path, std::vector<std::string>& lines, con
   return true;
 }
 
+std::string Utf16RefusalText() {
+  return text(705, "The file is UTF-16 text (\"Unicode\" in Windows editors); it is not read. Save it as ANSI "
+                   "(Windows-1252) or UTF-8.");
+}
+
+size_t NulBytes(std::string_view bytes) { return static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\0')); }
+
 bool LooksLikeCp1252(std::string_view b) {
   if (b.substr(0, 3) == "\xEF\xBB\xBF" || b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF") return false;
   for (size_t i = 0; i < b.size(); ++i) {
     const auto c = static_cast<unsigned char>(b[i]);
-    if (c == 0 || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) return false;
+    // A NUL is no character of any text: it says the file is damaged, not that it is in
+    // another encoding (NulBytes counts them).
+    if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) return false;
     // A UTF-8 sequence: a lead byte and its continuation bytes. In Windows-1252 it would be
     // a letter such as "Ã" followed by symbols ("Ã¤" for "ä"), which no real text holds.
     const size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
@@ -274,6 +302,12 @@ unsigned currentUmask() {
 SafeFileWriter::SafeFileWriter(std::string path, unsigned newMode) : path_(std::move(path)) {
   target_ = followLinks(path_);
   struct stat st;
+  // Links that point round in a loop (or further than the system follows) name no file: the
+  // link stays, it is not replaced by a file.
+  if (::lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    fail(kStepTarget, ELOOP);
+    return;
+  }
   exists_ = ::stat(target_.c_str(), &st) == 0;
   if (exists_ && !S_ISREG(st.st_mode)) {
     fail(kStepTarget, 0);
@@ -346,7 +380,8 @@ bool SafeFileWriter::commit(std::string* error) {
   const std::string sys = errno_ ? SystemReasonText(errno_) : "";
   switch (step_) {
     case kStepTarget:
-      *error = text(587, "Not a regular file (a folder, device or pipe): nothing is written over it") + ": " + target_;
+      *error = errno_ == ELOOP ? SystemReasonText(ELOOP) + ": " + path_
+                               : text(587, "Not a regular file (a folder, device or pipe): nothing is written over it") + ": " + target_;
       break;
     case kStepReadOnly: *error = text(525, "The file is read-only") + ": " + target_; break;
     case kStepTemp:
@@ -366,10 +401,19 @@ void TextFileWriter::line(const std::string& utf8) {
   // A line is written as one line: a line break inside it would split it, and an old
   // end-of-file mark (Ctrl-Z) would end the file there for the readers that stop at it. A
   // text from the drive or a language file may hold either.
-  std::string bytes = Utf8ToCp1252(utf8);
+  const TextEncoding enc = opt_.encoding;
+  std::string bytes = enc == TextEncoding::Cp1252 ? Utf8ToCp1252(utf8) : utf8;
   for (char& c : bytes)
     if (c == '\r' || c == '\n' || (c == '\x1A' && opt_.readerStopsAtCtrlZ)) c = ' ';
-  w_.write(bytes + "\r\n");
+  bytes += "\r\n";
+  if (first_) {
+    first_ = false;
+    if (enc == TextEncoding::Utf8Bom) w_.write("\xEF\xBB\xBF");
+    if (enc == TextEncoding::Utf16Le) w_.write("\xFF\xFE");
+    if (enc == TextEncoding::Utf16Be) w_.write("\xFE\xFF");
+  }
+  if (enc == TextEncoding::Utf16Le || enc == TextEncoding::Utf16Be) bytes = Utf8ToUtf16(bytes, enc == TextEncoding::Utf16Be);
+  w_.write(bytes);
 }
 
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines, std::string* error,

@@ -38,13 +38,19 @@ struct TextReadOptions {
 bool ReadTextLines(const std::string& path, std::vector<std::string>& lines,
                    const TextReadOptions& opt = {}, std::string* reason = nullptr);
 
+// How a text file was written: the program's Windows-1252, UTF-8 (with or without its byte
+// order mark), or UTF-16 with its byte order mark (a Windows editor's "Unicode").
+enum class TextEncoding { Cp1252, Utf8, Utf8Bom, Utf16Le, Utf16Be };
+
 // The raw lines of a file held in one piece: a few bytes per line, however many short lines
 // the file has. Lines are the file's Windows-1252 bytes (not decoded), without their line
-// ends; a file in UTF-8 is brought to Windows-1252 first, so its readers read it alike.
+// ends; a file in UTF-8 or UTF-16 is brought to Windows-1252 first, so its readers read it
+// alike. With KEEPUNICODE such a file's lines are UTF-8 instead (nothing lost to '?').
 class TextLines {
  public:
-  bool read(const std::string& path, bool stopAtCtrlZ, std::string* reason = nullptr);
-  void assign(std::string data, bool stopAtCtrlZ);
+  bool read(const std::string& path, bool stopAtCtrlZ, std::string* reason = nullptr, bool keepUnicode = false);
+  void assign(std::string data, bool stopAtCtrlZ, bool keepUnicode = false);
+  TextEncoding encoding() const { return encoding_; }
   // Built from separate lines (tests and callers that already hold lines).
   static TextLines of(const std::vector<std::string>& lines);
 
@@ -52,6 +58,12 @@ class TextLines {
   bool empty() const { return starts_.empty(); }
   std::string_view operator[](size_t i) const;
   const std::string& bytes() const { return data_; }
+  // The last line ends with a line end (or there is no line), as in a file written whole: a
+  // LF, or a CR in a file whose lines end with CR alone. A CR without its LF in a file of
+  // CR LF lines is a line cut in the middle of its end.
+  bool lastLineEnded() const {
+    return data_.empty() || data_.back() == '\n' || (data_.back() == '\r' && data_.find('\n') == std::string::npos);
+  }
   // The file was UTF-8 text, read as Windows-1252 (see Utf8TextToCp1252); its characters
   // without a Windows-1252 form read as '?' and are counted.
   bool wasUtf8() const { return utf8_; }
@@ -60,6 +72,7 @@ class TextLines {
  private:
   std::string data_;
   bool utf8_ = false;
+  TextEncoding encoding_ = TextEncoding::Cp1252;
   size_t unmapped_ = 0;
   std::vector<uint32_t> starts_;
 };
@@ -88,9 +101,14 @@ bool Utf8TextToCp1252(std::string& bytes, size_t* unmapped = nullptr);
 // program may still take (AvailableMemory).
 std::string OutOfMemoryText(std::optional<uint64_t> items = std::nullopt);
 
-// Whether BYTES read as Windows-1252 text: no byte order mark, no NUL, none of the five
-// unassigned bytes and not UTF-8 with characters beyond ASCII.
+// The refusal of a file in UTF-16 by a reader that cannot take it.
+std::string Utf16RefusalText();
+
+// Whether BYTES read as Windows-1252 text: no byte order mark, none of the five unassigned
+// bytes and not UTF-8 with characters beyond ASCII. (NUL bytes are damage, not another
+// encoding: NulBytes counts them.)
 bool LooksLikeCp1252(std::string_view bytes);
+size_t NulBytes(std::string_view bytes);
 
 // Saves a file safely: the bytes go to a new temporary file of a unique name beside the
 // target, which is flushed to the disk and then renamed over the target, and the folder is
@@ -127,20 +145,25 @@ class SafeFileWriter {
 
 struct TextWriteOptions {
   bool readerStopsAtCtrlZ = true;  // the file's readers take an old end-of-file mark as its end
+  // The encoding the bytes are written in (a file read in one is written back in it).
+  TextEncoding encoding = TextEncoding::Cp1252;
 };
 
-// Writes a text file line by line (UTF-8 in, Windows-1252 with CR LF out) through a
-// SafeFileWriter. A read-only target stays untouched. A line break inside a line is written
+// Writes a text file line by line (UTF-8 in, Windows-1252 with CR LF out, or the encoding the
+// options name, its byte order mark first) through a SafeFileWriter. A read-only target stays untouched. A line break inside a line is written
 // as a blank, and so is Ctrl-Z where the file's readers stop at it.
 class TextFileWriter {
  public:
   explicit TextFileWriter(std::string path, TextWriteOptions opt = {}) : w_(std::move(path)), opt_(opt) {}
   void line(const std::string& utf8);
+  // Bytes that are already lines of the file as it is written (ASCII, each with its CR LF).
+  void raw(std::string_view bytes) { w_.write(bytes); }
   bool commit(std::string* error = nullptr) { return w_.commit(error); }
 
  private:
   SafeFileWriter w_;
   TextWriteOptions opt_;
+  bool first_ = true;
 };
 
 // Writes LINES with CR LF, encoded as Windows-1252, through a TextFileWriter.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstring>
 
 #include "base/conv.h"
 #include "model/global.h"
@@ -27,28 +28,56 @@ double DigitalLevel(double value, int bit, int32_t base) {
   return DigitalBitSet(value, bit) ? base + 10 : base;
 }
 
-std::string FormatRounded(double v, int decimals, int width, char sep) {
-  if (!std::isfinite(v)) return PadString(std::isnan(v) ? "NAN" : v < 0 ? "-INF" : "INF", width, true, " ");
-  // Round the number as it is written (its shortest exact text), halves away from zero.
-  char buf[400];
-  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed);
-  const std::string text(buf, r.ptr);
-  const size_t point = text.find('.');
-  std::string whole = text.substr(0, point);
-  std::string frac = point == std::string::npos ? std::string() : text.substr(point + 1);
-  const size_t d = static_cast<size_t>(std::max(decimals, 0));
-  const bool up = frac.size() > d && frac[d] >= '5';
-  frac.resize(d, '0');
-  std::string digits = whole + frac;
-  if (up) {
-    size_t i = digits.size();
-    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-    if (i == 0) digits.insert(0, 1, '1');
-    else ++digits[i - 1];
+char* FormatRoundedTo(char* out, double v, int decimals, int width, char sep) {
+  const size_t d = static_cast<size_t>(std::clamp(decimals, 0, kMaxRoundedDecimals));
+  char body[420 + kMaxRoundedDecimals];  // sign, carry digit, the digits of a double, separator
+  size_t n = 0;
+  if (!std::isfinite(v)) {
+    const char* t = std::isnan(v) ? "NAN" : v < 0 ? "-INF" : "INF";
+    while (*t) body[n++] = *t++;
+  } else {
+    // Round the number as it is written (its shortest exact text), halves away from zero.
+    char text[400];
+    const char* const end = std::to_chars(text, text + sizeof text, std::fabs(v), std::chars_format::fixed).ptr;
+    const char* point = std::find(static_cast<const char*>(text), end, '.');
+    const char* frac = point == end ? end : point + 1;
+    const size_t fracLen = static_cast<size_t>(end - frac);
+    // The digits, one place left free in front for a carry out of the first.
+    char* const digits = body + 2;
+    size_t len = 0;
+    for (const char* c = text; c != point; ++c) digits[len++] = *c;
+    for (size_t i = 0; i < d; ++i) digits[len++] = i < fracLen ? frac[i] : '0';
+    char* first = digits;
+    if (fracLen > d && frac[d] >= '5') {
+      size_t i = len;
+      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+      if (i == 0) {
+        *--first = '1';
+        ++len;
+      } else {
+        ++digits[i - 1];
+      }
+    }
+    bool zero = true;
+    for (size_t i = 0; i < len; ++i) zero = zero && first[i] == '0';
+    if (v < 0 && !zero) body[n++] = '-';
+    const size_t whole = len - d;
+    std::memmove(body + n, first, whole);
+    n += whole;
+    if (d > 0) {
+      std::memmove(body + n + 1, first + whole, d);
+      body[n] = sep;
+      n += d + 1;
+    }
   }
-  if (d > 0) digits.insert(digits.size() - d, 1, sep);
-  const bool zero = digits.find_first_not_of(std::string("0") + sep) == std::string::npos;
-  return PadString((v < 0 && !zero ? "-" : "") + digits, width, true, " ");
+  for (int pad = width - static_cast<int>(n); pad > 0; --pad) *out++ = ' ';
+  std::memcpy(out, body, n);
+  return out + n;
+}
+
+std::string FormatRounded(double v, int decimals, int width, char sep) {
+  char buf[kFormatRoundedRoom];
+  return std::string(buf, FormatRoundedTo(buf, v, decimals, std::min(width, 255), sep));
 }
 
 std::string FormatReadout(double value, uint8_t flag, char sep) {

@@ -29,6 +29,11 @@ double DigitalLevel(double value, int bit, int32_t base);
 // V in fixed point with DECIMALS decimals (halves rounded away from zero) and SEP as decimal
 // separator, right-aligned in WIDTH characters.
 std::string FormatRounded(double v, int decimals, int width, char sep);
+// The same text written to OUT, which has room for kFormatRoundedRoom characters (DECIMALS
+// at most kMaxRoundedDecimals, WIDTH at most 255); returns the end of the text.
+constexpr int kMaxRoundedDecimals = 64;
+constexpr size_t kFormatRoundedRoom = 420 + kMaxRoundedDecimals + 256;
+char* FormatRoundedTo(char* out, double v, int decimals, int width, char sep);
 
 // The analog read-out: VALUE with 0, 1, 2 or 3 decimals (FLAG's high nibble; 3 and more give
 // 3), right-aligned in 8 characters, with SEP as decimal separator.

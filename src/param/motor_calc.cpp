@@ -1,6 +1,8 @@
 #include "param/motor_calc.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "base/conv.h"
 #include "model/global.h"
@@ -15,28 +17,36 @@ namespace {
 
 using ext = long double;  // the calculation runs in 80-bit extended precision
 
-// The integer products are formed in 64 bits: a motor within the master's limits (500 V at
-// 300 A) takes U x 173 x I and 9 x I x I beyond 32 bits. Where a product fits 32 bits the
-// result is the same as a 32-bit product's.
-int64_t mul(int64_t a, int64_t b) { return a * b; }
-
-// ZEROPARAM names the nameplate parameter whose value makes a divisor 0; 0 for a result too
-// large to go on with.
+// ZEROPARAM names the nameplate parameter whose value makes a divisor 0; otherwise CAUSES
+// names the parameters whose values make a result too large to go on with.
 struct MathFault {
   int zeroParam = 0;
+  std::vector<int> causes;
 };
 
-// Toward zero, then the low 32 bits; beyond 64 bits is an arithmetic fault.
-int32_t trunc32(ext x) {
-  if (!std::isfinite(x) || x >= 9.2233720368547758e18L || x <= -9.2233720368547758e18L) throw MathFault{};
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(std::trunc(x)))));
+// The integer products are formed in 64 bits: a motor within the master's limits (500 V at
+// 300 A) takes U x 173 x I and 9 x I x I beyond 32 bits. Where a product fits 32 bits the
+// result is the same as a 32-bit product's. Nameplate values far beyond any motor (a set file
+// may hold any 32-bit value) would not fit even 64 bits: that ends the calculation, naming
+// the parameters the product is made of.
+int64_t mul(int64_t a, int64_t b, std::vector<int> causes = {}) {
+  int64_t r;
+  if (__builtin_mul_overflow(a, b, &r)) throw MathFault{0, std::move(causes)};
+  return r;
+}
+
+// Toward zero. A value the drive cannot hold in 32 bits is no result: it ends the calculation,
+// naming the parameters it comes from (instead of a wrapped number shown as if it were right).
+int32_t trunc32(ext x, std::vector<int> causes) {
+  if (!std::isfinite(x) || x >= 2147483648.0L || x <= -2147483649.0L) throw MathFault{0, std::move(causes)};
+  return static_cast<int32_t>(std::trunc(x));
 }
 
 ext div(ext a, ext b, int zeroParam) {
-  if (b == 0) throw MathFault{zeroParam};
+  if (b == 0) throw MathFault{zeroParam, {}};
   return a / b;
 }
-constexpr int kFrequency = 123, kCurrent = 124;
+constexpr int kPower = 120, kVoltage = 122, kFrequency = 123, kCurrent = 124, kSpeed = 125, kPoles = 139;
 
 }  // namespace
 
@@ -97,34 +107,37 @@ MotorResult ComputeMotorData(const std::string& cosText, bool computeRs, const s
     return r;
   }
   try {
-    const ext A = static_cast<ext>(mul(mul(in.U, 173), in.I)) * c;
-    const ext B = mul(in.P, 10000);
+    const ext A = static_cast<ext>(mul(mul(in.U, 173), in.I, {kVoltage, kCurrent})) * c;
+    const ext B = static_cast<ext>(mul(in.P, 10000, {kPower}));
     if (B >= A) {
       r.status = MotorResult::PowerTooHigh;
       return r;
     }
     int32_t Rs;
     if (computeRs) {
-      Rs = trunc32(div(A - B, div(mul(mul(9, in.I), in.I), 10000, kCurrent), kCurrent));
+      Rs = trunc32(div(A - B, div(mul(mul(9, in.I), in.I, {kCurrent}), 10000, kCurrent), kCurrent),
+                   {kPower, kVoltage, kCurrent});
       r.rsComputed = true;
       r.ew130 = MotorValueText(div(Rs, in.d130, 130));
     } else {
-      Rs = trunc32(static_cast<ext>(StrToFloatComma(ew130)) * in.d130);
+      Rs = trunc32(static_cast<ext>(StrToFloatComma(ew130)) * in.d130, {130});
     }
     const int32_t S = trunc32(static_cast<ext>(mul(mul(2, in.f), 314159)) -
-                              div(mul(in.z, in.n), 10, 0) * 314159 / 6);
+                                  div(mul(in.z, in.n), 10, 0) * 314159 / 6,
+                              {kFrequency, kSpeed, kPoles});
     // The hundredfold cos phi is formed exactly; from 0.699 up to 0.70 it falls below the
     // table's first entry, which then serves.
     int k = static_cast<int>(std::trunc(static_cast<ext>(c) * 100)) - 70;
     if (k < 0) k = 0;
-    const int32_t Is = trunc32(static_cast<ext>(SinPhiTable[static_cast<size_t>(k)]) / 100 * in.I / 100);
-    const int32_t Ic = trunc32(static_cast<ext>(c) * 100 * in.I / 100);
-    const int32_t E = trunc32(div(mul(in.U, 1000000), 173, 0) * 100 - mul(Rs, in.I));
-    const int32_t X = trunc32(div(E, Is, kCurrent) * 1100);
-    const int32_t V135 = trunc32(div(mul(X, 97), 100, 0));
-    const int32_t V133 = trunc32(div(mul(X, 35), 1000, 0));
+    const int32_t Is = trunc32(static_cast<ext>(SinPhiTable[static_cast<size_t>(k)]) / 100 * in.I / 100, {kCurrent});
+    const int32_t Ic = trunc32(static_cast<ext>(c) * 100 * in.I / 100, {kCurrent});
+    const int32_t E = trunc32(div(mul(in.U, 1000000), 173, 0) * 100 - mul(Rs, in.I), {kVoltage, kCurrent, 130});
+    const int32_t X = trunc32(div(E, Is, kCurrent) * 1100, {kVoltage, kCurrent});
+    const int32_t V135 = trunc32(div(mul(X, 97), 100, 0), {kVoltage, kCurrent});
+    const int32_t V133 = trunc32(div(mul(X, 35), 1000, 0), {kVoltage, kCurrent});
     const int64_t sum = int64_t{V133} + V135;
-    const int32_t V131 = trunc32(div(div(div(div(S, Ic, kCurrent), 2, 0), in.f, kFrequency) * sum, 314159, 0) * Is / 1000);
+    const int32_t V131 = trunc32(div(div(div(div(S, Ic, kCurrent), 2, 0), in.f, kFrequency) * sum, 314159, 0) * Is / 1000,
+                                 {kVoltage, kFrequency, kCurrent, kSpeed, kPoles});
     r.ew131 = MotorValueText(div(V131, in.d131, 131));
     r.ew133 = MotorValueText(div(V133, in.d133, 133));
     r.ew134 = r.ew133;
@@ -132,6 +145,7 @@ MotorResult ComputeMotorData(const std::string& cosText, bool computeRs, const s
   } catch (const MathFault& f) {
     r.status = MotorResult::MathError;
     r.zeroParam = f.zeroParam;
+    r.causes = f.causes;
   }
   return r;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vesk {
 
@@ -26,6 +27,7 @@ struct MotorResult {
   enum Status { Ok, CosNotNumber, CosOutOfRange, PowerTooHigh, MathError } status = Ok;
   bool rsComputed = false;
   int zeroParam = 0;  // MathError: the parameter whose value 0 made a division by zero; 0: too large
+  std::vector<int> causes;  // MathError, too large: the parameters the too large value comes from
   std::string ew130, ew131, ew133, ew134, ew135;  // new texts of the value fields
 };
 

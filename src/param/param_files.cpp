@@ -197,12 +197,14 @@ std::string LoadNotesText(const FileLoadReport& r) {
   if (r.missingFromMaster.count) add(530, r.missingFromMaster.text());
   if (r.unnumbered.count) add(534, r.unnumbered.text());
   if (!r.cutAfter.empty()) add(531, r.cutAfter);
+  if (!r.cutRecord.empty()) add(706, r.cutRecord);
   if (r.droppedEntries) add(532, std::to_string(r.droppedEntries));
   if (r.notFitting.count) add(582, r.notFitting.text());
   if (r.notNumbers.count) add(591, r.notNumbers.text());
   if (r.unsavable.count) add(583, r.unsavable.text());
   if (r.unmapped) add(584, std::to_string(r.unmapped));
   if (r.notCp1252) notes += "\r" + Texts(533);
+  if (r.nulBytes) add(711, std::to_string(r.nulBytes));
   return notes.empty() ? notes : Texts(528) + notes;
 }
 
@@ -287,6 +289,7 @@ int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
   TextLines raw;
   if (!raw.read(path, true, &rep.detail)) return cannotRead(path, rep);
   rep.notCp1252 = !LooksLikeCp1252(raw.bytes());
+  rep.nulBytes = NulBytes(raw.bytes());
   std::array<std::string, 6> f;
   const auto fields = [&](size_t i, size_t limit) { SplitMax6(Cp1252ToUtf8(std::string(raw[i].substr(1, limit))), ';', 5, f); };
   const auto startsWith = [&](size_t i, std::string_view p) { return raw[i].substr(0, p.size()) == p; };
@@ -326,6 +329,7 @@ int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
   // A set without a single parameter cannot be shown, edited, sent or printed.
   if (items.empty()) return kFileNoParameters;
   if (!master.lastRecordClosed && !items.empty()) rep.cutAfter = paramText(items.back());
+  rep.cutRecord = master.cutRecord;
   ParamSet.MasterLoaded = true;
   ParamSet.DescriptionTitle = title;
 
@@ -442,6 +446,7 @@ bool ReadValueListFile(const std::string& path, std::vector<std::pair<int32_t, i
   TextLines lines;
   if (!lines.read(path, true, &rep.detail)) return cannotRead(path, rep) == kFileOk;
   rep.notCp1252 = !LooksLikeCp1252(lines.bytes());
+  rep.nulBytes = NulBytes(lines.bytes());
   rep.unmapped = lines.unmapped();
   std::array<std::string, 6> f;
   for (size_t i = 0; i < lines.size(); ++i) {

@@ -49,11 +49,13 @@ struct FileLoadReport {
   FoundItems missingFromMaster;   // values lines whose parameter the file's master lacks
   FoundItems unnumbered;          // master records with a number outside 1 to 4095
   std::string cutAfter;           // the master block ends after this record without its end line
+  std::string cutRecord;          // the file ends inside this record's last line: left out
   size_t droppedEntries = 0;      // value-list entries beyond the list's slots
   FoundItems notFitting;          // numbers beyond 32 bits: not loaded (a master value reads as 0)
   FoundItems notNumbers;          // values that are no number: read as 0, as the format has it
   FoundItems unsavable;           // value-list entries without a parameter number: shown, never saved
   bool notCp1252 = false;         // the file is not Windows-1252 text
+  size_t nulBytes = 0;            // NUL bytes in the file: no text holds them, it is damaged
   size_t unmapped = 0;            // characters of a UTF-8 file that Windows-1252 cannot hold
 };
 // The note that tells what a load found; empty when it found nothing.

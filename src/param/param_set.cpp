@@ -1,6 +1,7 @@
 #include "param/param_set.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <dirent.h>
 #include <strings.h>
@@ -11,6 +12,7 @@
 #include "model/language.h"
 #include "model/text_file.h"
 #include "base/paths.h"
+#include "model/reference_files.h"
 
 namespace vesk {
 
@@ -201,6 +203,26 @@ EntryCheck ParseScaledEntry(const TParamDesc& d, const std::string& text, int64_
 void StoreValue(TParamDesc& d, int64_t raw) {
   d.Value1 = d.Value2 = d.Value3 = d.Value4 = static_cast<int32_t>(static_cast<uint32_t>(raw));
   ParamSet.ParamSetModified = true;
+}
+
+std::vector<RefusedMotorField> ApplyMotorLine(const std::string& line) {
+  std::vector<RefusedMotorField> refused;
+  const std::vector<std::string> fields = SplitMotorFields(line, Motors.MotorColumnParam.size());
+  ParamSet.SelectedMotorName = fields[0];
+  for (int k = 1; k <= Motors.MotorHeaderCount && k < static_cast<int>(fields.size()); ++k) {
+    const std::string& text = fields[static_cast<size_t>(k)];
+    if (text.empty()) continue;
+    const int32_t param = Motors.MotorColumnParam[static_cast<size_t>(k)];
+    if (!FindDescription(param, 0, false)) continue;  // not in this master
+    int64_t v;
+    if (!StrToIntStrict(text, v) || v < INT32_MIN || v > INT32_MAX) {
+      refused.push_back({param, text});
+      continue;
+    }
+    TParamDesc& d = *Descriptions.current();
+    d.Value1 = d.Value2 = d.Value3 = d.Value4 = static_cast<int32_t>(v);
+  }
+  return refused;
 }
 
 }  // namespace vesk

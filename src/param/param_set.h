@@ -65,6 +65,19 @@ struct MotorSpeed {
 };
 MotorSpeed ComputeMotorSpeed();
 
+// --- Motor database ---
+
+// A field of a motor that was not taken: the column's parameter and the field's text.
+struct RefusedMotorField {
+  int32_t param = 0;
+  std::string text;
+};
+// Applies a motor database line: its name becomes SelectedMotorName, and each non-empty field
+// of a header column sets all four data sets of the first description of the column's
+// parameter. A field that is not wholly one 32-bit integer (such as "5,5" or "ca. 400") is
+// not taken, never read as 0 or as its leading digits: it is returned, so the user is told.
+std::vector<RefusedMotorField> ApplyMotorLine(const std::string& line);
+
 // --- Editing ---
 
 // Positions the description cursor on the first description NUMBER (and INDEX when

@@ -1,6 +1,7 @@
 // The frame as a technician meets it: the save question's keys, the settings dialog's
 // refusals, the logo, the skins as rendered, the launcher, a settings folder that cannot be
 // written, Qt's own texts and the window's width.
+#include <algorithm>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -28,6 +29,7 @@
 #include "frame_dialogs/setup.h"
 #include "link/com_manager.h"
 #include "model/language.h"
+#include "model/reference_files.h"
 #include "frame_dialogs/param_dialogs.h"
 #include "platform/skins.h"
 #include "platform/widgets.h"
@@ -653,6 +655,61 @@ TEST_F(FrameTest, QtsOwnDialogTextsFollowTheLanguageAndTheFilterReadsOnce) {
   std::tie(look, filter, cancel) = texts();
   EXPECT_EQ(look, "Look in:");
   EXPECT_EQ(cancel, "Cancel");
+}
+
+// Where the file formats make the program go quiet (a language setting naming no language, a
+// signal file that gives a model no signal, a help picture named with a blank behind it, a
+// language line without "|"), the start-up says so once; the settings file keeps the value
+// as it was given.
+TEST_F(FrameTest, SilencesOfTheFileFormatsAreSaidOnceAtStart) {
+  work.writeLines("Frame.RXV", kMaster);
+  writeSettings("[GLOBAL]\r\nSprache=9\r\nMaster=Frame.RXV\r\n");
+  work.writeLines("_Messdata.csv", {"@RX745", "#1612;32;V;0;Zwischenkreis;DC link", "", "@PNV745"});
+  work.write("p300.png", "x");
+  work.writeLines("_AddHelp.csv", {"$$300;;p300.png "});
+  std::string lng = TempDir::readFile(work.file("Sprachen.LNG"));
+  lng.insert(lng.find("\r\n") + 2, "Titel ohne Strich\r\n");  // line 2, in the first section
+  TempDir::writeFile(work.file("Sprachen.LNG"), lng);
+  start();
+  std::vector<std::string> said;
+  for (const auto& m : prompts->messages) said.push_back(m.text);
+  const auto count = [&](const std::string& part) {
+    return std::count_if(said.begin(), said.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+  };
+  EXPECT_EQ(CfgRec.Sprache, 0);
+  EXPECT_EQ(count(Texts(707) + " 9\r" + Texts(708) + " Deutsch"), 1);
+  EXPECT_EQ(count(std::string(kSignalFileName) + ": " + Texts(712) + " RX745: 1, PNV745: 0"), 1);
+  EXPECT_EQ(count(std::string(kHelpFileName) + ": " + Texts(713) + "\r\"p300.png \""), 1);
+  EXPECT_EQ(count(std::string(kLanguageFileName) + ": " + Texts(709) + " 2"), 1);
+  EXPECT_TRUE(Windows.Form1->w<QTabWidget>("Aktuell")->isTabVisible(
+      Windows.Form1->w<QTabWidget>("Aktuell")->indexOf(Windows.Form1->w<QWidget>("TS_Para"))));
+  finish();
+  const std::string saved = TempDir::readFile(settingsFile());
+  EXPECT_NE(saved.find("[COM]"), std::string::npos) << saved;  // written at the close
+  EXPECT_NE(saved.find("Sprache=9\r\n"), std::string::npos) << saved;
+}
+
+// A set file may have any extension or none: the open dialog takes a typed name as it is
+// when that file exists, and adds the default extension only to a name without one that does
+// not exist. The save dialog still adds it.
+TEST_F(FrameTest, AFileWithoutExtensionOpensFromTheDialog) {
+  work.write("Anlage", "x");
+  work.write("Anlage.RXP", "y");
+  work.write("Neu.RXP", "z");
+  const struct { std::string chosen, opened; } cases[] = {
+      {work.file("Anlage"), work.file("Anlage")},
+      {work.file("Neu"), work.file("Neu.RXP")},
+      {work.file("fehlt.txt"), work.file("fehlt.txt")},
+      {work.file("fehlt"), work.file("fehlt.RXP")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OpenedFileName(c.chosen, "RXP"), c.opened) << c.chosen;
+  EXPECT_EQ(OpenedFileName(work.file("fehlt"), ""), work.file("fehlt"));
+  FileDialogRequest request{"RXP", "Sets  (*.RXP)|*.RXP", work.path(), "", "", true};
+  std::unique_ptr<QFileDialog> open(BuildFileDialog(nullptr, request));
+  EXPECT_TRUE(open->defaultSuffix().isEmpty());
+  request.open = false;
+  std::unique_ptr<QFileDialog> save(BuildFileDialog(nullptr, request));
+  EXPECT_EQ(save->defaultSuffix(), "RXP");
 }
 
 TEST_F(FrameTest, ALanguageSwitchRelabelsTheDriveInformationRows) {

@@ -194,6 +194,9 @@ TEST_F(ParamPageTest, MastersFromOtherWritersLoadRightOrSaySo) {
       {"Empty.RXV", "**Leer\r\n", "585", ""},
       {"Bom.RXV", "\xEF\xBB\xBF**Z\xC3\xA4hlersatz\r\n" + record, "", "Z\xC3\xA4hlersatz [Bom.RXV]"},
       {"Wide.RXV", "**Breit\r\n" + record + "#301\r\nB\r\n0,0,0,0,99999999999\r\n0\r\n1000\r\n1\r\n15\r\n", "582", ""},
+      // Cut inside the flags line of its last record (235 shortened to 23): that record is
+      // left out and named.
+      {"Cut.RXV", "**Kurz\r\n" + record + "#301\r\nB\r\n0,0,0,0,1\r\n0\r\n1000\r\n1\r\n23", "706", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -208,6 +211,11 @@ TEST_F(ParamPageTest, MastersFromOtherWritersLoadRightOrSaySo) {
       EXPECT_EQ(Descriptions.items().front().Name, "Z\xC3\xA4hler");
     } else {
       EXPECT_NE(shown.find(Texts(std::stoi(c.said))), std::string::npos) << shown;
+    }
+    if (std::string(c.file) == "Cut.RXV") {
+      EXPECT_NE(shown.find(Texts(706) + ": 301"), std::string::npos) << shown;
+      ASSERT_EQ(Descriptions.size(), 1u);
+      EXPECT_EQ(Descriptions.items()[0].Number, 300);
     }
     finish();
   }
@@ -603,7 +611,7 @@ TEST_F(ParamPageTest, ValueListLoadAndSave) {
 }
 
 TEST_F(ParamPageTest, MotorDatabaseInfoTextAndHelpPictures) {
-  work.writeLines("_Motordaten.csv", {"$$;1910;1911", "Motor A;;25", "Motor B;600;40"});
+  work.writeLines("_Motordaten.csv", {"$$;1910;1911", "Motor A;;25", "Motor B;600;40", "\"Motor C\";5,5;ca. 40"});
   QPixmap pic(30, 20);
   pic.fill(Qt::red);
   ASSERT_TRUE(pic.save(QString::fromStdString(work.file("p300.png"))));
@@ -613,7 +621,8 @@ TEST_F(ParamPageTest, MotorDatabaseInfoTextAndHelpPictures) {
 
   prompts->modals["Frm_Mot"].push_back([](QDialog& d) {
     auto& m = static_cast<TFrm_Mot&>(d);
-    EXPECT_EQ(m.LB_Motor->count(), 2);
+    EXPECT_EQ(m.LB_Motor->count(), 3);
+    EXPECT_EQ(m.LB_Motor->item(2)->text(), "Motor C");  // a quoted name is shown as its content
     m.LB_Motor->setCurrentRow(0);
     m.okButton()->click();
     return d.result();
@@ -624,6 +633,21 @@ TEST_F(ParamPageTest, MotorDatabaseInfoTextAndHelpPictures) {
   EXPECT_EQ(ParamSet.SelectedMotorName, "Motor A");
   EXPECT_FALSE(f.w<QWidget>("L_Mot_Name")->isHidden());
   EXPECT_TRUE(ParamSet.ParamSetModified);  // applied motor data are a change to save
+
+  // Fields that are not wholly a number are not taken and are named; nothing reads as 0.
+  prompts->modals["Frm_Mot"].push_back([](QDialog& d) {
+    auto& m = static_cast<TFrm_Mot&>(d);
+    m.LB_Motor->setCurrentRow(2);
+    m.okButton()->click();
+    return d.result();
+  });
+  const size_t before = prompts->messages.size();
+  f.Butt_motorClick();
+  ASSERT_EQ(prompts->messages.size(), before + 1);
+  EXPECT_EQ(prompts->messages.back().text, Texts(701) + " Motor C\r1910: '5,5'\r1911: 'ca. 40'");
+  EXPECT_EQ(value("1910"), "  500");
+  EXPECT_EQ(value("1911"), "* 25");
+  EXPECT_EQ(ParamSet.SelectedMotorName, "Motor C");
 
   ParamSet.ParamSetModified = false;
   prompts->modals["F_Info"].push_back([](QDialog& d) {

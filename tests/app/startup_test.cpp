@@ -91,6 +91,26 @@ TEST_F(StartupTest, NoLanguageEndsRightAfterTheMessage) {
   EXPECT_NE(TempDir::readFile(settingsFile()).find("[CH8]"), std::string::npos);  // written on the way out
 }
 
+// A language file whose chosen section holds no text would leave every caption empty: the
+// start ends the same way, saying which section it is; a blank after a header does not make
+// its section vanish.
+TEST_F(StartupTest, ASectionWithoutTextsEndsRightAfterTheMessage) {
+  TempDir::writeFile(work.file("Sprachen.LNG"), "{*Deutsch*}\r\n\r\n{*English*} \r\n12|a\r\n");
+  writeSettings("[GLOBAL]\r\nSprache=0\r\n");
+  start();
+  ASSERT_EQ(prompts->messages.size(), 1u);
+  EXPECT_EQ(prompts->messages[0].text, "No Language-Files!!\rProgram could not start!\rSprachen.LNG: {*Deutsch*}: no texts");
+  EXPECT_EQ(prompts->messages[0].type, mtError);
+  EXPECT_TRUE(prompts->modalsShown.empty());
+  EXPECT_TRUE(isClosed());
+  finish();
+  writeSettings("[GLOBAL]\r\nSprache=1\r\n");
+  start();
+  EXPECT_FALSE(isClosed());
+  EXPECT_EQ(Lang.LanguageNames[1], "English");
+  EXPECT_EQ(Texts(12), "a");
+}
+
 TEST_F(StartupTest, TraceSwitchInTheFirstThreeArguments) {
   writeSettings("[GLOBAL]\r\nSprache=1\r\n");
   const struct { QStringList args; bool on; } cases[] = {

@@ -196,3 +196,52 @@ TEST(FormatParameterValue, NumbersAndChoicesTable) {
 
 }  // namespace
 }  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// A master copied short, cut at every byte from its first record on: each cut reads the
+// records before it right and is either read whole, refused with the line where it ends, or
+// loaded with the cut record named and left out. Never a record with a shortened flags or
+// limit line (235 read as 23 would make a parameter writable that is not).
+TEST(MasterCuts, EveryCutReadRightOrSaid) {
+  const std::vector<std::string> lines = {"**Kurz", "#300", "Beschleunigung", "0,0,0,0,125", "0", "1000", "10", "235",
+                                          "#301;2", "Zeit", "@aus", "@ein", "0,0,0,0,1", "0", "1", "1", "135",
+                                          "#302", "Strom", "0,0,0,0,7", "-50", "150", "100", "7"};
+  std::string whole;
+  for (const std::string& l : lines) whole += l + "\r\n";
+  TempDir dir;
+  const size_t firstRecord = whole.find("#300");
+  for (size_t cut = firstRecord; cut <= whole.size(); ++cut) {
+    const std::string bytes = whole.substr(0, cut);
+    TempDir::writeFile(dir.file("Cut.RXV"), bytes);
+    const MasterDescription m = ReadMasterDescription(dir.path(), "Cut.RXV");
+    SCOPED_TRACE(testing::Message() << "cut at " << cut << ": ..." << bytes.substr(bytes.size() > 12 ? bytes.size() - 12 : 0));
+    if (!m.result.ok()) {
+      // Ends inside a record, or with a limit line cut to a sign: refused, with the line.
+      EXPECT_TRUE(m.result.error == DescriptionError::UnfinishedRecord || m.result.error == DescriptionError::BadRecord);
+      EXPECT_GT(m.result.line, 0);
+      continue;
+    }
+    // Every record in the list is whole and as in the file.
+    const auto& items = m.list.items();
+    ASSERT_LE(items.size(), 3u);
+    const int32_t flags[] = {235, 135, 7};
+    const int64_t maxima[] = {1000, 1, 150};
+    for (size_t k = 0; k < items.size(); ++k) {
+      EXPECT_EQ(items[k].Flags, flags[k]);
+      EXPECT_EQ(items[k].Max, maxima[k]);
+    }
+    const bool endsWithLine = bytes.size() >= 2 && bytes.substr(bytes.size() - 2) == "\r\n";
+    if (endsWithLine) {
+      EXPECT_TRUE(m.result.cutRecord.empty());
+    } else {
+      // Cut inside or at the end of a flags line: that record is named and left out.
+      const std::string names[] = {"300", "301.2", "302"};
+      EXPECT_EQ(m.result.cutRecord, names[items.size()]);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vesk

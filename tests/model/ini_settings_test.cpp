@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/cp1252.h"
+
 #include <sys/stat.h>
 
 #include "drive/reset.h"
@@ -201,14 +203,21 @@ TEST_F(SettingsTest, DamagedSettingsFilesTable) {
     int32_t port, timeout, sprache;
     std::vector<std::string> after;
   };
+  const auto utf16 = [](const std::string& utf8, bool be) { return std::string(be ? "\xFE\xFF" : "\xFF\xFE") + Utf8ToUtf16(utf8, be); };
+  const std::string ini16 = "[GLOBAL]\r\nSprache=1\r\nMaster=S\xC3\xBC" "d \xE2\x82\xAC.RXV\r\n[COM]\r\nPort=3\r\n";
   const Case cases[] = {
+      // A file in UTF-8 is written back in UTF-8, with its byte order mark when it had one.
       {"byte order mark", "\xEF\xBB\xBF[GLOBAL]\r\nSprache=1\r\n[COM]\r\nPort=3\r\n", 3, 1200, 1,
-       {"[GLOBAL]\r\nSprache=1\r\n", "Port=3\r\n"}},
-      {"UTF-8 text", "[GLOBAL]\r\nMaster=S\xC3\xBC" "d.RXV\r\n", 1, 1200, 0, {"Master=S\xFC" "d.RXV\r\n"}},
+       {"\xEF\xBB\xBF[GLOBAL]\r\nSprache=1\r\n", "Port=3\r\n"}},
+      {"UTF-8 text", "[GLOBAL]\r\nMaster=S\xC3\xBC" "d.RXV\r\n", 1, 1200, 0, {"Master=S\xC3\xBC" "d.RXV\r\n"}},
       {"33-bit numbers", "[COM]\r\nPort=4294967299\r\nTimeout=8589934592\r\n", 1, 1200, 0,
        {"Port=4294967299\r\n", "Timeout=8589934592\r\n"}},
       {"out of range", "[GLOBAL]\r\nSprache=99\r\n[COM]\r\nPort=-5\r\nTimeout=5\r\n", 0, 10, 20,
        {"Sprache=99\r\n", "Port=-5\r\n", "Timeout=5\r\n"}},
+      // UTF-16 (a Windows editor's "Unicode") is read, and written back in UTF-16: nothing of
+      // another encoding is appended behind it.
+      {"UTF-16", utf16(ini16, false), 3, 1200, 1, {utf16("[GLOBAL]\r\nSprache=1\r\nMaster=S\xC3\xBC" "d \xE2\x82\xAC.RXV\r\n", false)}},
+      {"UTF-16 big-endian", utf16(ini16, true), 3, 1200, 1, {utf16("[GLOBAL]\r\nSprache=1\r\n", true)}},
   };
   for (const Case& c : cases) {
     dir.write("Vesk.INI", c.bytes);
@@ -216,11 +225,15 @@ TEST_F(SettingsTest, DamagedSettingsFilesTable) {
     EXPECT_EQ(CfgRec.Port, c.port) << c.name;
     EXPECT_EQ(CfgRec.Timeout, c.timeout) << c.name;
     EXPECT_EQ(CfgRec.Sprache, c.sprache) << c.name;
+    CfgRec.Einzel = true;  // a change of the user's, written with the others
     ASSERT_TRUE(SaveSettings()) << c.name;
     const std::string text = dir.read("Vesk.INI");
     EXPECT_EQ(text.find("[GLOBAL]"), text.rfind("[GLOBAL]")) << c.name;
-    EXPECT_EQ(text.find("\xEF\xBB\xBF"), std::string::npos) << c.name;
     for (const std::string& line : c.after) EXPECT_NE(text.find(line), std::string::npos) << c.name << ": " << line;
+    const bool wide = std::string(c.name).find("UTF-16") == 0;
+    const std::string einzel = wide ? Utf8ToUtf16("Einzel=1\r\n", c.bytes[0] == '\xFE') : "Einzel=1\r\n";
+    EXPECT_NE(text.find(einzel), std::string::npos) << c.name;
+    EXPECT_EQ(text.find("\xEF\xBB\xBF"), c.bytes.find("\xEF\xBB\xBF")) << c.name;  // a mark only where there was one
   }
   // A setting the user changes is written as he set it.
   dir.write("Vesk.INI", "[COM]\r\nPort=-5\r\n");

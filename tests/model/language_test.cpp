@@ -31,7 +31,7 @@ TEST_F(LanguageTest, SectionLinesTable) {
                   "16|Gr\xFC\xDF" "e", "{*English*} ", "12|english"});
   ASSERT_EQ(ReadLanguageNames(dir.path()), 2);
   EXPECT_EQ(Lang.LanguageNames[0], "Deutsch");
-  EXPECT_EQ(Lang.LanguageNames[1], "English*");  // trailing blank after the header
+  EXPECT_EQ(Lang.LanguageNames[1], "English");  // a blank after the header does not count
   Lang.Texts[14] = "old";
   ASSERT_TRUE(LoadLanguageSection(dir.path(), 0));
   EXPECT_EQ(Texts(12), "abc");
@@ -42,11 +42,43 @@ TEST_F(LanguageTest, SectionLinesTable) {
   EXPECT_EQ(Texts(5), "");
   EXPECT_EQ(Texts(16), "Grüße");
   EXPECT_EQ(Texts(1000), "");
-  // A header that is not exactly the rebuilt one is never found.
-  Lang.Texts[12] = "kept";
-  EXPECT_FALSE(LoadLanguageSection(dir.path(), 1));
-  EXPECT_EQ(Texts(12), "kept");
+  LanguageLoad report;
+  ASSERT_TRUE(LoadLanguageSection(dir.path(), 1, &report));
+  EXPECT_EQ(Texts(12), "english");
+  EXPECT_EQ(report.texts, 1);
   EXPECT_FALSE(LoadLanguageSection(dir.path(), 25));
+}
+
+// Sections as editors leave them: blanks around a header are no part of its name; a section
+// without a single text line is refused and changes nothing; lines without "|" are counted,
+// so the start-up can say that they became text 0.
+TEST_F(LanguageTest, DamagedSectionsTable) {
+  const struct {
+    const char* what;
+    std::vector<std::string> lines;
+    bool loads;
+    int texts;
+    std::vector<int> withoutBar;
+  } cases[] = {
+      {"blank after the header", {"{*Deutsch*} ", "12|a"}, true, 1, {}},
+      {"blanks and a tab around it", {"  {*Deutsch*}\t", "12|a", "13|b"}, true, 2, {}},
+      {"a section of no text", {"{*Deutsch*}", "", "{*English*}", "12|a"}, false, 0, {}},
+      {"a section of words without a bar", {"{*Deutsch*}", "Hallo", "Welt"}, false, 0, {}},
+      {"a caption without a bar", {"{*Deutsch*}", "12|a", "Hallo", "13|b"}, true, 2, {3}},
+  };
+  for (const auto& c : cases) {
+    ResetGlobals();
+    dir.writeLines("Sprachen.LNG", c.lines);
+    ASSERT_GE(ReadLanguageNames(dir.path()), 1) << c.what;
+    EXPECT_EQ(Lang.LanguageNames[0], "Deutsch") << c.what;
+    Lang.Texts[12] = "old";
+    LanguageLoad r;
+    EXPECT_EQ(LoadLanguageSection(dir.path(), 0, &r), c.loads) << c.what;
+    EXPECT_TRUE(r.found) << c.what;
+    EXPECT_EQ(r.texts, c.texts) << c.what;
+    EXPECT_EQ(r.withoutBar, c.withoutBar) << c.what;
+    EXPECT_EQ(Texts(12), c.loads ? "a" : "old") << c.what;
+  }
 }
 
 TEST_F(LanguageTest, SwitchingKeepsTextsTheNewSectionLacks) {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/cp1252.h"
 #include "drive/reset.h"
 #include "fixtures/memory_limit.h"
 #include "fixtures/temp_dir.h"
@@ -125,8 +126,7 @@ TEST_F(TextFileTest, EveryReaderRefusesOtherKindsAndHugeFilesBeforeReading) {
 // recorded it reads again. Only a file whose samples the machine's memory cannot hold is
 // refused, before anything is read, with the size that would fit.
 TEST_F(TextFileTest, RecordingsAreBoundedByMemoryNotBySize) {
-  TempDir::writeFile(dir.file("long.MES"), "x\r\n");
-  ASSERT_EQ(::truncate(dir.file("long.MES").c_str(), kMaxReadFileSize + 1), 0);
+  test::WriteRepeated(dir.file("long.MES"), "\r\n", kMaxReadFileSize / 2 + 1);
   std::string reason;
   EXPECT_TRUE(CheckReadableFile(dir.file("long.MES"), &reason, std::numeric_limits<int64_t>::max())) << reason;
   EXPECT_FALSE(CheckReadableFile(dir.file("long.MES"), &reason));
@@ -177,7 +177,52 @@ TEST_F(TextFileTest, Windows1252OrNot) {
     ASSERT_TRUE(ReadFileBytes(file, bytes)) << file;
     EXPECT_TRUE(LooksLikeCp1252(bytes)) << file;
   }
-  EXPECT_FALSE(LooksLikeCp1252(std::string_view("a\0b", 3)));
+  // A NUL byte is damage, said as such, not another encoding.
+  EXPECT_TRUE(LooksLikeCp1252(std::string_view("a\0b", 3)));
+  EXPECT_EQ(NulBytes(std::string_view("a\0b\0", 4)), 2u);
+}
+
+// Every kind of file saved by a Windows editor as "Unicode" (UTF-16 with its byte order mark)
+// is read as the same text in Windows-1252 would be; the measurement file, read in pieces, is
+// refused, saying so.
+TEST_F(TextFileTest, EveryKindInUtf16ReadRightOrRefusedWithAWord) {
+  const auto utf16 = [](const std::vector<std::string>& lines, bool be) {
+    std::string utf8;
+    for (const std::string& l : lines) utf8 += l + "\r\n";
+    return std::string(be ? "\xFE\xFF" : "\xFF\xFE") + Utf8ToUtf16(utf8, be);
+  };
+  for (bool be : {false, true}) {
+    SCOPED_TRACE(be ? "big-endian" : "little-endian");
+    ResetGlobals();
+    dir.write("M.RXV", utf16({"**Z\xC3\xA4hler", "#300", "Z\xC3\xA4hler \xE2\x82\xAC", "0,0,0,0,125", "0", "1000", "10", "15"}, be));
+    const MasterDescription m = ReadMasterDescription(dir.path(), "M.RXV");
+    ASSERT_TRUE(m.result.ok());
+    ASSERT_EQ(m.list.size(), 1u);
+    EXPECT_EQ(m.list.items()[0].Name, "Z\xC3\xA4hler \xE2\x82\xAC");
+    EXPECT_EQ(m.list.items()[0].FactoryValue, 125);
+    EXPECT_EQ(m.result.unmapped, 0u);
+
+    dir.write(kLanguageFileName, utf16({"{*Deutsch*}", "12|Gr\xC3\xBC\xC3\x9F" "e"}, be));
+    ASSERT_EQ(ReadLanguageNames(dir.path()), 1);
+    ASSERT_TRUE(LoadLanguageSection(dir.path(), 0));
+    EXPECT_EQ(Lang.Texts[12], "Gr\xC3\xBC\xC3\x9F" "e");
+
+    dir.write(kMotorFileName, utf16({"$$;120;122", "Motor \xC3\xA4;550;400"}, be));
+    ASSERT_EQ(LoadMotorData(dir.path()), 1);
+    EXPECT_EQ(Motors.MotorLines[0], "Motor \xC3\xA4;550;400");
+    EXPECT_EQ(Motors.MotorColumnParam[2], 122);
+
+    dir.write(kSignalFileName, utf16({"@RX745", "#1612;32;V;0;Zwischenkreis;DC link", "", "@PNV745", "#1612;32;V;0;Zk;DC"}, be));
+    EXPECT_EQ(LoadMeasurementSignals(dir.path()), 1);
+    ASSERT_EQ(MesswerteStd.size(), 1u);
+    EXPECT_EQ(MesswerteStd[0].PNum, 1612);
+
+    dir.write("R.MES", utf16({"@1;1612;1;DC link;V;0", "1;0.000;5"}, be));
+    MesFileData mes;
+    std::string reason;
+    EXPECT_FALSE(ReadMesFile(dir.file("R.MES"), Recorder.DateiKanal, mes, &reason));
+    EXPECT_EQ(reason, Utf16RefusalText());
+  }
 }
 
 TEST_F(TextFileTest, Utf8FilesReadAsTheyWereWritten) {
@@ -310,6 +355,19 @@ TEST_F(TextFileTest, FailedSaveSaysWhichStepFailedAndKeepsTheFile) {
        [&] { ::chmod(dir.file("set.RXP").c_str(), 0644); }, "Schritt 525: " + dir.file("set.RXP")},
       {"link to a device", dir.file("zero.INI"), [&] { ::symlink("/dev/zero", dir.file("zero.INI").c_str()); },
        [&] { ::unlink(dir.file("zero.INI").c_str()); }, "kein Dateityp zum Schreiben: /dev/zero"},
+      // Links pointing round in a loop: refused, and the link stays a link.
+      {"links in a loop", dir.file("loop.INI"),
+       [&] {
+         ::symlink("back.INI", dir.file("loop.INI").c_str());
+         ::symlink("loop.INI", dir.file("back.INI").c_str());
+       },
+       [&] {
+         struct stat st;
+         EXPECT_TRUE(::lstat(dir.file("loop.INI").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+         ::unlink(dir.file("loop.INI").c_str());
+         ::unlink(dir.file("back.INI").c_str());
+       },
+       "zu viele symbolische Verknüpfungen: " + dir.file("loop.INI")},
       {"folder in the way", dir.file("sub"), [&] { ::mkdir(dir.file("sub").c_str(), 0755); },
        [&] { ::rmdir(dir.file("sub").c_str()); }, "kein Dateityp zum Schreiben: " + dir.file("sub")},
   };

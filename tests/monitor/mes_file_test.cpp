@@ -6,6 +6,9 @@
 #include "fixtures/memory_limit.h"
 #include "fixtures/temp_dir.h"
 #include "model/global.h"
+#include "base/conv.h"
+#include "model/text_file.h"
+#include "monitor/channels.h"
 #include "monitor/chart_data.h"
 #include "monitor/mes_file.h"
 
@@ -99,11 +102,11 @@ TEST_F(MesFile, ReaderRules) {
             "@1;11;\r\n"                     // a channel line of too few fields: numbers 0, texts empty
             "1;2;3\r\n"                      // five characters or fewer: skipped
             "// 1;2.0;3\r\n"                 // comment
-            "257;0,5;-1,25\n"                // LF alone ends a line too; channel 257 keeps its low 8 bits
+            "1;0,5;-1,25\n"                  // LF alone ends a line too
             "@0;1614;2;Current;A;0;x;y\r\n"
             "@2;1;1;a;b;1\r\n"
             "3;  1.5;  12.75;rest\r"         // leading blanks, extra fields
-            "@1;3440;300;In;;258\r\n"        // address and bit keep their low 8 bits
+            "@1;3440;200;In;;7\r\n"
             "@1;1;1;5;;\r\n@1;1;1;6;;\r\n@1;1;1;7;;\r\n@1;1;1;8;;\r\n@1;1;1;9th;;\r\n"
             "4;9.000;1\x1A"                  "5;9.500;2\r\n");
   MesFileData d;
@@ -116,8 +119,8 @@ TEST_F(MesFile, ReaderRules) {
   EXPECT_EQ(d.channels[2].Adresse, 2);
   EXPECT_EQ(d.channels[2].Einheit, "A");
   EXPECT_FALSE(d.channels[3].Aktiv);  // only "@1" means active
-  EXPECT_EQ(d.channels[4].Adresse, 300 & 0xFF);
-  EXPECT_EQ(d.channels[4].Bit, 258 & 0xFF);
+  EXPECT_EQ(d.channels[4].Adresse, 200);
+  EXPECT_EQ(d.channels[4].Bit, 7);
   EXPECT_EQ(d.channels[8].Typ, "8");  // a ninth channel line has no place
   ASSERT_EQ(d.samples.size(), 3u);    // Ctrl-Z ends the text
   EXPECT_EQ(d.samples[0].Kanal, 1);
@@ -217,8 +220,8 @@ TEST_F(MesFile, LongFileReadInPiecesAsAWhole) {
     if (HasFailure()) break;
   }
   EXPECT_EQ(progress, (std::vector<uint64_t>{kPiece, 2 * kPiece, text.size()}));
-  // Sized once: no more room than the file has lines.
-  EXPECT_LE(d.samples.capacity(), expected.size() + 3);
+  // Sized from the lines read so far in one walk: little more room than the file has lines.
+  EXPECT_LE(d.samples.capacity(), expected.size() + expected.size() / 16 + 64);
 
   // Cancelled at the first piece: nothing of the file is kept.
   bool cancelled = false;
@@ -238,6 +241,9 @@ TEST_F(MesFile, DamagedFilesUnderAMemoryLimit) {
       {"blank lines", "\n", size_t{32} << 20, true},
       {"CR LF pairs", "\r\n", size_t{16} << 20, true},
       {"more samples than fit", "1;0.0;1\n", size_t{5} << 20, false},
+      // What a file holds after a power loss: zero bytes and no line end. Only one line's
+      // worth is ever held; the refusal names the line.
+      {"an endless line of zero bytes", std::string(1, '\0'), size_t{256} << 20, false},
   };
   for (const Case& c : cases) {
     const std::string path = dir.file("big.MES");
@@ -247,6 +253,7 @@ TEST_F(MesFile, DamagedFilesUnderAMemoryLimit) {
       std::string error;
       const bool read = ReadMesFile(path, reset(), d, &error);
       if (read) return d.samples.empty() ? 0 : 1;
+      if (error == MesLongLineText(1)) return 2;
       return error.find("5242880") != std::string::npos ? 2 : 5;
     });
     EXPECT_EQ(code, c.read ? 0 : 2) << c.name;
@@ -284,6 +291,119 @@ TEST_F(MesFile, ForeignEncodingsAndTimes) {
   EXPECT_EQ(extent.tmin, 0.0);
   EXPECT_EQ(extent.tmax, 20.0);
   EXPECT_EQ(extent.channel[1].count, 2);
+}
+
+// Lines that are none of the file's kinds refuse the file, naming the first of them; nothing
+// of it is kept. A number is never read as 0 or as its leading digits.
+TEST_F(MesFile, BadLinesRefuseTheFileWithTheirNumber) {
+  const struct { const char* what; std::string line; } cases[] = {
+      {"a channel outside 1 to 8", "9;0.000;5"},
+      {"channel 0", "0;0.000;5"},
+      {"a time with a unit", "1;0.5 s;5"},
+      {"a value with a unit", "1;0.500;5 A"},
+      {"a value with two points", "1;0.500;5.0.1"},
+      {"a missing value", "1;0.500"},
+      {"words", "Messung vom 3.5."},
+      {"a value beyond a double", "1;0.500;1e999"},
+      {"not a number", "1;0.500;nan"},
+      {"an address beyond 8 bits", "@1;1612;300;DC link;V;0"},
+      {"a bit beyond 8 bits", "@1;1612;1;DC link;V;258"},
+      {"a parameter number with letters", "@1;16x;1;DC link;V;0"},
+      {"a NUL byte in a sample", std::string("1;0.0\0\0;5", 10)},
+  };
+  for (const auto& c : cases) {
+    dir.write("bad.MES", "//Kopf\r\n@1;1612;1;DC link;V;0\r\n\r\n1;0.000;5\r\n" + c.line + "\r\n1;0.250;6\r\n");
+    MesFileData d;
+    std::string error;
+    EXPECT_FALSE(ReadMesFile(dir.file("bad.MES"), reset(), d, &error)) << c.what;
+    EXPECT_EQ(error, MesBadLineText(5, c.line)) << c.what;
+    EXPECT_NE(error.find(" 5\r"), std::string::npos) << c.what;
+    EXPECT_TRUE(d.samples.empty()) << c.what;
+    EXPECT_FALSE(d.hasLine[1]) << c.what;
+  }
+  // A line longer than any line of the file is refused by its number as soon as it is seen.
+  dir.write("long.MES", "1;0.000;5\r\n" + std::string(kMesMaxLine + 1, 'x') + "\r\n1;0.250;6\r\n");
+  MesFileData d;
+  std::string error;
+  EXPECT_FALSE(ReadMesFile(dir.file("long.MES"), reset(), d, &error));
+  EXPECT_EQ(error, MesLongLineText(2));
+  dir.write("long.MES", "1;0.000;5\r\n" + std::string(kMesMaxLine, 'x') + "\r\n1;0.250;6\r\n");
+  EXPECT_FALSE(ReadMesFile(dir.file("long.MES"), reset(), d, &error));  // not too long, but no sample
+  EXPECT_EQ(error, MesBadLineText(2, std::string(kMesMaxLine, 'x')));
+  // UTF-16 is refused, saying so.
+  dir.write("u16.MES", std::string("\xFF\xFE/\0/\0", 6));
+  EXPECT_FALSE(ReadMesFile(dir.file("u16.MES"), reset(), d, &error));
+  EXPECT_EQ(error, Utf16RefusalText());
+}
+
+// The same columns as a spreadsheet exports them: separated by tabs or commas, fields in
+// double quotes, empty rows, values with either decimal point.
+TEST_F(MesFile, SpreadsheetFormsCarryingTheSameColumns) {
+  const struct { const char* what; std::string text; } cases[] = {
+      {"tabs", "// Kanal\tZeit\tWert\r\n@1\t1612\t1\tDC link\tV\t0\r\n1\t0.000\t5,5\r\n2\t0.250\t-6\r\n"},
+      {"commas", "\"// Kanal\",Zeit,Wert\n@1,1612,1,DC link,V,0\n1,0.000,\"5,5\"\n2,0.250,-6\n,,\n"},
+      {"quoted with semicolons", "\"@1\";\"1612\";\"1\";\"DC link\";\"V\";\"0\"\r\n\"1\";\"0.000\";\"5.5\"\r\n"
+                                 "\"2\";\"0,250\";\"  -6 \";;;\r\n;;;;;;\r\n"},
+  };
+  for (const auto& c : cases) {
+    dir.write("sheet.MES", c.text);
+    MesFileData d;
+    std::string error;
+    ASSERT_TRUE(ReadMesFile(dir.file("sheet.MES"), reset(), d, &error)) << c.what << ": " << error;
+    EXPECT_TRUE(d.channels[1].Aktiv) << c.what;
+    EXPECT_EQ(d.channels[1].PNum, 1612) << c.what;
+    EXPECT_EQ(d.channels[1].Typ, "DC link") << c.what;
+    EXPECT_EQ(d.channels[1].Einheit, "V") << c.what;
+    ASSERT_EQ(d.samples.size(), 2u) << c.what;
+    EXPECT_EQ(d.samples[0].Kanal, 1) << c.what;
+    EXPECT_DOUBLE_EQ(d.samples[0].Value, 5.5) << c.what;
+    EXPECT_EQ(d.samples[1].Kanal, 2) << c.what;
+    EXPECT_DOUBLE_EQ(d.samples[1].Time, 0.25) << c.what;
+    EXPECT_DOUBLE_EQ(d.samples[1].Value, -6) << c.what;
+  }
+}
+
+// Whatever the program saves it reads again: channel texts that hold a ";" or begin with a
+// quote are written in quotes; plain ones as they are.
+TEST_F(MesFile, ChannelTextsReadBackAsSaved) {
+  std::array<TKanal, 9> ch = channels;
+  ch[1].Typ = "Strom; Phase 1";
+  ch[2].Typ = "\"Zoll\" 3";
+  ch[3].Einheit = "a\"b";
+  ch[4].PNum = 70000;
+  ASSERT_TRUE(WriteMesFile(dir.file("t.MES"), ch, {{0, 1, 1}}, '.'));
+  const std::string text = dir.read("t.MES");
+  EXPECT_NE(text.find(";\"Strom; Phase 1\";"), std::string::npos);
+  EXPECT_NE(text.find(";\"\"\"Zoll\"\" 3\";"), std::string::npos);
+  EXPECT_NE(text.find(";a\"b;"), std::string::npos);
+  MesFileData d;
+  std::string error;
+  ASSERT_TRUE(ReadMesFile(dir.file("t.MES"), reset(), d, &error)) << error;
+  EXPECT_EQ(d.channels[1].Typ, "Strom; Phase 1");
+  EXPECT_EQ(d.channels[2].Typ, "\"Zoll\" 3");
+  EXPECT_EQ(d.channels[3].Einheit, "a\"b");
+  EXPECT_EQ(d.channels[4].PNum, 70000);
+  for (int k = 1; k <= 8; ++k) EXPECT_EQ(d.channels[static_cast<size_t>(k)].Bit, ch[static_cast<size_t>(k)].Bit) << k;
+}
+
+// The sample lines are formed in place, with the bytes the text routines give.
+TEST_F(MesFile, SampleLinesAsTheTextRoutinesWriteThem) {
+  const double values[] = {0, -0.0, 0.125, -0.125, 2.5, -2.5, 0.005, 1234.5678, -999.9999, 1e15, 1e300, -1e-300, 99.995};
+  for (int d = 0; d <= 3; ++d) {
+    std::array<TKanal, 9> ch{};
+    ch[3].Flag = static_cast<uint8_t>(d << 4);
+    for (double v : values) {
+      for (double t : {0.0, 0.0005, 12.3456, -1.0, 1e12}) {
+        const TMessPunkt p{t, v, 3};
+        const std::string expected = "3;" + FloatToStr43(t) + ";" + FormatRounded(v, d, d == 0 ? 0 : 8, ',');
+        EXPECT_EQ(MesSampleLine(p, ch, ','), expected) << v << " " << d;
+      }
+    }
+  }
+  EXPECT_EQ(FormatRounded(0.125, 2, 8, '.'), "    0.13");  // halves away from zero, as written
+  EXPECT_EQ(FormatRounded(-0.004, 2, 8, ','), "    0,00");  // no "-0"
+  EXPECT_EQ(FormatRounded(99.995, 2, 0, '.'), "100.00");
+  EXPECT_EQ(FormatRounded(9.5, 0, 0, '.'), "10");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "param/motor_calc.h"
 
@@ -70,6 +73,49 @@ TEST(MotorCalc, ImplausibleAndBrokenInputs) {
   MotorInputs noCurrent = motor();
   noCurrent.I = 0;
   EXPECT_EQ(ComputeMotorData("0.8", false, "0.6", noCurrent).status, MotorResult::PowerTooHigh);
+}
+
+// Nameplate values no motor has but a set file may hold: the calculation ends with a refusal
+// that names the parameters the too large value comes from, never with a wrapped number (and
+// never with an overflow, which the sanitizer build would abort on).
+TEST(MotorCalc, NameplateValuesBeyondAnyMotorAreRefusedByName) {
+  const struct {
+    const char* what;
+    int64_t P;
+    int32_t U, f, I;
+    bool computeRs;
+    std::vector<int> causes;
+  } cases[] = {
+      {"122 = 124 = 2000000000", 0, 2000000000, 50, 2000000000, false, {122, 124}},
+      {"the same with Rs computed", 0, 2000000000, 50, 2000000000, true, {122, 124}},
+      {"124 alone at its 32-bit end", 0, 400, 50, 2147483647, true, {124}},
+      {"120 at its 32-bit end", int64_t{2147483647} * 10, 2147483647, 50, 2147483647, false, {122, 124}},
+      // 20000 V at 200 A: every product fits 64 bits, the induced voltage not 32 bits.
+      {"a value beyond 32 bits", 0, 2000000, 50, 20000, false, {122, 124, 130}},
+  };
+  for (const auto& c : cases) {
+    MotorInputs in = motor();
+    in.P = c.P;
+    in.U = c.U;
+    in.f = c.f;
+    in.I = c.I;
+    const MotorResult r = ComputeMotorData("0.8", c.computeRs, "0.6", in);
+    EXPECT_EQ(r.status, MotorResult::MathError) << c.what;
+    EXPECT_EQ(r.zeroParam, 0) << c.what;
+    EXPECT_EQ(r.causes, c.causes) << c.what;
+    EXPECT_TRUE(r.ew131.empty() && r.ew135.empty()) << c.what;
+  }
+  // Every input at either end of its range: a result or a refusal, nothing else.
+  for (int64_t big : {int64_t{INT32_MAX}, int64_t{INT32_MIN}}) {
+    MotorInputs in = motor();
+    in.P = big * 10;
+    in.U = in.f = in.I = in.n = in.z = static_cast<int32_t>(big);
+    in.d130 = in.d131 = in.d133 = in.d135 = UINT32_MAX;
+    for (bool rs : {false, true}) {
+      const MotorResult r = ComputeMotorData("0.86", rs, "1e300", in);
+      EXPECT_NE(r.status, MotorResult::Ok) << big;
+    }
+  }
 }
 
 // Motors within the master's limits (122 up to 500 V, 124 up to 300.00 A, 120 up to 200.00 kW),

@@ -348,7 +348,7 @@ TEST_F(ParamFilesTest, MinusOneMaximaOfOtherWriters) {
 
 TEST_F(ParamFilesTest, LoadNotesSayWhatWasFoundOnce) {
   const auto texts = [] {
-    for (int n = 528; n <= 534; ++n) Lang.Texts[n] = "T" + std::to_string(n);
+    for (int n : {528, 529, 530, 531, 532, 533, 534, 706}) Lang.Texts[n] = "T" + std::to_string(n);
   };
   // A description without flag 1 has a values line but no record: its master lacks it. The
   // sample masters have none; here every parameter is present.
@@ -360,6 +360,22 @@ TEST_F(ParamFilesTest, LoadNotesSayWhatWasFoundOnce) {
   FileLoadReport report;
   ASSERT_EQ(ReadParameterSetFile(clean, &report), kFileOk);
   EXPECT_EQ(LoadNotesText(report), "");  // a file of our own has nothing to say
+  // An editor that leaves tabs behind the closing blanks cuts nothing.
+  const std::string tabs = variantOf(dir, clean, "tabs.RXP", [](auto& l) {
+    for (std::string& line : l)
+      if (line == "  ") line += "\t\t";
+  });
+  ResetGlobals();
+  texts();
+  ASSERT_EQ(ReadParameterSetFile(tabs, &report), kFileOk);
+  EXPECT_EQ(LoadNotesText(report), "");
+  // A file cut inside the last record's flags line: that record is left out and named.
+  TempDir::writeFile(dir.file("cutflags.RXP"), TempDir::readFile(clean).substr(0, TempDir::readFile(clean).size() - 6));
+  ResetGlobals();
+  texts();
+  ASSERT_EQ(ReadParameterSetFile(dir.file("cutflags.RXP"), &report), kFileOk);
+  EXPECT_FALSE(report.cutRecord.empty());
+  EXPECT_NE(LoadNotesText(report).find("T706: " + report.cutRecord), std::string::npos) << LoadNotesText(report);
 
   const std::string path = variantOf(dir, clean, "notes.RXP", [](auto& l) {
     const auto valuesEnd = std::find(std::find(l.begin(), l.end(), "// Text35"), l.end(), "  ");
@@ -623,6 +639,38 @@ TEST_F(ParamFilesTest, ValueListFiles) {
   dir.writeLines("many.olo", many);
   ASSERT_TRUE(ReadValueListFile(dir.file("many.olo"), rows));
   EXPECT_EQ(rows.size(), 201u);  // no slot for more
+  // The same list saved by a Windows editor as "Unicode": read as it was, nothing said.
+  std::string utf8;
+  for (const std::string& l : lines) utf8 += l + "\r\n";
+  TempDir::writeFile(dir.file("u16.olo"), "\xFF\xFE" + Utf8ToUtf16(utf8, false));
+  ParamSet.ValueList = {};
+  FileLoadReport report;
+  ASSERT_TRUE(ReadValueListFile(dir.file("u16.olo"), rows, &report));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(ParamSet.ValueList[0].Number, 110);
+  EXPECT_EQ(ParamSet.ValueList[1].Value, -5);
+  EXPECT_EQ(LoadNotesText(report), "");
+}
+
+// A parameter-set file saved by a Windows editor as "Unicode" loads as the file it was made
+// from, umlauts included.
+TEST_F(ParamFilesTest, SetFileInUtf16LoadsAsItsOriginal) {
+  desc(300).Value1 = -20;
+  ParamSet.InfoText = "Anlage S\xC3\xBC" "d";
+  const std::string path = save();
+  const std::string utf8 = Cp1252ToUtf8(TempDir::readFile(path));
+  ResetGlobals();
+  FileLoadReport original;
+  ASSERT_EQ(ReadParameterSetFile(path, &original), kFileOk);
+  for (bool be : {false, true}) {
+    TempDir::writeFile(dir.file("u16.RXP"), std::string(be ? "\xFE\xFF" : "\xFF\xFE") + Utf8ToUtf16(utf8, be));
+    ResetGlobals();
+    FileLoadReport report;
+    ASSERT_EQ(ReadParameterSetFile(dir.file("u16.RXP"), &report), kFileOk);
+    EXPECT_EQ(desc(300).Value1, -20);
+    EXPECT_EQ(ParamSet.InfoText, "Anlage S\xC3\xBC" "d");
+    EXPECT_EQ(LoadNotesText(report), LoadNotesText(original));
+  }
 }
 
 TEST_F(ParamFilesTest, InfoLinesThatLookLikeDataLinesStayInfo) {

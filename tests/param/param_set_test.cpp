@@ -4,6 +4,7 @@
 #include "fixtures/temp_dir.h"
 #include "model/descriptions.h"
 #include "model/global.h"
+#include "model/reference_files.h"
 #include "param/param_set.h"
 
 namespace vesk {
@@ -278,6 +279,47 @@ TEST(ClearDrive, ForgetsThePreviousSet) {
   EXPECT_EQ(TypeData[2].Value, "");
   EXPECT_EQ(FaultLog[20].Code, 0);
   ResetGlobals();
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// Motor database lines as editors and spreadsheets write them: a field that is wholly a number
+// is taken, a quoted field is read as its content, and anything else is refused by name and
+// leaves its parameter as it was (never 0, never its leading digits).
+TEST_F(ParamSetTest, MotorDatabaseFieldsTakenOnlyWhenWhollyANumber) {
+  TempDir d;
+  d.writeLines("_Motordaten.csv", {"\"$$\";\"120\";\"122\";\"123\";\"124\"", "x"});
+  ASSERT_EQ(LoadMotorData(d.path()), 1);
+  const struct {
+    const char* line;
+    std::vector<int32_t> values;  // 120, 122, 123, 124 afterwards (all start at 7)
+    std::vector<std::string> refused;
+    const char* name;
+  } cases[] = {
+      {"M1;550;400;50;2350", {550, 400, 50, 2350}, {}, "M1"},
+      {"M2;5,5;ca. 400;50 Hz;2350", {7, 7, 7, 2350}, {"120: 5,5", "122: ca. 400", "123: 50 Hz"}, "M2"},
+      {"\"M3\";\"550\";\"400\";\"50\";\"2350\"", {550, 400, 50, 2350}, {}, "M3"},
+      {"\"M;4\"; 550 ;\"4\"\"00\";;-12x", {550, 7, 7, 7}, {"122: 4\"00", "124: -12x"}, "M;4"},
+      {"M5;4294967296;0x10;$1F;-2147483648", {7, 16, 31, INT32_MIN}, {"120: 4294967296"}, "M5"},
+  };
+  for (const auto& c : cases) {
+    Descriptions.clear();
+    for (uint16_t n : {120, 122, 123, 124}) add(makeDesc(n, 7, 0));
+    std::vector<std::string> refused;
+    for (const RefusedMotorField& f : ApplyMotorLine(c.line)) refused.push_back(std::to_string(f.param) + ": " + f.text);
+    EXPECT_EQ(refused, c.refused) << c.line;
+    std::vector<int32_t> values;
+    for (const TParamDesc& x : Descriptions.items()) {
+      values.push_back(x.Value1);
+      EXPECT_EQ(x.Value4, x.Value1) << c.line;
+    }
+    EXPECT_EQ(values, c.values) << c.line;
+    EXPECT_EQ(ParamSet.SelectedMotorName, c.name);
+  }
 }
 
 }  // namespace
