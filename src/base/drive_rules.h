@@ -10,6 +10,11 @@ namespace vesk {
 
 // --- Parameter numbers ---
 
+// A telegram carries a parameter number in 12 bits; 0 marks no parameter.
+constexpr int32_t kPnuFirst = 1;
+constexpr int32_t kPnuLast = 4095;
+constexpr bool IsParameterNumber(int64_t n) { return n >= kPnuFirst && n <= kPnuLast; }
+
 constexpr uint16_t kPnuActiveSet = 1401;     // saved before write all and given back after it
 constexpr uint16_t kPnuMaxSpeed = 1920;      // its value is the maximum of the speed-limited ones
 constexpr uint16_t kPnuTransfer = 1989;      // frames a transfer: kTransferStart, then 0 or the set's value

@@ -262,9 +262,9 @@ void WriteAll() {
         bool sent = false;
         if (e.Number == kPnuTransfer) {
           saved1989 = static_cast<int32_t>(static_cast<uint32_t>(e.Value) << 16);
-        } else if (e.Number != 0) {
+        } else if (IsParameterNumber(e.Number)) {  // never masked into another parameter
           if (e.Number == kPnuMotorPower) DelayMs(kMotorPowerPauseMs);
-          BuildSendTelegram(writeCommand(e.Number), 1, static_cast<uint16_t>(e.Number & 0x0FFF), 0, e.Value);
+          BuildSendTelegram(writeCommand(e.Number), 1, static_cast<uint16_t>(e.Number), 0, e.Value);
           TransferRetry();
           sent = true;
         }

@@ -103,7 +103,7 @@ class RecordParser {
     const std::string numberText = line.substr(1, semi == std::string::npos ? std::string::npos : semi - 1);
     bool fits;
     const int32_t n = StrToIntLoose(numberText, &fits);
-    if (!fits || n < 1 || n > 4095) return false;  // Number stays 0: no usable parameter
+    if (!fits || !IsParameterNumber(n)) return false;  // Number stays 0: no usable parameter
     d.Number = static_cast<uint16_t>(n);
     if (semi != std::string::npos) {
       const int32_t idx = StrToIntLoose(line.substr(semi + 1, 255), &fits);

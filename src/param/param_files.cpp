@@ -357,7 +357,7 @@ int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
     fields(i, 255);
     bool fits;
     const int32_t n = StrToIntLoose(f[1], &fits);
-    if (!fits || n < 1 || n > 4095) return false;
+    if (!fits || !IsParameterNumber(n)) return false;
     const size_t us = f[1].find('_');
     const bool indexed = us != std::string::npos;
     const int32_t idx = indexed ? StrToIntLoose(f[1].substr(us + 1, 3)) : 0;
@@ -462,6 +462,11 @@ bool ReadValueListFile(const std::string& path, std::vector<std::pair<int32_t, i
     // An entry whose number or value does not fit 32 bits has no true value to keep.
     if (!numberFits || !valueFits) {
       rep.notFitting.add(f[1]);
+      continue;
+    }
+    // A number no telegram can carry would be written into another parameter: left out.
+    if (n != 0 && !IsParameterNumber(n)) {
+      rep.unnumbered.add(f[1]);
       continue;
     }
     // Number 0 (or no number) marks a free slot: the entry is shown but a save leaves it out.

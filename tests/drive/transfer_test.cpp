@@ -97,6 +97,21 @@ TEST_F(TransferTest, WriteAllStoresTheSetAndFramesIt) {
   EXPECT_FALSE(Drive().SerCom.Active());
 }
 
+TEST_F(TransferTest, AValueListWritesNoNumberATelegramCannotCarry) {
+  start();
+  ParamSet.ValueListMode = true;
+  ParamSet.ValueList.fill({});
+  ParamSet.ValueList[0] = {4398, 7};   // 4398 in 12 bits is 302
+  ParamSet.ValueList[1] = {-3794, 8};  // and so is this one
+  ParamSet.ValueList[2] = {303, 5};
+  const int32_t stored302 = sim_->storedValue(302);
+  WriteAll();
+  EXPECT_EQ(sim_->storedValue(302), stored302);
+  EXPECT_EQ(sim_->storedValue(303), 5);
+  for (int code : {2, 14})
+    for (int n : requested(code)) EXPECT_NE(n, 302) << code;
+}
+
 TEST_F(TransferTest, WriteAllRefusals) {
   struct Case { const char* name; std::function<void(DriveSim&)> setup; std::string message; bool anyValueWritten; };
   const Case cases[] = {

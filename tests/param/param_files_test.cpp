@@ -606,16 +606,19 @@ TEST_F(ParamFilesTest, EachOfTwoDescriptionsOfOneNumberKeepsItsValue) {
 
 TEST_F(ParamFilesTest, DamagedValueListEntriesAreSaidOnLoad) {
   for (int n = 528; n <= 591; ++n) Lang.Texts[n] = "T" + std::to_string(n);
-  dir.writeLines("bad.olo", {"#110;1", "#120;12345678901", "#4294967416;5", "#0;x", "#abc;7", "#1920;-5", "#302;"});
+  dir.writeLines("bad.olo", {"#110;1", "#120;12345678901", "#4294967416;5", "#0;x", "#abc;7", "#1920;-5", "#302;",
+                             "#4398;7", "#-302;8", "#4096;9", "#4095;10"});
   std::vector<std::pair<int32_t, int32_t>> rows;
   FileLoadReport report;
   ASSERT_TRUE(ReadValueListFile(dir.file("bad.olo"), rows, &report));
-  // Numbers beyond 32 bits are not loaded; entries without a number are shown, never saved.
-  EXPECT_EQ(rows, (std::vector<std::pair<int32_t, int32_t>>{{110, 1}, {0, 0}, {0, 7}, {1920, -5}, {302, 0}}));
-  EXPECT_EQ(LoadNotesText(report), "T528\rT582: 2 (120, 4294967416)\rT591: 1 (302)\rT583: 2 (#0;x, #abc;7)");
+  // Numbers beyond 32 bits are not loaded; entries without a number are shown, never saved;
+  // a number no telegram can carry (4398 would go out as 302) is not loaded.
+  EXPECT_EQ(rows, (std::vector<std::pair<int32_t, int32_t>>{{110, 1}, {0, 0}, {0, 7}, {1920, -5}, {302, 0}, {4095, 10}}));
+  EXPECT_EQ(LoadNotesText(report),
+            "T528\rT534: 3 (4398, -302, 4096)\rT582: 2 (120, 4294967416)\rT591: 1 (302)\rT583: 2 (#0;x, #abc;7)");
   const auto lines = ValueListFileLines();
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 7, lines.end()),
-            (std::vector<std::string>{"#110;1", "#1920;-5", "#302;0", "  "}));
+            (std::vector<std::string>{"#110;1", "#1920;-5", "#302;0", "#4095;10", "  "}));
 }
 
 TEST_F(ParamFilesTest, ValueListFiles) {
