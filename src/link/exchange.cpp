@@ -499,6 +499,11 @@ void ShowCommError() {
   // A cancelled exchange (the user's Cancel, the window closing) needs no message: the user
   // knows why it stopped, and the status would only name a made-up error.
   if (Link.CommStatus == 0 || Link.CommStatus == kCommCancelled || !Drive().view.showError) return;
+  // Every step after a pull fails the same way; the operation says so once.
+  if (Link.CommStatus == kCommDeviceRemoved) {
+    if (op().line.goneSaid) return;
+    op().line.goneSaid = op().line.bound;
+  }
   Drive().view.showError(CommErrorMessage());
 }
 

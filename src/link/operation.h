@@ -69,6 +69,7 @@ class RunningOperation {
     bool usb = false;
     uint64_t adapter = 0;
     std::string name;
+    bool goneSaid = false;  // the user has been told the adapter is gone: once is enough
   };
   Line line;
 

@@ -276,7 +276,9 @@ TEST_F(AdapterAtStartTest, ALockedAdapterIsReportedInTheWindowsLanguageWithItsRe
     } else {
       EXPECT_EQ(m.find("sudo"), std::string::npos) << m;
     }
-    if (c.access.kind == HidAccess::NotInGroup) EXPECT_NE(m.find(Texts(658)), std::string::npos) << m;
+    if (c.access.kind == HidAccess::NotInGroup) {
+      EXPECT_NE(m.find(Texts(658)), std::string::npos) << m;
+    }
     hid.unplug(locked);
     finish();
     prompts->messages.clear();
