@@ -233,6 +233,30 @@ TEST_F(UsbAdapterTest, ASecondAdapterIsNamedAndWaitsUntilTheFirstIsGone) {
   EXPECT_TRUE(prompts->messages.empty()) << prompts->messages[0].text;
 }
 
+// Pulled out in the middle of write all: no question on a line that is gone, no try on the COM
+// port; one message names the adapter and what the drive is left with.
+TEST_F(UsbAdapterTest, AnAdapterPulledInWriteAllEndsItWithOneMessage) {
+  TForm1& f = *Windows.Form1;
+  sim::SimUsbAdapter& adapter = hid.plug(*usbDrive, "ORVANTA DRIVES", "A17");
+  int telegrams = 0;
+  const auto bars = Drive().view.telegramDone;
+  Drive().view.telegramDone = [&] {
+    if (bars) bars();
+    if (++telegrams == 12) hid.unplug(adapter);  // in the walk over the values
+  };
+  f.BB_WriteallClick();
+  Drive().view.telegramDone = bars;
+  ASSERT_GE(telegrams, 12);
+  EXPECT_TRUE(comDrive->requests().empty());
+  std::string all;
+  for (const auto& shown : prompts->messages) all += "\n" + shown.text;
+  ASSERT_EQ(prompts->messages.size(), 1u) << all;
+  const std::string& m = prompts->messages[0].text;
+  for (int text : {650, 651, 652}) EXPECT_NE(m.find(Texts(text)), std::string::npos) << text << ": " << m;
+  EXPECT_NE(m.find("Serial=A17"), std::string::npos) << m;
+  EXPECT_EQ(usbDrive->value(1989), 256);  // as the message says: the release could not reach it
+}
+
 // An adapter the user may not open, plugged in before the program starts: reported once start-up
 // has loaded the window's language, with the remedy its node tells of.
 class AdapterAtStartTest : public test::AppFixture {};
