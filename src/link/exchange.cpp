@@ -212,7 +212,8 @@ void PrepareLine(ByteTransport& t, const uint8_t* request) {
     const auto keep = Link.RecvBuf;
     const int32_t status = Link.CommStatus;
     op().holdLine();
-    while (t.isOpen() && !op().cutsTry() && ReceiveFrame(t, st().owed.until) && StaleAnswer(request)) {}
+    while (t.isOpen() && !op().cutsTry() && ReceiveFrame(t, st().owed.until) &&
+           !(SameEcho(Link.RecvBuf.data(), request) && AnswerFits(Link.RecvBuf.data(), request))) {}
     Link.RecvBuf = keep;
     Link.CommStatus = status;
     st().owed.live = false;
