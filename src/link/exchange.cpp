@@ -141,8 +141,9 @@ void ReleasePort() {
 
 void OpenSerialPort() {
   op().noteLineUse();  // a reopen drops what the line held
-  // The outermost operation takes the line in use now; one nested in it goes on the same line.
-  if (op().depth() >= 1 && (op().depth() == 1 || !op().line.bound)) {
+  // The outermost operation takes the line in use now, for its whole length; one nested in it,
+  // and a reopen of its own, go on the same line.
+  if (op().depth() >= 1 && !op().line.bound) {
     const bool usb = Link.UsbMode && Drive().usb;
     op().line = {true, usb, Drive().adapterCount, usb ? Drive().adapterName : std::string()};
   }
