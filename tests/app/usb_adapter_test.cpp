@@ -233,6 +233,31 @@ TEST_F(UsbAdapterTest, ASecondAdapterIsNamedAndWaitsUntilTheFirstIsGone) {
   EXPECT_TRUE(prompts->messages.empty()) << prompts->messages[0].text;
 }
 
+// Plugged in while an operation runs on the COM port: the operation ends there, on the drive it
+// began with; the adapter carries the next one.
+TEST_F(UsbAdapterTest, AnAdapterPluggedInDuringAnOperationWaitsForTheNext) {
+  TForm1& f = *Windows.Form1;
+  comDrive->setValue(1920, 0, 1234);  // a speed limit the set's other speeds fit under
+  usbDrive->setValue(302, 0, 222);
+  int telegrams = 0;
+  sim::SimUsbAdapter* adapter = nullptr;
+  const auto bars = Drive().view.telegramDone;
+  Drive().view.telegramDone = [&] {
+    if (bars) bars();
+    if (++telegrams == 3) adapter = &hid.plug(*usbDrive, "ORVANTA DRIVES", "A17");
+  };
+  f.BB_ReadallClick();
+  Drive().view.telegramDone = bars;
+  ASSERT_NE(adapter, nullptr);
+  EXPECT_TRUE(Link.UsbMode);
+  EXPECT_EQ(adapter->writes, 0);
+  EXPECT_EQ(comDrive->requests().size(), static_cast<size_t>(telegrams));
+  EXPECT_TRUE(prompts->messages.empty()) << prompts->messages[0].text;
+  send(0, 302);
+  EXPECT_EQ(shownValue(), 222);
+  EXPECT_EQ(adapter->writes, 1);
+}
+
 // Pulled out in the middle of write all: no question on a line that is gone, no try on the COM
 // port; one message names the adapter and what the drive is left with.
 TEST_F(UsbAdapterTest, AnAdapterPulledInWriteAllEndsItWithOneMessage) {
