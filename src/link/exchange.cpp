@@ -147,7 +147,7 @@ void OpenSerialPort() {
     const bool usb = Link.UsbMode && Drive().usb;
     op().line = {true, usb, Drive().adapterCount, usb ? Drive().adapterName : std::string()};
   }
-  if (!Link.UsbMode) {
+  if (!(op().line.bound ? op().line.usb : Link.UsbMode)) {
     TSerial& s = Drive().SerCom;
     if (s.Active()) s.SetActive(false);
     // A configured port that is not present leaves no port chosen, never the one used before.
