@@ -319,6 +319,7 @@ void TForm1::FormActivate() {
   FirstActivate = false;
   w<QWidget>("Aktuell")->setVisible(true);
   ReportUnnumberedPorts();
+  SayAdapterNotes();  // what the adapters said before the language was loaded
 }
 
 void TForm1::ReportUnnumberedPorts() {

@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <array>
+#include <functional>
+#include <set>
 #include <map>
 #include <memory>
 #include <vector>
@@ -234,7 +236,14 @@ class TForm1 : public QMainWindow {
   class LivePainter;
   HidBackend* hid_ = nullptr;            // the installed HID layer, else hidapi
   std::unique_ptr<HidPort> hidDevice_;  // the adapter in use
+  std::string hidPath_;                 // its node
+  std::string lastAdapter_;             // the identity of the adapter used last (AdapterIdentity)
+  std::set<std::string> othersNamed_;   // the maker's other adapters present, each named once
   bool hidAccessReported_ = false;      // an adapter we may not open was reported this run
+  // What the adapter's changes have to say, composed when said: in the window's language, once
+  // start-up has loaded it, and between operations, never in the middle of one.
+  std::vector<std::pair<std::function<std::string()>, TMsgDlgType>> adapterNotes_;
+  void SayAdapterNotes();
   void EditIndexedRow(const char* listName);
   // Empties the description list and every view of it after a failed load.
   void DropParamSet();

@@ -29,6 +29,10 @@
 namespace vesk {
 
 namespace {
+// How the adapter's rule is installed (as the README gives it).
+const char* const kInstallRule =
+    "sudo cp udev/70-orvanta-kembarune.rules /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger";
+
 // A drive's text as the page shows it: bytes that print nothing (control characters, the
 // code points Windows-1252 leaves empty) are written as \xNN, so every byte is seen.
 std::string VisibleText(const std::string& cp1252) {
@@ -97,22 +101,67 @@ void TForm1::ConnectLink() {
 }
 
 void TForm1::HidCtlDeviceChange() {
-  UseAdapter(nullptr);
-  hidDevice_.reset();
-  AdapterChoice choice = ChooseAdapter(*hid_);
+  AdapterChoice choice = ChooseAdapter(*hid_, hidDevice_ ? hidPath_ : std::string());
   DevListBox.clear();
   for (const HidDeviceInfo& info : choice.devices) DevListBox.push_back(HidDeviceText(info));
-  hidDevice_ = std::move(choice.adapter);
-  UseAdapter(hidDevice_.get());
-  w<QWidget>("FX_USB")->setEnabled(Link.UsbMode);
+  // The adapter in use stays while it is plugged in: an operation opened over it runs on it to
+  // its end. Gone, it is let go, and another one carries the operations opened from now on.
+  if (!choice.kept) {
+    UseAdapter(nullptr);
+    hidDevice_ = std::move(choice.adapter);
+    hidPath_.clear();
+    if (hidDevice_) {
+      const HidDeviceInfo& used = *choice.chosen;
+      hidPath_ = used.path;
+      UseAdapter(hidDevice_.get(), AdapterName(used));
+      // Another adapter than the one used before: said once, so that no drive is reached
+      // through it unawares.
+      if (!lastAdapter_.empty() && lastAdapter_ != AdapterIdentity(used))
+        adapterNotes_.push_back({[name = AdapterName(used)] { return Texts(655) + "\r" + name; }, mtInformation});
+      lastAdapter_ = AdapterIdentity(used);
+    }
+  }
+  // The maker's other adapters are named once while they stay plugged in; they are not used.
+  std::set<std::string> present;
+  for (const HidDeviceInfo& other : choice.others) {
+    present.insert(AdapterIdentity(other));
+    if (!hidDevice_ || othersNamed_.count(AdapterIdentity(other))) continue;
+    othersNamed_.insert(AdapterIdentity(other));
+    adapterNotes_.push_back({[name = AdapterName(other), used = Drive().adapterName] {
+                               return Texts(654) + "\r" + name + "\r\r" + Texts(653) + "\r" + used;
+                             },
+                             mtInformation});
+  }
+  std::erase_if(othersNamed_, [&present](const std::string& id) { return !present.count(id); });
+  auto* label = w<QWidget>("FX_USB");
+  label->setEnabled(Link.UsbMode);
+  label->setToolTip(Link.UsbMode ? QString::fromStdString(Texts(653) + " " + Drive().adapterName) : QString());
   // Our adapter is there but cannot be used: say why once, or "USB" stays grey with no reason.
   if (!Link.UsbMode && choice.refused && !hidAccessReported_) {
     hidAccessReported_ = true;
-    const HidDeviceInfo& refused = *choice.refused;
-    MessageDialog(Texts(463) + "\r" + HidDeviceText(refused) + " (" + refused.path + ")" +
-                      (choice.reason.empty() ? std::string() : ": " + choice.reason),
-                  mtWarning, mbOKOnly);
+    const HidDeviceInfo refused = *choice.refused;
+    const HidAccess access = hid_->access(refused);
+    adapterNotes_.push_back({[refused, access, reason = choice.reason] {
+                               std::string m = Texts(463) + "\r" + AdapterName(refused) +
+                                               (reason.empty() ? std::string() : ": " + reason);
+                               if (access.kind == HidAccess::RuleMissing)
+                                 m += "\r\r" + Texts(656) + "\r" + kInstallRule;
+                               if (access.kind == HidAccess::NotInGroup)
+                                 m += "\r\r" + Texts(657) + " " + access.group + "\r" + Texts(658) + "\r" +
+                                      "sudo adduser " + access.user + " " + access.group;
+                               return m;
+                             },
+                             mtWarning});
   }
+  SayAdapterNotes();
+}
+
+void TForm1::SayAdapterNotes() {
+  // Start-up has not loaded the language yet, or an operation runs: said when it is done.
+  if (FirstActivate || RunningOperations() > 0) return;
+  const auto notes = std::move(adapterNotes_);
+  adapterNotes_.clear();
+  for (const auto& [text, type] : notes) MessageDialog(text(), type, mbOKOnly);
 }
 
 void TForm1::CB_PKWChange() {

@@ -90,7 +90,7 @@ void TForm1::ConnectOperations() {
 }
 
 void TForm1::OperationsEnded() {
-  if (!pendingClose_) return;
+  if (!pendingClose_) return SayAdapterNotes();
   pendingClose_ = false;
   // The close the user asked for goes on now, with the save question as always.
   QTimer::singleShot(0, this, &QWidget::close);

@@ -7,6 +7,7 @@
 #include "link/telegram.h"
 #include "link/wait.h"
 #include "model/global.h"
+#include "model/language.h"
 #include "model/settings.h"
 #include "monitor/channels.h"
 #include "monitor/chart_data.h"
@@ -34,11 +35,14 @@ void SendMeasureTelegram(int slot) {
   if (slot < 1 || slot > 8) return;
   const auto& tel = Recorder.MessTelegramme[static_cast<size_t>(slot)];
   Link.BusyFlag = true;
+  // The recording stays on the line it opened: with its adapter gone nothing goes out.
+  const TryLine line = LineOfTry();
+  if (line == TryLine::AdapterGone) return NoteAdapterGone();
   // Until an answer is checked, the try counts as timed out (a port that is not open as such).
-  Link.CommStatus = !Link.UsbMode && Drive().serial == &Drive().SerCom && !Drive().SerCom.Active() ? kCommPortClosed
-                                                                                                 : kCommTimeout;
+  Link.CommStatus = line == TryLine::Com && Drive().serial == &Drive().SerCom && !Drive().SerCom.Active() ? kCommPortClosed
+                                                                                                       : kCommTimeout;
   if (Frame.DumpOn) WriteTrace("\r\n" + TraceRequestLine(NowMs() - Link.StartTime, tel.data()));
-  if (Link.UsbMode) {
+  if (line == TryLine::Usb) {
     Recorder.MessDeadline = NowMs() + CfgRec.Timeout;
     if (!SendUsbReport(tel.data(), static_cast<int>(tel.size())) && Drive().usb) Link.CommStatus = kCommUsbWrite;
     return;
@@ -63,10 +67,14 @@ bool ReceiveMeasureAnswer(int slot, const std::function<void()>& serve) {
   };
   // The sample's time is when its answer came in, not when it was looked at.
   int64_t arrived = 0;
-  if (Link.UsbMode) {
+  const TryLine line = LineOfTry();
+  if (line == TryLine::AdapterGone) {
+    NoteAdapterGone();
+  } else if (line == TryLine::Usb) {
     AwaitUsbAnswer(Recorder.MessDeadline, tel, {}, serve);
     arrived = Link.UsbAnswerMs;
-    if (Link.UsbAnswerFlag) check();
+    if (LineOfTry() != TryLine::Usb) NoteAdapterGone();  // pulled out while the answer was awaited
+    else if (Link.UsbAnswerFlag) check();
   } else if (ReceiveAnswer(*Drive().serial, Recorder.MessDeadline, tel) != Answer::None) {
     arrived = NowMs();
     check();
@@ -124,22 +132,32 @@ void Recording::serve() {
   watchMemory();
 }
 
+// Why SLOT's answer failed, naming the recorded parameter (SendBuf holds the last request of
+// another operation, not the recorder's).
+static std::string slotFailure(int slot) {
+  const uint8_t* tel = Recorder.MessTelegramme[static_cast<size_t>(std::clamp(slot, 1, 8))].data();
+  std::string m = CommErrorMessage(tel);
+  if (!(Link.CommStatus & kCommErrorAnswer)) m += "\r" + Texts(267) + "  " + std::to_string(TelegramParam(tel));
+  return m;
+}
+
 // A failed answer is no sample: nothing is stored or drawn for it, and the window is told once
 // that the drive does not answer, until it answers again.
-void Recording::answered(bool ok) {
+void Recording::answered(bool ok, int slot) {
   // A stop by the user may close the port under the answer's wait: no failure of the drive.
   if (!Recorder.MessungAktiv) return;
   // Nothing can come over a line that is gone: the recording ends here, saying why, instead of
   // polling the dead line.
-  if (!ok && (Link.CommStatus == kCommLineLost || Link.CommStatus == kCommPortClosed)) {
+  if (!ok && (Link.CommStatus == kCommLineLost || Link.CommStatus == kCommPortClosed ||
+              Link.CommStatus == kCommDeviceRemoved)) {
     Recorder.MessungAktiv = false;
     lineGone_ = true;
-    snap_.noAnswer = CommErrorMessage();
+    snap_.noAnswer = CommErrorMessage();  // the line, not a parameter, failed
     if (!Samples.empty()) breakTraces(Samples.items().back().Time);
     return;
   }
   if (ok == snap_.noAnswer.empty()) return;
-  snap_.noAnswer = ok ? std::string() : CommErrorMessage();
+  snap_.noAnswer = ok ? std::string() : slotFailure(slot);
   // Nothing is known of the time without answers: the traces do not bridge it.
   if (!ok && !Samples.empty()) breakTraces(Samples.items().back().Time);
 }
@@ -179,7 +197,7 @@ RecordingEnd Recording::run(const Show& show) {
   for (int s = 1; s <= n && !lineGone_; ++s) {
     SendMeasureTelegram(s);
     answerOk = ReceiveMeasureAnswer(s, serving);
-    answered(answerOk);
+    answered(answerOk, s);
     if (!answerOk) continue;
     for (size_t k = 1; k <= 8; ++k)
       if (Recorder.SlotMask[static_cast<size_t>(s)] & BitMask[k]) appendSample(static_cast<uint8_t>(k));
@@ -225,7 +243,7 @@ RecordingEnd Recording::run(const Show& show) {
     // The window follows by one step of 10 s a pass at most.
     if (!Samples.empty() && Samples.items().back().Time > snap_.window) snap_.window += 10;
     answerOk = ReceiveMeasureAnswer(s, serving);
-    answered(answerOk);
+    answered(answerOk, s);
     s = s % n + 1;
     serve();
   }

@@ -73,7 +73,7 @@ class Recording {
  private:
   // Hands the snapshot to the window, serves it once and notes a pause it caused.
   void serve();
-  void answered(bool ok);
+  void answered(bool ok, int slot);
   void breakTraces(double t);
   void watchMemory();
 

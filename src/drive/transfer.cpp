@@ -105,14 +105,16 @@ std::optional<int32_t> elementValue(int32_t answer, const TParamDesc& d) {
   return std::nullopt;
 }
 
-// Ends the drive's transfer state after a transfer that did not complete. The failure that
-// ended it stays in BusyFlag and CommStatus, so the caller goes on as the failure asks.
-void releaseFraming() {
+// Ends the drive's transfer state after a transfer that did not complete; false when the drive
+// did not take it. The failure that ended the transfer stays in BusyFlag and CommStatus, so the
+// caller goes on as the failure asks.
+bool releaseFraming() {
   const bool busy = Link.BusyFlag;
   const int32_t status = Link.CommStatus;
-  exchange(kCmdWritePara, kPnuTransfer, 0, 0);
+  const bool sent = exchange(kCmdWritePara, kPnuTransfer, 0, 0);
   Link.BusyFlag = busy;
   Link.CommStatus = status;
+  return sent;
 }
 
 // The user has already seen why the walk stopped (Cancel in the retry question, the window
@@ -239,7 +241,8 @@ void WriteAll() {
   } else {
     ShowCommError();
   }
-  if (!exchange(kCmdWritePara, kPnuTransfer, 0, kTransferStart)) ShowCommError();
+  const bool framed = exchange(kCmdWritePara, kPnuTransfer, 0, kTransferStart);
+  if (!framed) ShowCommError();
 
   // Start handshake: the drive confirms with its transfer bit.
   op().arm(LineScaledMs(5000, 8));
@@ -253,8 +256,10 @@ void WriteAll() {
   Link.TelegramCounter = 0;
   if (Link.TransferTimeout) message(joined(39, 40), mtError, mbOKOnly);
 
-  bool released = false;
+  bool released = false, walked = false;
+  std::string walkEnd;  // why the walk ended early; said once, with what that leaves in the drive
   if (!Link.BusyFlag && !Link.TransferTimeout) {
+    walked = true;
     int32_t saved1989 = 0;
     if (ParamSet.ValueListMode) {
       for (size_t i = 0; i < ParamSet.ValueList.size() && !Link.TransferTimeout && !Link.BusyFlag && !aborted();) {
@@ -298,13 +303,27 @@ void WriteAll() {
     }
     if (!Link.BusyFlag) WriteIndexedParas();
     if (Link.BusyFlag) {
-      reportWalkEnd();
+      // The user has already seen why after Cancel; the window closing needs no word.
+      if (Link.CommStatus != kCommCancelled) walkEnd = CommErrorMessage();
     } else {
       released = true;
       if (!exchange(kCmdWritePara, kPnuTransfer, 0, saved1989)) ShowCommError();
     }
   }
-  if (!released) releaseFraming();
+  if (!released) {
+    const bool releaseSent = releaseFraming();
+    // A walk that did not end leaves values of the set in the drive, the others as they were;
+    // and where the release did not reach it, the drive stays in its transfer state.
+    std::string left;
+    if (walked) left = Texts(651);
+    if (framed && !releaseSent) left += (left.empty() ? "" : "\r") + Texts(652);
+    if (!left.empty() && !op().cancelled()) {
+      if (!walkEnd.empty() && Drive().view.showError) Drive().view.showError(walkEnd + "\r\r" + left);
+      else message(left, mtWarning, mbOKOnly);
+    } else if (!walkEnd.empty()) {
+      ShowCommError();
+    }
+  }
   // Every way out from here gives the drive its own active set back.
   if (saved1401 != -1) exchange(kCmdWriteStore, kPnuActiveSet, 0, saved1401);
 

@@ -23,10 +23,11 @@ constexpr int kPollSliceMs = 10;  // how long one wait may block before the wind
 DriveLink::State& st() { return Drive().state; }
 RunningOperation& op() { return Drive().operation; }
 
-// A clock set back (another line's time) owes nothing either.
+// A clock set back (another line's time) owes nothing either. An owed answer of another kind
+// (a read's, before a write) is never taken for REQUEST's: it need not be waited for.
 bool owes(const uint8_t* request) {
   const int64_t now = NowMs();
-  return st().owed.live && st().owed.from <= now && now <= st().owed.until && SameEcho(st().owed.request.data(), request);
+  return st().owed.live && st().owed.from <= now && now <= st().owed.until && SameAnswer(st().owed.request.data(), request);
 }
 
 std::string hexByte(uint8_t b) {
@@ -56,8 +57,10 @@ void writeTrace(const std::string& line) {
 }
 
 void oneTry() {
+  const TryLine line = LineOfTry();
+  if (line == TryLine::AdapterGone) return NoteAdapterGone();  // nothing goes out
   if (Frame.DumpOn) writeTrace("\r\n" + TraceRequestLine(NowMs() - Link.StartTime));
-  if (Link.UsbMode && Drive().usb) UsbTransfer();
+  if (line == TryLine::Usb) UsbTransfer();
   else SerialTransfer();
 }
 
@@ -65,7 +68,8 @@ void runTries(int tries) {
   Link.BusyFlag = true;
   for (int k = 0; k < tries && Link.BusyFlag; ++k) {
     oneTry();
-    if (Link.CommStatus == kCommCancelled) break;  // the window is closing: no further try
+    // The window is closing, or the operation's adapter is gone: no further try.
+    if (Link.CommStatus == kCommCancelled || Link.CommStatus == kCommDeviceRemoved) break;
   }
 }
 
@@ -104,7 +108,31 @@ void ResetLink() {
   Drive().state = {};
   Drive().serial = &Drive().SerCom;
   Drive().usb = nullptr;
+  Drive().adapterName.clear();
+  Drive().lastAdapterName.clear();
   TSerial::MainThreadDispatcher = {};
+}
+
+void SetAdapter(UsbReportPort* port, const std::string& name) {
+  DriveLink& d = Drive();
+  d.usb = port;
+  ++d.adapterCount;
+  d.adapterName = port ? name : std::string();
+  if (port) d.lastAdapterName = name;
+  Link.UsbMode = port != nullptr;
+}
+
+TryLine LineOfTry() {
+  const RunningOperation::Line& l = op().line;
+  if (!l.bound) return Link.UsbMode && Drive().usb ? TryLine::Usb : TryLine::Com;
+  if (!l.usb) return TryLine::Com;
+  return Drive().usb && Drive().adapterCount == l.adapter ? TryLine::Usb : TryLine::AdapterGone;
+}
+
+void NoteAdapterGone() {
+  Link.CommStatus = kCommDeviceRemoved;
+  Link.BusyFlag = true;
+  st().removedAdapter = op().line.bound ? op().line.name : Drive().lastAdapterName;
 }
 
 void ReleasePort() {
@@ -113,7 +141,13 @@ void ReleasePort() {
 
 void OpenSerialPort() {
   op().noteLineUse();  // a reopen drops what the line held
-  if (!Link.UsbMode) {
+  // The outermost operation takes the line in use now, for its whole length; one nested in it,
+  // and a reopen of its own, go on the same line.
+  if (op().depth() >= 1 && !op().line.bound) {
+    const bool usb = Link.UsbMode && Drive().usb;
+    op().line = {true, usb, Drive().adapterCount, usb ? Drive().adapterName : std::string()};
+  }
+  if (!(op().line.bound ? op().line.usb : Link.UsbMode)) {
     TSerial& s = Drive().SerCom;
     if (s.Active()) s.SetActive(false);
     // A configured port that is not present leaves no port chosen, never the one used before.
@@ -148,6 +182,8 @@ void TransferRetry() {
     return;
   }
   if (Link.CommStatus == kCommCancelled) return;  // cut by the closing window: no question
+  // Retry and Ignore mean nothing on a line that is gone: the walk ends, and says why once.
+  if (LineGone()) return;
   ShowCommErrorRetry();
   if (Link.CommStatus != kCommRetry && Link.CommStatus != kCommCancelled) {
     Link.CommStatus = kCommRetriedDone;
@@ -177,7 +213,8 @@ void PrepareLine(ByteTransport& t, const uint8_t* request) {
     const auto keep = Link.RecvBuf;
     const int32_t status = Link.CommStatus;
     op().holdLine();
-    while (t.isOpen() && !op().cutsTry() && ReceiveFrame(t, st().owed.until) && !SameEcho(Link.RecvBuf.data(), request)) {}
+    while (t.isOpen() && !op().cutsTry() && ReceiveFrame(t, st().owed.until) &&
+           !(SameEcho(Link.RecvBuf.data(), request) && AnswerFits(Link.RecvBuf.data(), request))) {}
     Link.RecvBuf = keep;
     Link.CommStatus = status;
     st().owed.live = false;
@@ -269,7 +306,7 @@ Answer ReceiveAnswer(ByteTransport& t, int64_t deadline, const uint8_t* request)
       got = Answer::Match;
       break;
     }
-    if (st().owed.live && SameEcho(Link.RecvBuf.data(), st().owed.request.data())) st().owed.live = false;
+    if (st().owed.live && !StaleAnswer(st().owed.request.data())) st().owed.live = false;
     passedOver = Link.RecvBuf;
   }
   if (got == Answer::Match) {
@@ -284,6 +321,14 @@ Answer ReceiveAnswer(ByteTransport& t, int64_t deadline, const uint8_t* request)
   }
   st().repeatOfOwed = false;
   return got;
+}
+
+bool LineGone() {
+  const int32_t s = Link.CommStatus;
+  if (s == kCommDeviceRemoved || LineOfTry() == TryLine::AdapterGone) return true;
+  if (s != kCommLineLost && s != kCommPortClosed) return false;
+  // The serial line: gone while it stays closed or hung up (a port back again is asked about).
+  return LineOfTry() == TryLine::Com && LineGoneStatus(*Drive().serial) != 0;
 }
 
 void ForgetOwedAnswer() {
@@ -359,6 +404,8 @@ bool AwaitUsbAnswer(int64_t deadline, const uint8_t* request, EndsOn ends, const
   std::optional<std::array<uint8_t, 101>> passedOver;
   WaitFor answer;
   answer.done = [] { return Link.UsbAnswerFlag; };
+  // The adapter pulled out answers never: the try ends at once.
+  answer.stop = [] { return LineOfTry() != TryLine::Usb; };
   answer.ends = ends;
   answer.sliceMs = 1;
   answer.serve = pump;
@@ -393,6 +440,7 @@ void UsbTransfer() {
         Link.CommStatus = kCommCancelled;
         return;
       }
+      if (LineOfTry() != TryLine::Usb) return NoteAdapterGone();
       if (op().lineUsedByNested()) continue;
     }
     if (Link.UsbAnswerFlag) CheckAnswer(Recorder.MessungAktiv);
@@ -413,12 +461,14 @@ void HidDataReceived(const uint8_t* data, int size) {
   std::copy(data + 1, data + 1 + n + 2, Link.RecvBuf.begin());
 }
 
-std::string CommErrorMessage() {
+std::string CommErrorMessage(const uint8_t* request) {
   const int32_t st = Link.CommStatus;
   if (st == 0) return {};
   std::string m;
   if (st == kCommTimeout) m = "\r" + Texts(253) + "\r\r" + Texts(254);
   if (st == kCommLineLost) m = "\r" + Texts(550) + "\r\r" + Texts(254);
+  // The adapter the operation ran over was pulled out: it is named, the serial port is not.
+  if (st == kCommDeviceRemoved) m = "\r" + Texts(650) + (Drive().state.removedAdapter.empty() ? std::string() : "\r" + Drive().state.removedAdapter);
   if (st == kCommPortClosed) {
     m = "\r" + Texts(460);
     if (!Drive().SerCom.LastError().empty()) m += "\r" + Drive().SerCom.LastError();
@@ -442,7 +492,7 @@ std::string CommErrorMessage() {
       case 131: text = 265; break;
       default: text = 266; break;
     }
-    m = "\r" + Texts(text) + "\r" + Texts(267) + "  " + IntToText(TelegramParam(Link.SendBuf.data()));
+    m = "\r" + Texts(text) + "\r" + Texts(267) + "  " + IntToText(TelegramParam(request ? request : Link.SendBuf.data()));
   }
   return Texts(268) + m;
 }
@@ -451,6 +501,11 @@ void ShowCommError() {
   // A cancelled exchange (the user's Cancel, the window closing) needs no message: the user
   // knows why it stopped, and the status would only name a made-up error.
   if (Link.CommStatus == 0 || Link.CommStatus == kCommCancelled || !Drive().view.showError) return;
+  // Every step after a pull fails the same way; the operation says so once.
+  if (Link.CommStatus == kCommDeviceRemoved) {
+    if (op().line.goneSaid) return;
+    op().line.goneSaid = op().line.bound;
+  }
   Drive().view.showError(CommErrorMessage());
 }
 

@@ -23,6 +23,9 @@ struct DriveLink : WaitHost {
   TSerial SerCom;
   ByteTransport* serial = &SerCom;   // tests put the simulator here
   UsbReportPort* usb = nullptr;      // the adapter's device, while one is known
+  // Grows with every adapter handed to the link: an operation knows its adapter by it.
+  uint64_t adapterCount = 0;
+  std::string adapterName, lastAdapterName;  // the adapter in use, and the last one used
 
   // The answer to the last request whose try ended without it: it may still arrive, late, and
   // must not be taken for the answer to a later request that echoes the same parameter and index.
@@ -35,6 +38,7 @@ struct DriveLink : WaitHost {
   struct State {
     OwedAnswer owed;
     bool repeatOfOwed = false;  // the request on the line repeats the owed one byte for byte
+    std::string removedAdapter;  // the adapter a try found gone, as the message names it
     std::string tracePath = "Dump.txt";
     int traceOpenError = 0;  // errno of a failed open, reported at the first line
   } state;
@@ -52,15 +56,30 @@ void SetProgramDrive(DriveLink& (*program)());
 void ResetLink();
 
 // Prepares the link before an operation: reopens the COM port with the settings unless the
-// USB adapter is present; clears BusyFlag.
+// USB adapter is present; clears BusyFlag. The outermost operation's line is the one it opens
+// here: its tries go over it to its end.
 void OpenSerialPort();
+// The adapter NAME (nullptr: none) carries the operations opened from now on.
+void SetAdapter(UsbReportPort* port, const std::string& name);
+// Where a try goes: the running operation's line. An operation opened over an adapter that has
+// gone since (pulled out, or another one in its place) goes nowhere: it ends with the
+// device-removed status and never moves to the COM port or another adapter. Outside an
+// operation the adapter in use is taken while there is one.
+enum class TryLine { Com, Usb, AdapterGone };
+TryLine LineOfTry();
+// Sets the device-removed status (BusyFlag on) and notes the adapter to name.
+void NoteAdapterGone();
 // Closes the COM port at the end of an operation, unless an operation it runs inside goes on
 // with it.
 void ReleasePort();
 // One exchange with up to 2 tries.
 void Transfer();
 // One exchange with up to 5 tries and the Cancel / Retry / Ignore question on failure.
+// A line that is gone (the COM port closed or hung up, the operation's adapter pulled out)
+// ends it with BusyFlag and the line's status, without the question.
 void TransferRetry();
+// Whether the last exchange failed because its line is gone and is gone still.
+bool LineGone();
 // One try over one transport.
 void SerialTransfer();
 // The serial try's steps, shared with the recorder's own telegrams. PrepareLine, called just
@@ -101,8 +120,9 @@ bool SendUsbReport(const uint8_t* telegram, int count);
 // An input report of the adapter (the bytes after the report id).
 void HidDataReceived(const uint8_t* data, int size);
 
-// The communication-error message for the current CommStatus; empty for status 0.
-std::string CommErrorMessage();
+// The communication-error message for the current CommStatus; empty for status 0. An error
+// answer names the parameter of REQUEST (nullptr: the one in SendBuf).
+std::string CommErrorMessage(const uint8_t* request = nullptr);
 void ShowCommError();
 void ShowCommErrorRetry();
 

@@ -53,6 +53,7 @@ DriveOperation::~DriveOperation() {
   if (kind_ == OperationKind::Transfer) --op.transfers_;
   if (--op.depth_ > 0) return;
   op.cancelled_ = false;
+  op.line = {};  // the next operation opens the line in use then
   if (host.view.operationsEnded) host.view.operationsEnded();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "link/drive_view.h"
 
@@ -59,6 +60,18 @@ class RunningOperation {
 
   // Forgets everything but the operations still on the stack: they count themselves out.
   void reset();
+
+  // The line the outermost operation opened; it runs on it to its end, whatever comes or goes
+  // meanwhile: the COM port, or the one adapter it found in use (ADAPTER: the link's count of
+  // adapters handed to it then; NAME: how the messages call it).
+  struct Line {
+    bool bound = false;
+    bool usb = false;
+    uint64_t adapter = 0;
+    std::string name;
+    bool goneSaid = false;  // the user has been told the adapter is gone: once is enough
+  };
+  Line line;
 
  private:
   friend class DriveOperation;

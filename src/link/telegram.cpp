@@ -45,6 +45,30 @@ void BuildTelegram(std::array<uint8_t, 16>& buffer, uint8_t command, uint8_t add
 bool SameEcho(const uint8_t* a, const uint8_t* b) { return (a[3] & 0x0F) == (b[3] & 0x0F) && a[4] == b[4] && a[6] == b[6]; }
 
 namespace {
+// The answer codes the drive gives to a command code, as a set of bits; an error answer (7)
+// fits every command. Codes the program never sends take any answer.
+uint16_t answerCodes(uint8_t command) {
+  constexpr uint16_t error = 1u << kAnswerError;
+  switch (command) {
+    case kCmdReadPara >> 4: return error | 1u << kAnswerValue;
+    case kCmdWritePara >> 4: case 3: case kCmdEEWrite >> 4: case kCmdWriteStore >> 4:
+      return error | 1u << kAnswerValueWritten;
+    case kCmdReadDescription >> 4: return error | 1u << kAnswerDescription;
+    case kCmdFetchText >> 4: return error | 1u << kAnswerText | 1u << kAnswerValue;
+    default: return 0xFFFF;
+  }
+}
+}  // namespace
+
+bool AnswerFits(const uint8_t* answer, const uint8_t* request) {
+  return (answerCodes(TelegramCode(request)) >> TelegramCode(answer)) & 1u;
+}
+
+bool SameAnswer(const uint8_t* a, const uint8_t* b) {
+  return SameEcho(a, b) && (answerCodes(TelegramCode(a)) & answerCodes(TelegramCode(b)) & ~(1u << 7)) != 0;
+}
+
+namespace {
 bool wholeAnswer() {
   const auto& r = Link.RecvBuf;
   const int n = r[1];
@@ -52,7 +76,9 @@ bool wholeAnswer() {
 }
 }  // namespace
 
-bool StaleAnswer(const uint8_t* request) { return wholeAnswer() && !SameEcho(Link.RecvBuf.data(), request); }
+bool StaleAnswer(const uint8_t* request) {
+  return wholeAnswer() && !(SameEcho(Link.RecvBuf.data(), request) && AnswerFits(Link.RecvBuf.data(), request));
+}
 
 void CheckAnswer(bool recording) {
   const auto& r = Link.RecvBuf;
@@ -62,7 +88,9 @@ void CheckAnswer(bool recording) {
   } else {
     Link.CommStatus = kCommOk;
     if (TelegramCode(r.data()) == kAnswerError) Link.CommStatus |= kCommErrorAnswer;
-    if (!recording && !SameEcho(r.data(), Link.SendBuf.data())) Link.CommStatus |= kCommEcho;
+    // An answer of another kind (a read's late answer to a write) is no answer to this request.
+    if (!recording && !(SameEcho(r.data(), Link.SendBuf.data()) && AnswerFits(r.data(), Link.SendBuf.data())))
+      Link.CommStatus |= kCommEcho;
   }
   Link.BusyFlag = Link.CommStatus != kCommOk;
 }

@@ -21,6 +21,7 @@ enum : int32_t {
   kCommUsbWrite = 5,
   kCommPortClosed = 16,  // the COM port is not open: it could not be opened, or its device went
   kCommLineLost = 32,    // the line hung up or its device went away while it was open
+  kCommDeviceRemoved = 64,  // the USB adapter the operation ran over was pulled out
   kCommCancelled = 253,
   kCommRetriedDone = 254,
   kCommRetry = 255,
@@ -40,7 +41,9 @@ enum : uint8_t {
 
 // Answer codes: the high nibble of an answer's byte 3 (TelegramCode).
 enum : uint8_t {
+  kAnswerValue = 1,
   kAnswerValueWritten = 2,
+  kAnswerDescription = 4,
   kAnswerError = 7,
   kAnswerText = 15,
 };
@@ -65,7 +68,7 @@ void BuildTelegram(std::array<uint8_t, 16>& buffer, uint8_t command, uint8_t add
                    uint8_t index, int64_t value);
 
 // Judges Link.RecvBuf against Link.SendBuf; sets CommStatus and BusyFlag. While a recording
-// runs the echo of parameter and index is not compared.
+// runs the echo of parameter and index (and the answer's kind) is not compared.
 void CheckAnswer(bool recording);
 
 int32_t AnswerPWE();
@@ -73,8 +76,15 @@ std::string AnswerText();
 
 // True when telegrams A and B name the same parameter number and index (the answer's echo).
 bool SameEcho(const uint8_t* a, const uint8_t* b);
+// True when the answer code of ANSWER is one the drive gives to REQUEST's command: a read is
+// answered as read, a write as written, a description read as a description, a text read as a
+// text or (a parameter without one) as read; an error answer fits every request.
+bool AnswerFits(const uint8_t* answer, const uint8_t* request);
+// True when answers to A could be taken for answers to B: the same echo and answers of one kind.
+bool SameAnswer(const uint8_t* a, const uint8_t* b);
 // True when RecvBuf holds a whole answer (its BCC right) that names another parameter or index
-// than REQUEST: an answer to an earlier request, not to this one.
+// than REQUEST, or answers another kind of command: an answer to an earlier request, not to
+// this one.
 bool StaleAnswer(const uint8_t* request);
 
 // Parameter number and command code of a telegram.

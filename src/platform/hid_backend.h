@@ -38,6 +38,18 @@ class HidPort : public QObject, public UsbReportPort {
   void OnData(QByteArray data);
 };
 
+// Why the node of a device cannot be opened, as far as the node tells: the adapter's rule gives
+// its node to a group (a node left to root means the rule did not apply: it is not installed),
+// and a user outside that group, not at the seat, has no access.
+struct HidAccess {
+  enum Kind { Unknown, RuleMissing, NotInGroup };
+  Kind kind = Unknown;
+  std::string group;  // NotInGroup: the node's group
+  std::string user;   // NotInGroup: the user the program runs as
+};
+// The node at PATH as the user the program runs as finds it.
+HidAccess NodeAccess(const std::string& path);
+
 class HidBackend : public QObject {
   Q_OBJECT
  public:
@@ -47,6 +59,8 @@ class HidBackend : public QObject {
   virtual std::unique_ptr<HidPort> open(const HidDeviceInfo& info) = 0;
   // Why the last open failed, in the system's words; empty when it is not known.
   virtual std::string openError() const { return {}; }
+  // Why INFO's node cannot be opened (see HidAccess).
+  virtual HidAccess access(const HidDeviceInfo& info) const { return NodeAccess(info.path); }
 
  signals:
   // A HID device arrived or was removed.

@@ -333,6 +333,33 @@ TEST_F(TestPageFieldsTest, OnlyWholeNumbersInRangeAreSent) {
             (std::array<uint8_t, 4>{0x80, 0x00, 0x00, 0x00}));
 }
 
+// The drive answers a read only after its tries have ended; a write of the same parameter right
+// after it must not take the read's late answer for its own: it shows what the drive answered
+// to it, and goes out once.
+TEST_F(TestPageFieldsTest, ALateReadAnswerIsNotTakenForTheWriteAfterIt) {
+  TForm1& f = *Windows.Form1;
+  drive.addFault({.kind = sim::FaultKind::Late, .param = 302, .times = 1, .delayMs = 3000});
+  drive.setValue(302, 0, 1500);
+  f.w<QComboBox>("CB_PKW")->setCurrentIndex(0);
+  type("NIO_Para", "302");
+  type("NIO_Index", "0");
+  click(f.w<QPushButton>("BB_Send"));
+  ASSERT_EQ(prompts->messages.size(), 1u);  // the read failed: no answer in time
+  EXPECT_NE(prompts->messages[0].text.find(Texts(253)), std::string::npos) << prompts->messages[0].text;
+  prompts->messages.clear();
+  drive.clearRequests();
+
+  f.w<QComboBox>("CB_PKW")->setCurrentIndex(1);
+  type("NIO_Wert", "777");
+  click(f.w<QPushButton>("BB_Send"));
+  EXPECT_TRUE(prompts->messages.empty()) << prompts->messages[0].text;
+  EXPECT_EQ(f.w<QLabel>("Lab_res")->text().toStdString(), Texts(296));  // written, not read
+  EXPECT_EQ(f.w<TNumIO>("NIO_WE")->value(), 777);
+  ASSERT_EQ(drive.requests().size(), 1u);
+  EXPECT_EQ(drive.requests()[0].code, 2);
+  EXPECT_EQ(drive.value(302), 777);
+}
+
 // A long text answer is shown whole in its field, every byte visible, and the window keeps its
 // size.
 TEST_F(TestPageFieldsTest, ATextAnswerShowsEveryByteAndLeavesTheWindowAsItIs) {

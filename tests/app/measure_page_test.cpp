@@ -144,6 +144,53 @@ TEST_F(MeasurePageTest, RecordingOnTheSimulator) {
   EXPECT_EQ(f.chart()->x(9)->range(), f.chart()->x(1)->range());
 }
 
+// A recording over the adapter, after an operation on the COM port: pulled out, the adapter ends
+// the recording with its own message, the samples so far are kept, and not one telegram goes to
+// the drive at the COM port.
+TEST_F(MeasurePageTest, APulledAdapterEndsTheRecordingOnItsOwnLine) {
+  TForm1& f = open();
+  LiveDrive live;
+  sim::DriveSim& comDrive = live.drive;
+  sim::DriveSim usbDrive(sim::DriveModel::Standard);
+  comDrive.setValue(1612, 0, 3000);
+  usbDrive.setValue(1612, 0, 6000);
+  f.w<QComboBox>("CB_PKW")->setCurrentIndex(0);  // a single telegram on the COM port first
+  f.w<TNumIO>("NIO_Para")->setValue(1612);
+  f.BB_SendClick();
+  ASSERT_EQ(f.w<TNumIO>("NIO_WE")->value(), 3000);
+  sim::SimUsbAdapter& adapter = hid.plug(usbDrive, "ORVANTA DRIVES", "A17");
+  ASSERT_TRUE(Link.UsbMode);
+  comDrive.clearRequests();
+  prompts->messages.clear();
+
+  f.w<QComboBox>("CB_A1")->setCurrentIndex(7);  // 1612 DC link voltage
+  f.w<QCheckBox>("CBA1")->click();
+  QTimer tick;
+  tick.setInterval(0);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    comDrive.advanceMs(50);
+    if (usbDrive.requests().size() == 6 && adapter.plugged) hid.unplug(adapter);
+  });
+  tick.start();
+  f.w<QPushButton>("BB_Mess")->click();
+  tick.stop();
+
+  EXPECT_FALSE(Recorder.MessungAktiv);
+  EXPECT_FALSE(f.w<QPushButton>("BB_Mess")->isChecked());
+  EXPECT_TRUE(comDrive.requests().empty()) << comDrive.requests().size() << " telegrams to the COM drive";
+  ASSERT_GE(Samples.size(), 5u);
+  const double usbValue = Samples.items().front().Value;
+  for (const TMessPunkt& p : Samples.items()) EXPECT_EQ(p.Value, usbValue) << "a sample from another drive";
+  EXPECT_TRUE(Recorder.DatenVorhanden);
+  // Said once, naming the adapter; the chart keeps the reason it ended.
+  ASSERT_EQ(prompts->messages.size(), 1u);
+  const std::string& m = prompts->messages[0].text;
+  EXPECT_NE(m.find(Texts(650)), std::string::npos) << m;
+  EXPECT_NE(m.find("Serial=A17"), std::string::npos) << m;
+  EXPECT_EQ(m.find(Texts(460)), std::string::npos) << m;
+  EXPECT_TRUE(f.chart()->notice().contains("Serial=A17")) << f.chart()->notice().toStdString();
+}
+
 TEST_F(MeasurePageTest, SaveAskBeforeOverwriteAndLoadIntoFileMode) {
   TForm1& f = open();
   f.w<QComboBox>("CB_A1")->setCurrentIndex(2);  // 1614, two decimals

@@ -2,6 +2,7 @@
 // page through it with the simulator behind, and the answers it spoils.
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "fixtures/app_fixture.h"
 #include "fixtures/sim_link.h"
+#include "app/windows.h"
 #include "model/language.h"
 #include "platform/widgets.h"
 
@@ -171,25 +173,165 @@ TEST_F(UsbAdapterTest, SpoiltAnswersAndAFailedWriteFailTheExchange) {
   EXPECT_TRUE(comDrive->requests().empty());
 }
 
-TEST_F(UsbAdapterTest, OnlyTheAdapterInUseAnswers) {
+// With two adapters plugged in, the one in use stays in use and is named on the USB label; the
+// second is named once and not opened. Pulled out during an operation, the first ends it with
+// its own message, never moving it to the second; the second carries the next operation, which
+// is said once, and an answer the first still had on its way never reaches it.
+TEST_F(UsbAdapterTest, ASecondAdapterIsNamedAndWaitsUntilTheFirstIsGone) {
+  TForm1& f = *Windows.Form1;
+  DriveSim secondDrive(DriveModel::Standard, work.file("RX745_Standard.RXV"));
+  secondDrive.setValue(1920, 0, 4321);
   sim::SimUsbAdapter& first = hid.plug(*usbDrive, "ORVANTA DRIVES", "1");
-  // An answer the first adapter still has on its way when a second one is plugged in.
-  first.sendReport(sim::UsbInputReport(sim::EncodeValueAnswer(1, sim::kAnswerValueRead, 1920, 0, 99), 1));
-  sim::SimUsbAdapter& second = hid.plug(*usbDrive, "ORVANTA DRIVES", "2");
-  EXPECT_FALSE(first.isOpen());
-  EXPECT_TRUE(second.isOpen());
+  sim::SimUsbAdapter& second = hid.plug(secondDrive, "ORVANTA DRIVES", "2");
+  EXPECT_TRUE(first.isOpen());
+  EXPECT_FALSE(second.isOpen());
+  const QString tip = f.w<QWidget>("FX_USB")->toolTip();
+  EXPECT_TRUE(tip.contains(QString::fromStdString(Texts(653))) && tip.contains("Serial=1")) << tip.toStdString();
+  EXPECT_FALSE(tip.contains("Serial=2")) << tip.toStdString();
+  ASSERT_EQ(prompts->messages.size(), 1u);
+  const std::string& named = prompts->messages[0].text;
+  EXPECT_EQ(named.rfind(Texts(654) + "\r", 0), 0u) << named;
+  EXPECT_LT(named.find("Serial=2"), named.find("Serial=1")) << named;  // the second, then the one in use
+  hid.plug(*usbDrive, "Some Keyboard", "", false);  // another device comes: nothing said again
+  EXPECT_EQ(prompts->messages.size(), 1u);
+  EXPECT_TRUE(first.isOpen());
+  send(0, 1920);
+  EXPECT_EQ(shownValue(), 1234);
+  prompts->messages.clear();
 
-  // The exchange itself, so that nothing is pumped before the try waits for its answer.
-  usbDrive->addFault({.kind = FaultKind::NoAnswer, .times = 2});
-  OpenSerialPort();
-  BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
-  Transfer();
-  EXPECT_EQ(Link.CommStatus, kCommTimeout);
-  EXPECT_EQ(second.writes, 2);
-  Transfer();
-  EXPECT_FALSE(Link.BusyFlag);
-  EXPECT_EQ(AnswerPWE(), 1234);
-  EXPECT_EQ(first.writes, 0);
+  // Read all over the first; it is pulled out after its third telegram, with an answer of its
+  // own still on the way.
+  int telegrams = 0;
+  const auto bars = Drive().view.telegramDone;
+  Drive().view.telegramDone = [&] {
+    if (bars) bars();
+    if (++telegrams != 3) return;
+    first.sendReport(sim::UsbInputReport(sim::EncodeValueAnswer(1, sim::kAnswerValueRead, 1920, 0, 99), 1));
+    hid.unplug(first);
+  };
+  f.BB_ReadallClick();
+  Drive().view.telegramDone = bars;
+  EXPECT_GE(telegrams, 3);  // the ones after went nowhere:
+  EXPECT_TRUE(secondDrive.requests().empty());
+  EXPECT_TRUE(comDrive->requests().empty());
+  std::vector<std::string> texts;
+  for (const auto& m : prompts->messages) texts.push_back(m.text);
+  ASSERT_GE(texts.size(), 2u) << ::testing::PrintToString(texts);
+  EXPECT_EQ(texts.front().rfind(Texts(268) + "\r" + Texts(650) + "\r", 0), 0u) << texts.front();
+  EXPECT_NE(texts.front().find("Serial=1"), std::string::npos) << texts.front();
+  // The change to the second adapter is said once, after the operation.
+  EXPECT_EQ(texts.back().rfind(Texts(655) + "\r", 0), 0u) << texts.back();
+  EXPECT_NE(texts.back().find("Serial=2"), std::string::npos) << texts.back();
+  EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.find(Texts(655)) != std::string::npos; }), 1);
+  EXPECT_TRUE(second.isOpen());
+  EXPECT_TRUE(f.w<QWidget>("FX_USB")->toolTip().contains("Serial=2"));
+
+  prompts->messages.clear();
+  send(0, 1920);
+  EXPECT_EQ(shownValue(), 4321);
+  EXPECT_EQ(first.writes, 4);  // the single telegram and read all's three
+  EXPECT_TRUE(prompts->messages.empty()) << prompts->messages[0].text;
+}
+
+// Plugged in while an operation runs on the COM port: the operation ends there, on the drive it
+// began with; the adapter carries the next one.
+TEST_F(UsbAdapterTest, AnAdapterPluggedInDuringAnOperationWaitsForTheNext) {
+  TForm1& f = *Windows.Form1;
+  comDrive->setValue(1920, 0, 1234);  // a speed limit the set's other speeds fit under
+  usbDrive->setValue(302, 0, 222);
+  int telegrams = 0;
+  sim::SimUsbAdapter* adapter = nullptr;
+  const auto bars = Drive().view.telegramDone;
+  Drive().view.telegramDone = [&] {
+    if (bars) bars();
+    if (++telegrams == 3) adapter = &hid.plug(*usbDrive, "ORVANTA DRIVES", "A17");
+  };
+  f.BB_ReadallClick();
+  Drive().view.telegramDone = bars;
+  ASSERT_NE(adapter, nullptr);
+  EXPECT_TRUE(Link.UsbMode);
+  EXPECT_EQ(adapter->writes, 0);
+  EXPECT_EQ(comDrive->requests().size(), static_cast<size_t>(telegrams));
+  EXPECT_TRUE(prompts->messages.empty()) << prompts->messages[0].text;
+  send(0, 302);
+  EXPECT_EQ(shownValue(), 222);
+  EXPECT_EQ(adapter->writes, 1);
+}
+
+// Pulled out in the middle of write all: no question on a line that is gone, no try on the COM
+// port; one message names the adapter and what the drive is left with.
+TEST_F(UsbAdapterTest, AnAdapterPulledInWriteAllEndsItWithOneMessage) {
+  TForm1& f = *Windows.Form1;
+  sim::SimUsbAdapter& adapter = hid.plug(*usbDrive, "ORVANTA DRIVES", "A17");
+  int telegrams = 0;
+  const auto bars = Drive().view.telegramDone;
+  Drive().view.telegramDone = [&] {
+    if (bars) bars();
+    if (++telegrams == 12) hid.unplug(adapter);  // in the walk over the values
+  };
+  f.BB_WriteallClick();
+  Drive().view.telegramDone = bars;
+  ASSERT_GE(telegrams, 12);
+  EXPECT_TRUE(comDrive->requests().empty());
+  std::string all;
+  for (const auto& shown : prompts->messages) all += "\n" + shown.text;
+  ASSERT_EQ(prompts->messages.size(), 1u) << all;
+  const std::string& m = prompts->messages[0].text;
+  for (int text : {650, 651, 652}) EXPECT_NE(m.find(Texts(text)), std::string::npos) << text << ": " << m;
+  EXPECT_NE(m.find("Serial=A17"), std::string::npos) << m;
+  EXPECT_EQ(usbDrive->value(1989), 256);  // as the message says: the release could not reach it
+}
+
+// An adapter the user may not open, plugged in before the program starts: reported once start-up
+// has loaded the window's language, with the remedy its node tells of.
+class AdapterAtStartTest : public test::AppFixture {};
+
+TEST_F(AdapterAtStartTest, ALockedAdapterIsReportedInTheWindowsLanguageWithItsRemedy) {
+  const std::string master = work.file("RX745_Standard.RXV");
+  std::filesystem::copy_file(test::DataFolder() + "/RX745_Standard.RXV", master);
+  DriveSim drive(DriveModel::Standard, master);
+  const struct {
+    const char* name;
+    HidAccess access;
+    int remedy;  // 0: none known
+    std::string command;
+  } cases[] = {
+      {"not in the group", {HidAccess::NotInGroup, "plugdev", "visitor"}, 657, "sudo adduser visitor plugdev"},
+      {"no rule", {HidAccess::RuleMissing, "", ""}, 656, "/etc/udev/rules.d/"},
+      {"not known", {}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeSettings("[GLOBAL]\r\nSprache=0\r\nMaster=RX745_Standard.RXV\r\n");
+    sim::SimUsbAdapter& locked = hid.plug(drive, "ORVANTA DRIVES", "A17", false);
+    locked.access = c.access;
+    // As the program starts: the window shown, its first activation queued after the device
+    // check its creation queued.
+    CreateWindows({"prog"});
+    Windows.Form1->show();
+    QTimer::singleShot(0, Windows.Form1, [] { Windows.Form1->FormActivate(); });
+    for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
+    std::vector<std::string> locks;
+    for (const auto& m : prompts->messages)
+      if (m.text.find("A17") != std::string::npos) locks.push_back(m.text);
+    ASSERT_EQ(locks.size(), 1u);
+    const std::string& m = locks[0];
+    ASSERT_NE(Texts(463).find("Zugriffsrechte"), std::string::npos);  // German, as the settings say
+    EXPECT_EQ(m.rfind(Texts(463) + "\r", 0), 0u) << m;
+    EXPECT_NE(m.find(locked.info.path), std::string::npos) << m;
+    if (c.remedy) {
+      EXPECT_NE(m.find(Texts(c.remedy)), std::string::npos) << m;
+      EXPECT_NE(m.find(c.command), std::string::npos) << m;
+    } else {
+      EXPECT_EQ(m.find("sudo"), std::string::npos) << m;
+    }
+    if (c.access.kind == HidAccess::NotInGroup) {
+      EXPECT_NE(m.find(Texts(658)), std::string::npos) << m;
+    }
+    hid.unplug(locked);
+    finish();
+    prompts->messages.clear();
+  }
 }
 
 }  // namespace

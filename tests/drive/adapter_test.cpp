@@ -93,6 +93,29 @@ TEST(AdapterChoiceTest, TheLastOfTheMakersThatOpensIsUsed) {
   }
 }
 
+// The adapter in use stays while it is listed, whatever else comes: nothing is opened, and the
+// maker's other devices are listed as waiting. Once it is gone, the choice is made anew.
+TEST(AdapterChoiceTest, TheAdapterInUseStaysWhileItIsListed) {
+  FakeHid hid;
+  hid.devices = {device("a", "ORVANTA DRIVES"), device("k", "Keyboard"), device("b", "Orvanta Drives")};
+  AdapterChoice kept = ChooseAdapter(hid, "a");
+  EXPECT_TRUE(kept.kept);
+  EXPECT_EQ(kept.adapter, nullptr);
+  EXPECT_TRUE(hid.opened.empty());
+  ASSERT_TRUE(kept.chosen);
+  EXPECT_EQ(kept.chosen->path, "a");
+  ASSERT_EQ(kept.others.size(), 1u);
+  EXPECT_EQ(kept.others[0].path, "b");
+
+  hid.devices.erase(hid.devices.begin());  // "a" pulled out
+  AdapterChoice next = ChooseAdapter(hid, "a");
+  EXPECT_FALSE(next.kept);
+  ASSERT_NE(next.adapter, nullptr);
+  EXPECT_EQ(next.chosen->path, "b");
+  EXPECT_TRUE(next.others.empty());
+  EXPECT_EQ(hid.opened, std::vector<std::string>{"b"});
+}
+
 TEST(AdapterChoiceTest, TheAdapterInUseCarriesTheExchange) {
   FakePort port("a");
   UseAdapter(&port);

@@ -302,7 +302,7 @@ TEST_F(RecordingTest, SilentDriveStoresNothingAndSaysSoOnce) {
   EXPECT_GT(times[3], 0.1 + 3 * CfgRec.Timeout / 1000.0);
   for (const TMessPunkt& p : Samples.items()) EXPECT_GT(p.Value, 500);  // no made-up zero among them
   Link.CommStatus = kCommTimeout;
-  EXPECT_EQ(notices(), (std::vector<std::string>{"", CommErrorMessage(), ""}));
+  EXPECT_EQ(notices(), (std::vector<std::string>{"", CommErrorMessage() + "\r" + Texts(267) + "  1612", ""}));
   EXPECT_EQ(recording.gaps(), (std::vector<double>{0.1}));
 }
 
@@ -317,8 +317,24 @@ TEST_F(RecordingTest, DriveThatNeverAnswers) {
   EXPECT_EQ(recording.snapshot().traced, (std::array<bool, 9>{}));
   EXPECT_NE(recording.snapshot().noAnswer.find(Texts(253)), std::string::npos);
   Link.CommStatus = kCommTimeout;
-  EXPECT_EQ(notices(), (std::vector<std::string>{CommErrorMessage()}));  // from the first pass on, once
+  // From the first pass on, once, naming the first recorded parameter that failed.
+  EXPECT_EQ(notices(), (std::vector<std::string>{CommErrorMessage() + "\r" + Texts(267) + "  1612"}));
   EXPECT_FALSE(Recorder.DatenVorhanden);
+}
+
+// The drive refuses a recorded parameter: the notice names that parameter, not the one of
+// whatever request another operation left behind.
+TEST_F(RecordingTest, AnErrorAnswerNamesTheRecordedParameter) {
+  activate({1, 1612, 1});
+  BuildSendTelegram(kCmdReadPara, 1, 0, 0, 0);  // left by another operation
+  sim.addFault({.kind = FaultKind::ErrorAnswer, .param = 1612, .times = 0});
+  stopAfterPasses = 2;
+  record();
+  ASSERT_FALSE(notices().empty());
+  const std::string n = notices().back();
+  ASSERT_GE(n.size(), 6u);
+  EXPECT_EQ(n.substr(n.size() - 6), "  1612") << n;
+  EXPECT_EQ(n.find("  0"), std::string::npos) << n;
 }
 
 // Nothing can come over a line that is gone: the recording ends at its first failed answer,

@@ -429,7 +429,7 @@ TEST_F(TransferPtyTest, WriteAllGivesBack1401AndEndsTheFramingOnEveryWayOut) {
       {"start handshake read fails", {.kind = FaultKind::BadBcc, .param = 1992, .times = 4}, {}, false},
       {"element not confirmed", {.kind = FaultKind::WrongEcho, .param = 1978, .times = 0}, {}, false},
       {"partial answer", {.kind = FaultKind::Partial, .param = 302, .times = 5}, {mrCancel}, true},
-      {"hang-up in the walk", {.kind = FaultKind::HangUp, .param = 302}, {mrCancel}, true, true},
+      {"hang-up in the walk", {.kind = FaultKind::HangUp, .param = 302}, {mrCancel}, false, true},
   };
   for (const Case& c : cases) {
     start();
@@ -453,6 +453,45 @@ TEST_F(TransferPtyTest, WriteAllGivesBack1401AndEndsTheFramingOnEveryWayOut) {
     }
     TearDown();
   }
+}
+
+// The line lost in the walk: no Cancel / Retry / Ignore question on a line that is gone, one
+// message that says why and what the drive is left with, and no value sent after it.
+TEST_F(TransferPtyTest, ALineLostInTheWalkEndsWriteAllWithOneMessage) {
+  start();
+  drive([](DriveSim& s) {
+    s.addFault({.kind = FaultKind::HangUp, .param = 302});
+    return 0;
+  });
+  int questions = 0;
+  Drive().view.askRetry = [&questions](const std::string&) { return ++questions, mrIgnore; };
+  WriteAll();
+  EXPECT_EQ(questions, 0);
+  ASSERT_EQ(errors.size(), 1u) << errors.back();
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  const std::string& m = errors[0];
+  for (int text : {268, 550, 651, 652}) EXPECT_NE(m.find("T" + std::to_string(text)), std::string::npos) << text << ": " << m;
+  EXPECT_TRUE(uiEnabled);
+  EXPECT_FALSE(Drive().SerCom.Active());
+  EXPECT_FALSE(Drive().operation.transferRunning());
+  const auto log = requests();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().number, 302);  // the hang-up came with it: nothing after
+}
+
+// Cancel in the retry question ends the walk: the user is told what the drive holds now.
+TEST_F(TransferPtyTest, ACancelledWriteAllSaysTheDriveMayHoldAPartlyWrittenSet) {
+  start();
+  drive([](DriveSim& s) {
+    s.addFault({.kind = FaultKind::BadBcc, .param = 302, .times = 5});
+    return 0;
+  });
+  retryAnswers = {mrCancel};
+  WriteAll();
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "T651");  // the release went through: the drive left its transfer state
+  EXPECT_EQ(drive([](DriveSim& s) { return s.value(1989); }), 0);
 }
 
 TEST_F(TransferPtyTest, NeitherRunsWithoutASet) {
@@ -492,7 +531,7 @@ TEST_F(TransferPtyTest, WatchdogsEndTheWaits) {
        [](sim::PtyDriveThread& t) {
          Drive().view.setProgressMax = [&t](int) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); };
        },
-       WriteAll, "", "T268\rT256"},
+       WriteAll, "", "T268\rT256\r\rT651"},  // and what that leaves in the drive
       {"write all: drive never ends storing",
        [restartTransfer](sim::PtyDriveThread& t) {
          Drive().view.setStatusText = [&t, restartTransfer](int n) {

@@ -65,6 +65,32 @@ TEST(Telegram, AnswerCheckTable) {
   EXPECT_EQ(Link.CommStatus, 2);
 }
 
+// The answer's code must fit the request's command: a read is answered as read, a write as
+// written, a description as a description, a text read as a text or a value; an error answer
+// fits all. Another kind with the right echo is a wrong answer, and stale on the line.
+TEST(Telegram, TheAnswersKindMustFitTheRequest) {
+  ResetGlobals();
+  const struct { uint8_t command; uint8_t code; bool fits; } cases[] = {
+      {kCmdReadPara, 1, true},       {kCmdReadPara, 2, false},       {kCmdReadPara, 15, false},
+      {kCmdReadPara, 7, true},       {kCmdWritePara, 2, true},       {kCmdWritePara, 1, false},
+      {kCmdEEWrite, 2, true},        {kCmdEEWrite, 1, false},        {kCmdWriteStore, 2, true},
+      {kCmdWriteStore, 14, false},   {kCmdReadDescription, 4, true}, {kCmdReadDescription, 1, false},
+      {kCmdFetchText, 15, true},     {kCmdFetchText, 1, true},       {kCmdFetchText, 2, false},
+      {kCmdWriteStore, 7, true},
+  };
+  for (const auto& c : cases) {
+    BuildSendTelegram(c.command, 1, 120, 0, 7);
+    answer({2, 14, 1, static_cast<uint8_t>(c.code << 4), 120, 0, 0, 0, 0, 5, 0xDC, 0, 0, 0, 0});
+    CheckAnswer(false);
+    const int32_t want = (c.fits ? 0 : kCommEcho) | (c.code == 7 ? kCommErrorAnswer : 0);
+    EXPECT_EQ(Link.CommStatus, want) << int(c.command >> 4) << " answered " << int(c.code);
+    EXPECT_EQ(StaleAnswer(Link.SendBuf.data()), !c.fits) << int(c.command >> 4) << " answered " << int(c.code);
+    EXPECT_EQ(AnswerFits(Link.RecvBuf.data(), Link.SendBuf.data()), c.fits);
+    CheckAnswer(true);  // the recorder's own telegrams are all reads: it checks them itself
+    EXPECT_EQ(Link.CommStatus, c.code == 7 ? kCommErrorAnswer : 0);
+  }
+}
+
 TEST(Telegram, AnswerReaders) {
   ResetGlobals();
   answer({2, 14, 1, 0x17, 0xC8, 0, 0, 0xFF, 0xFF, 0xFF, 0xFE, 0, 0, 0, 0});

@@ -40,7 +40,9 @@ mkdir -p /tmp/.X11-unix && chmod 1777 /tmp /tmp/.X11-unix
 modules="/usr/lib/modules/$(uname -r)"
 mkdir -p "$modules" && mount --bind "$vesk_modules" "$modules"
 mount -t configfs configfs /sys/kernel/config 2>/dev/null || { modprobe configfs && mount -t configfs configfs /sys/kernel/config; }
-for m in dummy_hcd libcomposite usb_f_hid usbhid hid_generic; do modprobe "$m" || fail "module $m"; done
+# Two device controllers: two adapters can be plugged at once.
+modprobe dummy_hcd num=2 || fail "module dummy_hcd"
+for m in libcomposite usb_f_hid usbhid hid_generic; do modprobe "$m" || fail "module $m"; done
 
 # udev with the adapter's rule, as a system with the program installed has it.
 mkdir -p /etc/udev/rules.d
@@ -49,28 +51,35 @@ cp "$source_dir/udev/70-orvanta-kembarune.rules" /etc/udev/rules.d/
 udevadm trigger --action=add >/dev/null 2>&1
 udevadm settle --timeout=30
 
-# The adapter: vendor-defined, numbered reports, input report 1 and output report 4 of 64
-# bytes each, the drive maker's name as its manufacturer text.
-g=/sys/kernel/config/usb_gadget/adapter
-mkdir "$g" || fail "no USB gadget support"
-echo 0x1234 > "$g/idVendor"
-echo 0x0745 > "$g/idProduct"
-mkdir "$g/strings/0x409"
-echo "ORVANTA DRIVES" > "$g/strings/0x409/manufacturer"
-echo "USB Adapter" > "$g/strings/0x409/product"
-echo "A17" > "$g/strings/0x409/serialnumber"
-mkdir "$g/functions/hid.usb0"
-echo 0 > "$g/functions/hid.usb0/protocol"
-echo 0 > "$g/functions/hid.usb0/subclass"
-echo 65 > "$g/functions/hid.usb0/report_length"
-printf '\x06\x00\xff\x09\x01\xa1\x01'\
+# The adapters: vendor-defined, numbered reports, input report 1 and output report 4 of 64
+# bytes each, the drive maker's name as their manufacturer text; told apart by their serial
+# numbers. The first one's node on this side is /dev/hidg0, the second one's /dev/hidg1.
+make_adapter() {  # GADGET SERIAL
+  local g="$1"
+  mkdir "$g" || fail "no USB gadget support"
+  echo 0x1234 > "$g/idVendor"
+  echo 0x0745 > "$g/idProduct"
+  mkdir "$g/strings/0x409"
+  echo "ORVANTA DRIVES" > "$g/strings/0x409/manufacturer"
+  echo "USB Adapter" > "$g/strings/0x409/product"
+  echo "$2" > "$g/strings/0x409/serialnumber"
+  mkdir "$g/functions/hid.usb0"
+  echo 0 > "$g/functions/hid.usb0/protocol"
+  echo 0 > "$g/functions/hid.usb0/subclass"
+  echo 65 > "$g/functions/hid.usb0/report_length"
+  printf '\x06\x00\xff\x09\x01\xa1\x01'\
 '\x85\x01\x09\x01\x15\x00\x26\xff\x00\x75\x08\x95\x40\x81\x02'\
 '\x85\x04\x09\x02\x15\x00\x26\xff\x00\x75\x08\x95\x40\x91\x02\xc0' > "$g/functions/hid.usb0/report_desc"
-mkdir "$g/configs/c.1"
-echo 100 > "$g/configs/c.1/MaxPower"
-ln -s "$g/functions/hid.usb0" "$g/configs/c.1/"
-udc="$(ls /sys/class/udc | head -n1)"
-[ -n "$udc" ] || fail "no USB device controller"
+  mkdir "$g/configs/c.1"
+  echo 100 > "$g/configs/c.1/MaxPower"
+  ln -s "$g/functions/hid.usb0" "$g/configs/c.1/"
+}
+g=/sys/kernel/config/usb_gadget/adapter
+g2=/sys/kernel/config/usb_gadget/adapter2
+make_adapter "$g" A17
+make_adapter "$g2" B42
+udcs=($(ls /sys/class/udc))  # no /dev/fd here for a process substitution
+[ "${#udcs[@]}" -ge 2 ] || fail "fewer than two USB device controllers: ${udcs[*]}"
 
 # Two users: one in plugdev, whom the rule gives the adapter, and one without.
 echo "tech:x:4101:4101:Technician:/tmp:/bin/sh" >> /etc/passwd
@@ -85,7 +94,8 @@ status=0
 for run in tech:AdapterInUse visitor:AdapterLocked; do
   user="${run%%:*}"
   echo "guest: the checks as $user"
-  timeout --kill-after=5 130 "$checks" --user "$user" --gadget "$g/UDC" --udc "$udc" "${args[@]:2}" --gtest_filter="${run#*:}.*" \
+  timeout --kill-after=5 170 "$checks" --user "$user" --gadget "$g/UDC" --udc "${udcs[0]}" \
+    --gadget2 "$g2/UDC" --udc2 "${udcs[1]}" --hidg2 /dev/hidg1 "${args[@]:2}" --gtest_filter="${run#*:}.*" \
     > "$out/checks-$user.log" 2>&1
   rc=$?
   echo "guest: as $user: status $rc after $(cut -d' ' -f1 /proc/uptime)s"

@@ -13,6 +13,9 @@ mkdir -p "$2"
 kdir="$(realpath -m "$1")" work="$(realpath "$2")" stage2="$(realpath "$3")"
 shift 3
 limit="${VESK_VM_LIMIT:-300}"  # seconds the machine may run at most
+# A named processor without AVX: under QEMU 7.2's emulation of the newest features (-cpu max)
+# Qt's AVX2 drawing code faults, and a check that paints the chart would crash for that alone.
+cpu="${VESK_VM_CPU:-Nehalem}"
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 is not installed (tools/setup.sh installs it)"
@@ -49,7 +52,7 @@ echo "booting the test machine (kernel $version, at most ${limit}s)"
 start=$SECONDS
 # Software emulation only: a KVM device here may be of a kind that does not boot this kernel.
 timeout --kill-after=10 "$limit" qemu-system-x86_64 \
-  -accel tcg,thread=multi -cpu max -smp 2 -m 1536 \
+  -accel tcg,thread=multi -cpu "$cpu" -smp 2 -m 1536 \
   -nodefaults -no-reboot -display none -serial "file:$out/console.log" \
   -kernel "$kernel" -initrd "$initrd" \
   -append "console=ttyS0 panic=-1 loglevel=4 rdinit=/init vesk_stage2=$stage2 vesk_modules=$modules" \

@@ -10,11 +10,17 @@
 // as USER:
 //
 //   usb-guest-checks --user USER --gadget UDC_FILE --udc UDC --hidg NODE --drive-sim PROGRAM
-//                    [gtest options]
+//                    [--gadget2 UDC_FILE --udc2 UDC --hidg2 NODE] [gtest options]
+//
+// The second gadget, when given, is a second adapter (serial B42) with a drive of its own.
 //
 // Every step has a time limit: a step that hangs ends the program with a line that names it.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -38,6 +44,8 @@
 #include <sstream>
 #include <thread>
 
+#include "app/measure_chart.h"
+#include "app/windows.h"
 #include "fixtures/app_fixture.h"
 #include "link/com_manager.h"
 #include "link/exchange.h"
@@ -52,12 +60,17 @@ namespace vesk {
 namespace {
 
 constexpr const char* kAdapterSerial = "A17";
+constexpr const char* kSecondSerial = "B42";
 constexpr int kUsbValue = 1234;  // 1920 on the drive behind the adapter
 constexpr int kComValue = 555;   // 1920 on the drive at the COM port
+constexpr int kSecondValue = 2345;  // 1920 on the drive behind the second adapter
 constexpr int kUsbValue302 = 222;
+// 1612, the DC link voltage the recording samples, on each drive.
+constexpr int kUsbVoltage = 6000;
+constexpr int kComVoltage = 3000;
 
 struct Options {
-  std::string user, gadget, udc, hidg, driveSim;
+  std::string user, gadget, udc, hidg, driveSim, gadget2, udc2, hidg2;
 } opt;
 
 // ---- time limits: a step that does not end in time ends the program.
@@ -88,7 +101,8 @@ void Watchdog() {
   }
 }
 
-// ---- the gadget, bound and unbound by a helper that stays root.
+// ---- the gadgets, bound and unbound by a helper that stays root: 'u'/'d' the first, 'U'/'D'
+// the second.
 class Gadget {
  public:
   bool start() {
@@ -101,7 +115,8 @@ class Gadget {
       ::close(ack_[0]);
       char c;
       while (::read(cmd_[0], &c, 1) == 1) {
-        const char ok = bind(c == 'u') ? '1' : '0';
+        const bool second = c == 'U' || c == 'D';
+        const char ok = bind(second ? opt.gadget2 : opt.gadget, second ? opt.udc2 : opt.udc, c == 'u' || c == 'U') ? '1' : '0';
         if (::write(ack_[1], &ok, 1) != 1) break;
       }
       ::_exit(0);
@@ -112,14 +127,17 @@ class Gadget {
   }
   bool plug() { return ask('u'); }
   bool unplug() { return ask('d'); }
+  bool plugSecond() { return ask('U'); }
+  bool unplugSecond() { return opt.gadget2.empty() || ask('D'); }
 
  private:
-  static bool bind(bool up) {
+  static bool bind(const std::string& file, const std::string& udc, bool up) {
+    if (file.empty()) return false;
     std::string now;
-    std::getline(std::ifstream(opt.gadget), now);
-    if ((now == opt.udc) == up) return true;
-    std::ofstream f(opt.gadget);
-    f << (up ? opt.udc : std::string()) << "\n";
+    std::getline(std::ifstream(file), now);
+    if ((now == udc) == up) return true;
+    std::ofstream f(file);
+    f << (up ? udc : std::string()) << "\n";
     f.flush();
     return static_cast<bool>(f);
   }
@@ -131,12 +149,13 @@ class Gadget {
   pid_t pid_ = -1;
 } gadget;
 
-sim::SimProcess usbDrive;  // serves the gadget's node as root
+sim::SimProcess usbDrive;     // serves the gadget's node as root
+sim::SimProcess secondDrive;  // the second gadget's
 
 // ---- the machine as the program sees it.
-std::optional<HidDeviceInfo> AdapterListed() {
+std::optional<HidDeviceInfo> AdapterListed(const char* serial = kAdapterSerial) {
   for (const HidDeviceInfo& d : EnumerateHidDevices())
-    if (d.serial == kAdapterSerial) return d;
+    if (d.serial == serial) return d;
   return std::nullopt;
 }
 
@@ -178,7 +197,9 @@ class GuestAdapterTest : public test::AppFixture {
     InstallHidBackend(nullptr);  // the machine's own devices, through hidapi and udev
     master = work.file("RX745_Standard.RXV");
     std::filesystem::copy_file(test::DataFolder() + "/RX745_Standard.RXV", master);
-    ASSERT_TRUE(comDrive.start(opt.driveSim, {"--master", master, "--set", "1920=" + std::to_string(kComValue)}));
+    ASSERT_TRUE(comDrive.start(opt.driveSim, {"--master", master, "--set", "1920=" + std::to_string(kComValue), "--set",
+                                              "1612=" + std::to_string(kComVoltage)}));
+    ASSERT_TRUE(gadget.unplugSecond());  // a second adapter only where a check plugs it
     writeSettings("[GLOBAL]\r\nSprache=1\r\nEinzel=1\r\nMaster=RX745_Standard.RXV\r\n[COM]\r\nPort=7\r\nBaudrate=8\r\n"
                   "Timeout=2000\r\n[PORTS]\r\nCOM7=" + comDrive.path() + "\r\n");
     ResetCOMManager();  // a fresh registry that reads the map of this settings folder
@@ -197,9 +218,48 @@ class GuestAdapterTest : public test::AppFixture {
     return out;
   }
   bool usbShown() const { return Windows.Form1->w<QWidget>("FX_USB")->isEnabled(); }
-  bool adapterSeen() const {
+  bool adapterSeen(const char* serial = kAdapterSerial) const {
     const auto& list = Windows.Form1->DevListBox;
-    return std::find(list.begin(), list.end(), std::string("USB Adapter (Serial=") + kAdapterSerial + ")") != list.end();
+    return std::find(list.begin(), list.end(), std::string("USB Adapter (Serial=") + serial + ")") != list.end();
+  }
+  // The messages that hold TEXT.
+  std::vector<std::string> saying(const std::string& text) const {
+    std::vector<std::string> out;
+    for (const auto& m : prompts->messages)
+      if (m.text.find(text) != std::string::npos) out.push_back(m.text);
+    return out;
+  }
+  // Starts the program with the (first) adapter plugged in and in use.
+  TForm1& startWithTheAdapterIn() {
+    EXPECT_TRUE(gadget.plug());
+    EXPECT_TRUE(PumpUntil([] { return AdapterListed().has_value(); }, 45000));
+    TForm1& f = start();
+    EXPECT_TRUE(PumpUntil([this] { return usbShown(); }, 45000)) << "the USB label did not light";
+    return f;
+  }
+  // Read all, with the first adapter pulled out after its fifth telegram; whether it was.
+  bool readAllPullingTheAdapter(TForm1& f) {
+    prompts->messages.clear();
+    int telegrams = 0;
+    bool pulled = false;
+    const auto bars = Drive().view.telegramDone;
+    Drive().view.telegramDone = [&] {
+      if (bars) bars();
+      if (++telegrams == 5) pulled = gadget.unplug();
+    };
+    f.BB_ReadallClick();
+    Drive().view.telegramDone = bars;
+    std::printf("the messages:%s\n", messages().c_str());
+    return pulled;
+  }
+  // Starts the program in the order it starts itself: the window shown, its first activation
+  // (which loads the language) queued behind the device check that its creation queued.
+  TForm1& startAsTheProgramDoes() {
+    CreateWindows({"prog"});
+    Windows.Form1->show();
+    QTimer::singleShot(0, Windows.Form1, [] { Windows.Form1->FormActivate(); });
+    PumpUntil([] { return Windows.Form1->w<QWidget>("Aktuell")->isVisible(); }, 30000);  // the last step
+    return *Windows.Form1;
   }
   // One telegram from the single-telegram page reading 1920: the value shown.
   double read1920() {
@@ -278,35 +338,20 @@ TEST_F(AdapterInUse, TheLabelLightsAndTelegramsGoThroughTheAdapter) {
 // the next operation, and the adapter plugged in again takes the one after.
 TEST_F(AdapterInUse, PulledOutDuringAnOperationAndPluggedInAgain) {
   Step("starting with the adapter in", 60);
-  ASSERT_TRUE(gadget.plug());
-  ASSERT_TRUE(PumpUntil([] { return AdapterListed().has_value(); }, 45000));
-  TForm1& f = start();
-  ASSERT_TRUE(PumpUntil([this] { return usbShown(); }, 45000));
+  TForm1& f = startWithTheAdapterIn();
 
   Step("read all, the adapter pulled out after five telegrams", 120);
-  prompts->messages.clear();
-  int telegrams = 0;
-  bool pulled = false;
-  const auto bars = Drive().view.telegramDone;
-  Drive().view.telegramDone = [&] {
-    if (bars) bars();
-    if (++telegrams == 5) pulled = gadget.unplug();
-  };
-  f.BB_ReadallClick();
-  Drive().view.telegramDone = bars;
-  EXPECT_TRUE(pulled);
-  std::printf("the messages:%s\n", messages().c_str());
-  // The failed telegram is reported as a communication error that names the cause (the COM
-  // port the next tries went to, the write that failed or the answer that did not come), then
-  // how far read all came; nothing is said per parameter left unread.
-  ASSERT_GE(prompts->messages.size(), 2u) << messages();
-  EXPECT_LE(prompts->messages.size(), 3u) << messages();
+  EXPECT_TRUE(readAllPullingTheAdapter(f));
+  // The failed telegram is reported once, naming the adapter that was removed (never the COM
+  // port, which the operation does not move to), or the write it refused as it went; then how
+  // far read all came. Nothing is said per parameter left unread.
+  ASSERT_EQ(prompts->messages.size(), 2u) << messages();
   const std::string& first = prompts->messages.front().text;
   EXPECT_EQ(first.rfind(Texts(268), 0), 0u) << messages();
-  EXPECT_TRUE(first.find(Texts(460)) != std::string::npos || first.find(Texts(461)) != std::string::npos ||
-              first.find(Texts(253)) != std::string::npos)
+  EXPECT_TRUE((first.find(Texts(650)) != std::string::npos && first.find(std::string("Serial=") + kAdapterSerial) != std::string::npos) ||
+              first.find(Texts(461)) != std::string::npos)
       << messages();
-  for (size_t k = 1; k + 1 < prompts->messages.size(); ++k) EXPECT_EQ(prompts->messages[k].text, first) << messages();
+  EXPECT_EQ(first.find(Texts(460)), std::string::npos) << messages();
   EXPECT_EQ(prompts->messages.back().text.rfind(Texts(480), 0), 0u) << messages();
 
   Step("the program at rest after the failed operation", 60);
@@ -332,17 +377,105 @@ TEST_F(AdapterInUse, PulledOutDuringAnOperationAndPluggedInAgain) {
   EXPECT_TRUE(prompts->messages.empty()) << messages();
 }
 
-// A user whom the rule does not let at the adapter: told once, and the COM port stays in use.
+// A COM operation, then a recording over the adapter, which is pulled out while it runs: the
+// recording ends with the adapter's message, keeps what it has, and holds no sample of the drive
+// at the COM port (the recording's start opened that port too). The chart is drawn.
+TEST_F(AdapterInUse, ARecordingOverTheAdapterEndsWithItsPull) {
+  Step("starting with the adapter out", 60);
+  ASSERT_TRUE(gadget.unplug());
+  ASSERT_TRUE(PumpUntil([] { return !AdapterListed(); }, 45000));
+  std::filesystem::copy_file(test::DataFolder() + "/_Messdata.csv", work.file("_Messdata.csv"));
+  TForm1& f = start();
+  Step("a single telegram on the COM port", 60);
+  EXPECT_EQ(read1920(), kComValue);
+  ASSERT_NO_FATAL_FAILURE(plugAndWait());
+  prompts->messages.clear();
+
+  Step("recording over the adapter, pulled out after ten samples", 120);
+  f.w<QTabWidget>("Aktuell")->setCurrentWidget(f.page("TS_Graf"));
+  f.w<QComboBox>("CB_A1")->setCurrentIndex(7);  // 1612 DC link voltage
+  f.w<QCheckBox>("CBA1")->click();
+  bool pulled = false;
+  QTimer tick;
+  tick.setInterval(20);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (!pulled && Samples.size() >= 10) pulled = gadget.unplug();
+  });
+  tick.start();
+  f.w<QPushButton>("BB_Mess")->click();
+  tick.stop();
+  ASSERT_TRUE(pulled);
+  std::printf("the messages:%s\n", messages().c_str());
+  EXPECT_FALSE(Recorder.MessungAktiv);
+  ASSERT_GE(Samples.size(), 10u);
+  const double usb = Samples.items().front().Value;
+  EXPECT_NE(usb, 0);
+  for (const TMessPunkt& p : Samples.items()) EXPECT_EQ(p.Value, usb) << "a sample from the drive at the COM port";
+  ASSERT_EQ(prompts->messages.size(), 1u) << messages();
+  const std::string& m = prompts->messages[0].text;
+  EXPECT_NE(m.find(Texts(650)), std::string::npos) << m;
+  EXPECT_NE(m.find(std::string("Serial=") + kAdapterSerial), std::string::npos) << m;
+  EXPECT_EQ(m.find(Texts(460)), std::string::npos) << m;
+  Step("the chart drawn", 60);
+  EXPECT_TRUE(f.chart()->notice().contains(kAdapterSerial)) << f.chart()->notice().toStdString();
+  const QPixmap shot = f.grab();  // every widget painted, the chart among them
+  EXPECT_FALSE(shot.isNull());
+  EXPECT_FALSE(Link.UsbMode);
+  EXPECT_EQ(read1920(), kComValue);  // the next operation: the COM port, as the label shows
+}
+
+// Two adapters: the one in use is named on the USB label, the second named once and not used;
+// pulled out during read all, the first ends it with its message, and the change to the second
+// is said once before the next operation goes through it.
+TEST_F(AdapterInUse, TwoAdaptersTheOneInUseNamedAndNoSilentMove) {
+  if (opt.gadget2.empty()) GTEST_SKIP() << "no second adapter in this machine";
+  Step("starting with the first adapter in", 60);
+  TForm1& f = startWithTheAdapterIn();
+  Step("plugging the second adapter in", 60);
+  ASSERT_TRUE(gadget.plugSecond());
+  ASSERT_TRUE(PumpUntil([this] { return adapterSeen(kSecondSerial); }, 45000)) << "the second adapter is not listed";
+  PumpUntil([] { return false; }, 500);
+  const std::string tip = f.w<QWidget>("FX_USB")->toolTip().toStdString();
+  EXPECT_NE(tip.find(std::string("Serial=") + kAdapterSerial), std::string::npos) << tip;
+  ASSERT_EQ(saying(Texts(654)).size(), 1u) << messages();
+  EXPECT_NE(saying(Texts(654))[0].find(std::string("Serial=") + kSecondSerial), std::string::npos) << messages();
+  prompts->messages.clear();
+  Step("a single telegram with both plugged in", 60);
+  EXPECT_EQ(read1920(), kUsbValue);
+
+  Step("read all, the first adapter pulled out after five telegrams", 120);
+  EXPECT_TRUE(readAllPullingTheAdapter(f));
+  ASSERT_GE(prompts->messages.size(), 2u) << messages();
+  // The pull may come while a try waits or between two; either way the adapter is named.
+  const std::string& first = prompts->messages.front().text;
+  EXPECT_TRUE(first.find(Texts(650)) != std::string::npos || first.find(Texts(461)) != std::string::npos) << messages();
+  EXPECT_EQ(saying(Texts(655)).size(), 1u) << messages();
+  EXPECT_NE(prompts->messages.back().text.find(std::string("Serial=") + kSecondSerial), std::string::npos) << messages();
+  Step("the next operation through the second adapter", 60);
+  prompts->messages.clear();
+  EXPECT_EQ(read1920(), kSecondValue);
+  EXPECT_TRUE(prompts->messages.empty()) << messages();
+  ASSERT_TRUE(gadget.unplugSecond());
+}
+
+// A user whom the rule does not let at the adapter, starting with it plugged in: told once, in
+// the window's language, that the group the rule gives it to is missing; the COM port stays in use.
 TEST_F(AdapterLocked, SaidOnceAndTheComPortStaysInUse) {
   Step("starting with the adapter in", 60);
   ASSERT_TRUE(gadget.plug());
   ASSERT_TRUE(PumpUntil([] { return AdapterListed().has_value(); }, 45000));
-  start();
+  writeSettings("[GLOBAL]\r\nSprache=0\r\nEinzel=1\r\nMaster=RX745_Standard.RXV\r\n[COM]\r\nPort=7\r\nBaudrate=8\r\n"
+                "Timeout=2000\r\n[PORTS]\r\nCOM7=" + comDrive.path() + "\r\n");
+  startAsTheProgramDoes();
   ASSERT_TRUE(PumpUntil([this] { return adapterSeen(); }, 30000));
+  PumpUntil([this] { return !lockedMessages().empty(); }, 5000);
   ASSERT_EQ(lockedMessages().size(), 1u) << messages();
   const std::string m = lockedMessages()[0];
+  ASSERT_NE(Texts(463).find("Zugriffsrechte"), std::string::npos) << Texts(463);  // German, as set
   EXPECT_NE(m.find(AdapterListed()->path), std::string::npos) << m;
   EXPECT_NE(m.find(std::strerror(EACCES)), std::string::npos) << m;
+  EXPECT_NE(m.find(Texts(657) + " plugdev"), std::string::npos) << m;
+  EXPECT_NE(m.find("sudo adduser " + opt.user + " plugdev"), std::string::npos) << m;
   EXPECT_FALSE(usbShown());
   EXPECT_FALSE(Link.UsbMode);
 
@@ -375,6 +508,9 @@ int main(int argc, char** argv) {
     else if (a == "--udc") opt.udc = v;
     else if (a == "--hidg") opt.hidg = v;
     else if (a == "--drive-sim") opt.driveSim = v;
+    else if (a == "--gadget2") opt.gadget2 = v;
+    else if (a == "--udc2") opt.udc2 = v;
+    else if (a == "--hidg2") opt.hidg2 = v;
     else return std::fprintf(stderr, "usb-guest-checks: unknown option %s\n", argv[i]), 2;
   }
   if (::geteuid() != 0 || opt.user.empty() || opt.gadget.empty() || opt.udc.empty() || opt.hidg.empty() ||
@@ -394,8 +530,13 @@ int main(int argc, char** argv) {
   const std::string master = vesk::test::DataFolder() + "/RX745_Standard.RXV";
   if (!vesk::usbDrive.start(opt.driveSim, {"--hidg", opt.hidg, "--master", master, "--set",
                                            "1920=" + std::to_string(vesk::kUsbValue), "--set",
-                                           "302=" + std::to_string(vesk::kUsbValue302)}))
+                                           "302=" + std::to_string(vesk::kUsbValue302), "--set",
+                                           "1612=" + std::to_string(vesk::kUsbVoltage)}))
     return std::fprintf(stderr, "usb-guest-checks: the adapter's simulator did not start\n"), 1;
+  if (!opt.hidg2.empty() &&
+      !vesk::secondDrive.start(opt.driveSim, {"--hidg", opt.hidg2, "--master", master, "--set",
+                                              "1920=" + std::to_string(vesk::kSecondValue)}))
+    return std::fprintf(stderr, "usb-guest-checks: the second adapter's simulator did not start\n"), 1;
 
   // From here on as the user.
   const std::string home = "/tmp/home-" + opt.user;

@@ -47,6 +47,12 @@ void SimHidBus::unplug(SimUsbAdapter& adapter) {
   emit devicesChanged();
 }
 
+HidAccess SimHidBus::access(const HidDeviceInfo& info) const {
+  for (const auto& d : devices_)
+    if (d->info.path == info.path) return d->access;
+  return {};
+}
+
 std::vector<HidDeviceInfo> SimHidBus::enumerate() {
   std::vector<HidDeviceInfo> out;
   for (const auto& d : devices_)

@@ -33,6 +33,7 @@ struct SimUsbAdapter {
   int lastLength = 0;     // length of the last one
   bool plugged = true;    // a pulled adapter stays here for the test to look at
   bool accessible = true; // false: opening it fails as a node without access rights does
+  HidAccess access;       // what its node tells of the missing access
   // Sends an input report (report id first) to the program, as if it came unasked.
   void sendReport(const std::vector<uint8_t>& report);
   bool isOpen() const { return port != nullptr; }
@@ -50,6 +51,7 @@ class SimHidBus : public HidBackend {
   std::vector<HidDeviceInfo> enumerate() override;
   std::unique_ptr<HidPort> open(const HidDeviceInfo& info) override;
   std::string openError() const override { return openError_; }
+  HidAccess access(const HidDeviceInfo& info) const override;
 
  private:
   std::string openError_;
