@@ -5,8 +5,13 @@
 // One line each: the time per exchange with the window and bare, how much longer the window's
 // is, the window's repaints per second and the CPU time the program takes per second of polling
 // (its share of one core; the drive simulator is another process).
+// Then read all and write all of the sample master the same way: the button clicked in the
+// window beside the same operation run bare (no window), each on the same paced line, with
+// the Part's pauses kept; printed with the time spent in those pauses, so the ratio of the
+// rest (the exchanges and what the window adds to them) shows as well.
 //
 //   QT_QPA_PLATFORM=offscreen poll-bench [--seconds N] [--rounds N] [--line BAUD PAUSE]
+//                                        [--no-polls] [--no-transfers] [--read-all | --write-all]
 //   (or under xvfb-run with QT_QPA_PLATFORM=xcb)
 #include <QApplication>
 #include <QDir>
@@ -21,12 +26,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "drive/reset.h"
 #include "drive/session.h"
+#include "drive/transfer.h"
 #include "app/main_window.h"
 #include "app/windows.h"
 #include "frame_dialogs/prompts.h"
@@ -35,6 +42,7 @@
 #include "link/com_manager.h"
 #include "link/exchange.h"
 #include "model/global.h"
+#include "param/param_set.h"
 #include "model/settings.h"
 #include "sim_line.h"
 #include "sim_process.h"
@@ -77,6 +85,8 @@ struct Figures {
   int telegrams = 0;
   int repaints = 0;
   double wall = 0, cpu = 0, sys = 0;
+  double paused = 0;  // of the wall time, slept in the pauses the operation asks for
+  double shown = 0;   // of the wall time, the window's one-off work at the start and the end
   bool ok = true;
 
   void add(const Figures& f) {
@@ -85,6 +95,8 @@ struct Figures {
     wall += f.wall;
     cpu += f.cpu;
     sys += f.sys;
+    paused += f.paused;
+    shown += f.shown;
     ok = ok && f.ok;
   }
   double msPerExchange() const { return telegrams > 0 ? 1000.0 * wall / telegrams : 0; }
@@ -125,8 +137,8 @@ struct Line {
 
 // Starts the simulator paced at the line's baud and sets the line's settings; the poll opens
 // the port itself.
-bool Connect(sim::SimProcess& drive, const Line& line) {
-  if (!bench::Connect(drive, DRIVE_SIM_PATH, line.baud)) return false;
+bool Connect(sim::SimProcess& drive, const Line& line, const std::vector<std::string>& extra = {}) {
+  if (!bench::Connect(drive, DRIVE_SIM_PATH, line.baud, extra)) return false;
   Drive().SerCom.SetActive(false);
   CfgRec.Baudrate = line.baudIndex;
   CfgRec.Min_Delay = line.pauseMs;
@@ -200,18 +212,116 @@ bool Compare(const Poll& poll, const Line& line, double seconds, int rounds) {
   return ok;
 }
 
+
+// --- Read all and write all ---
+
+struct TransferOp {
+  const char* name;
+  const char* button;
+  void (*bare)();
+};
+
+// The pauses the operation asks for, slept and counted.
+double pausedSec = 0;
+void CountedSleep(int ms) {
+  const double t = WallSec();
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  pausedSec += WallSec() - t;
+}
+
+// One run of the transfer, with the window (its button clicked) or bare (the operation called
+// with the window's view set aside): wall and CPU time, telegrams and the pauses slept.
+Figures RunTransfer(const TransferOp& t, const Line& line, bool window) {
+  Figures f;
+  sim::SimProcess drive;
+  if (!Connect(drive, line, {"--master", VESK_DATA_DIR "/RX745_Standard.RXV"})) return f.ok = false, f;
+  Drive().SerCom.SetActive(false);  // the operation opens the port itself
+  ParamSet.ParamSetModified = false;  // nothing to ask before read all
+  const DriveView kept = window ? Drive().view : std::exchange(Drive().view, DriveView{});
+  const auto bars = Drive().view.telegramDone;
+  Drive().view.telegramDone = [&] {
+    if (bars) bars();
+    ++f.telegrams;
+  };
+  Drive().view.sleep = CountedSleep;
+  // The window's one-off work at the start and the end: the busy switch, the lists and tables
+  // of what was read. Timed apart, so the share of the exchanges shows.
+  double shownSec = 0;
+  const auto timed = [&shownSec](auto& hook) {
+    if (!hook) return;
+    hook = [&shownSec, inner = hook](auto... args) {
+      const double t = WallSec();
+      inner(args...);
+      shownSec += WallSec() - t;
+    };
+  };
+  timed(Drive().view.setUiEnabled);
+  timed(Drive().view.showReadSet);
+  timed(Drive().view.showTypeData);
+  timed(Drive().view.showFaultLogs);
+  timed(Drive().view.showOperatingData);
+  const int failuresBefore = prompts.failures;
+  pausedSec = 0;
+  const double w0 = WallSec(), c0 = CpuSec(), s0 = bench::SystemSec();
+  if (window) Windows.Form1->w<QPushButton>(t.button)->click();  // runs to its end
+  else t.bare();
+  f.wall = WallSec() - w0, f.cpu = CpuSec() - c0, f.sys = bench::SystemSec() - s0;
+  f.paused = pausedSec;
+  f.shown = shownSec;
+  Drive().view = kept;
+  bench::Disconnect(drive);
+  f.ok = f.telegrams > 0 && prompts.failures == failuresBefore;
+  return f;
+}
+
+bool CompareTransfer(const TransferOp& t, const Line& line, int rounds) {
+  Figures window, bare;
+  for (int r = 0; r < rounds; ++r) {
+    window.add(RunTransfer(t, line, true));
+    bare.add(RunTransfer(t, line, false));
+  }
+  const bool ok = window.ok && bare.ok && window.telegrams == bare.telegrams;
+  const double busyWindow = window.wall - window.paused, busyBare = bare.wall - bare.paused;
+  std::printf("%-10s %7d %6d %8d %9.3f %9.3f %8.4f %9.3f %9.3f %8.4f %8.3f %8.4f %7.1f%% %7.1f%%%s\n", t.name,
+              line.baud, line.pauseMs, window.telegrams / rounds, window.wall / rounds, bare.wall / rounds,
+              bare.wall > 0 ? window.wall / bare.wall : 0, window.paused / rounds, busyBare / rounds,
+              busyBare > 0 ? busyWindow / busyBare : 0, window.shown / rounds,
+              bare.wall > 0 ? (window.wall - window.shown) / bare.wall : 0, 100.0 * window.cpu / window.wall,
+              100.0 * bare.cpu / bare.wall, ok ? "" : "  (failed)");
+  std::fflush(stdout);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   double seconds = 5;
   int rounds = 1;
   std::optional<std::pair<int, int>> only;  // one line's baud and pause instead of all
+  bool polls = true, transfers = true;
+  std::string onlyTransfer;  // one operation by name instead of both
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--no-polls") {
+      polls = false;
+      continue;
+    }
+    if (a == "--no-transfers") {
+      transfers = false;
+      continue;
+    }
+    if (a == "--read-all" || a == "--write-all") {
+      onlyTransfer = a == "--read-all" ? "read all" : "write all";
+      continue;
+    }
     if (a == "--seconds" && i + 1 < argc) seconds = std::max(1.0, std::atof(argv[++i]));
     else if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
     else if (a == "--line" && i + 2 < argc) only = {std::atoi(argv[i + 1]), std::atoi(argv[i + 2])}, i += 2;
-    else return std::fprintf(stderr, "usage: poll-bench [--seconds N] [--rounds N] [--line BAUD PAUSE]\n"), 2;
+    else
+      return std::fprintf(stderr,
+                          "usage: poll-bench [--seconds N] [--rounds N] [--line BAUD PAUSE] [--no-polls] "
+                          "[--no-transfers] [--read-all | --write-all]\n"),
+             2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -235,23 +345,44 @@ int main(int argc, char** argv) {
   Windows.Form1->FormActivate();
   prompts.failures = 0;  // start-up notes (files this bench does not need) are no failure
 
-  std::printf("Live pages against the paced simulator on %s, %.0f s each, %d round(s): the window's poll\n"
-              "beside a bare client's (the same telegrams, no window)\n",
-              QGuiApplication::platformName().toUtf8().constData(), seconds, rounds);
-  std::printf("%-16s %7s %6s %10s %10s %9s %11s %9s %9s %11s\n", "poll", "baud", "pause", "ms/exch.", "bare", "longer",
-              "repaints/s", "CPU", "kernel", "bare CPU");
   bool ok = true;
-  const Poll polls[] = {{"status monitor", "TS_Anzeige", "B_Abfrage", &Link.Polling, BareStatusMonitor},
-                        {"DCP query", "TS_DCP", "B_DCP_Abfrage", &Link.DcpPolling, BareDcpQuery}};
   // The settings' default pause before a request at a slow line and at the fast one, and the
   // fast line with no pause (its own pace only).
   const Line lines[] = {{19200, 6, 4}, {115200, 8, 4}, {115200, 8, 0}};
-  for (const Line& line : lines)
-    if (!only || *only == std::pair{line.baud, line.pauseMs})
-      for (const Poll& p : polls) ok &= Compare(p, line, seconds, rounds);
-  std::printf("(ms/exch.: wall time per exchange, the window's and the bare client's; longer: how much the\n"
-              " window's takes over the bare one's; pause: the settings' minimum delay before a request, in ms;\n"
-              " CPU: the program's share of one core with the window, kernel: of it system time)\n");
+  const auto chosen = [&only](const Line& line) { return !only || *only == std::pair{line.baud, line.pauseMs}; };
+  if (polls) {
+    std::printf("Live pages against the paced simulator on %s, %.0f s each, %d round(s): the window's poll\n"
+                "beside a bare client's (the same telegrams, no window)\n",
+                QGuiApplication::platformName().toUtf8().constData(), seconds, rounds);
+    std::printf("%-16s %7s %6s %10s %10s %9s %11s %9s %9s %11s\n", "poll", "baud", "pause", "ms/exch.", "bare",
+                "longer", "repaints/s", "CPU", "kernel", "bare CPU");
+    const Poll pollList[] = {{"status monitor", "TS_Anzeige", "B_Abfrage", &Link.Polling, BareStatusMonitor},
+                             {"DCP query", "TS_DCP", "B_DCP_Abfrage", &Link.DcpPolling, BareDcpQuery}};
+    for (const Line& line : lines)
+      if (chosen(line))
+        for (const Poll& p : pollList) ok &= Compare(p, line, seconds, rounds);
+    std::printf("(ms/exch.: wall time per exchange, the window's and the bare client's; longer: how much the\n"
+                " window's takes over the bare one's; pause: the settings' minimum delay before a request, in ms;\n"
+                " CPU: the program's share of one core with the window, kernel: of it system time)\n");
+  }
+  if (transfers) {
+    std::printf("\nRead all and write all of RX745_Standard.RXV against the paced simulator on %s, %d round(s):\n"
+                "the window's button beside the same operation run bare (no window), the Part's pauses kept\n",
+                QGuiApplication::platformName().toUtf8().constData(), rounds);
+    std::printf("%-10s %7s %6s %8s %9s %9s %8s %9s %9s %8s %8s %8s %8s %8s\n", "operation", "baud", "pause",
+                "telegr.", "window s", "bare s", "ratio", "pauses s", "bare-p s", "ratio-p", "shown s", "ratio-s", "CPU",
+                "bare CPU");
+    const TransferOp transferList[] = {{"read all", "BB_Readall", ReadAll}, {"write all", "BB_Writeall", WriteAll}};
+    for (const Line& line : lines)
+      if (chosen(line))
+        for (const TransferOp& t : transferList)
+          if (onlyTransfer.empty() || onlyTransfer == t.name) ok &= CompareTransfer(t, line, rounds);
+    std::printf("(window s, bare s: wall time of one run; ratio: window / bare, the figure that counts;\n"
+                " pauses s: of it slept in the pauses the Part asks for (write all's element handshakes, the\n"
+                " pause before each request); bare-p s, ratio-p: the bare run and the ratio without them;\n"
+                " shown s: of the window's time its one-off work at the start and the end (busy switch, the\n"
+                " lists and tables of what was read); ratio-s: the ratio without it)\n");
+  }
 
   ParamSet.ParamSetModified = false;  // nothing to ask at the end
   Windows.Form1->close();
