@@ -12,11 +12,14 @@
 //
 //   QT_QPA_PLATFORM=offscreen poll-bench [--seconds N] [--rounds N] [--line BAUD PAUSE]
 //                                        [--no-polls] [--no-transfers] [--read-all | --write-all]
+//                                        [--no-recorder]
 //   (or under xvfb-run with QT_QPA_PLATFORM=xcb)
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QFile>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -25,6 +28,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 #include <optional>
@@ -32,6 +36,7 @@
 #include <utility>
 
 #include "drive/reset.h"
+#include "drive/recording.h"
 #include "drive/session.h"
 #include "drive/transfer.h"
 #include "app/main_window.h"
@@ -292,13 +297,108 @@ bool CompareTransfer(const TransferOp& t, const Line& line, int rounds) {
   return ok;
 }
 
+// --- The recorder ---
+
+struct RecorderFigures {
+  int telegrams = 0;  // exchanges after the first
+  double wall = 0, cpu = 0;
+  double span = 0;  // from the first request to the last, s
+  int64_t stampMin = INT64_MAX, stampMax = INT64_MIN;  // sample time - its request's, ms
+  int64_t readMax = INT64_MIN;                          // answer read - its request, ms
+  int stampsOver = 0;  // samples stamped later than the line's time for request and answer + 1 ms
+  bool ok = true;
+  // The exchange rate while the recording runs (its start and its end, with the window's
+  // redraw after it, are not exchanges).
+  double perSecond() const { return span > 0 ? telegrams / span : 0; }
+};
+
+// One recording of the channels set, SECONDS long: by the page's button (the window) or bare.
+// One channel on one parameter: sample i holds the answer to request i.
+RecorderFigures RunRecorder(const Line& line, double seconds, bool window) {
+  RecorderFigures f;
+  sim::SimProcess drive;
+  if (!Connect(drive, line)) return f.ok = false, f;
+  Drive().SerCom.SetActive(false);
+  bench::CountingLine counted(Drive().SerCom, true);
+  Drive().serial = &counted;
+  TForm1& form = *Windows.Form1;
+  Recording bareRecording;
+  const DriveView kept = window ? Drive().view : std::exchange(Drive().view, DriveView{});
+  const double w0 = WallSec(), c0 = CpuSec();
+  if (window) {
+    auto* button = form.w<QPushButton>("BB_Mess");
+    QTimer::singleShot(static_cast<int>(seconds * 1000), button, &QPushButton::click);  // the stop click
+    button->click();  // runs until the stop
+  } else {
+    // Nothing but the stop is looked at between passes.
+    Drive().view.pump = [&bareRecording, until = w0 + seconds] {
+      if (WallSec() >= until) bareRecording.stop();
+    };
+    bareRecording.start();
+    {
+      DriveOperation operation;
+      bareRecording.run({});
+    }
+    bareRecording.releaseLine();
+  }
+  f.wall = WallSec() - w0, f.cpu = CpuSec() - c0;
+  Drive().view = kept;
+  Drive().serial = &Drive().SerCom;
+  bench::Disconnect(drive);
+  f.telegrams = counted.writes - 1;
+  if (counted.sentMs.size() > 1) f.span = static_cast<double>(counted.sentMs.back() - counted.sentMs.front()) / 1000.0;
+  // Each answer is 16 characters after its request's 16.
+  const int64_t lineMs = static_cast<int64_t>(std::ceil(32 * bench::CharSec(line.baud) * 1000));
+  const auto& samples = Samples.items();
+  for (size_t i = 0; i < samples.size() && i < counted.sentMs.size(); ++i) {
+    const int64_t stamp = Link.StartTime + std::llround(samples[i].Time * 1000) - counted.sentMs[i];
+    f.stampMin = std::min(f.stampMin, stamp);
+    f.stampMax = std::max(f.stampMax, stamp);
+    if (stamp > lineMs + 1) ++f.stampsOver;
+  }
+  for (size_t i = 0; i < counted.readMs.size() && i < counted.sentMs.size(); ++i)
+    f.readMax = std::max(f.readMax, counted.readMs[i] - counted.sentMs[i]);
+  f.ok = f.telegrams > 0 && !samples.empty() && prompts.failures == 0;
+  return f;
+}
+
+bool CompareRecorder(const Line& line, double seconds, int rounds) {
+  TForm1& form = *Windows.Form1;
+  form.w<QTabWidget>("Aktuell")->setCurrentWidget(form.w<QWidget>("TS_Graf"));
+  if (!form.AnaChannelChecks[0]->isChecked()) {
+    form.AnaSignalCombos[0]->setCurrentIndex(7);  // 1612, the DC link voltage
+    form.AnaChannelChecks[0]->click();
+  }
+  RecorderFigures window, bare;
+  bool ok = true;
+  for (int r = 0; r < rounds; ++r) {
+    const RecorderFigures w = RunRecorder(line, seconds, true);
+    const RecorderFigures b = RunRecorder(line, seconds, false);
+    ok = ok && w.ok && b.ok;
+    window.telegrams += w.telegrams, window.wall += w.wall, window.cpu += w.cpu, window.span += w.span;
+    bare.telegrams += b.telegrams, bare.wall += b.wall, bare.cpu += b.cpu, bare.span += b.span;
+    window.stampMin = std::min(window.stampMin, w.stampMin), window.stampMax = std::max(window.stampMax, w.stampMax);
+    window.readMax = std::max(window.readMax, w.readMax), window.stampsOver += w.stampsOver;
+    bare.stampMax = std::max(bare.stampMax, b.stampMax), bare.stampMin = std::min(bare.stampMin, b.stampMin);
+    bare.stampsOver += b.stampsOver;
+  }
+  std::printf("%-9s %7d %10.1f %10.1f %8.4f %9lld..%-4lld %9lld..%-4lld %9lld %5d/%-5d %7.1f%% %7.1f%%%s\n", "recorder",
+              line.baud, window.perSecond(), bare.perSecond(), bare.perSecond() > 0 ? window.perSecond() / bare.perSecond() : 0,
+              static_cast<long long>(window.stampMin), static_cast<long long>(window.stampMax),
+              static_cast<long long>(bare.stampMin), static_cast<long long>(bare.stampMax),
+              static_cast<long long>(window.readMax), window.stampsOver, bare.stampsOver, 100.0 * window.cpu / window.wall,
+              100.0 * bare.cpu / bare.wall, ok ? "" : "  (failed)");
+  std::fflush(stdout);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   double seconds = 5;
   int rounds = 1;
   std::optional<std::pair<int, int>> only;  // one line's baud and pause instead of all
-  bool polls = true, transfers = true;
+  bool polls = true, transfers = true, recorder = true;
   std::string onlyTransfer;  // one operation by name instead of both
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -308,6 +408,10 @@ int main(int argc, char** argv) {
     }
     if (a == "--no-transfers") {
       transfers = false;
+      continue;
+    }
+    if (a == "--no-recorder") {
+      recorder = false;
       continue;
     }
     if (a == "--read-all" || a == "--write-all") {
@@ -320,7 +424,7 @@ int main(int argc, char** argv) {
     else
       return std::fprintf(stderr,
                           "usage: poll-bench [--seconds N] [--rounds N] [--line BAUD PAUSE] [--no-polls] "
-                          "[--no-transfers] [--read-all | --write-all]\n"),
+                          "[--no-transfers] [--read-all | --write-all] [--no-recorder]\n"),
              2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -383,8 +487,28 @@ int main(int argc, char** argv) {
                 " shown s: of the window's time its one-off work at the start and the end (busy switch, the\n"
                 " lists and tables of what was read); ratio-s: the ratio without it)\n");
   }
+  if (recorder) {
+    std::printf("\nThe recorder, one channel, against the paced simulator on %s, %.0f s each, %d round(s): the\n"
+                "page's recording (its live chart drawn) beside the same recording with no window\n",
+                QGuiApplication::platformName().toUtf8().constData(), seconds, rounds);
+    std::printf("%-9s %7s %10s %10s %8s %15s %15s %9s %11s %8s %8s\n", "", "baud", "exch./s", "bare /s", "ratio",
+                "stamp ms", "bare stamp ms", "read ms", "late/bare", "CPU", "bare CPU");
+    for (const Line& line : lines)
+      if (chosen(line) && line.pauseMs == 0) ok &= CompareRecorder(line, seconds, rounds);
+    for (const int baud : {38400}) {
+      const Line line{baud, 7, 0};
+      if (!only || *only == std::pair{line.baud, line.pauseMs}) ok &= CompareRecorder(line, seconds, rounds);
+    }
+    std::printf("(exch./s: the page's exchanges a second from its first request to its last, bare /s: with no\n"
+                " window, ratio: the one over the other;\n"
+                " stamp ms: each sample's time less its request's, lowest..highest, with the window and bare (the\n"
+                " line carries 32 characters in between); read ms: the longest from a request until the window\n"
+                " let its answer be read; late: samples stamped more than 1 ms after the line's time, with the\n"
+                " window and bare: the machine's own delays, which the bare client sees as well)\n");
+  }
 
   ParamSet.ParamSetModified = false;  // nothing to ask at the end
+  if (!Samples.empty()) FreeSamples();  // nor for the recordings
   Windows.Form1->close();
   DestroyWindows();
   ResetCOMManager([](int) { return std::string(); });
