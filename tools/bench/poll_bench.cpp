@@ -12,7 +12,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen poll-bench [--seconds N] [--rounds N] [--line BAUD PAUSE]
 //                                        [--no-polls] [--no-transfers] [--read-all | --write-all]
-//                                        [--no-recorder]
+//                                        [--no-recorder] [--no-zoom]
 //   (or under xvfb-run with QT_QPA_PLATFORM=xcb)
 #include <QApplication>
 #include <QDir>
@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <qcustomplot.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -392,13 +393,53 @@ bool CompareRecorder(const Line& line, double seconds, int rounds) {
   return ok;
 }
 
+// --- Zoom all through the window ---
+
+// "Zoom all" of SAMPLES samples (eight channels in turn, 3 ms apart) as the page's button does
+// it, until the chart is painted; the best of ROUNDS clicks, in ms.
+double ZoomAllMs(size_t samples, int rounds) {
+  TForm1& form = *Windows.Form1;
+  form.w<QTabWidget>("Aktuell")->setCurrentWidget(form.w<QWidget>("TS_Graf"));
+  Samples.clear();
+  Samples.items().reserve(samples);
+  for (size_t i = 0; i < samples; ++i) {
+    const auto k = static_cast<uint8_t>(i % 8 + 1);
+    const double t = static_cast<double>(i) * 0.003;
+    Samples.append({t, k <= 4 ? 1000 * std::sin(t * 0.4 + k) : static_cast<double>((i / 500) % 256), k});
+  }
+  for (size_t k = 1; k <= 8; ++k) {
+    CfgRec.CH[k].Aktiv = true;
+    CfgRec.CH[k].Bit = static_cast<uint8_t>(k <= 4 ? 0 : k - 4);
+    Recorder.ChannelShown[k] = true;
+  }
+  Recorder.DateiModus = false;
+  Recorder.DatenVorhanden = true;
+  auto* plot = form.findChild<QCustomPlot*>("c1");
+  int painted = 0;
+  const QMetaObject::Connection seen = QObject::connect(plot, &QCustomPlot::afterReplot, [&painted] { ++painted; });
+  double best = 1e9;
+  for (int r = 0; r < rounds; ++r) {
+    QCoreApplication::processEvents();
+    painted = 0;
+    const double t = WallSec();
+    form.w<QPushButton>("BB_Norm")->click();
+    while (painted == 0 && WallSec() - t < 10) QCoreApplication::processEvents();
+    plot->repaint();  // the picture on the screen, not only in the chart's buffer
+    best = std::min(best, 1000 * (WallSec() - t));
+  }
+  QObject::disconnect(seen);
+  Samples.clear();
+  Recorder.DatenVorhanden = false;
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   double seconds = 5;
   int rounds = 1;
   std::optional<std::pair<int, int>> only;  // one line's baud and pause instead of all
-  bool polls = true, transfers = true, recorder = true;
+  bool polls = true, transfers = true, recorder = true, zoom = true;
   std::string onlyTransfer;  // one operation by name instead of both
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -414,6 +455,10 @@ int main(int argc, char** argv) {
       recorder = false;
       continue;
     }
+    if (a == "--no-zoom") {
+      zoom = false;
+      continue;
+    }
     if (a == "--read-all" || a == "--write-all") {
       onlyTransfer = a == "--read-all" ? "read all" : "write all";
       continue;
@@ -424,7 +469,7 @@ int main(int argc, char** argv) {
     else
       return std::fprintf(stderr,
                           "usage: poll-bench [--seconds N] [--rounds N] [--line BAUD PAUSE] [--no-polls] "
-                          "[--no-transfers] [--read-all | --write-all] [--no-recorder]\n"),
+                          "[--no-transfers] [--read-all | --write-all] [--no-recorder] [--no-zoom]\n"),
              2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -507,6 +552,14 @@ int main(int argc, char** argv) {
                 " window and bare: the machine's own delays, which the bare client sees as well)\n");
   }
 
+  if (zoom) {
+    const double ms = ZoomAllMs(1000000, 5);
+    const QSize window = Windows.Form1->size(), chart = Windows.Form1->findChild<QCustomPlot*>("c1")->size();
+    std::printf("\nZoom all of 1000000 samples on eight channels through the window on %s (window %dx%d, chart"
+                " %dx%d): %.1f ms (best of 5)\n",
+                QGuiApplication::platformName().toUtf8().constData(), window.width(), window.height(), chart.width(),
+                chart.height(), ms);
+  }
   ParamSet.ParamSetModified = false;  // nothing to ask at the end
   if (!Samples.empty()) FreeSamples();  // nor for the recordings
   Windows.Form1->close();
