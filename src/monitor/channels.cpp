@@ -12,21 +12,6 @@
 
 namespace vesk {
 
-uint8_t BitMaskOf(int bit) { return bit >= 1 && bit <= 8 ? BitMask[static_cast<size_t>(bit)] : 0; }
-
-int64_t TruncToInt64(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 9.2e18) return INT64_MAX;
-  if (v <= -9.2e18) return INT64_MIN;
-  return static_cast<int64_t>(v);
-}
-
-bool DigitalBitSet(double value, int bit) { return (TruncToInt64(value) & BitMaskOf(bit)) > 0; }
-
-double DigitalLevel(double value, int bit, int32_t base) {
-  return DigitalBitSet(value, bit) ? base + 10 : base;
-}
-
 std::string FormatRounded(double v, int decimals, int width, char sep) {
   if (!std::isfinite(v)) return PadString(std::isnan(v) ? "NAN" : v < 0 ? "-INF" : "INF", width, true, " ");
   // Round the number as it is written (its shortest exact text), halves away from zero.
