@@ -443,22 +443,13 @@ int main(int argc, char** argv) {
   std::string onlyTransfer;  // one operation by name instead of both
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--no-polls") {
-      polls = false;
-      continue;
-    }
-    if (a == "--no-transfers") {
-      transfers = false;
-      continue;
-    }
-    if (a == "--no-recorder") {
-      recorder = false;
-      continue;
-    }
-    if (a == "--no-zoom") {
-      zoom = false;
-      continue;
-    }
+    // The parts a run may leave out.
+    const std::pair<const char*, bool*> leaveOut[] = {
+        {"--no-polls", &polls}, {"--no-transfers", &transfers}, {"--no-recorder", &recorder}, {"--no-zoom", &zoom}};
+    bool left = false;
+    for (const auto& [option, part] : leaveOut)
+      if (a == option) *part = false, left = true;
+    if (left) continue;
     if (a == "--read-all" || a == "--write-all") {
       onlyTransfer = a == "--read-all" ? "read all" : "write all";
       continue;
