@@ -77,6 +77,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
+  transferBar_.reset();
   // The drive view calls into this window: none of it may outlive it.
   Drive().usb = nullptr;
   Drive().view = {};
@@ -444,13 +445,19 @@ void TForm1::SP_LogoClick() {
 }
 
 int TForm1::MessageDialog(const std::string& text, TMsgDlgType type, unsigned buttons) {
+  ShowTransferBar();  // a message stops the operation where it stands: the bar shows it so
   return ShowMessage(text, type, buttons);
 }
 
 void TForm1::ProcessMessages() { waits_->pump(); }
 
+void TForm1::ShowTransferBar() {
+  if (transferBar_) transferBar_->flush();
+}
+
 void TForm1::SetUiEnabled(bool enable) {
   w<QWidget>("Aktuell")->setEnabled(enable);
+  ShowTransferBar();
   w<QProgressBar>("PB")->setValue(0);
   w<QWidget>("P_Balken")->setVisible(!enable);
   Link.TelegramCounter = 0;
@@ -471,6 +478,7 @@ void TForm1::UpdateToolbar() {
   w<QWidget>("SB_Print")->setEnabled(ParamSet.ParamSetValid);
   w<QWidget>("Butt_Info")->setEnabled(ParamSet.ParamSetValid);
   w<QWidget>("SP_Logo")->setEnabled(Frame.CustomLogo);
+  ShowTransferBar();
   w<QProgressBar>("PB")->setValue(0);
   w<QWidget>("P_Balken")->setVisible(false);
   Link.TelegramCounter = 0;

@@ -31,6 +31,8 @@ namespace vesk {
 class TLed;
 class MeasureChart;
 class WaitDiscipline;
+template <class Value>
+class LiveValue;
 class HidBackend;
 class HidPort;
 
@@ -223,6 +225,10 @@ class TForm1 : public QMainWindow {
   // that goes on once it has ended acts on it without asking again.
   int recordingCloseAnswer_ = 0;
   int progressMaxBeforeMarquee_ = 100;  // the bar's range while it shows a marquee
+  // The transfer bar's position, put on the bar on the repaint clock rather than after every
+  // telegram; what it holds back goes at the end, at a message and whenever the bar changes.
+  std::unique_ptr<LiveValue<int>> transferBar_;
+  void ShowTransferBar();
   // How many samples of the current recording the last save wrote.
   size_t savedSamples_ = 0;
   // The recording the page starts; the chart drawn after it breaks its traces at its gaps.

@@ -63,14 +63,24 @@ std::string NumberFieldProblem(const std::string& text, int64_t low, int64_t hig
 void TForm1::ConnectLink() {
   DriveView& h = Drive().view;
   // Every wait on the drive serves the window the same way (see WaitDiscipline).
-  h.pump = [this] { ProcessMessages(); };
-  h.operationsEnded = [this] { OperationsEnded(); };
+  h.pump = [this] {
+    transferBar_->flushIfDue();
+    ProcessMessages();
+  };
+  h.operationsEnded = [this] {
+    ShowTransferBar();
+    OperationsEnded();
+  };
   // Looked up once: a search of the window's widgets per telegram costs more than the telegram.
-  // A poll's bar moves on a clock: a bar set after every telegram costs each exchange its
-  // time, for pictures the window shows only at the repaint clock's ticks.
-  h.telegramDone = [pb = w<QProgressBar>("PB"), polls = std::array{w<QProgressBar>("PB_M"), w<QProgressBar>("PB_DCP")},
+  // The bars move on a clock: a bar set after every telegram costs each exchange its time (the
+  // transfer bar lays out its percentage anew at every value), for pictures the window shows
+  // only at the repaint clock's ticks.
+  auto* pb = w<QProgressBar>("PB");
+  transferBar_ = std::make_unique<LiveValue<int>>([pb] { return pb->value(); }, [pb](const int& v) { pb->setValue(v); },
+                                                  WaitDiscipline::kBarMoveMs);
+  h.telegramDone = [this, pb, polls = std::array{w<QProgressBar>("PB_M"), w<QProgressBar>("PB_DCP")},
                     barsMove = NotBefore()]() mutable {
-    if (pb->isVisible()) pb->setValue(std::min(Link.TelegramCounter, pb->maximum()));
+    if (pb->isVisible()) transferBar_->set(std::min(Link.TelegramCounter, pb->maximum()));
     const bool move = barsMove.passed();
     for (QProgressBar* bar : polls) {
       if (!bar->isVisible()) continue;

@@ -128,22 +128,22 @@ class TForm1::LivePainter {
         if (s.traced[k]) c_.addTrace(static_cast<int>(k), channelColour(k), CfgRec.CH[k].Bit);
       redraw_.changed();
     }
-    if (s.noAnswer != shown_.noAnswer || s.memoryLow != shown_.memoryLow) {
-      c_.setNotice(!s.noAnswer.empty() ? qs(s.noAnswer).replace('\r', ' ').simplified()
-                   : s.memoryLow      ? qs(Texts(546))
-                                      : QString());
-      redraw_.urgent();
-    }
+    if (showNotice(s)) redraw_.urgent();
     shown_.window = s.window;
     shown_.changes = s.changes;
-    shown_.noAnswer = s.noAnswer;
-    shown_.memoryLow = s.memoryLow;
-    // Drawn only while no answer is on its way: an answer that came in meanwhile would be
-    // read, and its time taken, only after the drawing.
+    // On the serial line this is while the drive answers, and the line notes when the answer
+    // came; the adapter's answer is timed when its report is handled, so none is drawn while
+    // one is on its way.
     if (!s.answerAwaited && redraw_.due()) {
       flush(s);
       redraw_.draw();
     }
+  }
+
+  // The end of the recording: what its last pass found is shown (the redraw after it draws).
+  void finish(const RecordingSnapshot& s) {
+    showNotice(s);
+    flush(s);
   }
 
   // The read-outs and the count as they stand.
@@ -157,6 +157,17 @@ class TForm1::LivePainter {
   }
 
  private:
+  // The notice of a drive that does not answer, or of memory running short; true when changed.
+  bool showNotice(const RecordingSnapshot& s) {
+    if (s.noAnswer == shown_.noAnswer && s.memoryLow == shown_.memoryLow) return false;
+    c_.setNotice(!s.noAnswer.empty() ? qs(s.noAnswer).replace('\r', ' ').simplified()
+                 : s.memoryLow      ? qs(Texts(546))
+                                    : QString());
+    shown_.noAnswer = s.noAnswer;
+    shown_.memoryLow = s.memoryLow;
+    return true;
+  }
+
   TForm1& f_;
   MeasureChart& c_;
   QWidget* save_;
@@ -383,7 +394,7 @@ void TForm1::RunMeasurement() {
   painter.setUp(recording_.gaps());
   DriveOperation operation;
   const RecordingEnd end = recording_.run([&painter](const RecordingSnapshot& s) { painter.paint(s); });
-  painter.flush(recording_.snapshot());
+  painter.finish(recording_.snapshot());
   Samples.last();
 
   // Ended otherwise than by the button (the window closed, the line went away): the page goes

@@ -26,8 +26,12 @@ void TForm1::ConnectOperations() {
   DriveView& h = Drive().view;
   h.setUiEnabled = [this](bool on) { SetUiEnabled(on); };
   h.setStatusText = [this](int n) { w<QLabel>("L30")->setText(QString::fromStdString(Texts(n))); };
-  h.setProgressMax = [this](int max) { w<QProgressBar>("PB")->setMaximum(std::max(max, 1)); };
+  h.setProgressMax = [this](int max) {
+    ShowTransferBar();
+    w<QProgressBar>("PB")->setMaximum(std::max(max, 1));
+  };
   h.setMarquee = [this](bool on) {
+    ShowTransferBar();
     auto* pb = w<QProgressBar>("PB");
     if (on) {
       progressMaxBeforeMarquee_ = pb->maximum();

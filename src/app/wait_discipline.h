@@ -57,30 +57,46 @@ class WaitDiscipline : public QObject {
   std::vector<QPointer<QWidget>> released_;  // windows whose repaint the clock's tick let go
 };
 
-// A text that changes with the answers, set at most once per kLiveTextMs: a field given a new
-// text lays it out anew at once, while the window shows only the last one before a repaint.
-// What is held back is set at the next change the clock lets through, or by flush().
-template <class Field>
-class LiveText {
+// A value that changes with the answers, put on its widget at most once per EVERYMS: a widget
+// given a new value lays it out and repaints it at once, while the window shows only the last
+// one before a repaint. What is held back is put at the next change the clock lets through, by
+// flushIfDue() once the clock allows, or by flush() (the end of an operation, a message).
+template <class Value>
+class LiveValue {
  public:
-  explicit LiveText(Field* field) : field_(field) {}
-  void set(const QString& text) {
-    held_ = text;
+  LiveValue(std::function<Value()> shown, std::function<void(const Value&)> show, int everyMs)
+      : shown_(std::move(shown)), show_(std::move(show)), everyMs_(everyMs) {}
+  void set(const Value& v) {
+    held_ = v;
     if (next_.passed()) flush();
+  }
+  void flushIfDue() {
+    if (held_ && next_.passed()) flush();
   }
   void flush() {
     if (!held_) return;
-    if (field_->text() != *held_) {
-      field_->setText(*held_);
-      next_.set(WaitDiscipline::kLiveTextMs);
+    if (shown_() != *held_) {
+      show_(*held_);
+      next_.set(everyMs_);
     }
     held_.reset();
   }
 
  private:
-  Field* field_;
-  std::optional<QString> held_;
+  std::function<Value()> shown_;
+  std::function<void(const Value&)> show_;
+  int everyMs_;
+  std::optional<Value> held_;
   NotBefore next_;
+};
+
+// A live number's text, set at most once per kLiveTextMs.
+template <class Field>
+class LiveText : public LiveValue<QString> {
+ public:
+  explicit LiveText(Field* field)
+      : LiveValue<QString>([field] { return field->text(); }, [field](const QString& t) { field->setText(t); },
+                           WaitDiscipline::kLiveTextMs) {}
 };
 
 }  // namespace vesk

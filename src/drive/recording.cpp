@@ -54,7 +54,7 @@ void SendMeasureTelegram(int slot) {
   Recorder.MessDeadline = NowMs() + CfgRec.Timeout;
 }
 
-bool ReceiveMeasureAnswer(int slot, const std::function<void()>& serve) {
+bool ReceiveMeasureAnswer(int slot, const std::function<void()>& serve, int64_t arrivedMs) {
   const uint8_t* tel = Recorder.MessTelegramme[static_cast<size_t>(std::clamp(slot, 1, 8))].data();
   // The answer check leaves the echo to the recorder, which knows the telegram it sent: an
   // answer that names another parameter is not this slot's.
@@ -76,7 +76,7 @@ bool ReceiveMeasureAnswer(int slot, const std::function<void()>& serve) {
     if (LineOfTry() != TryLine::Usb) NoteAdapterGone();  // pulled out while the answer was awaited
     else if (Link.UsbAnswerFlag) check();
   } else if (ReceiveAnswer(*Drive().serial, Recorder.MessDeadline, tel) != Answer::None) {
-    arrived = NowMs();
+    arrived = arrivedMs >= 0 ? std::min(arrivedMs, NowMs()) : NowMs();
     check();
   } else if (const int32_t gone = LineGoneStatus(*Drive().serial)) {
     Link.CommStatus = gone;
@@ -107,6 +107,13 @@ void Recording::stop() {
 }
 
 void Recording::releaseLine() {
+  // A stop clicked while the drive answers (the window is served then): the answer on its way
+  // is taken first, and the line closed when the pass is over.
+  if (running_) {
+    releaseAfterRun_ = true;
+    return;
+  }
+  releaseAfterRun_ = false;
   if (Drive().SerCom.Active()) Drive().SerCom.SetActive(false);
 }
 
@@ -141,6 +148,19 @@ static std::string slotFailure(int slot) {
   return m;
 }
 
+int64_t Recording::serveWhileAnswering() {
+  // Without a window to serve there is nothing to wait for, and nothing to watch the line for.
+  const bool watch = show_ && *show_;
+  ByteTransport& line = *Drive().serial;
+  if (watch) line.watchArrival(kRequestLength);  // a value answer is as long as its request
+  const int64_t before = NowMs();
+  serve();
+  // The answer's time-out counts the time spent waiting for it, not the window's (a save
+  // dialog opened meanwhile, say): an answer that came in the meantime is taken.
+  Recorder.MessDeadline += NowMs() - before;
+  return watch ? line.arrivalMs() : -1;
+}
+
 // A failed answer is no sample: nothing is stored or drawn for it, and the window is told once
 // that the drive does not answer, until it answers again.
 void Recording::answered(bool ok, int slot) {
@@ -172,11 +192,13 @@ RecordingEnd Recording::run(const Show& show) {
     ~OnStack() {
       r.running_ = false;
       r.show_ = nullptr;
+      if (r.releaseAfterRun_) r.releaseLine();
     }
   } onStack(*this, show);
   snap_ = {};
   gaps_.clear();
   lineGone_ = false;
+  releaseAfterRun_ = false;
   nextMemoryLook_.clear();
 
   if (!Samples.empty()) FreeSamples();
@@ -242,10 +264,14 @@ RecordingEnd Recording::run(const Show& show) {
     if (Recorder.NodeCount > 0) Recorder.DatenVorhanden = true;
     // The window follows by one step of 10 s a pass at most.
     if (!Samples.empty() && Samples.items().back().Time > snap_.window) snap_.window += 10;
-    answerOk = ReceiveMeasureAnswer(s, serving);
+    // On the serial line the window is served while the drive answers; the adapter's answer
+    // wait serves it by itself, and the pass ends with a serve as before.
+    const bool overUsb = LineOfTry() != TryLine::Com;
+    const int64_t arrived = overUsb ? -1 : serveWhileAnswering();
+    answerOk = ReceiveMeasureAnswer(s, serving, arrived);
     answered(answerOk, s);
     s = s % n + 1;
-    serve();
+    if (overUsb) serve();
   }
   if (Recorder.NodeCount > 0) Recorder.DatenVorhanden = true;
   return lineGone_ ? RecordingEnd::LineGone : stopped_ ? RecordingEnd::Stopped : RecordingEnd::Ended;

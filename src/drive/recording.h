@@ -55,11 +55,12 @@ class Recording {
   // The recording itself, from the slot assignment to the stop: the sample list is refilled and
   // the loop runs while Recorder.MessungAktiv is set (checked once per pass). Between passes,
   // and while an answer over the adapter is awaited, SHOW gets the snapshot and the window is
-  // served through the drive view. The caller prepares the live chart before and redraws after.
+  // served through the drive view. The caller prepares the live chart before and redraws after;
+  // what the last pass found (a notice of the line lost) is in snapshot() then.
   RecordingEnd run(const Show& show);
   // Ends the running recording after its current pass.
   void stop();
-  // Closes the COM port the start opened.
+  // Closes the COM port the start opened; while the loop runs, once its pass is over.
   void releaseLine();
 
   // The loop has not returned yet (a stopped recording may still be in its last pass).
@@ -73,6 +74,10 @@ class Recording {
  private:
   // Hands the snapshot to the window, serves it once and notes a pause it caused.
   void serve();
+  // The same while the drive answers the serial request just sent: the window's work (drawing
+  // above all) is done in the drive's answer time, not between an answer and the next request.
+  // When the answer came meanwhile, as the line noted it (-1: not known).
+  int64_t serveWhileAnswering();
   void answered(bool ok, int slot);
   void breakTraces(double t);
   void watchMemory();
@@ -80,6 +85,7 @@ class Recording {
   bool running_ = false;
   bool stopped_ = false;
   bool lineGone_ = false;
+  bool releaseAfterRun_ = false;  // the line is closed once the loop returns
   const Show* show_ = nullptr;
   RecordingSnapshot snap_;
   std::vector<double> gaps_;
@@ -92,8 +98,10 @@ void SendMeasureTelegram(int slot);
 // Receives the answer to SLOT into RecvBuf, checks it, and sets the current sample: the value
 // over the slot's divisor and the time its answer came in since StartTime, or 0 at the previous
 // time when the answer failed. While a USB answer is awaited, SERVE serves the window (empty:
-// the drive view). True for a valid answer.
-bool ReceiveMeasureAnswer(int slot, const std::function<void()>& serve = {});
+// the drive view). ARRIVEDMS, when not negative, is when the serial line held the answer (it
+// came while the window was served); otherwise the answer's time is when it is read. True for a
+// valid answer.
+bool ReceiveMeasureAnswer(int slot, const std::function<void()>& serve = {}, int64_t arrivedMs = -1);
 bool MeasureDeadlinePassed();
 
 }  // namespace vesk

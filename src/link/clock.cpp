@@ -18,6 +18,8 @@ Clock* current = &steady;
 
 int64_t NowMs() { return current->nowMs(); }
 
+bool OnSteadyClock() { return current == &steady; }
+
 Clock* SetClock(Clock* clock) {
   Clock* before = current == &steady ? nullptr : current;
   current = clock ? clock : &steady;

@@ -17,6 +17,8 @@ int64_t NowMs();
 
 // Installs CLOCK (nullptr: the system's monotonic clock); returns the one installed before.
 Clock* SetClock(Clock* clock);
+// Whether NowMs is the system's monotonic clock (std::chrono::steady_clock in milliseconds).
+bool OnSteadyClock();
 
 // A time on the clock before which something waits (the next repaint, the next look). It has
 // passed when none was set, and when the clock stands before the moment it was set (another

@@ -1,6 +1,7 @@
 #include "link/serial.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <sys/ioctl.h>
@@ -124,6 +125,7 @@ bool TSerial::OpenPort() {
 void TSerial::ClosePort() {
   if (!active_) return;
   stopEvents();
+  arrivals_.stop();  // its copy of the descriptor would hold the port
   port_.close();
   active_ = false;
   COMManager().UpdatePortOwner(comPort_, nullptr);
@@ -132,6 +134,7 @@ void TSerial::ClosePort() {
 void TSerial::COMRemoved() {
   NotePortAbsent(comPort_);
   stopEvents();
+  arrivals_.stop();
   port_.close();  // the device is gone; its descriptor must not leak
   TCustomSerial::COMRemoved();
 }
@@ -202,6 +205,17 @@ void TSerial::ReadStr(std::string& s) {
 int TSerial::readBuf(uint8_t* buf, int count) { return active_ ? port_.read(buf, count) : 0; }
 int TSerial::writeBuf(const uint8_t* buf, int count) { return WriteBuf(buf, count); }
 bool TSerial::waitReadable(int timeoutMs) { return active_ && port_.waitReadable(timeoutMs); }
+
+void TSerial::watchArrival(int count) {
+  if (active_ && OnSteadyClock()) arrivals_.arm(port_.fd(), count, byteTimeUs());
+}
+
+int64_t TSerial::arrivalMs() {
+  const std::optional<ArrivalWatch::TimePoint> seen = arrivals_.disarm();
+  if (!seen) return -1;
+  // NowMs is this clock's milliseconds.
+  return std::chrono::duration_cast<std::chrono::milliseconds>(seen->time_since_epoch()).count();
+}
 
 TSerialSettings TSerial::GetSettings() const {
   TSerialSettings r = s_;

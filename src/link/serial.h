@@ -12,6 +12,7 @@
 #include "link/com_manager.h"
 #include "link/serial_settings.h"
 #include "link/transport.h"
+#include "platform/arrival_watch.h"
 #include "platform/termios_port.h"
 
 namespace vesk {
@@ -132,6 +133,10 @@ class TSerial : public TCustomSerial, public ByteTransport {
   int writeBuf(const uint8_t* buf, int count) override;
   bool waitReadable(int timeoutMs) override;
   int byteTimeUs() const override { return s_.Baudrate > 0 ? 11000000 / s_.Baudrate : 0; }  // 8E1 or 8N2
+  // Watched by a thread of the component's own, on the system's clock only (a clock a test
+  // moves has no moment at which bytes come in real time).
+  void watchArrival(int count) override;
+  int64_t arrivalMs() override;
 
  private:
   bool OpenPort();
@@ -148,6 +153,7 @@ class TSerial : public TCustomSerial, public ByteTransport {
   std::string lastError_;
   bool writing_ = false;  // a write waits for the port to take its bytes
   std::thread eventThread_;
+  ArrivalWatch arrivals_;
   std::atomic<bool> stopEvents_{false};
 };
 

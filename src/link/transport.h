@@ -20,6 +20,13 @@ class ByteTransport {
   virtual bool waitReadable(int timeoutMs) = 0;
   // How long one character takes on the line, in microseconds; 0 when bytes come at once.
   virtual int byteTimeUs() const { return 0; }
+  // When an answer came while the caller was busy elsewhere: from watchArrival() on, the
+  // transport notes the program's clock time (NowMs) at which COUNT bytes waited to be read,
+  // whatever its caller does meanwhile. arrivalMs(), asked before those bytes are read, ends the
+  // watch and gives that time, or -1 when they had not all come or the transport cannot tell
+  // (the caller then takes the time it reads them).
+  virtual void watchArrival(int count) { (void)count; }
+  virtual int64_t arrivalMs() { return -1; }
 };
 
 }  // namespace vesk

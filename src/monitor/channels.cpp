@@ -13,21 +13,6 @@
 
 namespace vesk {
 
-uint8_t BitMaskOf(int bit) { return bit >= 1 && bit <= 8 ? BitMask[static_cast<size_t>(bit)] : 0; }
-
-int64_t TruncToInt64(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 9.2e18) return INT64_MAX;
-  if (v <= -9.2e18) return INT64_MIN;
-  return static_cast<int64_t>(v);
-}
-
-bool DigitalBitSet(double value, int bit) { return (TruncToInt64(value) & BitMaskOf(bit)) > 0; }
-
-double DigitalLevel(double value, int bit, int32_t base) {
-  return DigitalBitSet(value, bit) ? base + 10 : base;
-}
-
 char* FormatRoundedTo(char* out, double v, int decimals, int width, char sep) {
   const size_t d = static_cast<size_t>(std::clamp(decimals, 0, kMaxRoundedDecimals));
   char body[420 + kMaxRoundedDecimals];  // sign, carry digit, the digits of a double, separator

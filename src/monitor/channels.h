@@ -13,18 +13,26 @@ namespace vesk {
 // BitMask[k] marks channel k in a slot mask and selects bit k of a digital value (k = 1..8).
 inline constexpr std::array<uint8_t, 9> BitMask = {0, 1, 2, 4, 8, 16, 32, 64, 128};
 // The mask of bit number BIT; 0 for numbers outside 1..8, so such a bit always reads as clear.
-uint8_t BitMaskOf(int bit);
+// (Inline, as the ones below: the chart calls them for every digital sample it draws.)
+inline uint8_t BitMaskOf(int bit) { return bit >= 1 && bit <= 8 ? BitMask[static_cast<size_t>(bit)] : 0; }
 
 // Base level of digital channels 5..8 (index 1..4) on the digital layer (y 0..210); a set bit
 // is drawn 10 above its base.
 inline constexpr std::array<int32_t, 5> DigitalTrackBase = {0, 47, 33, 19, 5};
 
 // Integer part of V toward zero, held in 64 bits (values beyond that range saturate).
-int64_t TruncToInt64(double v);
+inline int64_t TruncToInt64(double v) {
+  if (v != v) return 0;  // NaN
+  if (v >= 9.2e18) return INT64_MAX;
+  if (v <= -9.2e18) return INT64_MIN;
+  return static_cast<int64_t>(v);
+}
 // Whether bit BIT (1..8) of the whole part of VALUE is set.
-bool DigitalBitSet(double value, int bit);
+inline bool DigitalBitSet(double value, int bit) { return (TruncToInt64(value) & BitMaskOf(bit)) > 0; }
 // Level of a digital sample on its track: base, or base + 10 when its bit is set.
-double DigitalLevel(double value, int bit, int32_t base);
+inline double DigitalLevel(double value, int bit, int32_t base) {
+  return DigitalBitSet(value, bit) ? base + 10 : base;
+}
 
 // V in fixed point with DECIMALS decimals (halves rounded away from zero) and SEP as decimal
 // separator, right-aligned in WIDTH characters.

@@ -123,6 +123,7 @@ void ScreenTraces::take(Trace& tr, double t, double y) {
     tr.inColumn = 1;
     tr.first = tr.last = tr.lowest = tr.highest = {t, y};
     tr.lowestAt = tr.highestAt = 0;
+    tr.unsettled = false;
     tr.any = true;
     tr.lastTime = t;
     return;
@@ -131,6 +132,7 @@ void ScreenTraces::take(Trace& tr, double t, double y) {
     // The first pause at or after the previous sample.
     const auto g = std::lower_bound(gaps_->begin(), gaps_->end(), tr.lastTime);
     if (g != gaps_->end() && *g < t) {
+      settle(tr);
       tr.points.push_back({*g, std::numeric_limits<double>::quiet_NaN()});
       tr.open = 0;  // the next sample starts a column of its own
     }
@@ -139,6 +141,7 @@ void ScreenTraces::take(Trace& tr, double t, double y) {
   tr.lastTime = t;
   const int64_t column = columnOf(t);
   if (tr.open == 0 || column != tr.column) {
+    settle(tr);
     tr.column = column;
     tr.inColumn = 0;
     tr.open = 0;
@@ -161,6 +164,14 @@ void ScreenTraces::take(Trace& tr, double t, double y) {
     tr.open = static_cast<size_t>(tr.inColumn);
     return;
   }
+  // A full column's points are put in once it is done (or the walk ends): a long recording has
+  // many samples a column, and each would rewrite them.
+  tr.unsettled = true;
+}
+
+void ScreenTraces::settle(Trace& tr) {
+  if (!tr.unsettled) return;
+  tr.unsettled = false;
   // First, lowest, highest and last, in the order they came, each once.
   tr.points.resize(tr.points.size() - tr.open);
   const size_t before = tr.points.size();
@@ -203,6 +214,7 @@ unsigned ScreenTraces::walk(size_t from) {
     take(traces_[k], s.Time, TraceValue(s, traces_[k].bit));
     changed |= 1u << k;
   }
+  for (Trace& tr : traces_) settle(tr);
   fed_ = known_;
   return changed;
 }

@@ -82,6 +82,7 @@ class ScreenTraces {
     int64_t inColumn = 0;  // samples in that column
     ChartPoint first, last, lowest, highest;
     int64_t lowestAt = 0, highestAt = 0;  // their places in the column
+    bool unsettled = false;  // the column's points are not those of its samples yet (settle)
     bool any = false;      // a sample was taken
     double lastTime = 0;   // of the last sample taken
     bool after = false;    // its first sample after the range is taken
@@ -93,6 +94,8 @@ class ScreenTraces {
   void syncOrder();
   int64_t columnOf(double t) const;
   void take(Trace& tr, double t, double y);
+  // Puts the points of the column being filled, when more samples came to it than it keeps.
+  void settle(Trace& tr);
   unsigned walk(size_t from);
   void rebuild();
 

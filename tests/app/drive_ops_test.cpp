@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "fixtures/drive_window.h"
 #include "model/language.h"
 #include "drive/transfer.h"
+#include "app/wait_discipline.h"
 #include "platform/widgets.h"
 
 namespace vesk {
@@ -85,6 +87,61 @@ TEST_F(DriveOpsTest, ReadAllThenWriteAllFromTheWindow) {
   EXPECT_EQ(sim->storedValue(302), 222);
   EXPECT_FALSE(Drive().SerCom.Active());
   EXPECT_TRUE(f.w<QWidget>("SB_Load")->isEnabled());
+}
+
+// Read all's transfer bar moves on the repaint clock, not after every telegram; where the walk
+// stops (its end, a message) it stands at the exact count of telegrams it had then.
+TEST_F(DriveOpsTest, TheTransferBarMovesOnTheClockAndStandsExactWhereTheWalkStops) {
+  TForm1& f = *Windows.Form1;
+  auto* pb = f.w<QProgressBar>("PB");
+  sim->setRequestWatcher([this](const sim::Request&) { sim->advanceMs(3); });  // the line's time
+  const struct {
+    const char* name;
+    int failingParameter;  // 0: none
+  } cases[] = {{"a walk that ends", 0}, {"a walk stopped by a failed exchange", 302}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.failingParameter) sim->addFault({.kind = sim::FaultKind::NoAnswer, .param = c.failingParameter, .times = 2});
+    ParamSet.ParamSetModified = false;
+    std::vector<int> perTelegram, shown;
+    std::vector<std::pair<int, int>> atMessage;  // the bar's position and the count then
+    const QMetaObject::Connection seen = QObject::connect(pb, &QProgressBar::valueChanged, [&](int v) { shown.push_back(v); });
+    const auto bars = Drive().view.telegramDone;
+    Drive().view.telegramDone = [&, bars] {
+      bars();
+      if (pb->isVisible()) perTelegram.push_back(std::min(Link.TelegramCounter, pb->maximum()));
+    };
+    const auto error = Drive().view.showError;
+    Drive().view.showError = [&, error](const std::string& text) {
+      error(text);
+      atMessage.emplace_back(pb->value(), perTelegram.empty() ? -1 : perTelegram.back());
+    };
+    const int64_t from = sim->nowMs();
+    f.BB_ReadallClick();
+    const int64_t tookMs = sim->nowMs() - from;
+    Drive().view.telegramDone = bars;
+    Drive().view.showError = error;
+    QObject::disconnect(seen);
+
+    ASSERT_GT(perTelegram.size(), 30u);
+    // At most one move per tick of the clock, and a few where the walk stops.
+    EXPECT_LE(shown.size(), static_cast<size_t>(tookMs / WaitDiscipline::kBarMoveMs + 4)) << perTelegram.size() << " telegrams";
+    // Every position shown was the count after some telegram, in order, but the 0 of the end.
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), 0);  // the tool bar back on
+    size_t at = 0;
+    for (size_t i = 0; i + 1 < shown.size(); ++i) {
+      while (at < perTelegram.size() && perTelegram[at] != shown[i]) ++at;
+      EXPECT_LT(at, perTelegram.size()) << "position " << shown[i] << " was never the count";
+    }
+    // The last position before the end is the walk's exact count.
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2], perTelegram.back());
+    if (c.failingParameter) {
+      ASSERT_FALSE(atMessage.empty());
+      EXPECT_EQ(atMessage.front().first, atMessage.front().second) << "the bar at the failure's message";
+    }
+  }
 }
 
 TEST_F(DriveOpsTest, ClosingDuringATransferEndsItFirst) {

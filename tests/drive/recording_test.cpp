@@ -426,6 +426,35 @@ TEST_F(RecordingTest, LiveWindowMovesTenSecondsPerPassAtMost) {
   EXPECT_EQ(windows, (std::vector<int>{10, 20, 30}));
 }
 
+// On the serial line the window is served while the drive answers the request just sent, so
+// its drawing costs the recording nothing; a drawing that takes longer than the answer does not
+// move the sample's time: each sample is stamped when its answer came, not when it was read.
+TEST_F(RecordingTest, EachSampleIsStampedWhenItsAnswerCameWhileTheWindowDrew) {
+  activate({1, 1612, 1});
+  constexpr int64_t kAnswerMs = 7;  // each answer comes this long after its request
+  sim.addFault({.kind = FaultKind::Late, .times = 0, .delayMs = kAnswerMs});
+  stepMs = 40;  // each serve of the window takes this long: a drawing
+  std::vector<size_t> onTheLine;  // answer bytes on their way or waiting, at each serve
+  whileServed = [&] {
+    const auto waiting = static_cast<size_t>(link.line().inQueCount());  // first: it takes in what is due
+    onTheLine.push_back(waiting + link.line().pendingBytes());
+  };
+  stopAfterPasses = 5;
+  record();
+  ASSERT_EQ(onTheLine.size(), 5u);
+  for (size_t bytes : onTheLine) EXPECT_EQ(bytes, kRequestLength) << "the window was served after the answer was read";
+  // The requests' answers came kAnswerMs after them; the loop's first store takes over the first
+  // pass's node, so sample i holds the answer to request i.
+  const auto& requests = sim.requests();
+  ASSERT_GE(Samples.size(), 4u);
+  ASSERT_GE(requests.size(), Samples.size() + 1);
+  for (size_t i = 0; i < Samples.size(); ++i) {
+    const size_t answer = i;
+    const double came = static_cast<double>(requests[answer].timeMs + kAnswerMs - Link.StartTime) / 1000.0;
+    EXPECT_DOUBLE_EQ(Samples.items()[i].Time, came) << "sample " << i;
+  }
+}
+
 TEST_F(RecordingTest, DeadlineKeepsTheClocksFullWidth) {
   activate({1, 1612, 1});
   AssignSlots();

@@ -121,6 +121,44 @@ TEST(SerialComponent, OpensAPortMovesBytesAndFollowsTheRegistry) {
   ResetCOMManager([](int) { return std::string(); });
 }
 
+// While its reader is busy elsewhere (the window drawing), the component notes when an answer
+// came in: the moment all its bytes were there, not the moment they are read. Part of an answer
+// is no arrival, and the watch's hold on the port ends with the port.
+TEST(SerialComponent, NotesWhenAnAnswerCameWhileItsReaderWasBusy) {
+  Pty pty;
+  ASSERT_FALSE(pty.path.empty());
+  ResetCOMManager([&](int n) { return n == 3 ? pty.path : std::string(); });
+  TSerial s;
+  s.SetBaudrate(115200);
+  ASSERT_TRUE(s.Open()) << s.LastError();
+  const std::string answer(16, '\x55');
+  const auto busy = [] { ::usleep(200 * 1000); };  // the reader draws meanwhile
+
+  s.watchArrival(16);
+  ASSERT_EQ(::write(pty.master, answer.data(), 10), 10);
+  busy();
+  EXPECT_EQ(s.arrivalMs(), -1) << "part of an answer";
+  uint8_t in[32];
+  EXPECT_EQ(s.readBuf(in, sizeof in), 10);
+
+  s.watchArrival(16);
+  const int64_t before = NowMs();
+  ASSERT_EQ(::write(pty.master, answer.data(), 16), 16);
+  busy();
+  const int64_t looked = NowMs();
+  const int64_t came = s.arrivalMs();
+  EXPECT_GE(came, before);
+  EXPECT_LT(came, looked) << "the time it was looked at, not the time it came";
+  EXPECT_EQ(s.readBuf(in, sizeof in), 16);  // the watch read nothing
+  EXPECT_EQ(s.arrivalMs(), -1);              // asked once per watch
+
+  s.Close();
+  TSerial again;
+  EXPECT_TRUE(again.Open()) << again.LastError();  // nothing of the watch holds the port
+  again.Close();
+  ResetCOMManager([](int) { return std::string(); });
+}
+
 // The line each setting asks for. The component's settings become LineSettings; the bits are
 // checked on the termios record, since a pseudo-terminal keeps no data size or parity.
 TEST(SerialComponent, LineSettingsBecomeTermios) {

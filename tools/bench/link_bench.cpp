@@ -35,31 +35,7 @@ using namespace vesk;
 using bench::CpuSec;
 using bench::WallSec;
 
-// The serial component with the bytes that cross it counted, so the wire time of a whole
-// operation is known.
-class CountingLine : public ByteTransport {
- public:
-  explicit CountingLine(ByteTransport& inner) : inner_(inner) {}
-  bool isOpen() const override { return inner_.isOpen(); }
-  int inQueCount() override { return inner_.inQueCount(); }
-  int outQueCount() override { return inner_.outQueCount(); }
-  int readBuf(uint8_t* buf, int count) override { return add(inner_.readBuf(buf, count)); }
-  int writeBuf(const uint8_t* buf, int count) override {
-    ++writes;
-    return add(inner_.writeBuf(buf, count));
-  }
-  bool waitReadable(int timeoutMs) override { return inner_.waitReadable(timeoutMs); }
-  int byteTimeUs() const override { return inner_.byteTimeUs(); }
-  long bytes = 0;
-  int writes = 0;  // one per try
-
- private:
-  int add(int n) {
-    if (n > 0) bytes += n;
-    return n;
-  }
-  ByteTransport& inner_;
-};
+using bench::CountingLine;
 
 struct Run {
   double wall = 0, cpu = 0, sleeps = 0;

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "link/com_manager.h"
+#include "link/clock.h"
 #include "link/exchange.h"
+#include "link/transport.h"
 #include "model/global.h"
 #include "model/settings.h"
 #include "sim_process.h"
@@ -35,6 +37,43 @@ inline bool Connect(sim::SimProcess& drive, const char* program, int baud, const
   if (!Drive().SerCom.Active()) std::fprintf(stderr, "bench: %s\n", Drive().SerCom.LastError().c_str());
   return Drive().SerCom.Active();
 }
+
+// The serial component with the bytes that cross it counted, so the wire time of a whole
+// operation is known; with TIMED, also when each request went out and when its answer (16 bytes)
+// was read, in milliseconds of the program's clock.
+class CountingLine : public ByteTransport {
+ public:
+  explicit CountingLine(ByteTransport& inner, bool timed = false) : inner_(inner), timed_(timed) {}
+  bool isOpen() const override { return inner_.isOpen(); }
+  int inQueCount() override { return inner_.inQueCount(); }
+  int outQueCount() override { return inner_.outQueCount(); }
+  int readBuf(uint8_t* buf, int count) override {
+    const int n = add(inner_.readBuf(buf, count));
+    if (timed_ && n > 0 && answerBytes_ < 16 && (answerBytes_ += n) >= 16) readMs.push_back(NowMs());
+    return n;
+  }
+  int writeBuf(const uint8_t* buf, int count) override {
+    ++writes;
+    if (timed_) sentMs.push_back(NowMs()), answerBytes_ = 0;
+    return add(inner_.writeBuf(buf, count));
+  }
+  bool waitReadable(int timeoutMs) override { return inner_.waitReadable(timeoutMs); }
+  int byteTimeUs() const override { return inner_.byteTimeUs(); }
+  void watchArrival(int count) override { inner_.watchArrival(count); }
+  int64_t arrivalMs() override { return inner_.arrivalMs(); }
+  long bytes = 0;
+  int writes = 0;  // one per try
+  std::vector<int64_t> sentMs, readMs;
+
+ private:
+  int add(int n) {
+    if (n > 0) bytes += n;
+    return n;
+  }
+  ByteTransport& inner_;
+  bool timed_;
+  int answerBytes_ = 16;
+};
 
 inline void Disconnect(sim::SimProcess& drive) {
   Drive().SerCom.SetActive(false);

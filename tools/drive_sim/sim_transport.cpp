@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace vesk::sim {
 
@@ -11,13 +12,16 @@ void SimTransport::close() {
   open_ = false;
   pending_.clear();
   readable_.clear();
+  readableAt_.clear();
 }
 
 // Due chunks move to the readable bytes in line order: a late answer holds back those after it.
 void SimTransport::release() {
   const int64_t now = sim_.nowMs();
   while (!pending_.empty() && pending_.front().dueMs <= now && pending_.front().dueWait <= waits_) {
-    readable_.insert(readable_.end(), pending_.front().bytes.begin(), pending_.front().bytes.end());
+    const Chunk& c = pending_.front();
+    readable_.insert(readable_.end(), c.bytes.begin(), c.bytes.end());
+    readableAt_.insert(readableAt_.end(), c.bytes.size(), c.byWaits ? now : c.dueMs);
     pending_.pop_front();
   }
 }
@@ -42,6 +46,7 @@ int SimTransport::readBuf(uint8_t* buf, int count) {
   const int n = std::min(count, static_cast<int>(readable_.size()));
   std::copy_n(readable_.begin(), n, buf);
   readable_.erase(readable_.begin(), readable_.begin() + n);
+  readableAt_.erase(readableAt_.begin(), readableAt_.begin() + n);
   return n;
 }
 
@@ -55,7 +60,8 @@ int SimTransport::writeBuf(const uint8_t* buf, int count) {
       close();
       break;
     }
-    if (!r.bytes.empty()) pending_.push_back({std::move(r.bytes), sim_.nowMs() + r.delayMs, waits_ + r.afterWaits});
+    if (!r.bytes.empty())
+      pending_.push_back({std::move(r.bytes), sim_.nowMs() + r.delayMs, waits_ + r.afterWaits, r.afterWaits > 0});
   }
   release();
   return count;
@@ -84,7 +90,18 @@ bool SimTransport::waitReadable(int timeoutMs) {
 }
 
 void SimTransport::inject(const std::vector<uint8_t>& bytes) {
-  if (open_) readable_.insert(readable_.end(), bytes.begin(), bytes.end());
+  if (!open_) return;
+  readable_.insert(readable_.end(), bytes.begin(), bytes.end());
+  readableAt_.insert(readableAt_.end(), bytes.size(), sim_.nowMs());
+}
+
+void SimTransport::watchArrival(int count) { watchCount_ = std::max(count, 0); }
+
+int64_t SimTransport::arrivalMs() {
+  const auto count = static_cast<size_t>(std::exchange(watchCount_, 0));
+  if (count == 0 || !open_) return -1;
+  release();
+  return readable_.size() >= count ? readableAt_[count - 1] : -1;
 }
 
 size_t SimTransport::pendingBytes() const {

@@ -30,6 +30,10 @@ class SimTransport : public ByteTransport {
   // that waits for reader waits comes on the wait that makes its count, and such waits take
   // no time.
   bool waitReadable(int timeoutMs) override;
+  // The simulator's clock time at which the bytes came: an answer's when it was due, however
+  // late its reader looks.
+  void watchArrival(int count) override;
+  int64_t arrivalMs() override;
 
   // Bytes on the line as if the drive had sent them (noise, stale answers).
   void inject(const std::vector<uint8_t>& bytes);
@@ -42,6 +46,7 @@ class SimTransport : public ByteTransport {
     std::vector<uint8_t> bytes;
     int64_t dueMs = 0;
     int dueWait = 0;  // the count of waits at which it is due
+    bool byWaits = false;  // due by the count of waits, not by time
   };
   void release();
   void passTime(int64_t ms);
@@ -50,6 +55,8 @@ class SimTransport : public ByteTransport {
   FrameAssembler frames_;
   std::deque<Chunk> pending_;
   std::deque<uint8_t> readable_;
+  std::deque<int64_t> readableAt_;  // when each readable byte came
+  int watchCount_ = 0;              // bytes whose arrival is watched (0: none)
   bool open_ = true;
   int waits_ = 0;
 };
