@@ -110,6 +110,9 @@ class TForm1::LivePainter {
       f_.DigTrackLabels[j - 1]->setVisible(active);
     }
     c_.setXRange(1, 0, 10);  // the other time scales follow
+    // The mouse reads times on a layer whose time scale is the shown one (layer 10 keeps
+    // 0..10 s), so the cursor stands at the time under it however far the window has moved.
+    c_.setActiveLayer(9);
     c_.drawFrom(&Samples.items(), &gaps);
     f_.PlaceTrackLabels();
     c_.show();
@@ -146,14 +149,21 @@ class TForm1::LivePainter {
     }
   }
 
-  // The read-outs and the count as they stand.
+  // The read-outs and the count as they stand. In measure mode the read-outs show the samples
+  // under the cursor, and the live values wait until the mode is left.
   void flush(const RecordingSnapshot& s) {
     for (size_t k = 1; k <= 8; ++k) {
+      if (Recorder.TimeCursorMode) {
+        shown_.readouts[k] = "\n";  // no read-out: written anew once the mode is left
+        continue;
+      }
       if (s.readouts[k] == shown_.readouts[k]) continue;
+      // A live value is no measured one: it loses the measure colours.
+      if (k >= 5) f_.ValueLabels[k]->setPalette(QPalette());
       f_.ValueLabels[k]->setText(qs(s.readouts[k]));
       shown_.readouts[k] = s.readouts[k];
     }
-    if (s.nodeCount >= 0) c_.setCaption(QString::number(s.nodeCount));
+    if (s.nodeCount >= 0) c_.setCaption(qs(Texts(307) + " " + std::to_string(s.nodeCount)));
   }
 
  private:
@@ -378,6 +388,8 @@ void TForm1::RunMeasurement() {
   savedSamples_ = 0;
   ResetTimeCursor();  // no distance measured on another chart stands beside this one
   ReadChannelControls();
+  // The read-outs under the cursor show the live channels with their decimals.
+  for (size_t k = 1; k <= 8; ++k) Recorder.AnzeigeKanal[k] = CfgRec.CH[k];
 
   LivePainter painter(*this);
   painter.setUp(recording_.gaps());

@@ -403,7 +403,9 @@ QGroupBox* channelGroup(QWidget* host, const char* name, const QString& title, c
   gl->setVerticalSpacing(1);
   gl->setHorizontalSpacing(3);
   gl->setContentsMargins(4, 2, 4, 2);
-  gl->addWidget(label(g, active, "aktiv"), 0, 0);
+  // The caption above the check boxes reaches over the signal column, so the narrow check
+  // box column is not widened to the caption's length.
+  gl->addWidget(label(g, active, "aktiv"), 0, 0, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
   for (int k = 1; k <= 4; ++k) {
     gl->addWidget(named(new QCheckBox(g), QString("%1%2").arg(check).arg(k)), k, 0);
     auto* cb = named(new QComboBox(g), QString("%1%2").arg(combo).arg(k));

@@ -14,7 +14,9 @@
 #include <QTimer>
 #include <QtTest/QTest>
 #include <cmath>
+#include <optional>
 #include <set>
+#include <QRegularExpression>
 
 #include "app/measure_page_fixture.h"
 #include "fixtures/system_input.h"
@@ -332,6 +334,87 @@ TEST_F(MeasureChartTest, LiveTracesStandAgainstTheirOwnScale) {
   });
   ASSERT_TRUE(looked);
   expectOnItsScale("after the stop");
+}
+
+// The read-out during a recording, with the mouse moved through the window system's queue: each
+// channel shows its last sample before the cursor's time, with the channel's decimals, and
+// keeps it while the recording goes on until the mouse moves; the live values come back when
+// the measure mode is left. The live window has moved past its first 10 s by then.
+TEST_F(MeasureChartTest, TheReadOutWhileRecordingIsTheSampleUnderTheCursor) {
+  TForm1& f = open();
+  LiveDrive live;
+  sim::DriveSim& drive = live.drive;
+  chooseChannels(f, 0x10);
+  f.w<QComboBox>("CB_A2")->setCurrentIndex(2);  // 1614 motor current, A, two decimals
+  f.w<QCheckBox>("CBA2")->click();
+  QCustomPlot* plot = f.chart()->plot();
+  const char sep = SystemDecimalSeparator();
+  // The channel's last sample strictly before T.
+  auto before = [](size_t k, double t) -> std::optional<double> {
+    std::optional<double> v;
+    for (const TMessPunkt& p : Samples.items())
+      if (p.Kanal == k && p.Time < t) v = p.Value;
+    return v;
+  };
+  int step = 0, kept = 0;
+  QPoint at;
+  QString measured, measuredBit;
+  bool liveAgain = false;
+  uint64_t turn = 0;
+  record(f, drive, 100000, [&] {
+    ++turn;
+    // Every answer another value: -912.34 A and on, the bit on in every third.
+    drive.setValue(1614, 0, -91234 - static_cast<int64_t>(turn) * 7);
+    drive.setValue(3440, 0, turn % 3 == 0 ? 2 : 0);
+    switch (step) {
+      case 0:
+        if (Samples.empty() || Samples.items().back().Time < 14) return;
+        test::SystemClick(f.w<QRadioButton>("RBMessung"));
+        break;
+      case 1: {
+        ASSERT_TRUE(Recorder.TimeCursorMode);
+        const QRect area = plot->axisRect()->rect();
+        at = QPoint(area.left() + area.width() * 2 / 5, area.center().y());
+        test::SystemMove(plot, at);
+        break;
+      }
+      case 2: {
+        const double t = f.chart()->x(1)->pixelToCoord(at.x());
+        ASSERT_GT(t, 10.0);
+        EXPECT_NEAR(f.chart()->crossHairPixel(), at.x(), 0.5);
+        const std::optional<double> v = before(2, t), bit = before(5, t);
+        ASSERT_TRUE(v && bit);
+        ASSERT_EQ(CfgRec.CH[2].Flag >> 4, 2);
+        measured = QString::fromStdString(FormatReadout(*v, CfgRec.CH[2].Flag, sep));
+        measuredBit = DigitalBitSet(*bit, CfgRec.CH[5].Bit) ? "ON" : "OFF";
+        EXPECT_EQ(f.w<QLabel>("LA2")->text(), measured);
+        EXPECT_EQ(f.w<QLabel>("LD1")->text(), measuredBit);
+        EXPECT_TRUE(measured.contains(QRegularExpression(QString("-9\\d\\d\\%1\\d\\d$").arg(sep)))) << measured.toStdString();
+        break;
+      }
+      case 3:
+        // The recording goes on, and the read-out stays with the cursor.
+        EXPECT_EQ(f.w<QLabel>("LA2")->text(), measured);
+        EXPECT_EQ(f.w<QLabel>("LD1")->text(), measuredBit);
+        if (++kept < 30) return;
+        test::SystemClick(f.w<QRadioButton>("RBZoomPanOff"));
+        break;
+      case 4:
+        if (f.w<QLabel>("LA2")->text() == measured) return;
+        // The newest live value again, in the labels' own colours.
+        liveAgain = f.w<QLabel>("LA2")->text().startsWith(" -9") || f.w<QLabel>("LA2")->text().startsWith("-9");
+        EXPECT_EQ(f.w<QLabel>("LD1")->palette().color(QPalette::WindowText),
+                  f.w<QLabel>("LD1")->parentWidget()->palette().color(QPalette::WindowText));
+        f.w<QPushButton>("BB_Mess")->click();
+        break;
+      default:
+        return;
+    }
+    ++step;
+  });
+  EXPECT_EQ(step, 5);
+  EXPECT_GE(kept, 30);
+  EXPECT_TRUE(liveAgain);
 }
 
 // A sample's time is when its answer came in, however long the chart takes to draw (here each
