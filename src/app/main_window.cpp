@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QIcon>
 #include <QPainter>
+#include <QPointer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -63,6 +64,13 @@ void paintSwatch(QLabel* l, int32_t ref) {
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   BuildUi();
+  // A page whose tab is hidden is not shown, whoever asks for it: the page shown before stays.
+  // Its tab is disabled too, so the keys that step through the tabs pass it by.
+  auto* tabs = w<QTabWidget>("Aktuell");
+  connect(tabs, &QTabWidget::currentChanged, this, [tabs, shown = QPointer<QWidget>(tabs->currentWidget())](int i) mutable {
+    if (i >= 0 && !tabs->isTabVisible(i) && shown && tabs->indexOf(shown) >= 0) tabs->setCurrentWidget(shown);
+    else shown = tabs->currentWidget();
+  });
   waits_ = new WaitDiscipline([this](QWidget* w) { return MayActDuringOperation(w); }, this);
   connect(w<QToolButton>("SB_Ende"), &QToolButton::clicked, this, &TForm1::SB_EndeClick);
   connect(w<QToolButton>("SP_Logo"), &QToolButton::clicked, this, &TForm1::SP_LogoClick);
@@ -87,7 +95,10 @@ QWidget* TForm1::page(const char* name) const { return w<QWidget>(name); }
 void TForm1::setPageTabVisible(const char* name, bool visible) {
   auto* tabs = w<QTabWidget>("Aktuell");
   const int i = tabs->indexOf(page(name));
-  if (i >= 0) tabs->setTabVisible(i, visible);
+  if (i < 0) return;
+  tabs->setTabVisible(i, visible);
+  // A recording keeps every other tab disabled until it ends.
+  tabs->setTabEnabled(i, visible && (!Recorder.MessungAktiv || tabs->widget(i) == page("TS_Graf")));
 }
 
 bool TForm1::pageTabVisible(const char* name) const {

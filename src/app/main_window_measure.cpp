@@ -324,7 +324,7 @@ void TForm1::EnableRecordingControls(bool enable) {
   // The page stays in front while a recording runs: the other tabs say so.
   auto* tabs = w<QTabWidget>("Aktuell");
   for (int i = 0; i < tabs->count(); ++i)
-    if (tabs->widget(i) != page("TS_Graf")) tabs->setTabEnabled(i, enable);
+    if (tabs->widget(i) != page("TS_Graf")) tabs->setTabEnabled(i, enable && tabs->isTabVisible(i));
 }
 
 bool TForm1::RecordingUnsaved() const {
