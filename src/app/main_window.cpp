@@ -338,15 +338,22 @@ void TForm1::closeEvent(QCloseEvent* e) {
   // A running operation ends first, at its next bounded step, as if cancelled (the drive's
   // transfer released, 1401 restored, port closed); then the window closes the usual way.
   if (RunningOperations() > 0) {
-    // An unsaved recording is asked about now, while it still runs: a cancel leaves it running.
-    if (Recorder.MessungAktiv && recordingCloseAnswer_ == 0 && !closed_ && Frame.DisclaimerAccepted &&
+    // An unsaved recording is asked about now, while it still runs and goes on sampling: save,
+    // discard, or cancel, which leaves it running. The close goes on once it is answered.
+    if (Recorder.MessungAktiv && recordingCloseAnswer_ <= 0 && !closed_ && Frame.DisclaimerAccepted &&
         !PromptsClosing() && RecordingUnsaved()) {
-      const int answer = MessageDialog(Texts(545), mtConfirmation, mbYesNo | mbEscCancels);
-      if (answer != mrYes && answer != mrNo) {
-        e->ignore();
-        return;
-      }
-      recordingCloseAnswer_ = answer;
+      e->ignore();
+      if (recordingCloseAnswer_ == kRecordingCloseAsked) return;
+      recordingCloseAnswer_ = kRecordingCloseAsked;
+      AskMessage(Texts(545), mtConfirmation, mbYes | mbNo | mbCancel | mbEscCancels, [this](int answer) {
+        recordingCloseAnswer_ = 0;
+        if (answer != mrYes && answer != mrNo) return;
+        recordingCloseAnswer_ = answer;
+        pendingClose_ = true;
+        if (RunningOperations() > 0) StopEveryRun();
+        else OperationsEnded();
+      });
+      return;
     }
     StopEveryRun();
     pendingClose_ = true;

@@ -220,6 +220,7 @@ class TForm1 : public QMainWindow {
   // The answer to the recording's save question given while the recording ran; the close
   // that goes on once it has ended acts on it without asking again.
   int recordingCloseAnswer_ = 0;
+  static constexpr int kRecordingCloseAsked = -1;  // the question is open
   int progressMaxBeforeMarquee_ = 100;  // the bar's range while it shows a marquee
   // How many samples of the current recording the last save wrote.
   size_t savedSamples_ = 0;

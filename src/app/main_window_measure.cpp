@@ -335,7 +335,7 @@ bool TForm1::AskSaveRecording() {
   // Asked once while the recording ran (see closeEvent), or now.
   int answer = std::exchange(recordingCloseAnswer_, 0);
   if (!RecordingUnsaved()) return false;
-  if (answer == 0) answer = MessageDialog(Texts(545), mtConfirmation, mbYesNo | mbEscCancels);
+  if (answer <= 0) answer = MessageDialog(Texts(545), mtConfirmation, mbYes | mbNo | mbCancel | mbEscCancels);
   if (answer == mrNo) return false;
   if (answer != mrYes) return true;
   BB_SaveClick();

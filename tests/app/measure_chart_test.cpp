@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -479,41 +480,50 @@ TEST_F(MeasureChartTest, DriveThatStopsAnsweringIsShownNotInvented) {
 }
 
 // The recorder is held up (the save dialog stays usable during a recording): the traces are
-// broken at the pause, live and in the chart drawn after the stop.
+// broken at the pause, live and in the chart drawn after the stop, the same way with one
+// channel as with seven: every trace once, right after the newest answer before the pause
+// (stored only after it, as the recorder stores each answer in the next pass).
 TEST_F(MeasureChartTest, APauseOfTheRecordingBreaksTheTraces) {
-  TForm1& f = open();
-  LiveDrive live;
-  sim::DriveSim& drive = live.drive;
-  chooseChannels(f, 0x11);
-  bool paused = false, liveBroken = false;
-  double pausedAfter = 0;
-  record(f, drive, 16, [&] {
-    if (!paused && drive.requests().size() >= 6) {
-      paused = true;
-      pausedAfter = Samples.items().back().Time;
-      drive.advanceMs(300);  // as a modal dialog would hold it up
+  for (const unsigned mask : {0x01u, 0x11u, 0x7Fu}) {
+    SCOPED_TRACE(mask);
+    std::filesystem::remove(work.file("_Messdata.csv"));  // open() puts it there again
+    TForm1& f = open();
+    LiveDrive live;
+    sim::DriveSim& drive = live.drive;
+    chooseChannels(f, mask);
+    bool paused = false, liveBroken = false;
+    double pausedAfter = 0;
+    record(f, drive, 16 + 3 * static_cast<size_t>(std::popcount(mask)), [&] {
+      if (!paused && drive.requests().size() >= 6 + std::popcount(mask)) {
+        paused = true;
+        // Every answer so far came at once: the newest at the last request's time.
+        pausedAfter = (drive.requests().back().timeMs - drive.requests().front().timeMs) / 1000.0;
+        drive.advanceMs(300);  // as a modal dialog would hold it up
+      }
+      if (QCPGraph* g = f.chart()->trace(1, 1))
+        for (auto it = g->data()->begin(); it != g->data()->end(); ++it) liveBroken |= std::isnan(it->value);
+    });
+    ASSERT_TRUE(paused);
+    EXPECT_TRUE(liveBroken);
+    // After the stop: one break per trace, between the last sample before the pause and the
+    // first after it.
+    for (int k = 1; k <= 8; ++k) {
+      if (!(mask & (1u << (k - 1)))) continue;
+      QCPGraph* g = f.chart()->trace(k <= 4 ? k : 9, k);
+      ASSERT_NE(g, nullptr) << k;
+      int breaks = 0;
+      for (int i = 0; i < g->dataCount(); ++i) {
+        if (!std::isnan(g->data()->at(i)->value)) continue;
+        ++breaks;
+        EXPECT_DOUBLE_EQ(g->data()->at(i)->key, pausedAfter) << k;
+        ASSERT_GT(i, 0);
+        ASSERT_LT(i + 1, g->dataCount());
+        EXPECT_LE(g->data()->at(i - 1)->key, pausedAfter) << k;
+        EXPECT_GE(g->data()->at(i + 1)->key, pausedAfter + 0.3 - 1e-9) << k;
+      }
+      EXPECT_EQ(breaks, 1) << "channel " << k;
     }
-    if (QCPGraph* g = f.chart()->trace(1, 1))
-      for (auto it = g->data()->begin(); it != g->data()->end(); ++it) liveBroken |= std::isnan(it->value);
-  });
-  ASSERT_TRUE(paused);
-  EXPECT_TRUE(liveBroken);
-  // After the stop: one break per trace, between the last sample before the pause and the
-  // first after it.
-  for (const auto& [layer, k] : {std::pair{1, 1}, std::pair{9, 5}}) {
-    QCPGraph* g = f.chart()->trace(layer, k);
-    ASSERT_NE(g, nullptr);
-    int breaks = 0;
-    for (int i = 0; i < g->dataCount(); ++i) {
-      if (!std::isnan(g->data()->at(i)->value)) continue;
-      ++breaks;
-      EXPECT_DOUBLE_EQ(g->data()->at(i)->key, pausedAfter);
-      ASSERT_GT(i, 0);
-      ASSERT_LT(i + 1, g->dataCount());
-      EXPECT_LE(g->data()->at(i - 1)->key, pausedAfter);
-      EXPECT_GT(g->data()->at(i + 1)->key, pausedAfter);
-    }
-    EXPECT_EQ(breaks, 1) << "channel " << k;
+    finish();
   }
 }
 

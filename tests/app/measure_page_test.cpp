@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -488,6 +489,52 @@ TEST_F(MeasurePageTest, AnUnsavedRecordingIsAskedAboutBeforeTheWindowCloses) {
   MesFileData file;
   ASSERT_TRUE(ReadMesFile(path, Recorder.DateiKanal, file));
   EXPECT_EQ(file.samples.size(), recorded.size());
+}
+
+// The close question during a recording is the real message box, with its three answers as
+// buttons in the window's language, and the recording goes on sampling while it is open: no
+// pause, no break in the trace. "No" then discards the recording and the window closes.
+TEST_F(MeasurePageTest, TheCloseQuestionLetsTheRecordingGoOn) {
+  TForm1& f = open();  // English
+  LiveDrive live;
+  sim::DriveSim& drive = live.drive;
+  f.w<QCheckBox>("CBA1")->click();
+  PromptResponder* script = InstallPromptResponder(nullptr);  // the real dialogs
+  size_t closedAt = 0, answeredAt = 0;
+  int turnsOpen = 0;  // a question that held the recording up is answered all the same
+  QStringList buttons;
+  QTimer tick;
+  tick.setInterval(0);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    drive.advanceMs(100);
+    const size_t n = drive.requests().size();
+    if (n >= 5 && closedAt == 0) {
+      test::SystemClose(&f);
+      closedAt = n;
+    }
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || answeredAt > 0 || (n < closedAt + 20 && ++turnsOpen < 500)) return;
+    for (QAbstractButton* b : box->buttons()) buttons << b->text();
+    answeredAt = n;
+    test::SystemDrag(box->button(QMessageBox::No));
+  });
+  tick.start();
+  f.w<QPushButton>("BB_Mess")->click();
+  tick.stop();
+  QCoreApplication::processEvents();
+  InstallPromptResponder(script);
+  ASSERT_GT(answeredAt, closedAt + 19);  // sampled on while the question was open
+  buttons.sort();
+  EXPECT_EQ(buttons, QStringList({"&Cancel", "&No", "&Yes"}));
+  size_t during = 0;
+  const double closedTime = (drive.requests()[closedAt - 1].timeMs - drive.requests().front().timeMs) / 1000.0;
+  for (const TMessPunkt& p : Samples.items()) during += p.Time > closedTime;
+  EXPECT_GE(during, 15u);
+  const QCPGraph* g = f.chart()->trace(1, 1);
+  ASSERT_NE(g, nullptr);
+  for (int i = 0; i < g->dataCount(); ++i) EXPECT_FALSE(std::isnan(g->data()->at(i)->value)) << i;
+  EXPECT_TRUE(isClosed());
+  EXPECT_TRUE(settingsWritten());
 }
 
 TEST_F(MeasurePageTest, MouseModes) {
