@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QLineEdit>
@@ -62,6 +63,27 @@ void paintSwatch(QLabel* l, int32_t ref) {
 }
 }  // namespace
 
+namespace {
+// Return and Enter press the focused button of the window as Space does (a dialog's buttons do
+// so of their own). The key is handed on as Space, so it goes every way Space goes.
+class ReturnAsSpace : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) ||
+        (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    QKeyEvent space(e->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), k->isAutoRepeat());
+    QCoreApplication::sendEvent(watched, &space);
+    return true;
+  }
+};
+}  // namespace
+
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   BuildUi();
   // A page whose tab is hidden is not shown, whoever asks for it: the page shown before stays.
@@ -82,6 +104,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   ConnectLink();
   ConnectOperations();
   ConnectMeasure();
+  auto* returnAsSpace = new ReturnAsSpace(this);
+  for (QAbstractButton* b : findChildren<QAbstractButton*>())
+    if (qobject_cast<QPushButton*>(b) || qobject_cast<QToolButton*>(b)) b->installEventFilter(returnAsSpace);
 }
 
 TForm1::~TForm1() {

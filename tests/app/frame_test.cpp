@@ -25,6 +25,7 @@
 
 #include "app/apply_language.h"
 #include "fixtures/app_fixture.h"
+#include "fixtures/window_input.h"
 #include "frame_dialogs/setup.h"
 #include "link/com_manager.h"
 #include "model/language.h"
@@ -199,6 +200,29 @@ TEST_F(FrameTest, EscOnTheSaveQuestionAlsoKeepsTheSetWhenANewOneIsAsked) {
   ASSERT_EQ(prompts.asked.size(), 1u);
   EXPECT_TRUE(ParamSet.ParamSetModified);
   EXPECT_TRUE(prompts.modals.empty()) << "the master selection opened: " << prompts.modals.front();
+}
+
+// In the main window too, Return and Enter press the focused button as Space does: a tool-bar
+// button and a button of the side panel, the keys coming through the window system's queue.
+TEST_F(FrameTest, ReturnPressesTheFocusedButtonOfTheMainWindow) {
+  work.writeLines("Frame.RXV", kMaster);
+  writeSettings("[GLOBAL]\r\nSprache=1\r\nMaster=Frame.RXV\r\n");
+  TForm1& f = start();
+  ASSERT_TRUE(ParamSet.ParamSetValid);
+  f.activateWindow();
+  const auto shown = [&](const char* name) { return std::count(prompts->modalsShown.begin(), prompts->modalsShown.end(), name); };
+  int times = 0;
+  for (int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(key);
+    ++times;
+    f.w<QWidget>("SB_Setup")->setFocus();
+    test::PressKey(&f, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    EXPECT_EQ(shown("Frm_Setup"), times);
+    const bool changedOnly = ParamSet.ChangedOnly;
+    f.w<QWidget>("Butt_Alle")->setFocus();
+    test::PressKey(&f, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    EXPECT_NE(ParamSet.ChangedOnly, changedOnly);
+  }
 }
 
 TEST_F(FrameTest, ReturnPressesTheFocusedButtonAndDialogsOpenWhereTheUserWorks) {
