@@ -83,6 +83,26 @@ class ClickFilter : public QObject {
   std::function<void(QObject*)> onClick_;
 };
 
+// A live read-out stays readable while a recording disables its channel group: it is drawn in
+// the ink of an enabled label, whatever palette the skin or a measure colour gives it.
+class KeepInk : public QObject {
+ public:
+  using QObject::QObject;
+  static void apply(QLabel* l) {
+    QPalette p = l->palette();
+    const QColor ink = p.color(QPalette::Active, QPalette::WindowText);
+    if (p.color(QPalette::Disabled, QPalette::WindowText) == ink) return;
+    p.setColor(QPalette::Disabled, QPalette::WindowText, ink);
+    l->setPalette(p);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::EnabledChange) apply(static_cast<QLabel*>(watched));
+    return false;
+  }
+};
+
 }  // namespace
 
 // The page's side of a recording: the live chart, the read-outs and the count, painted from
@@ -208,6 +228,14 @@ void TForm1::ConnectMeasure() {
   connect(LayerX[1], qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, &TForm1::c1ScalesRendered);
   // The track labels follow the plot area whenever it is laid out anew (resize included).
   connect(c1, &QCustomPlot::afterReplot, this, &TForm1::PlaceTrackLabels);
+
+  auto* keepInk = new KeepInk(this);
+  for (const char* prefix : {"LA", "LD"})
+    for (int k = 1; k <= 4; ++k) {
+      auto* l = findChild<QLabel*>(QString("%1%2").arg(prefix).arg(k));
+      KeepInk::apply(l);
+      l->installEventFilter(keepInk);
+    }
 
   auto* colours = new ClickFilter(this, [this](QObject* label) {
     for (int k = 1; k <= 8; ++k)

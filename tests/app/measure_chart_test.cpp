@@ -15,6 +15,7 @@
 #include <QtTest/QTest>
 #include <bit>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <set>
 #include <QRegularExpression>
@@ -390,6 +391,8 @@ TEST_F(MeasureChartTest, TheReadOutWhileRecordingIsTheSampleUnderTheCursor) {
         measuredBit = DigitalBitSet(*bit, CfgRec.CH[5].Bit) ? "ON" : "OFF";
         EXPECT_EQ(f.w<QLabel>("LA2")->text(), measured);
         EXPECT_EQ(f.w<QLabel>("LD1")->text(), measuredBit);
+        // The count over the traces says what it counts.
+        EXPECT_TRUE(f.chart()->caption().startsWith(QString::fromStdString(Texts(307)) + " "));
         EXPECT_TRUE(measured.contains(QRegularExpression(QString("-9\\d\\d\\%1\\d\\d$").arg(sep)))) << measured.toStdString();
         break;
       }
@@ -404,8 +407,8 @@ TEST_F(MeasureChartTest, TheReadOutWhileRecordingIsTheSampleUnderTheCursor) {
         if (f.w<QLabel>("LA2")->text() == measured) return;
         // The newest live value again, in the labels' own colours.
         liveAgain = f.w<QLabel>("LA2")->text().startsWith(" -9") || f.w<QLabel>("LA2")->text().startsWith("-9");
-        EXPECT_EQ(f.w<QLabel>("LD1")->palette().color(QPalette::WindowText),
-                  f.w<QLabel>("LD1")->parentWidget()->palette().color(QPalette::WindowText));
+        EXPECT_EQ(f.w<QLabel>("LD1")->palette().color(QPalette::Active, QPalette::WindowText),
+                  f.w<QLabel>("LD1")->parentWidget()->palette().color(QPalette::Active, QPalette::WindowText));
         f.w<QPushButton>("BB_Mess")->click();
         break;
       default:
@@ -416,6 +419,47 @@ TEST_F(MeasureChartTest, TheReadOutWhileRecordingIsTheSampleUnderTheCursor) {
   EXPECT_EQ(step, 5);
   EXPECT_GE(kept, 30);
   EXPECT_TRUE(liveAgain);
+}
+
+// The live read-outs are readable in every skin while a recording disables their groups: the
+// text stands out from what lies behind it by at least 4.5 : 1, as drawn on the screen.
+TEST_F(MeasureChartTest, LiveReadOutsAreReadableInEverySkin) {
+  TForm1& f = open();
+  const auto luminance = [](QRgb c) {
+    const auto lin = [](int v) {
+      const double s = v / 255.0;
+      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+  };
+  for (const char* name : {"LA1", "LD1"}) {
+    auto* l = f.w<QLabel>(name);
+    l->setVisible(true);
+    l->setText(name[1] == 'A' ? " -912.34" : "OFF");
+  }
+  f.EnableRecordingControls(false);
+  for (int skin = 0; skin <= SkinCount(); ++skin) {  // the last: no skin
+    ApplySkin(skin);
+    QCoreApplication::processEvents();
+    const QImage shot = f.grab().toImage();
+    for (const char* name : {"LA1", "LD1"}) {
+      auto* l = f.w<QLabel>(name);
+      ASSERT_FALSE(l->isEnabled());
+      const QImage box = shot.copy(QRect(l->mapTo(&f, QPoint(0, 0)), l->size()));
+      std::map<QRgb, int> counts;
+      for (int y = 0; y < box.height(); ++y)
+        for (int x = 0; x < box.width(); ++x) ++counts[box.pixel(x, y)];
+      const QRgb ground = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+      double best = 1;
+      for (const auto& [c, n] : counts) {
+        const double a = luminance(c), b = luminance(ground);
+        best = std::max(best, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+      }
+      EXPECT_GE(best, 4.5) << "skin " << skin << " " << name;
+    }
+  }
+  f.EnableRecordingControls(true);
+  ApplySkin(SkinCount());
 }
 
 // A sample's time is when its answer came in, however long the chart takes to draw (here each
