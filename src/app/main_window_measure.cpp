@@ -636,11 +636,21 @@ void TForm1::BB_NewClick() {
     LayerY[k]->setVisible(false);
     DigTrackLabels[k - 1]->setVisible(false);
   }
-  for (size_t k = 1; k <= 8; ++k) ValueLabels[k] = LiveValueLabels[k - 1];
+  for (size_t k = 1; k <= 8; ++k) {
+    ValueLabels[k] = LiveValueLabels[k - 1];
+    // Nothing read on the last chart stays beside the empty one, nor its measure colours.
+    ValueLabels[k]->clear();
+    if (k >= 5) ValueLabels[k]->setPalette(QPalette());
+  }
   Chart->clearItems();
   Chart->setNotice(QString());
   recording_.forgetGaps();
   ResetTimeCursor();
+  // The empty chart starts where a recording starts: its first 10 s, no cursor standing.
+  Chart->removeCursorLines();
+  Chart->setCrossHair(false);
+  Chart->setCrossHair(Recorder.TimeCursorMode);
+  Chart->setXRange(1, 0, 10);
   FreeSamples();
   Recorder.DatenVorhanden = false;
   w<QWidget>("GB_File")->setVisible(false);

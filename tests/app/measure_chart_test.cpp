@@ -462,6 +462,45 @@ TEST_F(MeasureChartTest, LiveReadOutsAreReadableInEverySkin) {
   ApplySkin(SkinCount());
 }
 
+// "New measure" after a file starts from a clean view: the time scale at 0..10 s, no cursor
+// line or crosshair, empty read-outs without measure colours; the live scales as the channel
+// check boxes set them.
+TEST_F(MeasureChartTest, NewMeasureStartsFromACleanView) {
+  TForm1& f = open();
+  f.w<QCheckBox>("CBA1")->click();
+  f.w<QCheckBox>("CBD1")->click();
+  load(f);
+  ASSERT_TRUE(Recorder.DateiModus);
+  test::SystemClick(f.w<QRadioButton>("RBMessung"));
+  QCoreApplication::processEvents();
+  QCustomPlot* plot = f.chart()->plot();
+  plot->replot();
+  const QRect area = plot->axisRect()->rect();
+  for (int x : {area.left() + area.width() / 3, area.left() + area.width() * 2 / 3}) test::SystemDrag(plot, QPoint(x, area.center().y()));
+  test::SystemMove(plot, area.center() + QPoint(area.width() / 4, 0));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(f.chart()->cursorLineCount(), 2);
+  ASSERT_FALSE(f.w<QLabel>("LAD1")->text().isEmpty());
+  // The live read-out of channel 5 in a measure colour, as a recording's read-out leaves it.
+  QPalette red = f.w<QLabel>("LD1")->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  f.w<QLabel>("LD1")->setPalette(red);
+  f.w<QLabel>("LA1")->setText("  -12.50");
+  f.w<QLabel>("LD1")->setText("ON");
+
+  test::SystemClick(f.w<QWidget>("BB_New"));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Recorder.DateiModus);
+  EXPECT_EQ(f.chart()->x(1)->range(), QCPRange(0, 10));
+  EXPECT_EQ(f.chart()->cursorLineCount(), 0);
+  EXPECT_TRUE(std::isnan(f.chart()->crossHairPixel()));
+  EXPECT_TRUE(f.w<QLabel>("L_dt")->text().isEmpty());
+  for (const char* name : {"LA1", "LD1"}) EXPECT_TRUE(f.w<QLabel>(name)->text().isEmpty()) << name;
+  EXPECT_EQ(f.w<QLabel>("LD1")->palette().color(QPalette::Active, QPalette::WindowText),
+            f.w<QLabel>("LD1")->parentWidget()->palette().color(QPalette::Active, QPalette::WindowText));
+  EXPECT_EQ(yRange(f, 1), QCPRange(0, 1000));
+}
+
 // A sample's time is when its answer came in, however long the chart takes to draw (here each
 // drawing takes 30 ms of the drive's clock; the drive answers at once).
 TEST_F(MeasureChartTest, ASampleIsTimedByItsAnswerNotByTheDrawing) {
