@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -122,8 +123,9 @@ void TForm1::setPageTabVisible(const char* name, bool visible) {
   const int i = tabs->indexOf(page(name));
   if (i < 0) return;
   tabs->setTabVisible(i, visible);
-  // A recording keeps every other tab disabled until it ends.
-  tabs->setTabEnabled(i, visible && (!Recorder.MessungAktiv || tabs->widget(i) == page("TS_Graf")));
+  // Only the tab is disabled (its page keeps its state); a recording keeps every other tab
+  // disabled until it ends.
+  tabs->tabBar()->setTabEnabled(i, visible && (!Recorder.MessungAktiv || tabs->widget(i) == page("TS_Graf")));
 }
 
 bool TForm1::pageTabVisible(const char* name) const {

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <qcustomplot.h>
 
@@ -352,7 +353,11 @@ void TForm1::EnableRecordingControls(bool enable) {
   // The page stays in front while a recording runs: the other tabs say so.
   auto* tabs = w<QTabWidget>("Aktuell");
   for (int i = 0; i < tabs->count(); ++i)
-    if (tabs->widget(i) != page("TS_Graf")) tabs->setTabEnabled(i, enable && tabs->isTabVisible(i));
+    if (tabs->widget(i) != page("TS_Graf")) {
+      tabs->setTabEnabled(i, enable);
+      // A hidden tab stays out of reach of the keys that step through the tabs.
+      if (!tabs->isTabVisible(i)) tabs->tabBar()->setTabEnabled(i, false);
+    }
 }
 
 bool TForm1::RecordingUnsaved() const {

@@ -681,6 +681,9 @@ TEST_F(FrameTest, QtsOwnDialogTextsFollowTheLanguageAndTheFilterReadsOnce) {
 
 TEST_F(FrameTest, ALanguageSwitchRelabelsTheDriveInformationRows) {
   startWithMaster(1);
+  // Read, empty rows and one not read (a new set starts with none read).
+  for (TTyp& t : TypeData) t.NotRead = false;
+  OperatingNotRead.fill(false);
   TypeData[3].NotRead = true;
   OperatingNotRead[2] = true;
   auto* type = Windows.Form1->w<QTreeWidget>("LV1");

@@ -577,7 +577,7 @@ TEST_F(MeasureChartTest, APauseOfTheRecordingBreaksTheTraces) {
     bool paused = false, liveBroken = false;
     double pausedAfter = 0;
     record(f, drive, 16 + 3 * static_cast<size_t>(std::popcount(mask)), [&] {
-      if (!paused && drive.requests().size() >= 6 + std::popcount(mask)) {
+      if (!paused && drive.requests().size() >= 6u + static_cast<size_t>(std::popcount(mask))) {
         paused = true;
         // Every answer so far came at once: the newest at the last request's time.
         pausedAfter = (drive.requests().back().timeMs - drive.requests().front().timeMs) / 1000.0;

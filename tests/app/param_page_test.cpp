@@ -18,6 +18,7 @@
 #include "fixtures/app_fixture.h"
 #include "fixtures/window_input.h"
 #include "model/language.h"
+#include "model/texts.h"
 #include "frame_dialogs/param_dialogs.h"
 #include "param/param_files.h"
 
@@ -707,8 +708,29 @@ TEST_F(ParamPageTest, HiddenPagesCannotBeShown) {
     tabs->setCurrentWidget(f.page("TS_Betrieb"));
     tabs->setCurrentWidget(f.page(name));
     EXPECT_EQ(tabs->currentWidget(), f.page("TS_Betrieb")) << name;
-    EXPECT_FALSE(tabs->isTabEnabled(tabs->indexOf(f.page(name)))) << name;
+    EXPECT_FALSE(tabs->tabBar()->isTabEnabled(tabs->indexOf(f.page(name)))) << name;
   }
+}
+
+// Values no read has got say so, in each drive-information table alike: at the start and
+// after a new set, the operating data as the type data and the fault logs.
+TEST_F(ParamPageTest, ValuesNeverReadSaySoInEveryTable) {
+  TForm1& f = startWith("Small.RXV");
+  const QString notRead = QString::fromStdString(Texts(kNotReadText));
+  const auto expectNotRead = [&](const char* when) {
+    for (const char* name : {"E_Betr", "E_Motor", "E_Energie", "E_Netz", "E_Temp", "E_Spann"})
+      EXPECT_EQ(f.w<QLineEdit>(name)->text(), notRead) << when << " " << name;
+    for (const auto& [list, column] : {std::pair{"LV1", 2}, std::pair{"LV_ERR1", 1}, std::pair{"LV_Err2", 1}}) {
+      QTreeWidget* t = f.w<QTreeWidget>(list);
+      ASSERT_GT(t->topLevelItemCount(), 0) << list;
+      for (int i = 0; i < t->topLevelItemCount(); ++i)
+        EXPECT_EQ(t->topLevelItem(i)->text(column), notRead) << when << " " << list << " row " << i;
+    }
+  };
+  expectNotRead("at the start");
+  chooseMaster("Small.RXV");
+  f.SB_NewClick();
+  expectNotRead("after a new set");
 }
 
 }  // namespace
