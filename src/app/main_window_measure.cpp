@@ -31,6 +31,7 @@
 #include "base/conv.h"
 #include "model/global.h"
 #include "model/language.h"
+#include "model/texts.h"
 #include "model/text_file.h"
 #include "monitor/channels.h"
 #include "monitor/chart_data.h"
@@ -57,6 +58,9 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // Files from this size on show a progress bar while they load (about 200 000 samples).
 constexpr uintmax_t kLongMesFile = 4u << 20;
+
+// The measurement files' filter, named in the window's language.
+std::string mesFilter() { return Texts(kTextMesFile) + "  (*.MES)|*.MES"; }
 
 QColor channelColour(size_t k) { return ColourFromRef(CfgRec.CH[k].Farbe); }
 
@@ -698,7 +702,7 @@ void TForm1::Lab_dd1Click(int channel) {
 
 void TForm1::BB_SaveClick() {
   std::string name;
-  if (!ShowFileDialog(this, "Mes", "Messadatei  (*.MES)|*.MES", Frame.LastFolder, "Messdateien", name, false)) return;
+  if (!ShowFileDialog(this, "Mes", mesFilter(), Frame.LastFolder, Texts(kTextMesFiles), name, false)) return;
   if (FileExists(name) &&
       MessageDialog(name + "\r\n" + Texts(278) + "\r\n\r\n" + Texts(279), mtWarning, mbYesNo) != mrYes)
     return;
@@ -717,7 +721,7 @@ void TForm1::BB_SaveClick() {
 void TForm1::BB_LoadClick() {
   if (Recorder.MessungAktiv) return;  // the recording walks the list
   std::string name;
-  if (!ShowFileDialog(this, "MES", "Messdatei  (*.Mes)|*.MES", Frame.LastFolder, "Messdateien", name, true)) return;
+  if (!ShowFileDialog(this, "MES", mesFilter(), Frame.LastFolder, Texts(kTextMesFiles), name, true)) return;
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos || name.find('/', dot) != std::string::npos || UpperCase(name.substr(dot)) != ".MES")
     return;
@@ -742,7 +746,7 @@ void TForm1::BB_LoadClick() {
     bar = std::make_unique<QProgressDialog>(qs(FileNamePart(name)), CfgRec.Sprache == 0 ? "A&bbruch" : "&Cancel",
                                             0, 1000, this);
     bar->setObjectName("MesLoadProgress");
-    bar->setWindowTitle("Messdateien");
+    bar->setWindowTitle(qs(Texts(kTextMesFiles)));
     bar->setWindowModality(Qt::ApplicationModal);
     bar->setMinimumDuration(0);
     bar->setAutoClose(false);

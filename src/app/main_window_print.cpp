@@ -28,7 +28,10 @@ PrintSheet PrinterSheet(QPrinter& printer) {
   sheet.pageWidth = printer.width();
   sheet.pageHeight = printer.height();
   sheet.ppi = printer.logicalDpiY();
-  sheet.date = locale.toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
+  // The date in the window's language, whatever language the system runs in.
+  const QLocale language(CfgRec.Sprache == 0 ? QLocale::German : QLocale::English,
+                         CfgRec.Sprache == 0 ? QLocale::Germany : QLocale::UnitedKingdom);
+  sheet.date = language.toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
   sheet.decimalSeparator = locale.decimalPoint().toStdString();
   // Measured as the painter on this printer draws: a text that would run past the printable
   // width is placed or cut so that it does not.

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -707,6 +708,9 @@ TEST_F(FrameTest, ALanguageSwitchRelabelsTheDriveInformationRows) {
     for (int k = 0; k < 26; ++k) expected.push_back(Texts(226 + k) + "|" + (k == 3 ? Texts(kNotReadText) : ""));
     expected.push_back(Texts(kNotReadText));
     EXPECT_EQ(shown(), expected) << "language " << sprache;
+    // The motor data dialog's circuit group too.
+    EXPECT_EQ(Windows.F_motDat->findChild<QGroupBox*>("gb1")->title().trimmed().toStdString(),
+              sprache == 0 ? "Motor ESB-Daten" : "Motor equivalent circuit data");
   }
 }
 

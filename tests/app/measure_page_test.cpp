@@ -157,7 +157,9 @@ TEST_F(MeasurePageTest, SaveAskBeforeOverwriteAndLoadIntoFileMode) {
   EXPECT_NE(saved.find("@1;1614;1;Motor current;A;0\r\n"), std::string::npos);
   EXPECT_NE(saved.find("1;0.500;   12.35\r\n"), std::string::npos);
   EXPECT_TRUE(f.windowTitle().endsWith(" - out.MES"));
-  EXPECT_EQ(prompts->fileRequests.back().filter, "Messadatei  (*.MES)|*.MES");
+  // In the window's language (English here), as its title.
+  EXPECT_EQ(prompts->fileRequests.back().filter, "Measurement file  (*.MES)|*.MES");
+  EXPECT_EQ(prompts->fileRequests.back().title, "Measurement files");
   EXPECT_FALSE(prompts->fileRequests.back().open);
 
   Samples.append({1.5, 1, 1});

@@ -9,6 +9,7 @@
 #include "app/print_sheet.h"
 #include "fixtures/app_fixture.h"
 #include "model/language.h"
+#include "model/settings.h"
 
 namespace vesk {
 namespace {
@@ -105,6 +106,19 @@ TEST_F(PrintTest, EveryTextEndsInsideThePrintableWidth) {
         EXPECT_LE(right, sheet.pageWidth) << "paper " << paper << ": " << op.text;
       }
     EXPECT_GT(texts, 10);
+  }
+}
+
+// The printout's date is written in the window's language, whatever locale the system runs in
+// (the tests run in the C locale, which writes "14 Dec 2026").
+TEST_F(PrintTest, TheDateIsInTheWindowsLanguage) {
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(work.file("date.pdf")));
+  for (const auto& [sprache, pattern] : {std::pair{0, "^\\d\\d\\.\\d\\d\\.\\d\\d$"}, std::pair{1, "^\\d\\d/\\d\\d/\\d{4}$"}}) {
+    CfgRec.Sprache = sprache;
+    const std::string date = PrinterSheet(printer).date;
+    EXPECT_TRUE(QRegularExpression(pattern).match(QString::fromStdString(date)).hasMatch()) << sprache << " " << date;
   }
 }
 
