@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -81,6 +82,17 @@ class ClickFilter : public QObject {
       onClick_(watched);
       return true;
     }
+    // A label with the focus is clicked by Space or Return, as a button is.
+    if (e->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        onClick_(watched);
+        return true;
+      }
+    }
+    // The focus shows as a thicker frame.
+    if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)
+      if (auto* l = qobject_cast<QLabel*>(watched)) l->setLineWidth(e->type() == QEvent::FocusIn ? 2 : 1);
     return QObject::eventFilter(watched, e);
   }
 

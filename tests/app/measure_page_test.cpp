@@ -15,6 +15,7 @@
 
 #include "app/measure_page_fixture.h"
 #include "fixtures/system_input.h"
+#include "fixtures/window_input.h"
 #include "monitor/mes_file.h"
 #include "model/language.h"
 #include "app/measure_chart.h"
@@ -537,6 +538,21 @@ TEST_F(MeasurePageTest, TheCloseQuestionLetsTheRecordingGoOn) {
   for (int i = 0; i < g->dataCount(); ++i) EXPECT_FALSE(std::isnan(g->data()->at(i)->value)) << i;
   EXPECT_TRUE(isClosed());
   EXPECT_TRUE(settingsWritten());
+}
+
+// The colour swatches are reached by Tab, right after their channel's signal, and Space or
+// Return on one opens the colour choice (keys through the window system's queue).
+TEST_F(MeasurePageTest, ColourSwatchesAreReachedByKeyboard) {
+  TForm1& f = open();
+  f.activateWindow();
+  int opened = 0;
+  for (int key : {Qt::Key_Space, Qt::Key_Return}) {
+    f.w<QWidget>("CB_A2")->setFocus();
+    test::PressKey(&f, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), f.w<QWidget>("lab_ma2"));
+    test::PressKey(&f, key);
+    EXPECT_EQ(std::count(prompts->modalsShown.begin(), prompts->modalsShown.end(), "ColorDialog"), ++opened);
+  }
 }
 
 TEST_F(MeasurePageTest, MouseModes) {

@@ -733,5 +733,22 @@ TEST_F(ParamPageTest, ValuesNeverReadSaySoInEveryTable) {
   expectNotRead("after a new set");
 }
 
+// Tab walks the side panel as it reads on the screen, the keys coming through the window
+// system's queue: changed only, edit, info, read all, write all.
+TEST_F(ParamPageTest, TabFollowsTheSidePanelAsItReads) {
+  TForm1& f = startWith("Small.RXV");
+  f.activateWindow();
+  f.w<QWidget>("Butt_Alle")->setFocus();
+  // The motor's speed stands below edit, where a set shows it.
+  QStringList expected{"Butt_Alle", "Butt_EditPara", "Butt_Info", "BB_Readall", "BB_Writeall"};
+  if (f.w<QWidget>("E_MSpeed")->isVisible()) expected.insert(2, "E_MSpeed");
+  QStringList order{QApplication::focusWidget()->objectName()};
+  while (order.size() < expected.size()) {
+    test::PressKey(&f, Qt::Key_Tab);
+    order << QApplication::focusWidget()->objectName();
+  }
+  EXPECT_EQ(order, expected);
+}
+
 }  // namespace
 }  // namespace vesk
