@@ -403,7 +403,11 @@ void TForm1::closeEvent(QCloseEvent* e) {
 void TForm1::RefreshToolIcons() {
   const QColor button = palette().color(QPalette::Button);
   const QColor ink = palette().color(QPalette::ButtonText);
-  const auto luminance = [](const QColor& c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
+  // Relative luminance, as contrast of text is judged.
+  const auto luminance = [](const QColor& c) {
+    const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+  };
   auto* bar = findChild<QToolBar*>("sToolBar1");
   if (!bar) return;  // a change while the window is being built
   for (QToolButton* b : bar->findChildren<QToolButton*>()) {
@@ -419,8 +423,11 @@ void TForm1::RefreshToolIcons() {
         sum += luminance(c) * c.alphaF();
         weight += c.alphaF();
       }
-    // A dark icon on a dark button (or light on light) takes the buttons' text colour.
-    if (weight > 0 && std::abs(sum / weight - luminance(button)) < 0.3) {
+    // An icon too close to its button (a dark one on a dark button, a white page on a light
+    // one) takes the buttons' text colour: by the contrast of their luminances, as text is
+    // judged.
+    const auto contrast = [](double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); };
+    if (weight > 0 && contrast(sum / weight, luminance(button)) < 3.0) {
       QPainter p(&img);
       p.setCompositionMode(QPainter::CompositionMode_SourceIn);
       p.fillRect(img.rect(), ink);

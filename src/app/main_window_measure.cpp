@@ -727,6 +727,8 @@ void TForm1::BB_SaveClick() {
     return;
   }
   savedSamples_ = Samples.size();
+  // The next measurement file dialog opens where this one was saved.
+  Frame.LastFolder = FolderPart(name);
   setWindowTitle(qs(Frame.BaseTitle + " - " + FileNamePart(name)));
 }
 

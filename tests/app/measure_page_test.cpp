@@ -555,6 +555,22 @@ TEST_F(MeasurePageTest, ColourSwatchesAreReachedByKeyboard) {
   }
 }
 
+// A measurement file saved into another folder: the next load dialog opens there.
+TEST_F(MeasurePageTest, TheLoadDialogFollowsASaveIntoAnotherFolder) {
+  TForm1& f = open();
+  Samples.append({0.5, 1, 1});
+  std::filesystem::create_directories(work.file("elsewhere"));
+  prompts->files.push_back(work.file("elsewhere/kept.MES"));
+  f.BB_SaveClick();
+  ASSERT_TRUE(std::filesystem::exists(work.file("elsewhere/kept.MES")));
+  prompts->files.push_back(std::nullopt);
+  f.BB_LoadClick();
+  ASSERT_EQ(prompts->fileRequests.size(), 2u);
+  EXPECT_TRUE(prompts->fileRequests.back().open);
+  EXPECT_EQ(std::filesystem::path(prompts->fileRequests.back().initialDir).lexically_normal(),
+            std::filesystem::path(work.file("elsewhere/")).lexically_normal());
+}
+
 TEST_F(MeasurePageTest, MouseModes) {
   TForm1& f = open();
   struct Case { const char* radio; MeasureChart::MouseAction action; bool cursorMode; QCP::Interactions interactions; };
