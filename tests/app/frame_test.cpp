@@ -392,6 +392,22 @@ TEST_F(FrameTest, ToolBarIconsStandOutFromTheirButtonsInEverySkin) {
   }
 }
 
+// Without a customer logo its place is empty in every skin: no border, no button face.
+TEST_F(FrameTest, TheLogosEmptyPlaceLooksLikeNoButton) {
+  TForm1& f = startWithMaster();
+  auto* logo = f.w<QWidget>("SP_Logo");
+  ASSERT_FALSE(logo->isEnabled());
+  for (int k = 0; k < SkinCount(); ++k) {
+    ApplySkin(k);
+    pump();
+    const QImage img = logo->grab().toImage();
+    const QColor centre = img.pixelColor(img.width() / 2, img.height() / 2);
+    for (const QPoint p : {QPoint(0, img.height() / 2), QPoint(img.width() / 2, 0), QPoint(2, 2)})
+      EXPECT_EQ(img.pixelColor(p), centre) << "skin " << k << " at " << p.x() << "," << p.y();
+  }
+  ApplySkin(SkinCount());
+}
+
 TEST_F(FrameTest, ARefusedLogoTargetIsNamed) {
   writeSettings("[GLOBAL]\r\nSprache=1\r\n");
   QImage pic(120, 40, QImage::Format_RGB32);
