@@ -172,7 +172,7 @@ void applyDialogs() {
   }
   if (auto* d = Windows.F_motDat) {
     okAndClose(d);
-    apply(d, {{"F_motDat", 98, -1}, {"gb1", -1, 97}, {"E_cosphi", -1, 96}, {"CB_RS", 71, 72},
+    apply(d, {{"F_motDat", 98, -1}, {"gb1", kTextMotorCircuit, 97, kOne}, {"E_cosphi", -1, 96}, {"CB_RS", 71, 72},
               {"B_rechne", 94, 95}});
   }
   if (auto* d = Windows.Form2) {

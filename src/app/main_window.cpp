@@ -9,12 +9,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -61,8 +64,36 @@ void paintSwatch(QLabel* l, int32_t ref) {
 }
 }  // namespace
 
+namespace {
+// Return and Enter press the focused button of the window as Space does (a dialog's buttons do
+// so of their own). The key is handed on as Space, so it goes every way Space goes.
+class ReturnAsSpace : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) ||
+        (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    QKeyEvent space(e->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), k->isAutoRepeat());
+    QCoreApplication::sendEvent(watched, &space);
+    return true;
+  }
+};
+}  // namespace
+
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   BuildUi();
+  // A page whose tab is hidden is not shown, whoever asks for it: the page shown before stays.
+  // Its tab is disabled too, so the keys that step through the tabs pass it by.
+  auto* tabs = w<QTabWidget>("Aktuell");
+  connect(tabs, &QTabWidget::currentChanged, this, [tabs, shown = QPointer<QWidget>(tabs->currentWidget())](int i) mutable {
+    if (i >= 0 && !tabs->isTabVisible(i) && shown && tabs->indexOf(shown) >= 0) tabs->setCurrentWidget(shown);
+    else shown = tabs->currentWidget();
+  });
   waits_ = new WaitDiscipline([this](QWidget* w) { return MayActDuringOperation(w); }, this);
   connect(w<QToolButton>("SB_Ende"), &QToolButton::clicked, this, &TForm1::SB_EndeClick);
   connect(w<QToolButton>("SP_Logo"), &QToolButton::clicked, this, &TForm1::SP_LogoClick);
@@ -74,6 +105,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   ConnectLink();
   ConnectOperations();
   ConnectMeasure();
+  auto* returnAsSpace = new ReturnAsSpace(this);
+  for (QAbstractButton* b : findChildren<QAbstractButton*>())
+    if (qobject_cast<QPushButton*>(b) || qobject_cast<QToolButton*>(b)) b->installEventFilter(returnAsSpace);
 }
 
 TForm1::~TForm1() {
@@ -88,7 +122,11 @@ QWidget* TForm1::page(const char* name) const { return w<QWidget>(name); }
 void TForm1::setPageTabVisible(const char* name, bool visible) {
   auto* tabs = w<QTabWidget>("Aktuell");
   const int i = tabs->indexOf(page(name));
-  if (i >= 0) tabs->setTabVisible(i, visible);
+  if (i < 0) return;
+  tabs->setTabVisible(i, visible);
+  // Only the tab is disabled (its page keeps its state); a recording keeps every other tab
+  // disabled until it ends.
+  tabs->tabBar()->setTabEnabled(i, visible && (!Recorder.MessungAktiv || tabs->widget(i) == page("TS_Graf")));
 }
 
 bool TForm1::pageTabVisible(const char* name) const {
@@ -364,15 +402,22 @@ void TForm1::closeEvent(QCloseEvent* e) {
   // A running operation ends first, at its next bounded step, as if cancelled (the drive's
   // transfer released, 1401 restored, port closed); then the window closes the usual way.
   if (RunningOperations() > 0) {
-    // An unsaved recording is asked about now, while it still runs: a cancel leaves it running.
-    if (Recorder.MessungAktiv && recordingCloseAnswer_ == 0 && !closed_ && Frame.DisclaimerAccepted &&
+    // An unsaved recording is asked about now, while it still runs and goes on sampling: save,
+    // discard, or cancel, which leaves it running. The close goes on once it is answered.
+    if (Recorder.MessungAktiv && recordingCloseAnswer_ <= 0 && !closed_ && Frame.DisclaimerAccepted &&
         !PromptsClosing() && RecordingUnsaved()) {
-      const int answer = MessageDialog(Texts(545), mtConfirmation, mbYesNo | mbEscCancels);
-      if (answer != mrYes && answer != mrNo) {
-        e->ignore();
-        return;
-      }
-      recordingCloseAnswer_ = answer;
+      e->ignore();
+      if (recordingCloseAnswer_ == kRecordingCloseAsked) return;
+      recordingCloseAnswer_ = kRecordingCloseAsked;
+      AskMessage(Texts(545), mtConfirmation, mbYes | mbNo | mbCancel | mbEscCancels, [this](int answer) {
+        recordingCloseAnswer_ = 0;
+        if (answer != mrYes && answer != mrNo) return;
+        recordingCloseAnswer_ = answer;
+        pendingClose_ = true;
+        if (RunningOperations() > 0) StopEveryRun();
+        else OperationsEnded();
+      });
+      return;
     }
     StopEveryRun();
     pendingClose_ = true;
@@ -395,7 +440,11 @@ void TForm1::closeEvent(QCloseEvent* e) {
 void TForm1::RefreshToolIcons() {
   const QColor button = palette().color(QPalette::Button);
   const QColor ink = palette().color(QPalette::ButtonText);
-  const auto luminance = [](const QColor& c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
+  // Relative luminance, as contrast of text is judged.
+  const auto luminance = [](const QColor& c) {
+    const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+  };
   auto* bar = findChild<QToolBar*>("sToolBar1");
   if (!bar) return;  // a change while the window is being built
   for (QToolButton* b : bar->findChildren<QToolButton*>()) {
@@ -411,8 +460,11 @@ void TForm1::RefreshToolIcons() {
         sum += luminance(c) * c.alphaF();
         weight += c.alphaF();
       }
-    // A dark icon on a dark button (or light on light) takes the buttons' text colour.
-    if (weight > 0 && std::abs(sum / weight - luminance(button)) < 0.3) {
+    // An icon too close to its button (a dark one on a dark button, a white page on a light
+    // one) takes the buttons' text colour: by the contrast of their luminances, as text is
+    // judged.
+    const auto contrast = [](double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); };
+    if (weight > 0 && contrast(sum / weight, luminance(button)) < 3.0) {
       QPainter p(&img);
       p.setCompositionMode(QPainter::CompositionMode_SourceIn);
       p.fillRect(img.rect(), ink);

@@ -224,6 +224,7 @@ class TForm1 : public QMainWindow {
   // The answer to the recording's save question given while the recording ran; the close
   // that goes on once it has ended acts on it without asking again.
   int recordingCloseAnswer_ = 0;
+  static constexpr int kRecordingCloseAsked = -1;  // the question is open
   int progressMaxBeforeMarquee_ = 100;  // the bar's range while it shows a marquee
   // The transfer bar's position, put on the bar on the repaint clock rather than after every
   // telegram; what it holds back goes at the end, at a message and whenever the bar changes.

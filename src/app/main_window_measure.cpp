@@ -13,10 +13,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <qcustomplot.h>
 
@@ -30,6 +32,7 @@
 #include "base/conv.h"
 #include "model/global.h"
 #include "model/language.h"
+#include "model/texts.h"
 #include "model/text_file.h"
 #include "monitor/channels.h"
 #include "monitor/chart_data.h"
@@ -57,6 +60,9 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 // Files from this size on show a progress bar while they load (about 200 000 samples).
 constexpr uintmax_t kLongMesFile = 4u << 20;
 
+// The measurement files' filter, named in the window's language.
+std::string mesFilter() { return Texts(kTextMesFile) + "  (*.MES)|*.MES"; }
+
 QColor channelColour(size_t k) { return ColourFromRef(CfgRec.CH[k].Farbe); }
 
 void setFontColour(QLabel* l, const QColor& c) {
@@ -76,11 +82,42 @@ class ClickFilter : public QObject {
       onClick_(watched);
       return true;
     }
+    // A label with the focus is clicked by Space or Return, as a button is.
+    if (e->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        onClick_(watched);
+        return true;
+      }
+    }
+    // The focus shows as a thicker frame.
+    if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)
+      if (auto* l = qobject_cast<QLabel*>(watched)) l->setLineWidth(e->type() == QEvent::FocusIn ? 2 : 1);
     return QObject::eventFilter(watched, e);
   }
 
  private:
   std::function<void(QObject*)> onClick_;
+};
+
+// A live read-out stays readable while a recording disables its channel group: it is drawn in
+// the ink of an enabled label, whatever palette the skin or a measure colour gives it.
+class KeepInk : public QObject {
+ public:
+  using QObject::QObject;
+  static void apply(QLabel* l) {
+    QPalette p = l->palette();
+    const QColor ink = p.color(QPalette::Active, QPalette::WindowText);
+    if (p.color(QPalette::Disabled, QPalette::WindowText) == ink) return;
+    p.setColor(QPalette::Disabled, QPalette::WindowText, ink);
+    l->setPalette(p);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::EnabledChange) apply(static_cast<QLabel*>(watched));
+    return false;
+  }
 };
 
 }  // namespace
@@ -110,6 +147,9 @@ class TForm1::LivePainter {
       f_.DigTrackLabels[j - 1]->setVisible(active);
     }
     c_.setXRange(1, 0, 10);  // the other time scales follow
+    // The mouse reads times on a layer whose time scale is the shown one (layer 10 keeps
+    // 0..10 s), so the cursor stands at the time under it however far the window has moved.
+    c_.setActiveLayer(9);
     c_.drawFrom(&Samples.items(), &gaps);
     f_.PlaceTrackLabels();
     c_.show();
@@ -146,14 +186,21 @@ class TForm1::LivePainter {
     flush(s);
   }
 
-  // The read-outs and the count as they stand.
+  // The read-outs and the count as they stand. In measure mode the read-outs show the samples
+  // under the cursor, and the live values wait until the mode is left.
   void flush(const RecordingSnapshot& s) {
     for (size_t k = 1; k <= 8; ++k) {
+      if (Recorder.TimeCursorMode) {
+        shown_.readouts[k] = "\n";  // no read-out: written anew once the mode is left
+        continue;
+      }
       if (s.readouts[k] == shown_.readouts[k]) continue;
+      // A live value is no measured one: it loses the measure colours.
+      if (k >= 5) f_.ValueLabels[k]->setPalette(QPalette());
       f_.ValueLabels[k]->setText(qs(s.readouts[k]));
       shown_.readouts[k] = s.readouts[k];
     }
-    if (s.nodeCount >= 0) c_.setCaption(QString::number(s.nodeCount));
+    if (s.nodeCount >= 0) c_.setCaption(qs(Texts(307) + " " + std::to_string(s.nodeCount)));
   }
 
  private:
@@ -209,6 +256,14 @@ void TForm1::ConnectMeasure() {
   connect(LayerX[1], qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, &TForm1::c1ScalesRendered);
   // The track labels follow the plot area whenever it is laid out anew (resize included).
   connect(c1, &QCustomPlot::afterReplot, this, &TForm1::PlaceTrackLabels);
+
+  auto* keepInk = new KeepInk(this);
+  for (const char* prefix : {"LA", "LD"})
+    for (int k = 1; k <= 4; ++k) {
+      auto* l = findChild<QLabel*>(QString("%1%2").arg(prefix).arg(k));
+      KeepInk::apply(l);
+      l->installEventFilter(keepInk);
+    }
 
   auto* colours = new ClickFilter(this, [this](QObject* label) {
     for (int k = 1; k <= 8; ++k)
@@ -325,7 +380,11 @@ void TForm1::EnableRecordingControls(bool enable) {
   // The page stays in front while a recording runs: the other tabs say so.
   auto* tabs = w<QTabWidget>("Aktuell");
   for (int i = 0; i < tabs->count(); ++i)
-    if (tabs->widget(i) != page("TS_Graf")) tabs->setTabEnabled(i, enable);
+    if (tabs->widget(i) != page("TS_Graf")) {
+      tabs->setTabEnabled(i, enable);
+      // A hidden tab stays out of reach of the keys that step through the tabs.
+      if (!tabs->isTabVisible(i)) tabs->tabBar()->setTabEnabled(i, false);
+    }
 }
 
 bool TForm1::RecordingUnsaved() const {
@@ -336,7 +395,7 @@ bool TForm1::AskSaveRecording() {
   // Asked once while the recording ran (see closeEvent), or now.
   int answer = std::exchange(recordingCloseAnswer_, 0);
   if (!RecordingUnsaved()) return false;
-  if (answer == 0) answer = MessageDialog(Texts(545), mtConfirmation, mbYesNo | mbEscCancels);
+  if (answer <= 0) answer = MessageDialog(Texts(545), mtConfirmation, mbYes | mbNo | mbCancel | mbEscCancels);
   if (answer == mrNo) return false;
   if (answer != mrYes) return true;
   BB_SaveClick();
@@ -389,6 +448,8 @@ void TForm1::RunMeasurement() {
   savedSamples_ = 0;
   ResetTimeCursor();  // no distance measured on another chart stands beside this one
   ReadChannelControls();
+  // The read-outs under the cursor show the live channels with their decimals.
+  for (size_t k = 1; k <= 8; ++k) Recorder.AnzeigeKanal[k] = CfgRec.CH[k];
 
   LivePainter painter(*this);
   painter.setUp(recording_.gaps());
@@ -607,11 +668,21 @@ void TForm1::BB_NewClick() {
     LayerY[k]->setVisible(false);
     DigTrackLabels[k - 1]->setVisible(false);
   }
-  for (size_t k = 1; k <= 8; ++k) ValueLabels[k] = LiveValueLabels[k - 1];
+  for (size_t k = 1; k <= 8; ++k) {
+    ValueLabels[k] = LiveValueLabels[k - 1];
+    // Nothing read on the last chart stays beside the empty one, nor its measure colours.
+    ValueLabels[k]->clear();
+    if (k >= 5) ValueLabels[k]->setPalette(QPalette());
+  }
   Chart->clearItems();
   Chart->setNotice(QString());
   recording_.forgetGaps();
   ResetTimeCursor();
+  // The empty chart starts where a recording starts: its first 10 s, no cursor standing.
+  Chart->removeCursorLines();
+  Chart->setCrossHair(false);
+  Chart->setCrossHair(Recorder.TimeCursorMode);
+  Chart->setXRange(1, 0, 10);
   FreeSamples();
   Recorder.DatenVorhanden = false;
   w<QWidget>("GB_File")->setVisible(false);
@@ -654,7 +725,7 @@ void TForm1::Lab_dd1Click(int channel) {
 
 void TForm1::BB_SaveClick() {
   std::string name;
-  if (!ShowFileDialog(this, "Mes", "Messadatei  (*.MES)|*.MES", Frame.LastFolder, "Messdateien", name, false)) return;
+  if (!ShowFileDialog(this, "Mes", mesFilter(), Frame.LastFolder, Texts(kTextMesFiles), name, false)) return;
   if (FileExists(name) &&
       MessageDialog(name + "\r\n" + Texts(278) + "\r\n\r\n" + Texts(279), mtWarning, mbYesNo) != mrYes)
     return;
@@ -667,13 +738,15 @@ void TForm1::BB_SaveClick() {
     return;
   }
   savedSamples_ = Samples.size();
+  // The next measurement file dialog opens where this one was saved.
+  Frame.LastFolder = FolderPart(name);
   setWindowTitle(qs(Frame.BaseTitle + " - " + FileNamePart(name)));
 }
 
 void TForm1::BB_LoadClick() {
   if (Recorder.MessungAktiv) return;  // the recording walks the list
   std::string name;
-  if (!ShowFileDialog(this, "MES", "Messdatei  (*.Mes)|*.MES", Frame.LastFolder, "Messdateien", name, true)) return;
+  if (!ShowFileDialog(this, "MES", mesFilter(), Frame.LastFolder, Texts(kTextMesFiles), name, true)) return;
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos || name.find('/', dot) != std::string::npos || UpperCase(name.substr(dot)) != ".MES")
     return;
@@ -698,7 +771,7 @@ void TForm1::BB_LoadClick() {
     bar = std::make_unique<QProgressDialog>(qs(FileNamePart(name)), CfgRec.Sprache == 0 ? "A&bbruch" : "&Cancel",
                                             0, 1000, this);
     bar->setObjectName("MesLoadProgress");
-    bar->setWindowTitle("Messdateien");
+    bar->setWindowTitle(qs(Texts(kTextMesFiles)));
     bar->setWindowModality(Qt::ApplicationModal);
     bar->setMinimumDuration(0);
     bar->setAutoClose(false);

@@ -186,6 +186,8 @@ void TForm1::SB_NewClick() {
 
 void TForm1::ClearDriveData(bool freeDescriptions) {
   ForgetSetData(freeDescriptions);
+  // A new set, or one a file fills, has read nothing from a drive yet: each table says so.
+  MarkDriveDataUnread();
   ShowFaultLogs();
   ShowOperatingData();
   ShowTypeData();

@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QFont>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QPrintDialog>
@@ -11,6 +12,10 @@
 #include "app/main_window.h"
 #include "app/print_sheet.h"
 #include "param/print_list.h"
+#include "base/paths.h"
+#include "model/global.h"
+#include "model/settings.h"
+#include "model/text_file.h"
 
 namespace vesk {
 
@@ -28,7 +33,10 @@ PrintSheet PrinterSheet(QPrinter& printer) {
   sheet.pageWidth = printer.width();
   sheet.pageHeight = printer.height();
   sheet.ppi = printer.logicalDpiY();
-  sheet.date = locale.toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
+  // The date in the window's language, whatever language the system runs in.
+  const QLocale language(CfgRec.Sprache == 0 ? QLocale::German : QLocale::English,
+                         CfgRec.Sprache == 0 ? QLocale::Germany : QLocale::UnitedKingdom);
+  sheet.date = language.toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
   sheet.decimalSeparator = locale.decimalPoint().toStdString();
   // Measured as the painter on this printer draws: a text that would run past the printable
   // width is placed or cut so that it does not.
@@ -61,8 +69,14 @@ void drawPage(QPainter& painter, const PrintPage& page) {
 
 void TForm1::SB_PrintClick() {
   QPrinter printer(QPrinter::HighResolution);
+  // Printed to a file, the set is named as its file is, in its folder.
+  const std::string& set = ParamSet.CurrentFile;
+  const std::string stem = FileNamePart(set).substr(0, FileNamePart(set).rfind('.'));
+  printer.setDocName(QString::fromStdString(stem));
   QPrintDialog dialog(&printer, this);
   dialog.setObjectName("PrintDialog1");
+  if (auto* file = dialog.findChild<QLineEdit*>("filename"); file && !stem.empty())
+    file->setText(QString::fromStdString(JoinPath(FolderPart(set), stem + ".pdf")));
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);  // every page is printed
   if (ShowModal(dialog) != QDialog::Accepted) return;
 

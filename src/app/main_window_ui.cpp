@@ -17,6 +17,8 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QScrollArea>
+#include <algorithm>
+#include <vector>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -403,7 +405,9 @@ QGroupBox* channelGroup(QWidget* host, const char* name, const QString& title, c
   gl->setVerticalSpacing(1);
   gl->setHorizontalSpacing(3);
   gl->setContentsMargins(4, 2, 4, 2);
-  gl->addWidget(label(g, active, "aktiv"), 0, 0);
+  // The caption above the check boxes reaches over the signal column, so the narrow check
+  // box column is not widened to the caption's length.
+  gl->addWidget(label(g, active, "aktiv"), 0, 0, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
   for (int k = 1; k <= 4; ++k) {
     gl->addWidget(named(new QCheckBox(g), QString("%1%2").arg(check).arg(k)), k, 0);
     auto* cb = named(new QComboBox(g), QString("%1%2").arg(combo).arg(k));
@@ -517,6 +521,34 @@ QGroupBox* gridGroup(QWidget* top) {
     rl->addWidget(r);
   }
   return gr;
+}
+
+// The controls LAYOUT places that take the focus by Tab, in reading order: a box's items in
+// turn, a grid's by row, then column; a widget's own layout is walked where it stands.
+void layoutOrder(QLayout* layout, std::vector<QWidget*>& out) {
+  if (!layout) return;
+  std::vector<std::pair<std::pair<int, int>, QLayoutItem*>> items;
+  auto* grid = qobject_cast<QGridLayout*>(layout);
+  for (int i = 0; i < layout->count(); ++i) {
+    int row = 0, column = i, rs = 0, cs = 0;
+    if (grid) grid->getItemPosition(i, &row, &column, &rs, &cs);
+    items.push_back({{row, column}, layout->itemAt(i)});
+  }
+  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [at, item] : items) {
+    if (QLayout* inner = item->layout()) {
+      layoutOrder(inner, out);
+    } else if (QWidget* w = item->widget()) {
+      if (w->focusPolicy() & Qt::TabFocus) out.push_back(w);
+      if (w->layout()) layoutOrder(w->layout(), out);
+      else if (auto* split = qobject_cast<QSplitter*>(w))
+        for (int k = 0; k < split->count(); ++k) {
+          QWidget* part = split->widget(k);
+          if (part->focusPolicy() & Qt::TabFocus) out.push_back(part);
+          layoutOrder(part->layout(), out);
+        }
+    }
+  }
 }
 
 // The measurement page's controls above the chart.
@@ -668,6 +700,15 @@ void TForm1::BuildUi() {
   v->addWidget(measureControls(measure));
   v->addWidget(chartSplitter(measure, c1, LayerX, LayerY), 1);
   buildDcpPage(tabs);
+  // The colour swatches are reached by the keyboard too (Space or Return chooses a colour).
+  for (QLabel* l : measure->findChildren<QLabel*>())
+    if (l->cursor().shape() == Qt::PointingHandCursor) l->setFocusPolicy(Qt::StrongFocus);
+  // Tab walks each page as it reads: in the order its layouts place the controls.
+  for (int i = 0; i < tabs->count(); ++i) {
+    std::vector<QWidget*> order;
+    layoutOrder(tabs->widget(i)->layout(), order);
+    for (size_t k = 1; k < order.size(); ++k) QWidget::setTabOrder(order[k - 1], order[k]);
+  }
 
   buildProgressPanel(central);
   auto* devList = named(new QListWidget(central), "DevListBox");

@@ -250,6 +250,10 @@ void MeasureChart::placeCrossHair(double xValue, double yValue) {
   repaintCursor();
 }
 
+double MeasureChart::crossHairPixel() const {
+  return cross_->visible() ? cross_->point1->pixelPosition().x() : std::nan("");
+}
+
 void MeasureChart::repaintCursor() {
   if (cursorFrame_.isActive()) return;  // already due at the end of this frame
   if (nextCursorPaint_.passed()) {

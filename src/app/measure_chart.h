@@ -117,6 +117,8 @@ class MeasureChart : public QObject {
   void setCrossHair(bool on);
   bool crossHairOn() const { return crossOn_; }
   void placeCrossHair(double x, double y);
+  // Where the crosshair stands across the plot, in pixels (NaN: not shown).
+  double crossHairPixel() const;
   // Time-cursor lines: vertical across the active layer's y range.
   void addCursorLine(double x, const QColor& c);
   void removeOlderCursorLine();

@@ -135,7 +135,10 @@ void Recording::serve() {
   if (show_ && *show_) (*show_)(snap_);
   const int64_t before = NowMs();
   ServeWindow();
-  if (NowMs() - before >= kStallMs && !Samples.empty()) breakTraces(Samples.items().back().Time);
+  // The pause lies after the newest answer, which may not be stored yet (it is stored in the
+  // next pass): the traces break after it, whatever the number of slots.
+  if (NowMs() - before >= kStallMs && !Samples.empty())
+    breakTraces(std::max(Samples.items().back().Time, Recorder.CurrentTime));
   watchMemory();
 }
 

@@ -656,8 +656,7 @@ void ReadFaultLogs() {
     const auto entry = [&fresh](int record, uint8_t field) -> TFaultEntry& {
       if (!fresh) {
         // The ring's entries have no value field to read.
-        for (size_t r = 0; r < FaultLog.size(); ++r)
-          FaultLog[r] = {0, 0, 0, static_cast<uint8_t>(kCodeNotRead | kTimeNotRead | (r < 10 ? kValueNotRead : 0))};
+        for (size_t r = 0; r < FaultLog.size(); ++r) FaultLog[r] = UnreadFaultEntry(r);
         fresh = true;
       }
       TFaultEntry& e = FaultLog[static_cast<size_t>(record)];

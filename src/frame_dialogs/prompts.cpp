@@ -48,6 +48,14 @@ class RealResponder : public PromptResponder {
     return MessageBoxResult(*box);
   }
 
+  void ask(const std::string& text, TMsgDlgType type, unsigned buttons, std::function<void(int)> answered) override {
+    QMessageBox* box = BuildMessageBox(text, type, buttons, CfgRec.Sprache);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(box, &QDialog::finished, box, [box, answered = std::move(answered)] { answered(MessageBoxResult(*box)); });
+    box->open();
+  }
+
   bool fileDialog(QWidget* owner, FileDialogRequest& r) override {
     std::unique_ptr<QFileDialog> dlg(BuildFileDialog(owner, r));
     if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return false;
@@ -78,6 +86,11 @@ void ResetPrompts() { closing = false; }
 int ShowMessage(const std::string& text, TMsgDlgType type, unsigned buttons) {
   if (closing) return mrCancel;
   return current->message(text, type, buttons);
+}
+
+void AskMessage(const std::string& text, TMsgDlgType type, unsigned buttons, std::function<void(int)> answered) {
+  if (closing) return answered(mrCancel);
+  current->ask(text, type, buttons, std::move(answered));
 }
 
 bool ShowFileDialog(QWidget* owner, const std::string& defExt, const std::string& filter,

@@ -31,6 +31,11 @@ class PromptResponder {
   virtual bool fileDialog(QWidget* owner, FileDialogRequest& request) = 0;
   // Shows a modal window and returns its result (QDialog::Accepted or Rejected).
   virtual int modal(QDialog& dialog) = 0;
+  // Asks a question whose answer comes later, through ANSWERED; the caller's loop goes on
+  // meanwhile. A responder that knows the answer at once gives it before returning.
+  virtual void ask(const std::string& text, TMsgDlgType type, unsigned buttons, std::function<void(int)> answered) {
+    answered(message(text, type, buttons));
+  }
 };
 
 // Installs a responder (nullptr: the real dialogs). Returns the one installed before.
@@ -48,6 +53,9 @@ bool ShowFileDialog(QWidget* owner, const std::string& defExt, const std::string
                     const std::string& initialDir, const std::string& title,
                     std::string& fileName, bool open);
 int ShowModal(QDialog& dialog);
+// The message box of ShowMessage, modal to every window, without a loop of its own: the loop
+// that runs (a recording's) goes on while it is open, and ANSWERED gets the modal result.
+void AskMessage(const std::string& text, TMsgDlgType type, unsigned buttons, std::function<void(int)> answered);
 
 // Builds the real message box: captions in German (language 0) or English, buttons, the
 // default button (Enter) and the escape button (Esc). The box's result maps to a modal

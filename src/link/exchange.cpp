@@ -9,6 +9,7 @@
 #include "link/clock.h"
 #include "link/telegram.h"
 #include "link/wait.h"
+#include "model/text_file.h"
 #include "base/conv.h"
 #include "model/global.h"
 #include "model/language.h"
@@ -42,7 +43,7 @@ std::string traceTime(int64_t ms) { return PadString(std::to_string(ms), 5, true
 void traceFailed(int error) {
   Frame.DumpOn = false;
   if (Drive().view.showError)
-    Drive().view.showError(Texts(462) + "\r" + Texts(269) + st().tracePath + "\r" + std::strerror(error));
+    Drive().view.showError(Texts(462) + "\r" + Texts(269) + st().tracePath + "\r" + SystemReasonText(error));
 }
 
 void writeTrace(const std::string& line) {

@@ -11,6 +11,8 @@
 #include "link/operation.h"
 #include "link/wait.h"
 #include "model/language.h"
+#include "model/text_file.h"
+#include "model/texts.h"
 
 namespace vesk {
 
@@ -83,7 +85,7 @@ void TSerial::SetXOnLimit(int32_t v) {
 
 void TSerial::SetDataSize(int32_t v) { dataSize_ = std::clamp(v, 0, bufSizeRec_); }
 
-void TSerial::NotePortAbsent(int32_t port) { lastError_ = portName(port) + ": " + std::strerror(ENODEV); }
+void TSerial::NotePortAbsent(int32_t port) { lastError_ = portName(port) + ": " + SystemReasonText(ENODEV); }
 
 bool TSerial::OpenPort() {
   if (active_) return false;
@@ -112,7 +114,9 @@ bool TSerial::OpenPort() {
   if (!port_.open(device, ls, &lastError_)) {
     // Held by another program, or by another instance of this one: said in words, with the
     // device, so the user does not look for the fault on the cable.
+    // The system's own words are in its language, not the window's: they are quoted as such.
     if (port_.inUse()) lastError_ = Texts(562);
+    else lastError_ = InWindowLanguage("Systemmeldung", "system message") + " \"" + lastError_ + "\"";
     lastError_ = portName(comPort_) + " (" + device + "): " + lastError_;
     return false;
   }

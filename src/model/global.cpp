@@ -18,6 +18,10 @@ const std::array<int32_t, 26> TypePnus = {1540, 1541, 1542, 1543, 1544, 1545, 15
                                           1571, 1572, 1573, 1574, 1575, 1576, 1577, 1990};
 const std::array<int32_t, 6> OperPnus = {1500, 1501, 1502, 1503, 1504, 1505};
 std::array<TFaultEntry, 21> FaultLog;
+namespace {
+// Nothing is read from a drive when the program starts.
+const bool startsUnread = (MarkDriveDataUnread(), true);
+}  // namespace
 
 void FirstDescription() { Descriptions.first(); }
 void FirstSample() { Samples.first(); }
@@ -26,6 +30,20 @@ void FreeSamples() { Samples.clear(); }
 std::string TypeDataText(size_t row) {
   if (row >= TypeData.size()) return {};
   return TypeData[row].NotRead ? Texts(kNotReadText) : TypeData[row].Value;
+}
+
+TFaultEntry UnreadFaultEntry(size_t r) {
+  return {0, 0, 0, static_cast<uint8_t>(kCodeNotRead | kTimeNotRead | (r < 10 ? kValueNotRead : 0))};
+}
+
+void MarkDriveDataUnread() {
+  OperatingData.fill(0);
+  OperatingNotRead.fill(true);
+  for (TTyp& t : TypeData) {
+    t.Value.clear();
+    t.NotRead = true;
+  }
+  for (size_t r = 0; r < FaultLog.size(); ++r) FaultLog[r] = UnreadFaultEntry(r);
 }
 
 void ResetModel() {
@@ -37,9 +55,7 @@ void ResetModel() {
   Link = {};
   Recorder = {};
   TypeData = {};
-  OperatingData = {};
-  OperatingNotRead = {};
-  FaultLog = {};
+  MarkDriveDataUnread();
   ResetSettings();
   Lang = {};
   Motors = {};

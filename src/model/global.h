@@ -170,6 +170,12 @@ struct TFaultEntry {
 constexpr uint8_t kCodeNotRead = 1, kTimeNotRead = 2, kValueNotRead = 4;
 extern std::array<int32_t, 6> OperatingData;
 extern std::array<bool, 6> OperatingNotRead;  // values the last read did not get
+// Fault-log entry R as no read has got it: its fields marked (the ring's entries, from 10 on,
+// have no value field).
+TFaultEntry UnreadFaultEntry(size_t r);
+// Every drive-information value as never read, so each table says so (the type-data captions
+// stay).
+void MarkDriveDataUnread();
 // Parameter numbers of the type-data rows (1547 stands twice, 1548 not at all) and of the
 // operating data.
 extern const std::array<int32_t, 26> TypePnus;

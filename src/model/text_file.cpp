@@ -436,6 +436,8 @@ std::string SystemReasonText(int error) {
     case EROFS: return InWindowLanguage("das Dateisystem ist schreibgeschützt", "the file system is read-only");
     case ENOTDIR: return InWindowLanguage("ein Teil des Pfades ist kein Ordner", "a part of the path is not a folder");
     case ENOENT: return InWindowLanguage("ist nicht vorhanden", "does not exist");
+    case ENODEV:
+    case ENXIO: return InWindowLanguage("das Gerät ist nicht vorhanden", "the device is not present");
     case EISDIR: return InWindowLanguage("ist ein Ordner", "is a folder");
     case ENOSPC:
     case EDQUOT: return InWindowLanguage("kein Platz mehr auf dem Datenträger", "no space left on the drive");

@@ -27,6 +27,10 @@ const std::string& Texts(int n);
 
 // The text shown and printed for a drive-information field that the last read did not get.
 constexpr int kNotReadText = 571;
+// Texts the window names literally in one language, in the window's language.
+constexpr int kTextMotorCircuit = 600;  // the motor data dialog's equivalent-circuit group
+constexpr int kTextMesFiles = 601;      // the title of the measurement files' dialogs
+constexpr int kTextMesFile = 602;       // the measurement files' filter description
 
 // Text N of the loaded language, or ENGLISH while none is loaded (the settings and the
 // language file themselves are read before any).

@@ -423,7 +423,10 @@ int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
   pass('"', [&](size_t i) {  // operating data; the whole line, as a long name must not cut the value
     fields(i, std::string::npos);
     const int32_t n = StrToIntLoose(f[1]);
-    if (n >= 1500 && n <= 1505) OperatingData[static_cast<size_t>(n - 1500)] = fitting(f[3], num(n));
+    if (n >= 1500 && n <= 1505) {
+      OperatingData[static_cast<size_t>(n - 1500)] = fitting(f[3], num(n));
+      OperatingNotRead[static_cast<size_t>(n - 1500)] = false;
+    }
     return true;
   });
   pass('&', [&](size_t i) {  // motor: the last line wins

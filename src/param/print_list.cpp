@@ -1,8 +1,10 @@
+#include "base/paths.h"
 #include "param/print_list.h"
 
 #include <algorithm>
 
 #include "base/conv.h"
+#include "model/text_file.h"
 #include "model/descriptions.h"
 #include "base/drive_rules.h"
 #include "model/language.h"
@@ -132,7 +134,10 @@ PrintHeaderTexts BuildPrintHeader(int page, const std::string& date, const std::
   }
   h.pageLine = Texts(272) + IntToText(page);
   h.baseTitle = Frame.BaseTitle;
-  h.pathLine = Texts(271) + ParamSet.CurrentFile;
+  // A new set or one read from the drive, never saved, has no file yet: no path is printed
+  // for the name it would be saved under.
+  const bool neverSaved = FileNamePart(ParamSet.CurrentFile) == "Noname.RXP" && !FileExists(ParamSet.CurrentFile);
+  if (!neverSaved) h.pathLine = Texts(271) + ParamSet.CurrentFile;
   // Type-data rows: device type | serial number, type code | software version,
   // rated power | production date.
   constexpr size_t kRows[3][2] = {{6, 11}, {25, 3}, {5, 22}};

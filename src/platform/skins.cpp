@@ -24,7 +24,10 @@ const SkinColours kNightColours{"#2b2f35", "#e3e6ea", "#3a4049", "#444b55", "#3c
 
 // Qt's own dialogs lay out their small icon buttons at a fixed size: the skins' padding for
 // text buttons would squeeze their icons to a dot.
-#define QT_DIALOG_RULES "QFileDialog QToolButton { padding: 0px; }"
+// The logo's place without a logo is no button: nothing is drawn there.
+#define QT_DIALOG_RULES                                 \
+  "QFileDialog QToolButton { padding: 0px; }"           \
+  "QToolButton#SP_Logo:disabled { background: transparent; border: none; }"
 
 // Kept short on purpose: colours for the frame, pages, group boxes and buttons; every other
 // control takes the platform's look. A button with the keyboard focus shows it by its border.

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -26,6 +27,7 @@
 
 #include "app/apply_language.h"
 #include "fixtures/app_fixture.h"
+#include "fixtures/window_input.h"
 #include "frame_dialogs/setup.h"
 #include "link/com_manager.h"
 #include "model/language.h"
@@ -203,6 +205,29 @@ TEST_F(FrameTest, EscOnTheSaveQuestionAlsoKeepsTheSetWhenANewOneIsAsked) {
   EXPECT_TRUE(prompts.modals.empty()) << "the master selection opened: " << prompts.modals.front();
 }
 
+// In the main window too, Return and Enter press the focused button as Space does: a tool-bar
+// button and a button of the side panel, the keys coming through the window system's queue.
+TEST_F(FrameTest, ReturnPressesTheFocusedButtonOfTheMainWindow) {
+  work.writeLines("Frame.RXV", kMaster);
+  writeSettings("[GLOBAL]\r\nSprache=1\r\nMaster=Frame.RXV\r\n");
+  TForm1& f = start();
+  ASSERT_TRUE(ParamSet.ParamSetValid);
+  f.activateWindow();
+  const auto shown = [&](const char* name) { return std::count(prompts->modalsShown.begin(), prompts->modalsShown.end(), name); };
+  int times = 0;
+  for (int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(key);
+    ++times;
+    f.w<QWidget>("SB_Setup")->setFocus();
+    test::PressKey(&f, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    EXPECT_EQ(shown("Frm_Setup"), times);
+    const bool changedOnly = ParamSet.ChangedOnly;
+    f.w<QWidget>("Butt_Alle")->setFocus();
+    test::PressKey(&f, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    EXPECT_NE(ParamSet.ChangedOnly, changedOnly);
+  }
+}
+
 TEST_F(FrameTest, ReturnPressesTheFocusedButtonAndDialogsOpenWhereTheUserWorks) {
   // The disclaimer: Tab to Accept, then Return accepts.
   prompts->modals["Form3"].push_back([](QDialog& d) {
@@ -367,6 +392,22 @@ TEST_F(FrameTest, ToolBarIconsStandOutFromTheirButtonsInEverySkin) {
                                                 << " on " << background.name().toStdString();
     }
   }
+}
+
+// Without a customer logo its place is empty in every skin: no border, no button face.
+TEST_F(FrameTest, TheLogosEmptyPlaceLooksLikeNoButton) {
+  TForm1& f = startWithMaster();
+  auto* logo = f.w<QWidget>("SP_Logo");
+  ASSERT_FALSE(logo->isEnabled());
+  for (int k = 0; k < SkinCount(); ++k) {
+    ApplySkin(k);
+    pump();
+    const QImage img = logo->grab().toImage();
+    const QColor centre = img.pixelColor(img.width() / 2, img.height() / 2);
+    for (const QPoint p : {QPoint(0, img.height() / 2), QPoint(img.width() / 2, 0), QPoint(2, 2)})
+      EXPECT_EQ(img.pixelColor(p), centre) << "skin " << k << " at " << p.x() << "," << p.y();
+  }
+  ApplySkin(SkinCount());
 }
 
 TEST_F(FrameTest, ARefusedLogoTargetIsNamed) {
@@ -714,6 +755,9 @@ TEST_F(FrameTest, AFileWithoutExtensionOpensFromTheDialog) {
 
 TEST_F(FrameTest, ALanguageSwitchRelabelsTheDriveInformationRows) {
   startWithMaster(1);
+  // Read, empty rows and one not read (a new set starts with none read).
+  for (TTyp& t : TypeData) t.NotRead = false;
+  OperatingNotRead.fill(false);
   TypeData[3].NotRead = true;
   OperatingNotRead[2] = true;
   auto* type = Windows.Form1->w<QTreeWidget>("LV1");
@@ -737,6 +781,9 @@ TEST_F(FrameTest, ALanguageSwitchRelabelsTheDriveInformationRows) {
     for (int k = 0; k < 26; ++k) expected.push_back(Texts(226 + k) + "|" + (k == 3 ? Texts(kNotReadText) : ""));
     expected.push_back(Texts(kNotReadText));
     EXPECT_EQ(shown(), expected) << "language " << sprache;
+    // The motor data dialog's circuit group too.
+    EXPECT_EQ(Windows.F_motDat->findChild<QGroupBox*>("gb1")->title().trimmed().toStdString(),
+              sprache == 0 ? "Motor ESB-Daten" : "Motor equivalent circuit data");
   }
 }
 

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "model/text_file.h"
 #include "fixtures/app_fixture.h"
 #include "fixtures/sim_link.h"
 #include "link/com_manager.h"
@@ -192,7 +193,7 @@ TEST_F(AbsentPortTest, NothingIsSentAnywhereAndThePortIsReportedNotOpen) {
     EXPECT_EQ(f.w<QLabel>("L42")->text().toStdString(), Texts(288)) << round;
     ASSERT_EQ(prompts->messages.size(), 1u) << round;
     const std::string& m = prompts->messages[0].text;
-    EXPECT_NE(m.find(Texts(460) + "\rCOM7: " + std::strerror(ENODEV)), std::string::npos) << m;
+    EXPECT_NE(m.find(Texts(460) + "\rCOM7: " + SystemReasonText(ENODEV)), std::string::npos) << m;
     prompts->messages.clear();
     // Nothing reached the port that is there.
     pollfd p{master, POLLIN, 0};

@@ -13,8 +13,12 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <bit>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <set>
+#include <QRegularExpression>
 
 #include "app/measure_page_fixture.h"
 #include "fixtures/system_input.h"
@@ -334,6 +338,169 @@ TEST_F(MeasureChartTest, LiveTracesStandAgainstTheirOwnScale) {
   expectOnItsScale("after the stop");
 }
 
+// The read-out during a recording, with the mouse moved through the window system's queue: each
+// channel shows its last sample before the cursor's time, with the channel's decimals, and
+// keeps it while the recording goes on until the mouse moves; the live values come back when
+// the measure mode is left. The live window has moved past its first 10 s by then.
+TEST_F(MeasureChartTest, TheReadOutWhileRecordingIsTheSampleUnderTheCursor) {
+  TForm1& f = open();
+  LiveDrive live;
+  sim::DriveSim& drive = live.drive;
+  chooseChannels(f, 0x10);
+  f.w<QComboBox>("CB_A2")->setCurrentIndex(2);  // 1614 motor current, A, two decimals
+  f.w<QCheckBox>("CBA2")->click();
+  QCustomPlot* plot = f.chart()->plot();
+  const char sep = SystemDecimalSeparator();
+  // The channel's last sample strictly before T.
+  auto before = [](size_t k, double t) -> std::optional<double> {
+    std::optional<double> v;
+    for (const TMessPunkt& p : Samples.items())
+      if (p.Kanal == k && p.Time < t) v = p.Value;
+    return v;
+  };
+  int step = 0, kept = 0;
+  QPoint at;
+  QString measured, measuredBit;
+  bool liveAgain = false;
+  uint64_t turn = 0;
+  record(f, drive, 100000, [&] {
+    ++turn;
+    // Every answer another value: -912.34 A and on, the bit on in every third.
+    drive.setValue(1614, 0, -91234 - static_cast<int64_t>(turn) * 7);
+    drive.setValue(3440, 0, turn % 3 == 0 ? 2 : 0);
+    switch (step) {
+      case 0:
+        if (Samples.empty() || Samples.items().back().Time < 14) return;
+        test::SystemClick(f.w<QRadioButton>("RBMessung"));
+        break;
+      case 1: {
+        ASSERT_TRUE(Recorder.TimeCursorMode);
+        const QRect area = plot->axisRect()->rect();
+        at = QPoint(area.left() + area.width() * 2 / 5, area.center().y());
+        test::SystemMove(plot, at);
+        break;
+      }
+      case 2: {
+        const double t = f.chart()->x(1)->pixelToCoord(at.x());
+        ASSERT_GT(t, 10.0);
+        EXPECT_NEAR(f.chart()->crossHairPixel(), at.x(), 0.5);
+        const std::optional<double> v = before(2, t), bit = before(5, t);
+        ASSERT_TRUE(v && bit);
+        ASSERT_EQ(CfgRec.CH[2].Flag >> 4, 2);
+        measured = QString::fromStdString(FormatReadout(*v, CfgRec.CH[2].Flag, sep));
+        measuredBit = DigitalBitSet(*bit, CfgRec.CH[5].Bit) ? "ON" : "OFF";
+        EXPECT_EQ(f.w<QLabel>("LA2")->text(), measured);
+        EXPECT_EQ(f.w<QLabel>("LD1")->text(), measuredBit);
+        // The count over the traces says what it counts.
+        EXPECT_TRUE(f.chart()->caption().startsWith(QString::fromStdString(Texts(307)) + " "));
+        EXPECT_TRUE(measured.contains(QRegularExpression(QString("-9\\d\\d\\%1\\d\\d$").arg(sep)))) << measured.toStdString();
+        break;
+      }
+      case 3:
+        // The recording goes on, and the read-out stays with the cursor.
+        EXPECT_EQ(f.w<QLabel>("LA2")->text(), measured);
+        EXPECT_EQ(f.w<QLabel>("LD1")->text(), measuredBit);
+        if (++kept < 30) return;
+        test::SystemClick(f.w<QRadioButton>("RBZoomPanOff"));
+        break;
+      case 4:
+        if (f.w<QLabel>("LA2")->text() == measured) return;
+        // The newest live value again, in the labels' own colours.
+        liveAgain = f.w<QLabel>("LA2")->text().startsWith(" -9") || f.w<QLabel>("LA2")->text().startsWith("-9");
+        EXPECT_EQ(f.w<QLabel>("LD1")->palette().color(QPalette::Active, QPalette::WindowText),
+                  f.w<QLabel>("LD1")->parentWidget()->palette().color(QPalette::Active, QPalette::WindowText));
+        f.w<QPushButton>("BB_Mess")->click();
+        break;
+      default:
+        return;
+    }
+    ++step;
+  });
+  EXPECT_EQ(step, 5);
+  EXPECT_GE(kept, 30);
+  EXPECT_TRUE(liveAgain);
+}
+
+// The live read-outs are readable in every skin while a recording disables their groups: the
+// text stands out from what lies behind it by at least 4.5 : 1, as drawn on the screen.
+TEST_F(MeasureChartTest, LiveReadOutsAreReadableInEverySkin) {
+  TForm1& f = open();
+  const auto luminance = [](QRgb c) {
+    const auto lin = [](int v) {
+      const double s = v / 255.0;
+      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+  };
+  for (const char* name : {"LA1", "LD1"}) {
+    auto* l = f.w<QLabel>(name);
+    l->setVisible(true);
+    l->setText(name[1] == 'A' ? " -912.34" : "OFF");
+  }
+  f.EnableRecordingControls(false);
+  for (int skin = 0; skin <= SkinCount(); ++skin) {  // the last: no skin
+    ApplySkin(skin);
+    QCoreApplication::processEvents();
+    const QImage shot = f.grab().toImage();
+    for (const char* name : {"LA1", "LD1"}) {
+      auto* l = f.w<QLabel>(name);
+      ASSERT_FALSE(l->isEnabled());
+      const QImage box = shot.copy(QRect(l->mapTo(&f, QPoint(0, 0)), l->size()));
+      std::map<QRgb, int> counts;
+      for (int y = 0; y < box.height(); ++y)
+        for (int x = 0; x < box.width(); ++x) ++counts[box.pixel(x, y)];
+      const QRgb ground = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+      double best = 1;
+      for (const auto& [c, n] : counts) {
+        const double a = luminance(c), b = luminance(ground);
+        best = std::max(best, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+      }
+      EXPECT_GE(best, 4.5) << "skin " << skin << " " << name;
+    }
+  }
+  f.EnableRecordingControls(true);
+  ApplySkin(SkinCount());
+}
+
+// "New measure" after a file starts from a clean view: the time scale at 0..10 s, no cursor
+// line or crosshair, empty read-outs without measure colours; the live scales as the channel
+// check boxes set them.
+TEST_F(MeasureChartTest, NewMeasureStartsFromACleanView) {
+  TForm1& f = open();
+  f.w<QCheckBox>("CBA1")->click();
+  f.w<QCheckBox>("CBD1")->click();
+  load(f);
+  ASSERT_TRUE(Recorder.DateiModus);
+  test::SystemClick(f.w<QRadioButton>("RBMessung"));
+  QCoreApplication::processEvents();
+  QCustomPlot* plot = f.chart()->plot();
+  plot->replot();
+  const QRect area = plot->axisRect()->rect();
+  for (int x : {area.left() + area.width() / 3, area.left() + area.width() * 2 / 3}) test::SystemDrag(plot, QPoint(x, area.center().y()));
+  test::SystemMove(plot, area.center() + QPoint(area.width() / 4, 0));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(f.chart()->cursorLineCount(), 2);
+  ASSERT_FALSE(f.w<QLabel>("LAD1")->text().isEmpty());
+  // The live read-out of channel 5 in a measure colour, as a recording's read-out leaves it.
+  QPalette red = f.w<QLabel>("LD1")->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  f.w<QLabel>("LD1")->setPalette(red);
+  f.w<QLabel>("LA1")->setText("  -12.50");
+  f.w<QLabel>("LD1")->setText("ON");
+
+  test::SystemClick(f.w<QWidget>("BB_New"));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Recorder.DateiModus);
+  EXPECT_EQ(f.chart()->x(1)->range(), QCPRange(0, 10));
+  EXPECT_EQ(f.chart()->cursorLineCount(), 0);
+  EXPECT_TRUE(std::isnan(f.chart()->crossHairPixel()));
+  EXPECT_TRUE(f.w<QLabel>("L_dt")->text().isEmpty());
+  for (const char* name : {"LA1", "LD1"}) EXPECT_TRUE(f.w<QLabel>(name)->text().isEmpty()) << name;
+  EXPECT_EQ(f.w<QLabel>("LD1")->palette().color(QPalette::Active, QPalette::WindowText),
+            f.w<QLabel>("LD1")->parentWidget()->palette().color(QPalette::Active, QPalette::WindowText));
+  EXPECT_EQ(yRange(f, 1), QCPRange(0, 1000));
+}
+
 // A sample's time is when its answer came in, however long the chart takes to draw (here each
 // drawing takes 30 ms of the drive's clock; the drive answers at once).
 TEST_F(MeasureChartTest, ASampleIsTimedByItsAnswerNotByTheDrawing) {
@@ -396,41 +563,50 @@ TEST_F(MeasureChartTest, DriveThatStopsAnsweringIsShownNotInvented) {
 }
 
 // The recorder is held up (the save dialog stays usable during a recording): the traces are
-// broken at the pause, live and in the chart drawn after the stop.
+// broken at the pause, live and in the chart drawn after the stop, the same way with one
+// channel as with seven: every trace once, right after the newest answer before the pause
+// (stored only after it, as the recorder stores each answer in the next pass).
 TEST_F(MeasureChartTest, APauseOfTheRecordingBreaksTheTraces) {
-  TForm1& f = open();
-  LiveDrive live;
-  sim::DriveSim& drive = live.drive;
-  chooseChannels(f, 0x11);
-  bool paused = false, liveBroken = false;
-  double pausedAfter = 0;
-  record(f, drive, 16, [&] {
-    if (!paused && drive.requests().size() >= 6) {
-      paused = true;
-      pausedAfter = Samples.items().back().Time;
-      drive.advanceMs(300);  // as a modal dialog would hold it up
+  for (const unsigned mask : {0x01u, 0x11u, 0x7Fu}) {
+    SCOPED_TRACE(mask);
+    std::filesystem::remove(work.file("_Messdata.csv"));  // open() puts it there again
+    TForm1& f = open();
+    LiveDrive live;
+    sim::DriveSim& drive = live.drive;
+    chooseChannels(f, mask);
+    bool paused = false, liveBroken = false;
+    double pausedAfter = 0;
+    record(f, drive, 16 + 3 * static_cast<size_t>(std::popcount(mask)), [&] {
+      if (!paused && drive.requests().size() >= 6u + static_cast<size_t>(std::popcount(mask))) {
+        paused = true;
+        // Every answer so far came at once: the newest at the last request's time.
+        pausedAfter = (drive.requests().back().timeMs - drive.requests().front().timeMs) / 1000.0;
+        drive.advanceMs(300);  // as a modal dialog would hold it up
+      }
+      if (QCPGraph* g = f.chart()->trace(1, 1))
+        for (auto it = g->data()->begin(); it != g->data()->end(); ++it) liveBroken |= std::isnan(it->value);
+    });
+    ASSERT_TRUE(paused);
+    EXPECT_TRUE(liveBroken);
+    // After the stop: one break per trace, between the last sample before the pause and the
+    // first after it.
+    for (int k = 1; k <= 8; ++k) {
+      if (!(mask & (1u << (k - 1)))) continue;
+      QCPGraph* g = f.chart()->trace(k <= 4 ? k : 9, k);
+      ASSERT_NE(g, nullptr) << k;
+      int breaks = 0;
+      for (int i = 0; i < g->dataCount(); ++i) {
+        if (!std::isnan(g->data()->at(i)->value)) continue;
+        ++breaks;
+        EXPECT_DOUBLE_EQ(g->data()->at(i)->key, pausedAfter) << k;
+        ASSERT_GT(i, 0);
+        ASSERT_LT(i + 1, g->dataCount());
+        EXPECT_LE(g->data()->at(i - 1)->key, pausedAfter) << k;
+        EXPECT_GE(g->data()->at(i + 1)->key, pausedAfter + 0.3 - 1e-9) << k;
+      }
+      EXPECT_EQ(breaks, 1) << "channel " << k;
     }
-    if (QCPGraph* g = f.chart()->trace(1, 1))
-      for (auto it = g->data()->begin(); it != g->data()->end(); ++it) liveBroken |= std::isnan(it->value);
-  });
-  ASSERT_TRUE(paused);
-  EXPECT_TRUE(liveBroken);
-  // After the stop: one break per trace, between the last sample before the pause and the
-  // first after it.
-  for (const auto& [layer, k] : {std::pair{1, 1}, std::pair{9, 5}}) {
-    QCPGraph* g = f.chart()->trace(layer, k);
-    ASSERT_NE(g, nullptr);
-    int breaks = 0;
-    for (int i = 0; i < g->dataCount(); ++i) {
-      if (!std::isnan(g->data()->at(i)->value)) continue;
-      ++breaks;
-      EXPECT_DOUBLE_EQ(g->data()->at(i)->key, pausedAfter);
-      ASSERT_GT(i, 0);
-      ASSERT_LT(i + 1, g->dataCount());
-      EXPECT_LE(g->data()->at(i - 1)->key, pausedAfter);
-      EXPECT_GT(g->data()->at(i + 1)->key, pausedAfter);
-    }
-    EXPECT_EQ(breaks, 1) << "channel " << k;
+    finish();
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 
 #include "app/measure_page_fixture.h"
 #include "fixtures/system_input.h"
+#include "fixtures/window_input.h"
 #include "monitor/mes_file.h"
 #include "model/language.h"
 #include "app/measure_chart.h"
@@ -203,7 +205,9 @@ TEST_F(MeasurePageTest, SaveAskBeforeOverwriteAndLoadIntoFileMode) {
   EXPECT_NE(saved.find("@1;1614;1;Motor current;A;0\r\n"), std::string::npos);
   EXPECT_NE(saved.find("1;0.500;   12.35\r\n"), std::string::npos);
   EXPECT_TRUE(f.windowTitle().endsWith(" - out.MES"));
-  EXPECT_EQ(prompts->fileRequests.back().filter, "Messadatei  (*.MES)|*.MES");
+  // In the window's language (English here), as its title.
+  EXPECT_EQ(prompts->fileRequests.back().filter, "Measurement file  (*.MES)|*.MES");
+  EXPECT_EQ(prompts->fileRequests.back().title, "Measurement files");
   EXPECT_FALSE(prompts->fileRequests.back().open);
 
   Samples.append({1.5, 1, 1});
@@ -535,6 +539,83 @@ TEST_F(MeasurePageTest, AnUnsavedRecordingIsAskedAboutBeforeTheWindowCloses) {
   MesFileData file;
   ASSERT_TRUE(ReadMesFile(path, Recorder.DateiKanal, file));
   EXPECT_EQ(file.samples.size(), recorded.size());
+}
+
+// The close question during a recording is the real message box, with its three answers as
+// buttons in the window's language, and the recording goes on sampling while it is open: no
+// pause, no break in the trace. "No" then discards the recording and the window closes.
+TEST_F(MeasurePageTest, TheCloseQuestionLetsTheRecordingGoOn) {
+  TForm1& f = open();  // English
+  LiveDrive live;
+  sim::DriveSim& drive = live.drive;
+  f.w<QCheckBox>("CBA1")->click();
+  PromptResponder* script = InstallPromptResponder(nullptr);  // the real dialogs
+  size_t closedAt = 0, answeredAt = 0;
+  int turnsOpen = 0;  // a question that held the recording up is answered all the same
+  QStringList buttons;
+  QTimer tick;
+  tick.setInterval(0);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    drive.advanceMs(100);
+    const size_t n = drive.requests().size();
+    if (n >= 5 && closedAt == 0) {
+      test::SystemClose(&f);
+      closedAt = n;
+    }
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || answeredAt > 0 || (n < closedAt + 20 && ++turnsOpen < 500)) return;
+    for (QAbstractButton* b : box->buttons()) buttons << b->text();
+    answeredAt = n;
+    test::SystemDrag(box->button(QMessageBox::No));
+  });
+  tick.start();
+  f.w<QPushButton>("BB_Mess")->click();
+  tick.stop();
+  QCoreApplication::processEvents();
+  InstallPromptResponder(script);
+  ASSERT_GT(answeredAt, closedAt + 19);  // sampled on while the question was open
+  buttons.sort();
+  EXPECT_EQ(buttons, QStringList({"&Cancel", "&No", "&Yes"}));
+  size_t during = 0;
+  const double closedTime = (drive.requests()[closedAt - 1].timeMs - drive.requests().front().timeMs) / 1000.0;
+  for (const TMessPunkt& p : Samples.items()) during += p.Time > closedTime;
+  EXPECT_GE(during, 15u);
+  const QCPGraph* g = f.chart()->trace(1, 1);
+  ASSERT_NE(g, nullptr);
+  for (int i = 0; i < g->dataCount(); ++i) EXPECT_FALSE(std::isnan(g->data()->at(i)->value)) << i;
+  EXPECT_TRUE(isClosed());
+  EXPECT_TRUE(settingsWritten());
+}
+
+// The colour swatches are reached by Tab, right after their channel's signal, and Space or
+// Return on one opens the colour choice (keys through the window system's queue).
+TEST_F(MeasurePageTest, ColourSwatchesAreReachedByKeyboard) {
+  TForm1& f = open();
+  f.activateWindow();
+  int opened = 0;
+  for (int key : {Qt::Key_Space, Qt::Key_Return}) {
+    f.w<QWidget>("CB_A2")->setFocus();
+    test::PressKey(&f, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), f.w<QWidget>("lab_ma2"));
+    test::PressKey(&f, key);
+    EXPECT_EQ(std::count(prompts->modalsShown.begin(), prompts->modalsShown.end(), "ColorDialog"), ++opened);
+  }
+}
+
+// A measurement file saved into another folder: the next load dialog opens there.
+TEST_F(MeasurePageTest, TheLoadDialogFollowsASaveIntoAnotherFolder) {
+  TForm1& f = open();
+  Samples.append({0.5, 1, 1});
+  std::filesystem::create_directories(work.file("elsewhere"));
+  prompts->files.push_back(work.file("elsewhere/kept.MES"));
+  f.BB_SaveClick();
+  ASSERT_TRUE(std::filesystem::exists(work.file("elsewhere/kept.MES")));
+  prompts->files.push_back(std::nullopt);
+  f.BB_LoadClick();
+  ASSERT_EQ(prompts->fileRequests.size(), 2u);
+  EXPECT_TRUE(prompts->fileRequests.back().open);
+  EXPECT_EQ(std::filesystem::path(prompts->fileRequests.back().initialDir).lexically_normal(),
+            std::filesystem::path(work.file("elsewhere/")).lexically_normal());
 }
 
 TEST_F(MeasurePageTest, MouseModes) {

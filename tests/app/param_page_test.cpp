@@ -4,16 +4,21 @@
 #include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <ctime>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "fixtures/app_fixture.h"
+#include "fixtures/window_input.h"
 #include "model/language.h"
+#include "model/texts.h"
 #include "frame_dialogs/param_dialogs.h"
 #include "param/param_files.h"
 
@@ -695,6 +700,78 @@ TEST_F(ParamPageTest, MotorDataDialogStoresAllOrNothing) {
   editRow("130");
   EXPECT_EQ(prompts->messages.back().text, Texts(185));
   EXPECT_EQ(value("130"), "* 0.5");
+}
+
+// A hidden page is not shown by any key, click or call: Ctrl+Tab and Ctrl+Shift+Tab from the
+// list, the arrow keys on the focused tab bar (through the window system's queue) and a call
+// that asks for it leave the shown page among those with a tab.
+TEST_F(ParamPageTest, HiddenPagesCannotBeShown) {
+  TForm1& f = startWith("Small.RXV");  // a standard set: no hydraulic page
+  auto* tabs = f.w<QTabWidget>("Aktuell");
+  ASSERT_FALSE(f.pageTabVisible("TS_Hydr"));
+  ASSERT_FALSE(f.pageTabVisible("TS_Single"));  // the single-parameter page switched off
+  std::set<QString> shown;
+  QStringList hidden;
+  QObject::connect(tabs, &QTabWidget::currentChanged, [&] {
+    QWidget* p = tabs->currentWidget();
+    shown.insert(p->objectName());
+    if (!tabs->isTabVisible(tabs->indexOf(p)) || !p->isVisibleTo(tabs)) hidden << p->objectName();
+  });
+  const int steps = 2 * tabs->count();
+  tabs->setCurrentWidget(f.page("TS_Para"));
+  lv()->setFocus();
+  for (int i = 0; i < steps; ++i) test::PressKey(&f, Qt::Key_Tab, Qt::ControlModifier);
+  for (int i = 0; i < steps; ++i) test::PressKey(&f, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  tabs->tabBar()->setFocus();
+  for (int key : {Qt::Key_Right, Qt::Key_Left})
+    for (int i = 0; i < steps; ++i) test::PressKey(&f, key);
+  EXPECT_TRUE(hidden.isEmpty()) << hidden.join(' ').toStdString();
+  EXPECT_TRUE(shown.count("TS_Betrieb") && shown.count("TS_SBU") && shown.count("TS_Anzeige"));  // the keys did step
+
+  for (const char* name : {"TS_Hydr", "TS_Single"}) {
+    tabs->setCurrentWidget(f.page("TS_Betrieb"));
+    tabs->setCurrentWidget(f.page(name));
+    EXPECT_EQ(tabs->currentWidget(), f.page("TS_Betrieb")) << name;
+    EXPECT_FALSE(tabs->tabBar()->isTabEnabled(tabs->indexOf(f.page(name)))) << name;
+  }
+}
+
+// Values no read has got say so, in each drive-information table alike: at the start and
+// after a new set, the operating data as the type data and the fault logs.
+TEST_F(ParamPageTest, ValuesNeverReadSaySoInEveryTable) {
+  TForm1& f = startWith("Small.RXV");
+  const QString notRead = QString::fromStdString(Texts(kNotReadText));
+  const auto expectNotRead = [&](const char* when) {
+    for (const char* name : {"E_Betr", "E_Motor", "E_Energie", "E_Netz", "E_Temp", "E_Spann"})
+      EXPECT_EQ(f.w<QLineEdit>(name)->text(), notRead) << when << " " << name;
+    for (const auto& [list, column] : {std::pair{"LV1", 2}, std::pair{"LV_ERR1", 1}, std::pair{"LV_Err2", 1}}) {
+      QTreeWidget* t = f.w<QTreeWidget>(list);
+      ASSERT_GT(t->topLevelItemCount(), 0) << list;
+      for (int i = 0; i < t->topLevelItemCount(); ++i)
+        EXPECT_EQ(t->topLevelItem(i)->text(column), notRead) << when << " " << list << " row " << i;
+    }
+  };
+  expectNotRead("at the start");
+  chooseMaster("Small.RXV");
+  f.SB_NewClick();
+  expectNotRead("after a new set");
+}
+
+// Tab walks the side panel as it reads on the screen, the keys coming through the window
+// system's queue: changed only, edit, info, read all, write all.
+TEST_F(ParamPageTest, TabFollowsTheSidePanelAsItReads) {
+  TForm1& f = startWith("Small.RXV");
+  f.activateWindow();
+  f.w<QWidget>("Butt_Alle")->setFocus();
+  // The motor's speed stands below edit, where a set shows it.
+  QStringList expected{"Butt_Alle", "Butt_EditPara", "Butt_Info", "BB_Readall", "BB_Writeall"};
+  if (f.w<QWidget>("E_MSpeed")->isVisible()) expected.insert(2, "E_MSpeed");
+  QStringList order{QApplication::focusWidget()->objectName()};
+  while (order.size() < expected.size()) {
+    test::PressKey(&f, Qt::Key_Tab);
+    order << QApplication::focusWidget()->objectName();
+  }
+  EXPECT_EQ(order, expected);
 }
 
 }  // namespace

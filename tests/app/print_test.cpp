@@ -1,3 +1,4 @@
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -9,6 +10,7 @@
 #include "app/print_sheet.h"
 #include "fixtures/app_fixture.h"
 #include "model/language.h"
+#include "model/settings.h"
 
 namespace vesk {
 namespace {
@@ -106,6 +108,37 @@ TEST_F(PrintTest, EveryTextEndsInsideThePrintableWidth) {
       }
     EXPECT_GT(texts, 10);
   }
+}
+
+// The printout's date is written in the window's language, whatever locale the system runs in
+// (the tests run in the C locale, which writes "14 Dec 2026").
+TEST_F(PrintTest, TheDateIsInTheWindowsLanguage) {
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(work.file("date.pdf")));
+  for (const auto& [sprache, pattern] : {std::pair{0, "^\\d\\d\\.\\d\\d\\.\\d\\d$"}, std::pair{1, "^\\d\\d/\\d\\d/\\d{4}$"}}) {
+    CfgRec.Sprache = sprache;
+    const std::string date = PrinterSheet(printer).date;
+    EXPECT_TRUE(QRegularExpression(pattern).match(QString::fromStdString(date)).hasMatch()) << sprache << " " << date;
+  }
+}
+
+// Printed to a file, the dialog proposes the set's name in the set's folder: a set loaded from a
+// folder of its own is printed to "<folder>/<name>.pdf".
+TEST_F(PrintTest, PrintToFileProposesTheSetsNameAndFolder) {
+  work.writeLines("Druck.RXV", masterWith(3));
+  writeSettings("[GLOBAL]\r\nSprache=1\r\nMaster=Druck.RXV\r\n");
+  TForm1& f = start();
+  ASSERT_TRUE(ParamSet.ParamSetValid);
+  std::filesystem::create_directories(work.file("sets"));
+  ParamSet.CurrentFile = work.file("sets/Lift 3.RXP");  // as a load or save leaves it
+  QString proposed = "<no field>";
+  prompts->modals["PrintDialog1"].push_back([&](QDialog& d) {
+    if (auto* e = d.findChild<QLineEdit*>("filename")) proposed = e->text();
+    return int(QDialog::Rejected);
+  });
+  f.w<QToolButton>("SB_Print")->click();
+  EXPECT_EQ(proposed.toStdString(), work.file("sets/Lift 3.pdf"));
 }
 
 }  // namespace

@@ -381,8 +381,11 @@ TEST_F(RecordingTest, APauseOfTheWindowBreaksTheTraces) {
   stopAfterPasses = 5;
   record();
   ASSERT_GE(Samples.size(), 3u);
-  // Stored by then: the first pass's node and the loop's first two samples, at 0, 0 and 0.1 s.
-  EXPECT_EQ(recording.gaps(), (std::vector<double>{0.1}));
+  // Stored by then: the first pass's node and the loop's first two samples, at 0, 0 and 0.1 s;
+  // the answer of 0.2 s came in before the pause and is stored after it. The traces break
+  // after that newest answer, not between it and the sample before.
+  EXPECT_EQ(recording.gaps(), (std::vector<double>{0.2}));
+  for (const TMessPunkt& p : Samples.items()) EXPECT_TRUE(p.Time <= 0.2 + 1e-9 || p.Time >= 0.5 - 1e-9) << p.Time;
   EXPECT_GT(recording.snapshot().changes, 0u);
   // The gaps stay for the chart drawn after the stop, until forgotten.
   recording.forgetGaps();

@@ -23,6 +23,7 @@
 #include <regex>
 #include <thread>
 
+#include "model/text_file.h"
 #include "drive/reset.h"
 #include "drive_sim.h"
 #include "fixtures/normal_user.h"
@@ -315,7 +316,7 @@ TEST(PortNumbering, ADeviceThatComesAfterTheStartIsTakenAndOneThatWentIsMissing)
   m.remove("ttyACM0");  // and out again
   s.SetActive(true);
   EXPECT_FALSE(s.Active());
-  EXPECT_EQ(s.LastError(), "COM6: " + std::string(std::strerror(ENODEV)));
+  EXPECT_EQ(s.LastError(), "COM6: " + SystemReasonText(ENODEV));  // in the window's language
   ResetCOMManager([](int) { return std::string(); });
   ResetGlobals();
 }
@@ -603,7 +604,7 @@ TEST(TraceFile, ATraceThatCannotBeWrittenIsReportedOnce) {
   WriteTrace("\r\nPC  -> line\r\n");
   WriteTrace("<- QZV line\r\n");
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0], "Die Datei kann nicht geschrieben werden.\rDatei: " + path + "\r" + std::strerror(ENOENT));
+  EXPECT_EQ(shown[0], "Die Datei kann nicht geschrieben werden.\rDatei: " + path + "\r" + SystemReasonText(ENOENT));  // all German
   EXPECT_FALSE(Frame.DumpOn);
 
   // A full disk: the first line that does not fit says so.
@@ -614,7 +615,7 @@ TEST(TraceFile, ATraceThatCannotBeWrittenIsReportedOnce) {
   WriteTrace("\r\nPC  -> line\r\n");
   WriteTrace("\r\nPC  -> line\r\n");
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0], "Die Datei kann nicht geschrieben werden.\rDatei: /dev/full\r" + std::string(std::strerror(ENOSPC)));
+  EXPECT_EQ(shown[0], "Die Datei kann nicht geschrieben werden.\rDatei: /dev/full\r" + SystemReasonText(ENOSPC));
   Drive().view = {};
   ResetGlobals();
 }

@@ -142,6 +142,11 @@ TEST_F(PrintListTest, HeaderTexts) {
   EXPECT_EQ(h.pageLine, "Page: 3");
   EXPECT_EQ(h.baseTitle, kBaseTitle);
   EXPECT_EQ(h.pathLine, "Path: /home/u/sets/lift.a.RXP");
+  // A set never saved names no file that is not there.
+  const std::string kept = ParamSet.CurrentFile;
+  ParamSet.CurrentFile = "/home/u/sets/Noname.RXP";
+  EXPECT_EQ(BuildPrintHeader(3, "24.12.26", ",").pathLine, "");
+  ParamSet.CurrentFile = kept;
   EXPECT_EQ(h.typeData[0][0], "Device type : RX745-11");
   EXPECT_EQ(h.typeData[0][1], "Serial number : 4711");
   EXPECT_EQ(h.typeData[1][0], "Type code : RX_A");

@@ -46,10 +46,30 @@ int64_t MonoMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void Usage() {
-  std::fprintf(stderr,
+void Usage(FILE* to = stderr) {
+  std::fprintf(to,
                "usage: drive-sim [--model std|hyd] [--master FILE] [--fault KIND[:PARAM[:COUNT[:ARG]]]]...\n"
                "                 [--set PARAM[:INDEX]=VALUE]... [--pace-baud N | --hidg NODE] [--ignore-stdin]\n");
+}
+
+// --help: the usage and every fault that --fault injects.
+void Help() {
+  Usage(stdout);
+  std::printf(
+      "\nFault injections (--fault KIND[:PARAM[:COUNT[:ARG]]], repeatable):\n"
+      "  no-answer    the request gets no answer\n"
+      "  bad-bcc      the answer's check byte is wrong\n"
+      "  wrong-echo   the answer names another parameter\n"
+      "  error        an error answer; ARG the error number\n"
+      "  garbage      bytes that are no answer; ARG how many\n"
+      "  partial      the answer is cut; ARG the bytes sent\n"
+      "  late         the answer comes late; ARG the delay in ms\n"
+      "  long-lge     the answer's LGE is too long; ARG the LGE\n"
+      "  zero-lge     the answer's LGE is 0\n"
+      "  hang-up      the line hangs up\n"
+      "PARAM is a parameter number or \"any\" (the default); COUNT how many requests it hits\n"
+      "(0: every one). --set gives a parameter a value of its own; --pace-baud paces the line as\n"
+      "at that baud rate; --hidg serves a USB HID gadget's node instead of a pseudo-terminal.\n");
 }
 
 bool ParseInt(const std::string& s, long& out) {
@@ -126,6 +146,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
+    if (a == "--help" || a == "-h") {
+      Help();
+      return 0;
+    }
     if (a == "--model" && hasValue) {
       const std::string m = argv[++i];
       if (m != "std" && m != "hyd") return Usage(), 2;

@@ -5,7 +5,11 @@
 // smaller than the design size (--screen 1024x768) the window lies within the screen's
 // available area, no control outside the scrolled pages reaches off it, and the pages scroll.
 //
-//   window-shots --data DIR --out DIR [--xvfb] [--screen WIDTHxHEIGHT]
+// Every visible scroll bar of the window is listed too: a page that needs one does not fit.
+//
+//   window-shots --data DIR --out DIR [--xvfb] [--screen WIDTHxHEIGHT] [--lang 0|1]
+//
+// --lang chooses the language (0 German, the default, 1 English).
 //
 // With --xvfb it starts its own X server and runs on the real xcb platform. Exit code 0 when
 // nothing is cut, 1 when something is (each listed), 77 when no X server could be started.
@@ -17,6 +21,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
@@ -123,6 +128,21 @@ void checkOnScreen(QWidget& window, QWidget* pages, const QRect& avail, const QS
   }
 }
 
+void checkScrollBars(QWidget& window, const QString& where, QStringList& problems) {
+  for (QScrollBar* bar : window.findChildren<QScrollBar*>()) {
+    if (!bar->isVisible() || bar->window() != &window || bar->maximum() <= bar->minimum()) continue;
+    // The lists' own bars scroll their rows; a bar of the page itself says it does not fit.
+    QWidget* owner = bar->parentWidget() ? bar->parentWidget()->parentWidget() : nullptr;
+    if (!owner || owner->objectName() != "CentralScroll") continue;
+    const bool across = bar->orientation() == Qt::Horizontal;
+    const QSize need = owner->findChild<QWidget*>("Central")->minimumSizeHint();
+    problems << QString("%1: a %2 scroll bar (the pages need %3 pixels, %4 are shown)")
+                    .arg(where, across ? "horizontal" : "vertical")
+                    .arg(across ? need.width() : need.height())
+                    .arg(bar->pageStep());
+  }
+}
+
 bool grab(QWidget* w, const QString& file) {
   w->repaint();
   settle(100);
@@ -137,15 +157,17 @@ int main(int argc, char** argv) {
   QString data, out;
   bool useXvfb = false;
   std::string screenSize = "1280x1024";
+  std::string language = "0";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--data" && i + 1 < argc) data = argv[++i];
     else if (a == "--out" && i + 1 < argc) out = argv[++i];
     else if (a == "--xvfb") useXvfb = true;
     else if (a == "--screen" && i + 1 < argc) screenSize = argv[++i];
+    else if (a == "--lang" && i + 1 < argc) language = argv[++i] == std::string("1") ? "1" : "0";
   }
   if (data.isEmpty() || out.isEmpty()) {
-    std::fprintf(stderr, "usage: window-shots --data DIR --out DIR [--xvfb]\n");
+    std::fprintf(stderr, "usage: window-shots --data DIR --out DIR [--xvfb] [--screen WxH] [--lang 0|1]\n");
     return 2;
   }
   vesk::xvfb::Server server;
@@ -171,7 +193,7 @@ int main(int argc, char** argv) {
   QDir().mkpath(config.filePath("orvanta-kembarune"));
   QFile ini(config.filePath("orvanta-kembarune/Vesk.INI"));
   if (ini.open(QIODevice::WriteOnly))
-    ini.write("[GLOBAL]\r\nSprache=0\r\nMaster=RX745_Standard.RXV\r\nEinzel=1\r\nStatus=1\r\nFace=0\r\n");
+    ini.write(("[GLOBAL]\r\nSprache=" + language + "\r\nMaster=RX745_Standard.RXV\r\nEinzel=1\r\nStatus=1\r\nFace=0\r\n").c_str());
   ini.close();
   ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
   ::setenv("XDG_STATE_HOME", state.path().toLocal8Bit().constData(), 1);
@@ -207,6 +229,7 @@ int main(int argc, char** argv) {
       if (f.width() != expectedWidth) problems << QString("%1: the window is %2 wide, not %3").arg(where).arg(f.width()).arg(expectedWidth);
       checkOnScreen(f, pages, avail, where, problems);
       checkClipping(&f, where, problems);
+      checkScrollBars(f, where, problems);
       grab(&f, out + "/" + skins[k] + "-" + tabs->widget(p)->objectName() + ".png");
     }
     auto* setup = Windows.Frm_Setup;
