@@ -130,17 +130,20 @@ void Recording::watchMemory() {
   snap_.memoryLow = RecordingMemoryLow(AvailableMemoryBytes(), Samples.size());
 }
 
-void Recording::serve() {
+bool Recording::serve(bool answerOnItsWay) {
   snap_.answerAwaited = Link.UsbMode && !Link.UsbAnswerFlag && !MeasureDeadlinePassed();
   if (show_ && *show_) (*show_)(snap_);
   const int64_t before = NowMs();
   ServeWindow();
   // The pause lies after the newest answer, which may not be stored yet (it is stored in the
   // next pass): the traces break after it, whatever the number of slots.
-  if (NowMs() - before >= kStallMs && !Samples.empty())
-    breakTraces(std::max(Samples.items().back().Time, Recorder.CurrentTime));
+  const bool stalled = NowMs() - before >= kStallMs && !Samples.empty();
+  if (stalled && !answerOnItsWay) breakTraces(newestAnswerTime());
   watchMemory();
+  return stalled;
 }
+
+double Recording::newestAnswerTime() const { return std::max(Samples.items().back().Time, Recorder.CurrentTime); }
 
 // Why SLOT's answer failed, naming the recorded parameter (SendBuf holds the last request of
 // another operation, not the recorder's).
@@ -157,11 +160,19 @@ int64_t Recording::serveWhileAnswering() {
   ByteTransport& line = *Drive().serial;
   if (watch) line.watchArrival(kRequestLength);  // a value answer is as long as its request
   const int64_t before = NowMs();
-  serve();
+  const bool stalled = serve(true);
   // The answer's time-out counts the time spent waiting for it, not the window's (a save
   // dialog opened meanwhile, say): an answer that came in the meantime is taken.
   Recorder.MessDeadline += NowMs() - before;
-  return watch ? line.arrivalMs() : -1;
+  const int64_t arrived = watch ? line.arrivalMs() : -1;
+  if (stalled) {
+    // The answer on its way may have come in before or during the pause: the traces break
+    // after it. Not seen come, it is stamped after the pause, and the break goes before it.
+    double t = newestAnswerTime();
+    if (arrived >= 0) t = std::max(t, static_cast<double>(std::min(arrived, NowMs()) - Link.StartTime) / 1000.0);
+    breakTraces(t);
+  }
+  return arrived;
 }
 
 // A failed answer is no sample: nothing is stored or drawn for it, and the window is told once

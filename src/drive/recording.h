@@ -72,14 +72,17 @@ class Recording {
   void forgetGaps() { gaps_.clear(); }
 
  private:
-  // Hands the snapshot to the window, serves it once and notes a pause it caused.
-  void serve();
+  // Hands the snapshot to the window, serves it once and notes a pause it caused (whether it
+  // did). With ANSWERONITSWAY the caller breaks the traces, after the answer that came meanwhile.
+  bool serve(bool answerOnItsWay = false);
   // The same while the drive answers the serial request just sent: the window's work (drawing
   // above all) is done in the drive's answer time, not between an answer and the next request.
   // When the answer came meanwhile, as the line noted it (-1: not known).
   int64_t serveWhileAnswering();
   void answered(bool ok, int slot);
   void breakTraces(double t);
+  // The time of the newest answer taken, stored or not (the list is not empty).
+  double newestAnswerTime() const;
   void watchMemory();
 
   bool running_ = false;
