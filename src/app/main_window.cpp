@@ -24,6 +24,7 @@
 #include <qcustomplot.h>
 
 #include "app/apply_language.h"
+#include "app/measure_chart.h"
 #include "app/wait_discipline.h"
 #include "app/windows.h"
 #include "frame_dialogs/disclaimer.h"
@@ -53,12 +54,11 @@ std::string SettingsFolderKey() {
 
 constexpr const char* kNoLanguageMessage = "No Language-Files!!\rProgram could not start!";
 
-QColor fromColourRef(int32_t ref) { return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); }
 
 void paintSwatch(QLabel* l, int32_t ref) {
   if (!l) return;
   QPalette pal = l->palette();
-  pal.setColor(QPalette::Window, fromColourRef(ref));
+  pal.setColor(QPalette::Window, ColourFromRef(ref));
   l->setPalette(pal);
   l->setAutoFillBackground(true);
 }
@@ -204,7 +204,7 @@ void TForm1::PaintChannelColours() {
     for (const char* name : swatches[k]) paintSwatch(w<QLabel>(name), CfgRec.CH[k].Farbe);
   for (int k = 1; k <= 4; ++k) {
     QCPAxis* y = LayerY[k];
-    const QColor c = fromColourRef(CfgRec.CH[k].Farbe);
+    const QColor c = ColourFromRef(CfgRec.CH[k].Farbe);
     y->setBasePen(QPen(c));
     y->setTickPen(QPen(c));
     y->setSubTickPen(QPen(c));

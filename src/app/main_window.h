@@ -160,6 +160,8 @@ class TForm1 : public QMainWindow {
   void LoadMasterIntoList();
   void ClearDriveData(bool freeDescriptions);
   void FillParamList(bool selectFirst);
+  // A value list's rows (number, value) into the emptied list: no description names them.
+  void FillValueListRows(const std::vector<std::pair<int32_t, int32_t>>& rows);
   void ShowListMode();
   void FindParamOfSelectedItem();
   void ClampSpeedParams();

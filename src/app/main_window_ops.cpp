@@ -59,17 +59,12 @@ void TForm1::ConnectOperations() {
     if (ParamSet.ListHasRows) w<QTreeWidget>("LV")->setFocus();
   };
   h.showRawList = [this] {
+    std::vector<std::pair<int32_t, int32_t>> rows;
+    for (const TValueEntry& e : ParamSet.ValueList)
+      if (e.Number != 0) rows.emplace_back(e.Number, e.Value);
     auto* lv = w<QTreeWidget>("LV");
     lv->setUpdatesEnabled(false);
-    lv->clear();
-    ParamSet.ListHasRows = false;
-    for (const TValueEntry& e : ParamSet.ValueList) {
-      if (e.Number == 0) continue;
-      auto* item = new QTreeWidgetItem(lv);
-      item->setText(0, QString::number(e.Number));
-      item->setText(1, "Unkown");
-      item->setText(2, QString::number(e.Value));
-    }
+    FillValueListRows(rows);
     lv->setUpdatesEnabled(true);
     w<QTabWidget>("Aktuell")->setCurrentWidget(page("TS_Para"));
     w<QWidget>("GB_Liste")->setVisible(false);

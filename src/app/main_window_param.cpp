@@ -402,26 +402,15 @@ void TForm1::SB_LoadClick() {
   Frame.LastFolder = FolderPart(name);
   auto* lv = w<QTreeWidget>("LV");
   auto* tabs = w<QTabWidget>("Aktuell");
-  const std::string lower = [&] {
-    std::string l = name;
-    for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return l;
-  }();
+  const std::string lower = LowerCase(name);
   if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".olo") == 0) {
     ParamSet.ValueListMode = true;
     FreeSamples();
-    lv->clear();
-    ParamSet.ListHasRows = false;
     std::vector<std::pair<int32_t, int32_t>> rows;
     FileLoadReport report;
     const bool read = ReadValueListFile(name, rows, &report);
     if (!read) MessageDialog(ParamFileMessage(kFileCannotOpen, name, report.detail), mtError, mbOKOnly);
-    for (const auto& [number, value] : rows) {
-      auto* item = new QTreeWidgetItem(lv);
-      item->setText(0, QString::number(number));
-      item->setText(1, "Unkown");
-      item->setText(2, QString::number(value));
-    }
+    FillValueListRows(rows);
     ParamSet.ParamSetValid = false;
     tabs->setCurrentWidget(page("TS_Para"));
     setPageTabVisible("TS_Para", true);
@@ -508,6 +497,18 @@ void TForm1::ShowTypeData() {
     item->setText(2, QString::fromStdString(TypeDataText(k)));
   }
   lv->setUpdatesEnabled(true);
+}
+
+void TForm1::FillValueListRows(const std::vector<std::pair<int32_t, int32_t>>& rows) {
+  auto* lv = w<QTreeWidget>("LV");
+  lv->clear();
+  ParamSet.ListHasRows = false;
+  for (const auto& [number, value] : rows) {
+    auto* item = new QTreeWidgetItem(lv);
+    item->setText(0, QString::number(number));
+    item->setText(1, "Unkown");  // the program's own text, spelled as it always was
+    item->setText(2, QString::number(value));
+  }
 }
 
 }  // namespace vesk

@@ -194,4 +194,9 @@ std::string UpperCase(std::string s) {
   return s;
 }
 
+std::string LowerCase(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
 }  // namespace vesk

@@ -55,7 +55,8 @@ std::string ReplaceChar(std::string s, char oldChar, char newChar);
 // the loaded set (hydraulic or standard).
 bool IsParameterUsable(int32_t number, bool motor110, bool hydMaster);
 
-// ASCII upper case of a byte string (the program's texts compare without case this way).
+// ASCII upper and lower case of a byte string (the program's texts compare without case this way).
 std::string UpperCase(std::string s);
+std::string LowerCase(std::string s);
 
 }  // namespace vesk

@@ -219,8 +219,7 @@ std::string FileDialogFilterToQt(const std::string& filter) {
       size_t e = pattern.find(';', s);
       const std::string one = pattern.substr(s, e == std::string::npos ? std::string::npos : e - s);
       if (!one.empty()) {
-        const std::string lower = [&] { std::string l = one; for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c))); return l; }();
-        for (const std::string& v : {one, UpperCase(one), lower})
+        for (const std::string& v : {one, UpperCase(one), LowerCase(one)})
           if ((" " + patterns + " ").find(" " + v + " ") == std::string::npos) patterns += (patterns.empty() ? "" : " ") + v;
       }
       if (e == std::string::npos) break;

@@ -447,7 +447,10 @@ bool ReadValueListFile(const std::string& path, std::vector<std::pair<int32_t, i
   rows.clear();
   ParamSet.ValueList.fill({});
   TextLines lines;
-  if (!lines.read(path, true, &rep.detail)) return cannotRead(path, rep) == kFileOk;
+  if (!lines.read(path, true, &rep.detail)) {
+    cannotRead(path, rep);
+    return false;
+  }
   rep.notCp1252 = !LooksLikeCp1252(lines.bytes());
   rep.nulBytes = NulBytes(lines.bytes());
   rep.unmapped = lines.unmapped();
