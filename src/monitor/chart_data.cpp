@@ -54,14 +54,18 @@ void ScreenTraces::add(int k, int bit) {
 
 void ScreenTraces::clear() {
   for (Trace& tr : traces_) tr = {};
-  // The list may be replaced next: its order is learnt anew.
-  forgetOrder();
+  stale_ = true;
 }
 
 namespace {
 // The time a sample is ordered by: a time no recording can have (see SampleTimeUsable), NaN
 // among them, goes after every other, so the order stays strict and such samples are never drawn.
 double orderTime(double t) { return SampleTimeUsable(t) ? t : std::numeric_limits<double>::infinity(); }
+
+bool sameSample(const TMessPunkt& a, const TMessPunkt& b) {
+  const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+  return a.Kanal == b.Kanal && same(a.Time, b.Time) && same(a.Value, b.Value);
+}
 }  // namespace
 
 void ScreenTraces::forgetOrder() {
@@ -70,16 +74,17 @@ void ScreenTraces::forgetOrder() {
   order_ = {};
   firstPos_.fill(SIZE_MAX);
   lastPos_.fill(SIZE_MAX);
+  blocks_ = {};
   stale_ = true;
 }
 
 void ScreenTraces::syncOrder() {
   const std::vector<TMessPunkt>& s = *samples_;
-  // A shorter list is another one; the newest sample may have changed its channel since.
-  if (s.size() < known_ || (known_ > 0 && (s[known_ - 1].Kanal != lastKnown_.Kanal ||
-                                           orderTime(s[known_ - 1].Time) != orderTime(lastKnown_.Time) ||
-                                           s[known_ - 1].Value != lastKnown_.Value)))
-    forgetOrder();
+  // A shorter list is another one, and so is one that differs where it was looked at; the
+  // newest sample may have changed its channel since.
+  bool other = s.size() < known_;
+  for (size_t i = 0; i < kProbes && known_ > 0 && !other; ++i) other = !sameSample(s[probeAt_[i]], probe_[i]);
+  if (other) forgetOrder();
   if (known_ == s.size()) return;
   auto place = [this](size_t pos, size_t k) {
     if (k < 1 || k > 8) return;
@@ -102,10 +107,14 @@ void ScreenTraces::syncOrder() {
     firstPos_.fill(SIZE_MAX);
     lastPos_.fill(SIZE_MAX);
     for (size_t pos = 0; pos < order_.size(); ++pos) place(pos, s[order_[pos]].Kanal);
+    blocks_ = {};  // of another order
     stale_ = true;
   }
   known_ = s.size();
-  lastKnown_ = s.back();
+  for (size_t i = 0; i < kProbes; ++i) {
+    probeAt_[i] = i + 1 == kProbes ? known_ - 1 : i * (known_ / (kProbes - 1));
+    probe_[i] = s[probeAt_[i]];
+  }
 }
 
 int64_t ScreenTraces::columnOf(double t) const {
@@ -189,15 +198,111 @@ void ScreenTraces::settle(Trace& tr) {
   tr.open = tr.points.size() - before;
 }
 
+void ScreenTraces::summarise() {
+  bool same = true;
+  for (size_t k = 1; k <= 8; ++k) same &= !traces_[k].on || traces_[k].bit == blockBits_[k];
+  if (!same) {
+    blocks_ = {};
+    for (size_t k = 1; k <= 8; ++k)
+      if (traces_[k].on) blockBits_[k] = traces_[k].bit;
+  }
+  const size_t whole = known_ / kBlock;
+  if (blocks_.size() >= whole) return;
+  blocks_.reserve(whole);
+  for (size_t b = blocks_.size(); b < whole; ++b) {
+    Block block;
+    const size_t start = b * kBlock;
+    block.t0 = orderTime(sample(start).Time);
+    block.t1 = orderTime(sample(start + kBlock - 1).Time);
+    // Unusable times are ordered last, at infinity.
+    block.plain = std::isfinite(block.t1);
+    for (size_t pos = start; pos < start + kBlock; ++pos) {
+      const TMessPunkt& s = sample(pos);
+      const size_t k = s.Kanal;
+      if (k < 1 || k > 8) continue;
+      const ChartPoint p{s.Time, TraceValue(s, blockBits_[k])};
+      if (std::isnan(p.y)) block.plain = false;
+      Summary& m = block.channel[k - 1];
+      // As take() keeps a column: the earliest lowest and the earliest highest.
+      const int32_t place = m.count++;
+      if (place == 0) {
+        m.first = m.lowest = m.highest = p;
+      } else if (p.y < m.lowest.y) {
+        m.lowest = p;
+        m.lowestAt = place;
+      } else if (p.y > m.highest.y) {
+        m.highest = p;
+        m.highestAt = place;
+      }
+      m.last = p;
+    }
+    blocks_.push_back(block);
+  }
+}
+
+unsigned ScreenTraces::absorb(const Block& b) {
+  if (!b.plain || b.t0 < low_ || b.t1 > high_) return 0;
+  const int64_t column = columnOf(b.t0);
+  if (columnOf(b.t1) != column) return 0;
+  unsigned taken = 0;
+  for (size_t k = 1; k <= 8; ++k) {
+    Trace& tr = traces_[k];
+    const Summary& m = b.channel[k - 1];
+    if (!tr.on || tr.bit != blockBits_[k]) continue;
+    if (m.count == 0) {
+      taken |= 1u << k;
+      continue;
+    }
+    // Only into a column that keeps its four points already, with no pause before the block's
+    // last sample: there the block's samples change nothing but the four.
+    if (tr.open == 0 || tr.column != column || tr.inColumn < 4) continue;
+    if (gaps_ && !gaps_->empty()) {
+      const auto g = std::lower_bound(gaps_->begin(), gaps_->end(), tr.lastTime);
+      if (g != gaps_->end() && *g < m.last.t) continue;
+    }
+    // Equal values keep the earlier sample, as they do sample by sample.
+    if (m.lowest.y < tr.lowest.y) {
+      tr.lowest = m.lowest;
+      tr.lowestAt = tr.inColumn + m.lowestAt;
+    }
+    if (m.highest.y > tr.highest.y) {
+      tr.highest = m.highest;
+      tr.highestAt = tr.inColumn + m.highestAt;
+    }
+    tr.last = m.last;
+    tr.lastTime = m.last.t;
+    tr.inColumn += m.count;
+    tr.unsettled = true;
+    taken |= 1u << k;
+  }
+  return taken;
+}
+
 unsigned ScreenTraces::walk(size_t from) {
   unsigned changed = 0;
+  unsigned on = 0;
+  for (size_t k = 1; k <= 8; ++k)
+    if (traces_[k].on) on |= 1u << k;
   // Traces still owed their first sample after the range, counted at the first such sample.
   size_t owed = SIZE_MAX;
+  // The channels whose samples up to SKIPEND a block's summary stood for.
+  unsigned skip = 0;
+  size_t skipEnd = 0;
   for (size_t pos = from; pos < known_; ++pos) {
+    if (pos == skipEnd) skip = 0;
+    if (pos % kBlock == 0 && pos / kBlock < blocks_.size()) {
+      skip = absorb(blocks_[pos / kBlock]);
+      skipEnd = pos + kBlock;
+      changed |= skip & on;
+      if ((skip & on) == on) {
+        pos = skipEnd - 1;
+        continue;
+      }
+    }
     const TMessPunkt& s = sample(pos);
     if (!SampleTimeUsable(s.Time)) continue;
     const size_t k = s.Kanal;
-    const bool drawn = k >= 1 && k <= 8 && traces_[k].on;
+    const bool drawn = k >= 1 && k <= 8 && traces_[k].on && !(skip & (1u << k));
     if (s.Time > high_) {
       if (owed == SIZE_MAX) {
         owed = 0;
@@ -250,6 +355,8 @@ void ScreenTraces::rebuild() {
     const TMessPunkt& s = sample(before[k]);
     take(traces_[k], s.Time, TraceValue(s, traces_[k].bit));
   }
+  if (summaryUsed_) summarise();
+  else blocks_ = {};
   walk(start);
 }
 

@@ -88,6 +88,18 @@ BENCHMARK(BM_FullRedraw)
     ->Args({1000000, kLarge})
     ->Unit(benchmark::kMillisecond);
 
+// "Show all" pressed again on a huge loaded recording (a 2 GB file holds about 110 M samples):
+// ranges, traces and one replot, painted, with the chart already built once after the load.
+// This is the time the window does not answer. Args: samples (millions).
+void BM_ShowAllHuge(benchmark::State& state) {
+  const auto samples = Recording(static_cast<size_t>(state.range(0)) * 1000000);
+  const auto ch = Channels();
+  Chart c(kLarge);
+  c.draw(samples, ch);  // as after the load
+  for (auto _ : state) c.draw(samples, ch);
+}
+BENCHMARK(BM_ShowAllHuge)->ArgName("Msamples")->Arg(20)->Arg(110)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Pan and zoom: the visible range moves (the whole recording, then a tenth of it, then a
 // second), and the traces are made anew from the samples in it.
 void BM_ReplotAfterPan(benchmark::State& state) {
