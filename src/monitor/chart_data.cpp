@@ -253,9 +253,10 @@ unsigned ScreenTraces::absorb(const Block& b) {
       taken |= 1u << k;
       continue;
     }
-    // Only into a column that keeps its four points already, with no pause before the block's
-    // last sample: there the block's samples change nothing but the four.
-    if (tr.open == 0 || tr.column != column || tr.inColumn < 4) continue;
+    // Only into the column being filled, when it comes to more than four samples with the
+    // block's and no pause lies before the block's last sample: then its points are its
+    // first, lowest, highest and last, whichever samples it took them from.
+    if (tr.open == 0 || tr.column != column || tr.inColumn + m.count <= 4) continue;
     if (gaps_ && !gaps_->empty()) {
       const auto g = std::lower_bound(gaps_->begin(), gaps_->end(), tr.lastTime);
       if (g != gaps_->end() && *g < m.last.t) continue;
@@ -299,6 +300,7 @@ unsigned ScreenTraces::walk(size_t from) {
         continue;
       }
     }
+    ++walked_;
     const TMessPunkt& s = sample(pos);
     if (!SampleTimeUsable(s.Time)) continue;
     const size_t k = s.Kanal;
@@ -361,6 +363,7 @@ void ScreenTraces::rebuild() {
 }
 
 unsigned ScreenTraces::update(double low, double high, int columns) {
+  walked_ = 0;
   if (!samples_) return 0;
   syncOrder();
   const size_t gaps = gaps_ ? gaps_->size() : 0;

@@ -80,6 +80,8 @@ class ScreenTraces {
   // the range, the columns or the list's order changed, else with the samples added since.
   // Returns the channels whose points changed (bit k for channel k).
   unsigned update(double low, double high, int columns);
+  // Samples the last update read one by one (the rest it read from the block summary).
+  int64_t walked() const { return walked_; }
   // Channel K's points in time order (as of the last update).
   const std::vector<ChartPoint>& points(int k) const { return traces_[static_cast<size_t>(k)].points; }
 
@@ -147,6 +149,7 @@ class ScreenTraces {
   std::vector<size_t> order_;
   std::array<size_t, 9> firstPos_{}, lastPos_{};  // of each channel (SIZE_MAX: none)
   bool summaryUsed_ = true;
+  int64_t walked_ = 0;
   std::vector<Block> blocks_;       // of the list's time order, from its start
   std::array<int, 9> blockBits_{};  // the tracks by which the digital channels were summed up
 };
