@@ -13,25 +13,31 @@ double TraceValue(const TMessPunkt& p, int bit) {
   return p.Kanal <= 4 ? p.Value : DigitalLevel(p.Value, bit, DigitalTrackBase[p.Kanal - 4]);
 }
 
+namespace {
+// Widens OUT by sample P (not counted in OUT.drawn).
+void extendBy(ChartExtent& out, const TMessPunkt& p, const std::array<TKanal, 9>& channels,
+              const std::array<bool, 9>& shown) {
+  if (!SampleTimeUsable(p.Time)) return;
+  if (p.Time > out.tmax) out.tmax = p.Time;
+  if (p.Time < out.tmin) out.tmin = p.Time;
+  const size_t k = p.Kanal;
+  if (k < 1 || k > 8 || !shown[k]) return;
+  ChannelExtent& c = out.channel[k];
+  const double y = TraceValue(p, channels[k].Bit);
+  if (c.count++ == 0) {
+    c.ymin = c.ymax = y;
+  } else {
+    c.ymin = std::min(c.ymin, y);
+    c.ymax = std::max(c.ymax, y);
+  }
+}
+}  // namespace
+
 ChartExtent BuildChartExtent(const std::vector<TMessPunkt>& samples, const std::array<TKanal, 9>& channels,
                              const std::array<bool, 9>& shown) {
   ChartExtent out;
-  for (const TMessPunkt& p : samples) {
-    ++out.drawn;
-    if (!SampleTimeUsable(p.Time)) continue;
-    if (p.Time > out.tmax) out.tmax = p.Time;
-    if (p.Time < out.tmin) out.tmin = p.Time;
-    const size_t k = p.Kanal;
-    if (k < 1 || k > 8 || !shown[k]) continue;
-    ChannelExtent& c = out.channel[k];
-    const double y = TraceValue(p, channels[k].Bit);
-    if (c.count++ == 0) {
-      c.ymin = c.ymax = y;
-    } else {
-      c.ymin = std::min(c.ymin, y);
-      c.ymax = std::max(c.ymax, y);
-    }
-  }
+  for (const TMessPunkt& p : samples) extendBy(out, p, channels, shown);
+  out.drawn = static_cast<int64_t>(samples.size());
   return out;
 }
 
@@ -198,13 +204,13 @@ void ScreenTraces::settle(Trace& tr) {
   tr.open = tr.points.size() - before;
 }
 
-void ScreenTraces::summarise() {
+void ScreenTraces::summarise(const std::array<int, 9>& bits, unsigned which) {
   bool same = true;
-  for (size_t k = 1; k <= 8; ++k) same &= !traces_[k].on || traces_[k].bit == blockBits_[k];
+  for (size_t k = 5; k <= 8; ++k) same &= !(which & (1u << k)) || bits[k] == blockBits_[k];
   if (!same) {
     blocks_ = {};
-    for (size_t k = 1; k <= 8; ++k)
-      if (traces_[k].on) blockBits_[k] = traces_[k].bit;
+    for (size_t k = 5; k <= 8; ++k)
+      if (which & (1u << k)) blockBits_[k] = bits[k];
   }
   const size_t whole = known_ / kBlock;
   if (blocks_.size() >= whole) return;
@@ -248,7 +254,7 @@ unsigned ScreenTraces::absorb(const Block& b) {
   for (size_t k = 1; k <= 8; ++k) {
     Trace& tr = traces_[k];
     const Summary& m = b.channel[k - 1];
-    if (!tr.on || tr.bit != blockBits_[k]) continue;
+    if (!tr.on || (k >= 5 && tr.bit != blockBits_[k])) continue;
     if (m.count == 0) {
       taken |= 1u << k;
       continue;
@@ -357,8 +363,17 @@ void ScreenTraces::rebuild() {
     const TMessPunkt& s = sample(before[k]);
     take(traces_[k], s.Time, TraceValue(s, traces_[k].bit));
   }
-  if (summaryUsed_) summarise();
-  else blocks_ = {};
+  if (summaryUsed_) {
+    std::array<int, 9> bits{};
+    unsigned on = 0;
+    for (size_t k = 1; k <= 8; ++k) {
+      bits[k] = traces_[k].bit;
+      if (traces_[k].on) on |= 1u << k;
+    }
+    summarise(bits, on);
+  } else {
+    blocks_ = {};
+  }
   walk(start);
 }
 
@@ -385,6 +400,54 @@ unsigned ScreenTraces::update(double low, double high, int columns) {
   for (size_t k = 1; k <= 8; ++k)
     if (traces_[k].on) all |= 1u << k;
   return all;
+}
+
+ChartExtent ScreenTraces::extent(const std::vector<TMessPunkt>* samples, const std::array<TKanal, 9>& channels,
+                                 const std::array<bool, 9>& shown) {
+  if (samples != samples_) setSource(samples, gaps_);
+  syncOrder();
+  // Out of time order, the blocks hold other samples than the list's stretches, and the list's
+  // own order decides where a value that is no number counts.
+  if (!summaryUsed_ || !order_.empty()) return BuildChartExtent(*samples, channels, shown);
+  std::array<int, 9> bits{};
+  unsigned which = 0;
+  for (size_t k = 1; k <= 8; ++k) {
+    bits[k] = channels[k].Bit;
+    if (shown[k]) which |= 1u << k;
+  }
+  summarise(bits, which);
+  ChartExtent out;
+  out.drawn = static_cast<int64_t>(samples->size());
+  // The samples of BEGIN..END one by one, as BuildChartExtent takes them.
+  auto walkRaw = [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) extendBy(out, (*samples)[i], channels, shown);
+  };
+  for (size_t b = 0; b < blocks_.size(); ++b) {
+    const Block& block = blocks_[b];
+    if (!block.plain) {
+      walkRaw(b * kBlock, (b + 1) * kBlock);
+      continue;
+    }
+    out.tmin = std::min(out.tmin, block.t0);
+    out.tmax = std::max(out.tmax, block.t1);
+    for (size_t k = 1; k <= 8; ++k) {
+      const Summary& m = block.channel[k - 1];
+      if (!shown[k] || m.count == 0) continue;
+      ChannelExtent& c = out.channel[k];
+      // A value that is no number counts only as a channel's first (see walkRaw); a plain
+      // block has none, so its lowest and highest stand for all of its values.
+      if (c.count == 0) {
+        c.ymin = m.lowest.y;
+        c.ymax = m.highest.y;
+      } else {
+        c.ymin = std::min(c.ymin, m.lowest.y);
+        c.ymax = std::max(c.ymax, m.highest.y);
+      }
+      c.count += m.count;
+    }
+  }
+  walkRaw(blocks_.size() * kBlock, samples->size());
+  return out;
 }
 
 bool RecordingMemoryLow(int64_t available, size_t samples) {

@@ -80,6 +80,10 @@ class ScreenTraces {
   // the range, the columns or the list's order changed, else with the samples added since.
   // Returns the channels whose points changed (bit k for channel k).
   unsigned update(double low, double high, int columns);
+  // BuildChartExtent of SAMPLES, read for most of a long list from the block summary (made
+  // here when missing): SAMPLES becomes the list drawn, as by setSource with the pauses kept.
+  ChartExtent extent(const std::vector<TMessPunkt>* samples, const std::array<TKanal, 9>& channels,
+                     const std::array<bool, 9>& shown);
   // Samples the last update read one by one (the rest it read from the block summary).
   int64_t walked() const { return walked_; }
   // Channel K's points in time order (as of the last update).
@@ -122,8 +126,9 @@ class ScreenTraces {
   void take(Trace& tr, double t, double y);
   // Puts the points of the column being filled, when more samples came to it than it keeps.
   void settle(Trace& tr);
-  // The summary of every whole block of the list known.
-  void summarise();
+  // The summary of every whole block of the list known, digital channels of WHICH (bit k) by
+  // their tracks in BITS.
+  void summarise(const std::array<int, 9>& bits, unsigned which);
   // Takes block B into the traces it can stand for; returns those channels (bit k).
   unsigned absorb(const Block& b);
   unsigned walk(size_t from);

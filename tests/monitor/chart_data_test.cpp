@@ -300,6 +300,19 @@ void expectSamePoints(const ScreenTraces& a, const ScreenTraces& b, int k, const
   }
 }
 
+// The extents are the same, value for value.
+void expectSameExtent(const ChartExtent& a, const ChartExtent& b, const std::string& what) {
+  EXPECT_EQ(a.tmin, b.tmin) << what;
+  EXPECT_EQ(a.tmax, b.tmax) << what;
+  EXPECT_EQ(a.drawn, b.drawn) << what;
+  const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+  for (size_t k = 1; k <= 8; ++k) {
+    EXPECT_EQ(a.channel[k].count, b.channel[k].count) << what << " channel " << k;
+    EXPECT_TRUE(same(a.channel[k].ymin, b.channel[k].ymin)) << what << " channel " << k;
+    EXPECT_TRUE(same(a.channel[k].ymax, b.channel[k].ymax)) << what << " channel " << k;
+  }
+}
+
 // A whole view read from the block summary draws the very points of a walk over every sample,
 // and it reads most of a dense list from the summary: eight channels with ties of equal values,
 // digital tracks, pauses inside blocks and at their edges, a value that is no number, times no
@@ -360,6 +373,14 @@ TEST(ChartSeriesTest, TheBlockSummaryDrawsWhatTheFullWalkDraws) {
       return t;
     };
     ScreenTraces fast = make(true), full = make(false);
+    // The ranges too, of every channel and of some, before any trace was drawn.
+    std::array<bool, 9> some = shownAll();
+    some[3] = some[6] = false;
+    for (const auto& shown : {shownAll(), some}) {
+      ScreenTraces bare;
+      expectSameExtent(bare.extent(&list, ch, shown), BuildChartExtent(list, ch, shown), c.name + " extent");
+    }
+    expectSameExtent(fast.extent(&list, ch, shownAll()), e, c.name + " extent");
     fast.update(low, high, c.columns);
     full.update(low, high, c.columns);
     for (int k = 1; k <= 8; ++k) expectSamePoints(fast, full, k, c.name);
@@ -386,6 +407,10 @@ TEST(ChartSeriesTest, TheBlockSummaryDrawsWhatTheFullWalkDraws) {
     fast.update(e.tmin, end, c.columns);
     full.update(e.tmin, end, c.columns);
     for (int k = 1; k <= 8; ++k) expectSamePoints(fast, full, k, c.name + " other track");
+    std::array<TKanal, 9> other = ch;
+    other[6].Bit = 4;
+    expectSameExtent(fast.extent(&list, other, shownAll()), BuildChartExtent(list, other, shownAll()),
+                     c.name + " other track, extent");
     // The same list replaced by another of the same length.
     for (TMessPunkt& p : list) p.Value = p.Kanal <= 4 ? -p.Value : p.Value + 1;
     fast.clear();
@@ -394,6 +419,7 @@ TEST(ChartSeriesTest, TheBlockSummaryDrawsWhatTheFullWalkDraws) {
     full.update(e.tmin, end, c.columns + 1);  // made anew by another width, then back
     full.update(e.tmin, end, c.columns);
     for (int k = 1; k <= 8; ++k) expectSamePoints(fast, full, k, c.name + " replaced");
+    expectSameExtent(fast.extent(&list, ch, shownAll()), BuildChartExtent(list, ch, shownAll()), c.name + " replaced, extent");
   }
 }
 
