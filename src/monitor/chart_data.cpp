@@ -214,7 +214,6 @@ void ScreenTraces::summarise(const std::array<int, 9>& bits, unsigned which) {
   }
   const size_t whole = known_ / kBlock;
   if (blocks_.size() >= whole) return;
-  blocks_.reserve(whole);
   for (size_t b = blocks_.size(); b < whole; ++b) {
     Block block;
     const size_t start = b * kBlock;
