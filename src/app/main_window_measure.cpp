@@ -504,7 +504,7 @@ void TForm1::NeuerGraph(bool autoRange) {
     DigTrackLabels[j - 1]->setVisible(active);
   }
 
-  const ChartExtent extent = BuildChartExtent(Samples.items(), anzeige, shown);
+  const ChartExtent extent = Chart->extent(&Samples.items(), anzeige, shown);
   Chart->drawFrom(&Samples.items(), Recorder.DateiModus ? nullptr : &recording_.gaps());
   Samples.last();
   Recorder.DrawnSamples = extent.drawn;

@@ -94,6 +94,12 @@ class MeasureChart : public QObject {
   // The traces draw SAMPLES, broken at the pauses GAPS (ascending; null: none). Both are read
   // whenever the chart is drawn, so they may grow (a recording) and must outlive the traces.
   void drawFrom(const std::vector<TMessPunkt>* samples, const std::vector<double>* gaps);
+  // BuildChartExtent of SAMPLES, for a long list read mostly from what the traces keep of it;
+  // the traces draw SAMPLES from then on (drawFrom still gives the pauses).
+  ChartExtent extent(const std::vector<TMessPunkt>* samples, const std::array<TKanal, 9>& channels,
+                     const std::array<bool, 9>& shown) {
+    return screen_.extent(samples, channels, shown);
+  }
   // The trace of CHANNEL, made when missing: an analog channel (1..4) on its own layer, a
   // digital one (5..8) as level steps of its track by BIT on layer 9. It holds what the plot
   // area can show of the channel's samples in the time range shown (see ScreenTraces), made

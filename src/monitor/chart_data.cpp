@@ -13,25 +13,31 @@ double TraceValue(const TMessPunkt& p, int bit) {
   return p.Kanal <= 4 ? p.Value : DigitalLevel(p.Value, bit, DigitalTrackBase[p.Kanal - 4]);
 }
 
+namespace {
+// Widens OUT by sample P (not counted in OUT.drawn).
+void extendBy(ChartExtent& out, const TMessPunkt& p, const std::array<TKanal, 9>& channels,
+              const std::array<bool, 9>& shown) {
+  if (!SampleTimeUsable(p.Time)) return;
+  if (p.Time > out.tmax) out.tmax = p.Time;
+  if (p.Time < out.tmin) out.tmin = p.Time;
+  const size_t k = p.Kanal;
+  if (k < 1 || k > 8 || !shown[k]) return;
+  ChannelExtent& c = out.channel[k];
+  const double y = TraceValue(p, channels[k].Bit);
+  if (c.count++ == 0) {
+    c.ymin = c.ymax = y;
+  } else {
+    c.ymin = std::min(c.ymin, y);
+    c.ymax = std::max(c.ymax, y);
+  }
+}
+}  // namespace
+
 ChartExtent BuildChartExtent(const std::vector<TMessPunkt>& samples, const std::array<TKanal, 9>& channels,
                              const std::array<bool, 9>& shown) {
   ChartExtent out;
-  for (const TMessPunkt& p : samples) {
-    ++out.drawn;
-    if (!SampleTimeUsable(p.Time)) continue;
-    if (p.Time > out.tmax) out.tmax = p.Time;
-    if (p.Time < out.tmin) out.tmin = p.Time;
-    const size_t k = p.Kanal;
-    if (k < 1 || k > 8 || !shown[k]) continue;
-    ChannelExtent& c = out.channel[k];
-    const double y = TraceValue(p, channels[k].Bit);
-    if (c.count++ == 0) {
-      c.ymin = c.ymax = y;
-    } else {
-      c.ymin = std::min(c.ymin, y);
-      c.ymax = std::max(c.ymax, y);
-    }
-  }
+  for (const TMessPunkt& p : samples) extendBy(out, p, channels, shown);
+  out.drawn = static_cast<int64_t>(samples.size());
   return out;
 }
 
@@ -54,14 +60,18 @@ void ScreenTraces::add(int k, int bit) {
 
 void ScreenTraces::clear() {
   for (Trace& tr : traces_) tr = {};
-  // The list may be replaced next: its order is learnt anew.
-  forgetOrder();
+  stale_ = true;
 }
 
 namespace {
 // The time a sample is ordered by: a time no recording can have (see SampleTimeUsable), NaN
 // among them, goes after every other, so the order stays strict and such samples are never drawn.
 double orderTime(double t) { return SampleTimeUsable(t) ? t : std::numeric_limits<double>::infinity(); }
+
+bool sameSample(const TMessPunkt& a, const TMessPunkt& b) {
+  const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+  return a.Kanal == b.Kanal && same(a.Time, b.Time) && same(a.Value, b.Value);
+}
 }  // namespace
 
 void ScreenTraces::forgetOrder() {
@@ -70,16 +80,17 @@ void ScreenTraces::forgetOrder() {
   order_ = {};
   firstPos_.fill(SIZE_MAX);
   lastPos_.fill(SIZE_MAX);
+  blocks_ = {};
   stale_ = true;
 }
 
 void ScreenTraces::syncOrder() {
   const std::vector<TMessPunkt>& s = *samples_;
-  // A shorter list is another one; the newest sample may have changed its channel since.
-  if (s.size() < known_ || (known_ > 0 && (s[known_ - 1].Kanal != lastKnown_.Kanal ||
-                                           orderTime(s[known_ - 1].Time) != orderTime(lastKnown_.Time) ||
-                                           s[known_ - 1].Value != lastKnown_.Value)))
-    forgetOrder();
+  // A shorter list is another one, and so is one that differs where it was looked at; the
+  // newest sample may have changed its channel since.
+  bool other = s.size() < known_;
+  for (size_t i = 0; i < kProbes && known_ > 0 && !other; ++i) other = !sameSample(s[probeAt_[i]], probe_[i]);
+  if (other) forgetOrder();
   if (known_ == s.size()) return;
   auto place = [this](size_t pos, size_t k) {
     if (k < 1 || k > 8) return;
@@ -102,10 +113,14 @@ void ScreenTraces::syncOrder() {
     firstPos_.fill(SIZE_MAX);
     lastPos_.fill(SIZE_MAX);
     for (size_t pos = 0; pos < order_.size(); ++pos) place(pos, s[order_[pos]].Kanal);
+    blocks_ = {};  // of another order
     stale_ = true;
   }
   known_ = s.size();
-  lastKnown_ = s.back();
+  for (size_t i = 0; i < kProbes; ++i) {
+    probeAt_[i] = i + 1 == kProbes ? known_ - 1 : i * (known_ / (kProbes - 1));
+    probe_[i] = s[probeAt_[i]];
+  }
 }
 
 int64_t ScreenTraces::columnOf(double t) const {
@@ -189,15 +204,112 @@ void ScreenTraces::settle(Trace& tr) {
   tr.open = tr.points.size() - before;
 }
 
+void ScreenTraces::summarise(const std::array<int, 9>& bits, unsigned which) {
+  bool same = true;
+  for (size_t k = 5; k <= 8; ++k) same &= !(which & (1u << k)) || bits[k] == blockBits_[k];
+  if (!same) {
+    blocks_ = {};
+    for (size_t k = 5; k <= 8; ++k)
+      if (which & (1u << k)) blockBits_[k] = bits[k];
+  }
+  const size_t whole = known_ / kBlock;
+  if (blocks_.size() >= whole) return;
+  for (size_t b = blocks_.size(); b < whole; ++b) {
+    Block block;
+    const size_t start = b * kBlock;
+    block.t0 = orderTime(sample(start).Time);
+    block.t1 = orderTime(sample(start + kBlock - 1).Time);
+    // Unusable times are ordered last, at infinity.
+    block.plain = std::isfinite(block.t1);
+    for (size_t pos = start; pos < start + kBlock; ++pos) {
+      const TMessPunkt& s = sample(pos);
+      const size_t k = s.Kanal;
+      if (k < 1 || k > 8) continue;
+      const ChartPoint p{s.Time, TraceValue(s, blockBits_[k])};
+      if (std::isnan(p.y)) block.plain = false;
+      Summary& m = block.channel[k - 1];
+      // As take() keeps a column: the earliest lowest and the earliest highest.
+      const int32_t place = m.count++;
+      if (place == 0) {
+        m.first = m.lowest = m.highest = p;
+      } else if (p.y < m.lowest.y) {
+        m.lowest = p;
+        m.lowestAt = place;
+      } else if (p.y > m.highest.y) {
+        m.highest = p;
+        m.highestAt = place;
+      }
+      m.last = p;
+    }
+    blocks_.push_back(block);
+  }
+}
+
+unsigned ScreenTraces::absorb(const Block& b) {
+  if (!b.plain || b.t0 < low_ || b.t1 > high_) return 0;
+  const int64_t column = columnOf(b.t0);
+  if (columnOf(b.t1) != column) return 0;
+  unsigned taken = 0;
+  for (size_t k = 1; k <= 8; ++k) {
+    Trace& tr = traces_[k];
+    const Summary& m = b.channel[k - 1];
+    if (!tr.on || (k >= 5 && tr.bit != blockBits_[k])) continue;
+    if (m.count == 0) {
+      taken |= 1u << k;
+      continue;
+    }
+    // Only into the column being filled, when it comes to more than four samples with the
+    // block's and no pause lies before the block's last sample: then its points are its
+    // first, lowest, highest and last, whichever samples it took them from.
+    if (tr.open == 0 || tr.column != column || tr.inColumn + m.count <= 4) continue;
+    if (gaps_ && !gaps_->empty()) {
+      const auto g = std::lower_bound(gaps_->begin(), gaps_->end(), tr.lastTime);
+      if (g != gaps_->end() && *g < m.last.t) continue;
+    }
+    // Equal values keep the earlier sample, as they do sample by sample.
+    if (m.lowest.y < tr.lowest.y) {
+      tr.lowest = m.lowest;
+      tr.lowestAt = tr.inColumn + m.lowestAt;
+    }
+    if (m.highest.y > tr.highest.y) {
+      tr.highest = m.highest;
+      tr.highestAt = tr.inColumn + m.highestAt;
+    }
+    tr.last = m.last;
+    tr.lastTime = m.last.t;
+    tr.inColumn += m.count;
+    tr.unsettled = true;
+    taken |= 1u << k;
+  }
+  return taken;
+}
+
 unsigned ScreenTraces::walk(size_t from) {
   unsigned changed = 0;
+  unsigned on = 0;
+  for (size_t k = 1; k <= 8; ++k)
+    if (traces_[k].on) on |= 1u << k;
   // Traces still owed their first sample after the range, counted at the first such sample.
   size_t owed = SIZE_MAX;
+  // The channels whose samples up to SKIPEND a block's summary stood for.
+  unsigned skip = 0;
+  size_t skipEnd = 0;
   for (size_t pos = from; pos < known_; ++pos) {
+    if (pos == skipEnd) skip = 0;
+    if (pos % kBlock == 0 && pos / kBlock < blocks_.size()) {
+      skip = absorb(blocks_[pos / kBlock]);
+      skipEnd = pos + kBlock;
+      changed |= skip & on;
+      if ((skip & on) == on) {
+        pos = skipEnd - 1;
+        continue;
+      }
+    }
+    ++walked_;
     const TMessPunkt& s = sample(pos);
     if (!SampleTimeUsable(s.Time)) continue;
     const size_t k = s.Kanal;
-    const bool drawn = k >= 1 && k <= 8 && traces_[k].on;
+    const bool drawn = k >= 1 && k <= 8 && traces_[k].on && !(skip & (1u << k));
     if (s.Time > high_) {
       if (owed == SIZE_MAX) {
         owed = 0;
@@ -250,10 +362,22 @@ void ScreenTraces::rebuild() {
     const TMessPunkt& s = sample(before[k]);
     take(traces_[k], s.Time, TraceValue(s, traces_[k].bit));
   }
+  if (summaryUsed_) {
+    std::array<int, 9> bits{};
+    unsigned on = 0;
+    for (size_t k = 1; k <= 8; ++k) {
+      bits[k] = traces_[k].bit;
+      if (traces_[k].on) on |= 1u << k;
+    }
+    summarise(bits, on);
+  } else {
+    blocks_ = {};
+  }
   walk(start);
 }
 
 unsigned ScreenTraces::update(double low, double high, int columns) {
+  walked_ = 0;
   if (!samples_) return 0;
   syncOrder();
   const size_t gaps = gaps_ ? gaps_->size() : 0;
@@ -275,6 +399,54 @@ unsigned ScreenTraces::update(double low, double high, int columns) {
   for (size_t k = 1; k <= 8; ++k)
     if (traces_[k].on) all |= 1u << k;
   return all;
+}
+
+ChartExtent ScreenTraces::extent(const std::vector<TMessPunkt>* samples, const std::array<TKanal, 9>& channels,
+                                 const std::array<bool, 9>& shown) {
+  if (samples != samples_) setSource(samples, gaps_);
+  syncOrder();
+  // Out of time order, the blocks hold other samples than the list's stretches, and the list's
+  // own order decides where a value that is no number counts.
+  if (!summaryUsed_ || !order_.empty()) return BuildChartExtent(*samples, channels, shown);
+  std::array<int, 9> bits{};
+  unsigned which = 0;
+  for (size_t k = 1; k <= 8; ++k) {
+    bits[k] = channels[k].Bit;
+    if (shown[k]) which |= 1u << k;
+  }
+  summarise(bits, which);
+  ChartExtent out;
+  out.drawn = static_cast<int64_t>(samples->size());
+  // The samples of BEGIN..END one by one, as BuildChartExtent takes them.
+  auto walkRaw = [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) extendBy(out, (*samples)[i], channels, shown);
+  };
+  for (size_t b = 0; b < blocks_.size(); ++b) {
+    const Block& block = blocks_[b];
+    if (!block.plain) {
+      walkRaw(b * kBlock, (b + 1) * kBlock);
+      continue;
+    }
+    out.tmin = std::min(out.tmin, block.t0);
+    out.tmax = std::max(out.tmax, block.t1);
+    for (size_t k = 1; k <= 8; ++k) {
+      const Summary& m = block.channel[k - 1];
+      if (!shown[k] || m.count == 0) continue;
+      ChannelExtent& c = out.channel[k];
+      // A value that is no number counts only as a channel's first (see walkRaw); a plain
+      // block has none, so its lowest and highest stand for all of its values.
+      if (c.count == 0) {
+        c.ymin = m.lowest.y;
+        c.ymax = m.highest.y;
+      } else {
+        c.ymin = std::min(c.ymin, m.lowest.y);
+        c.ymax = std::max(c.ymax, m.highest.y);
+      }
+      c.count += m.count;
+    }
+  }
+  walkRaw(blocks_.size() * kBlock, samples->size());
+  return out;
 }
 
 bool RecordingMemoryLow(int64_t available, size_t samples) {

@@ -56,6 +56,11 @@ ChartExtent BuildChartExtent(const std::vector<TMessPunkt>& samples, const std::
 //
 // The traces hold a few points a column, however long the list: the list itself is read again
 // at each update, so it may grow (a recording) and the points follow with the samples added.
+// A whole view of a huge list reads, for most of it, a summary of each block of samples in
+// time order (each channel's first, lowest, highest and last, as a column keeps them): a block
+// that lies within one column, where the column already keeps its four points, stands for its
+// samples with the very points they would give. The summary is made once, at the first full
+// redraw of the list, and kept as the list grows; it is a few per cent of the list's memory.
 class ScreenTraces {
  public:
   // The list drawn and the times at which the recording stood still (ascending; null: none).
@@ -63,12 +68,24 @@ class ScreenTraces {
   void setSource(const std::vector<TMessPunkt>* samples, const std::vector<double>* gaps);
   // Channel K (1..8) is drawn; a digital one as levels of its track by BIT.
   void add(int k, int bit);
-  // No channel is drawn.
+  // No channel is drawn. What was learnt about the list stays while the list is the same one
+  // (see syncOrder).
   void clear();
+  // Whether the block summary is read (a test switch: off, every sample is walked).
+  void setSummaryUsed(bool used) {
+    summaryUsed_ = used;
+    stale_ = true;
+  }
   // Brings the traces up to date for the time range LOW..HIGH in COLUMNS columns: anew when
   // the range, the columns or the list's order changed, else with the samples added since.
   // Returns the channels whose points changed (bit k for channel k).
   unsigned update(double low, double high, int columns);
+  // BuildChartExtent of SAMPLES, read for most of a long list from the block summary (made
+  // here when missing): SAMPLES becomes the list drawn, as by setSource with the pauses kept.
+  ChartExtent extent(const std::vector<TMessPunkt>* samples, const std::array<TKanal, 9>& channels,
+                     const std::array<bool, 9>& shown);
+  // Samples the last update read one by one (the rest it read from the block summary).
+  int64_t walked() const { return walked_; }
   // Channel K's points in time order (as of the last update).
   const std::vector<ChartPoint>& points(int k) const { return traces_[static_cast<size_t>(k)].points; }
 
@@ -88,6 +105,19 @@ class ScreenTraces {
     bool after = false;    // its first sample after the range is taken
   };
 
+  // One channel's samples of a block, as a column that took them alone would hold them.
+  struct Summary {
+    int32_t count = 0;
+    int32_t lowestAt = 0, highestAt = 0;  // places among the channel's samples of the block
+    ChartPoint first, last, lowest, highest;
+  };
+  static constexpr size_t kBlock = 1024;  // samples a block, in time order
+  struct Block {
+    double t0 = 0, t1 = 0;  // the times of its first and last sample
+    bool plain = true;      // every time usable and every value a number
+    std::array<Summary, 8> channel;  // 1..8
+  };
+
   size_t at(size_t pos) const { return order_.empty() ? pos : order_[pos]; }
   const TMessPunkt& sample(size_t pos) const { return (*samples_)[at(pos)]; }
   void forgetOrder();
@@ -96,6 +126,11 @@ class ScreenTraces {
   void take(Trace& tr, double t, double y);
   // Puts the points of the column being filled, when more samples came to it than it keeps.
   void settle(Trace& tr);
+  // The summary of every whole block of the list known, digital channels of WHICH (bit k) by
+  // their tracks in BITS.
+  void summarise(const std::array<int, 9>& bits, unsigned which);
+  // Takes block B into the traces it can stand for; returns those channels (bit k).
+  unsigned absorb(const Block& b);
   unsigned walk(size_t from);
   void rebuild();
 
@@ -110,10 +145,18 @@ class ScreenTraces {
   // The list's time order, as far as known: the positions are the list's own while its times
   // never decrease, else those of ORDER_.
   size_t known_ = 0;
-  TMessPunkt lastKnown_{};  // the newest sample as it was (it may change its channel once)
+  // Samples spread over the list known and its newest, as they were: the list is another one
+  // when one of them differs (the newest may change its channel once).
+  static constexpr size_t kProbes = 9;
+  std::array<size_t, kProbes> probeAt_{};
+  std::array<TMessPunkt, kProbes> probe_{};
   bool sorted_ = true;
   std::vector<size_t> order_;
   std::array<size_t, 9> firstPos_{}, lastPos_{};  // of each channel (SIZE_MAX: none)
+  bool summaryUsed_ = true;
+  int64_t walked_ = 0;
+  std::vector<Block> blocks_;       // of the list's time order, from its start
+  std::array<int, 9> blockBits_{};  // the tracks by which the digital channels were summed up
 };
 
 // Whether a recording of SAMPLES samples has come so near the end of the machine's memory

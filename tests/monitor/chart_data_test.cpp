@@ -290,6 +290,139 @@ TEST(ChartSeriesTest, TracesFollowAGrowingList) {
   }
 }
 
+// Two traces' points are the same, point for point (pauses as NaN).
+void expectSamePoints(const ScreenTraces& a, const ScreenTraces& b, int k, const std::string& what) {
+  ASSERT_EQ(a.points(k).size(), b.points(k).size()) << what << " channel " << k;
+  for (size_t i = 0; i < a.points(k).size(); ++i) {
+    const ChartPoint p = a.points(k)[i], q = b.points(k)[i];
+    ASSERT_EQ(p.t, q.t) << what << " channel " << k << " point " << i;
+    ASSERT_TRUE(p.y == q.y || (std::isnan(p.y) && std::isnan(q.y))) << what << " channel " << k << " point " << i;
+  }
+}
+
+// The extents are the same, value for value.
+void expectSameExtent(const ChartExtent& a, const ChartExtent& b, const std::string& what) {
+  EXPECT_EQ(a.tmin, b.tmin) << what;
+  EXPECT_EQ(a.tmax, b.tmax) << what;
+  EXPECT_EQ(a.drawn, b.drawn) << what;
+  const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+  for (size_t k = 1; k <= 8; ++k) {
+    EXPECT_EQ(a.channel[k].count, b.channel[k].count) << what << " channel " << k;
+    EXPECT_TRUE(same(a.channel[k].ymin, b.channel[k].ymin)) << what << " channel " << k;
+    EXPECT_TRUE(same(a.channel[k].ymax, b.channel[k].ymax)) << what << " channel " << k;
+  }
+}
+
+// A whole view read from the block summary draws the very points of a walk over every sample,
+// and it reads most of a dense list from the summary: eight channels with ties of equal values,
+// digital tracks, pauses inside blocks and at their edges, a value that is no number, times no
+// recording has, a list out of time order, ranges cut inside the list, and a list that grows
+// or is replaced under the same traces.
+TEST(ChartSeriesTest, TheBlockSummaryDrawsWhatTheFullWalkDraws) {
+  constexpr size_t kBlock = 1024;  // the summary's block, in samples
+  struct Case {
+    std::string name;
+    size_t n;
+    int columns;
+    double lowPart = 0, highPart = 1;  // of the list's time range
+    std::vector<double> gapsAt = {};   // pauses after these sample numbers (+0.5 of a step)
+    bool nanValue = false, badTimes = false, shuffled = false;
+    bool dense = true;  // most of it read from the summary
+  };
+  const std::vector<Case> cases = {
+      {.name = "dense", .n = 300000, .columns = 40},
+      {.name = "one column", .n = 100000, .columns = 1},
+      {.name = "odd columns", .n = 250000, .columns = 137, .dense = false},
+      {.name = "a column a block", .n = 8 * kBlock * 50, .columns = 50},
+      {.name = "cut range", .n = 300000, .columns = 60, .lowPart = 0.137, .highPart = 0.861},
+      {.name = "pauses",
+       .n = 300000,
+       .columns = 40,
+       .gapsAt = {5000.5, 2.0 * kBlock - 1, 7.0 * kBlock, 7.0 * kBlock + 3, 150000.5, 299990}},
+      {.name = "no number", .n = 200000, .columns = 30, .nanValue = true},
+      {.name = "unusable times", .n = 200000, .columns = 30, .badTimes = true},
+      {.name = "out of order", .n = 200000, .columns = 30, .shuffled = true},
+      {.name = "sparse", .n = 20000, .columns = 1200, .dense = false},
+  };
+  std::array<TKanal, 9> ch{};
+  for (size_t k = 5; k <= 8; ++k) ch[k].Bit = static_cast<uint8_t>(k - 4);
+  for (const Case& c : cases) {
+    std::vector<TMessPunkt> list;
+    std::vector<double> gaps;
+    const double step = 0.001;
+    for (size_t i = 0; i < c.n; ++i) {
+      const auto k = static_cast<uint8_t>(i % 8 + 1);
+      const double t = static_cast<double>(i) * step;
+      // Few distinct values, so lows and highs repeat within a column; spikes now and then.
+      double v = k <= 4 ? static_cast<double>((i * 7 + k) % 13) - 6 : static_cast<double>((i / 37) % 16);
+      if (k == 2 && i % 4099 == 0) v = i % 2 ? 900 : -900;
+      list.push_back({t, v, k});
+    }
+    for (double g : c.gapsAt) gaps.push_back(g * step);
+    if (c.nanValue) list[kBlock * 5 + 17].Value = NAN, list[c.n / 2].Value = NAN;
+    if (c.badTimes) list[kBlock * 3 + 1].Time = 1e12, list[c.n - 5].Time = NAN;
+    if (c.shuffled)
+      for (size_t i = 0; i + 3000 < c.n; i += 7919) std::swap(list[i], list[i + 3000]);
+    const ChartExtent e = BuildChartExtent(list, ch, shownAll());
+    const double low = e.tmin + (e.tmax - e.tmin) * c.lowPart, high = e.tmin + (e.tmax - e.tmin) * c.highPart;
+    auto make = [&](bool summary) {
+      ScreenTraces t;
+      t.setSummaryUsed(summary);
+      t.setSource(&list, &gaps);
+      for (int k = 1; k <= 8; ++k) t.add(k, ch[static_cast<size_t>(k)].Bit);
+      return t;
+    };
+    ScreenTraces fast = make(true), full = make(false);
+    // The ranges too, of every channel and of some, before any trace was drawn.
+    std::array<bool, 9> some = shownAll();
+    some[3] = some[6] = false;
+    for (const auto& shown : {shownAll(), some}) {
+      ScreenTraces bare;
+      expectSameExtent(bare.extent(&list, ch, shown), BuildChartExtent(list, ch, shown), c.name + " extent");
+    }
+    expectSameExtent(fast.extent(&list, ch, shownAll()), e, c.name + " extent");
+    fast.update(low, high, c.columns);
+    full.update(low, high, c.columns);
+    for (int k = 1; k <= 8; ++k) expectSamePoints(fast, full, k, c.name);
+    if (c.dense) {
+      EXPECT_LT(fast.walked(), static_cast<int64_t>(c.n) / 4) << c.name;
+    }
+    EXPECT_GE(full.walked(), static_cast<int64_t>(c.n * (c.highPart - c.lowPart)) - 2) << c.name;
+    // Drawn again after the chart was cleared, then grown by a block and a half (drawn at
+    // once, then in full), then another digital track: still the same points.
+    fast.clear();
+    for (int k = 1; k <= 8; ++k) fast.add(k, ch[static_cast<size_t>(k)].Bit);
+    fast.update(low, high, c.columns);
+    for (int k = 1; k <= 8; ++k) expectSamePoints(fast, full, k, c.name + " again");
+    for (size_t i = 0; i < kBlock * 3 / 2; ++i) list.push_back({e.tmax + static_cast<double>(i + 1) * step, 1.0 * (i % 5), static_cast<uint8_t>(i % 8 + 1)});
+    fast.update(low, high, c.columns);
+    full.update(low, high, c.columns);
+    for (int k = 1; k <= 8; ++k) expectSamePoints(fast, full, k, c.name + " grown");
+    const double end = list.back().Time;
+    fast.update(e.tmin, end, c.columns);
+    full.update(e.tmin, end, c.columns);
+    for (int k = 1; k <= 8; ++k) expectSamePoints(fast, full, k, c.name + " grown, all");
+    fast.add(6, 4);
+    full.add(6, 4);
+    fast.update(e.tmin, end, c.columns);
+    full.update(e.tmin, end, c.columns);
+    for (int k = 1; k <= 8; ++k) expectSamePoints(fast, full, k, c.name + " other track");
+    std::array<TKanal, 9> other = ch;
+    other[6].Bit = 4;
+    expectSameExtent(fast.extent(&list, other, shownAll()), BuildChartExtent(list, other, shownAll()),
+                     c.name + " other track, extent");
+    // The same list replaced by another of the same length.
+    for (TMessPunkt& p : list) p.Value = p.Kanal <= 4 ? -p.Value : p.Value + 1;
+    fast.clear();
+    for (int k = 1; k <= 8; ++k) fast.add(k, k == 6 ? 4 : ch[static_cast<size_t>(k)].Bit);
+    fast.update(e.tmin, end, c.columns);
+    full.update(e.tmin, end, c.columns + 1);  // made anew by another width, then back
+    full.update(e.tmin, end, c.columns);
+    for (int k = 1; k <= 8; ++k) expectSamePoints(fast, full, k, c.name + " replaced");
+    expectSameExtent(fast.extent(&list, ch, shownAll()), BuildChartExtent(list, ch, shownAll()), c.name + " replaced, extent");
+  }
+}
+
 // A recording is told to be saved while the next growth of its list (a copy of every sample)
 // still fits beside a reserve.
 TEST(ChartSeriesTest, MemoryRunsLowBeforeTheListCanNoLongerGrow) {

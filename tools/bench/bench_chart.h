@@ -54,8 +54,8 @@ struct Chart {
   void draw(const std::vector<TMessPunkt>& samples, const std::array<TKanal, 9>& channels,
             std::optional<std::array<bool, 9>> shown = std::nullopt) {
     if (!shown) shown.emplace().fill(true);
-    const ChartExtent e = BuildChartExtent(samples, channels, *shown);
     chart->clearItems();
+    const ChartExtent e = chart->extent(&samples, channels, *shown);
     chart->drawFrom(&samples, nullptr);
     for (int k = 1; k <= 8; ++k) {
       const auto i = static_cast<size_t>(k);
