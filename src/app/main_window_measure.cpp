@@ -825,6 +825,7 @@ void TForm1::BB_LoadClick() {
   const size_t count = data.samples.size();
   Samples.items() = std::move(data.samples);
   Samples.last();
+  Chart->samplesReplaced();
   Recorder.LadeModus = false;
   Recorder.DatenVorhanden = count > 0;
   Recorder.DateiModus = true;

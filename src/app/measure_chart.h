@@ -94,6 +94,8 @@ class MeasureChart : public QObject {
   // The traces draw SAMPLES, broken at the pauses GAPS (ascending; null: none). Both are read
   // whenever the chart is drawn, so they may grow (a recording) and must outlive the traces.
   void drawFrom(const std::vector<TMessPunkt>* samples, const std::vector<double>* gaps);
+  // The drawn list got other content in its place: what the traces kept of it is dropped.
+  void samplesReplaced() { screen_.listReplaced(); }
   // BuildChartExtent of SAMPLES, for a long list read mostly from what the traces keep of it;
   // the traces draw SAMPLES from then on (drawFrom still gives the pauses).
   ChartExtent extent(const std::vector<TMessPunkt>* samples, const std::array<TKanal, 9>& channels,

@@ -71,6 +71,10 @@ class ScreenTraces {
   // No channel is drawn. What was learnt about the list stays while the list is the same one
   // (see syncOrder).
   void clear();
+  // The list was given other content in the same place (a file loaded into it): nothing learnt
+  // about the old content counts. The look at a few samples in syncOrder cannot prove a list
+  // of the same length unchanged.
+  void listReplaced() { forgetOrder(); }
   // Whether the block summary is read (a test switch: off, every sample is walked).
   void setSummaryUsed(bool used) {
     summaryUsed_ = used;

@@ -313,6 +313,30 @@ void expectSameExtent(const ChartExtent& a, const ChartExtent& b, const std::str
   }
 }
 
+// A file loaded into the list gives it other content of the same length, equal where the
+// traces look at a few samples: once told, they draw the new content, not the old summary.
+TEST(ChartSeriesTest, AListReplacedInPlaceIsDrawnAnew) {
+  std::vector<TMessPunkt> list;
+  for (size_t i = 0; i < 200000; ++i) list.push_back({static_cast<double>(i) * 0.001, static_cast<double>(i % 13), 1});
+  std::vector<double> gaps;
+  ScreenTraces t;
+  t.setSource(&list, &gaps);
+  t.add(1, 0);
+  t.update(0, 200, 40);
+  for (size_t i = 0; i < list.size(); ++i)
+    if (i % 1000 == 500) list[i].Value = 500;  // none of the few samples looked at
+  t.listReplaced();
+  t.clear();
+  t.add(1, 0);
+  t.update(0, 200, 40);
+  ScreenTraces anew;
+  anew.setSummaryUsed(false);
+  anew.setSource(&list, &gaps);
+  anew.add(1, 0);
+  anew.update(0, 200, 40);
+  expectSamePoints(t, anew, 1, "replaced");
+}
+
 // A whole view read from the block summary draws the very points of a walk over every sample,
 // and it reads most of a dense list from the summary: eight channels with ties of equal values,
 // digital tracks, pauses inside blocks and at their edges, a value that is no number, times no
