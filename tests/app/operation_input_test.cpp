@@ -447,7 +447,9 @@ TEST_F(PtyRecordingTest, AHungUpLineEndsARecordingAtOnceWithTheMessage) {
   const double cpu = cpuMs() - cpu0;
   const double ms = static_cast<double>(wall.elapsed());
   EXPECT_TRUE(endedByItself) << "the recording went on after the hang-up";
-  EXPECT_LT(cpu, ms / 4) << cpu << " ms of CPU in " << ms << " ms";
+  // A spin would take the whole time; the chart drawn while the drive answers takes a share,
+  // larger in the sanitizer build.
+  EXPECT_LT(cpu, ms / 2) << cpu << " ms of CPU in " << ms << " ms";
   EXPECT_FALSE(Recorder.MessungAktiv);
   EXPECT_FALSE(f.w<QPushButton>("BB_Mess")->isChecked());
   EXPECT_EQ(f.w<QPushButton>("BB_Mess")->text(), QString::fromStdString(Texts(215)));
