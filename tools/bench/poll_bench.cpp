@@ -7,7 +7,7 @@
 // (its share of one core; the drive simulator is another process).
 // Then read all and write all of the sample master the same way: the button clicked in the
 // window beside the same operation run bare (no window), each on the same paced line, with
-// the Part's pauses kept; printed with the time spent in those pauses, so the ratio of the
+// the drive's prescribed pauses kept; printed with the time spent in those pauses, so the ratio of the
 // rest (the exchanges and what the window adds to them) shows as well.
 //
 //   QT_QPA_PLATFORM=offscreen poll-bench [--seconds N] [--rounds N] [--line BAUD PAUSE]
@@ -507,7 +507,7 @@ int main(int argc, char** argv) {
   }
   if (transfers) {
     std::printf("\nRead all and write all of RX745_Standard.RXV against the paced simulator on %s, %d round(s):\n"
-                "the window's button beside the same operation run bare (no window), the Part's pauses kept\n",
+                "the window's button beside the same operation run bare (no window), the drive's prescribed pauses kept\n",
                 QGuiApplication::platformName().toUtf8().constData(), rounds);
     std::printf("%-10s %7s %6s %8s %9s %9s %8s %9s %9s %8s %8s %8s %8s %8s\n", "operation", "baud", "pause",
                 "telegr.", "window s", "bare s", "ratio", "pauses s", "bare-p s", "ratio-p", "shown s", "ratio-s", "CPU",
@@ -518,7 +518,7 @@ int main(int argc, char** argv) {
         for (const TransferOp& t : transferList)
           if (onlyTransfer.empty() || onlyTransfer == t.name) ok &= CompareTransfer(t, line, rounds);
     std::printf("(window s, bare s: wall time of one run; ratio: window / bare, the figure that counts;\n"
-                " pauses s: of it slept in the pauses the Part asks for (write all's element handshakes, the\n"
+                " pauses s: of it slept in the pauses the drive's handshakes prescribe (write all's element handshakes, the\n"
                 " pause before each request); bare-p s, ratio-p: the bare run and the ratio without them;\n"
                 " shown s: of the window's time its one-off work at the start and the end (busy switch, the\n"
                 " lists and tables of what was read); ratio-s: the ratio without it)\n");
