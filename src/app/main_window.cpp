@@ -85,7 +85,8 @@ class ReturnAsSpace : public QObject {
 };
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(DriveSession& session, QWidget* parent)
+    : QMainWindow(parent), session_(session), recording_(session.recording) {
   BuildUi();
   // A page whose tab is hidden is not shown, whoever asks for it: the page shown before stays.
   // Its tab is disabled too, so the keys that step through the tabs pass it by.
@@ -94,7 +95,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     if (i >= 0 && !tabs->isTabVisible(i) && shown && tabs->indexOf(shown) >= 0) tabs->setCurrentWidget(shown);
     else shown = tabs->currentWidget();
   });
-  waits_ = new WaitDiscipline([this](QWidget* w) { return MayActDuringOperation(w); }, this);
+  waits_ = new WaitDiscipline(session_, [this](QWidget* w) { return MayActDuringOperation(w); }, this);
   connect(w<QToolButton>("SB_Ende"), &QToolButton::clicked, this, &TForm1::SB_EndeClick);
   connect(w<QToolButton>("SP_Logo"), &QToolButton::clicked, this, &TForm1::SP_LogoClick);
   connect(w<QToolButton>("SB_New"), &QToolButton::clicked, this, &TForm1::SB_NewClick);
@@ -113,8 +114,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 TForm1::~TForm1() {
   transferBar_.reset();
   // The drive view calls into this window: none of it may outlive it.
-  Drive().usb = nullptr;
-  Drive().view = {};
+  session_.SetAdapter(nullptr, {});
+  session_.view = {};
 }
 
 QWidget* TForm1::page(const char* name) const { return w<QWidget>(name); }
@@ -153,10 +154,10 @@ void TForm1::FormCreate(const QStringList& args) {
 
   FirstActivate = true;
   Descriptions.clear();
-  Frame.DumpOn = false;
+  session_.DumpOn = false;
   for (int k = 1; k <= 3 && k < args.size(); ++k)
-    if (args[k].toUpper() == "D") Frame.DumpOn = true;
-  if (Frame.DumpOn) OpenTrace(JoinPath(Frame.WorkFolder, "Dump.txt"));
+    if (args[k].toUpper() == "D") session_.DumpOn = true;
+  if (session_.DumpOn) session_.OpenTrace(JoinPath(Frame.WorkFolder, "Dump.txt"));
 
   auto* logo = w<TLogoButton>("SP_Logo");
   // The picture goes through the same check as every file read: a link to a device or a
@@ -372,20 +373,17 @@ void TForm1::FormClose() {
   // No operation runs here: the close waited for the running one to end (closeEvent), so
   // nothing is left to wait for before the settings and the trace are closed. The run flags go
   // as the stop buttons would leave them.
-  if (Link.Polling) B_AbfrageClick();
-  Link.DcpPolling = false;
+  if (session_.Link.Polling) B_AbfrageClick();
+  session_.Link.DcpPolling = false;
   Recorder.MessungAktiv = false;
-  Drive().SerCom.SetActive(false);  // an operation that ended early may have left it open
+  session_.SerCom.SetActive(false);  // an operation that ended early may have left it open
   // Without a settings file the disclaimer would come back at every start, though it was
   // accepted: the acceptance is kept aside then.
   if (SaveSettingsOrReport())
     RecordPortNumbers();  // numbers given before the file existed
   else if (Frame.SettingsFolder.empty() || !ExistsNoCase(Frame.SettingsFolder, kSettingsFileName))
     RecordAcceptanceAside(SettingsFolderKey());
-  if (Frame.DumpOn && Frame.DumpFile) {
-    std::fclose(Frame.DumpFile);
-    Frame.DumpFile = nullptr;
-  }
+  session_.CloseTrace();
 }
 
 void TForm1::EndOnSignal() {
@@ -401,7 +399,7 @@ void TForm1::EndOnSignal() {
 void TForm1::closeEvent(QCloseEvent* e) {
   // A running operation ends first, at its next bounded step, as if cancelled (the drive's
   // transfer released, 1401 restored, port closed); then the window closes the usual way.
-  if (RunningOperations() > 0) {
+  if (session_.RunningOperations() > 0) {
     // An unsaved recording is asked about now, while it still runs and goes on sampling: save,
     // discard, or cancel, which leaves it running. The close goes on once it is answered.
     if (Recorder.MessungAktiv && recordingCloseAnswer_ <= 0 && !closed_ && Frame.DisclaimerAccepted &&
@@ -414,12 +412,12 @@ void TForm1::closeEvent(QCloseEvent* e) {
         if (answer != mrYes && answer != mrNo) return;
         recordingCloseAnswer_ = answer;
         pendingClose_ = true;
-        if (RunningOperations() > 0) StopEveryRun();
+        if (session_.RunningOperations() > 0) session_.StopEveryRun();
         else OperationsEnded();
       });
       return;
     }
-    StopEveryRun();
+    session_.StopEveryRun();
     pendingClose_ = true;
     e->ignore();
     return;
@@ -512,7 +510,7 @@ void TForm1::SetUiEnabled(bool enable) {
   ShowTransferBar();
   w<QProgressBar>("PB")->setValue(0);
   w<QWidget>("P_Balken")->setVisible(!enable);
-  Link.TelegramCounter = 0;
+  session_.Link.TelegramCounter = 0;
   // A new set would replace the descriptions a running transfer walks.
   w<QWidget>("SB_New")->setEnabled(enable);
   w<QWidget>("SB_Load")->setEnabled(enable);
@@ -533,7 +531,7 @@ void TForm1::UpdateToolbar() {
   ShowTransferBar();
   w<QProgressBar>("PB")->setValue(0);
   w<QWidget>("P_Balken")->setVisible(false);
-  Link.TelegramCounter = 0;
+  session_.Link.TelegramCounter = 0;
   w<QWidget>("Aktuell")->setEnabled(true);
   ProcessMessages();
 }

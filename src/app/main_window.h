@@ -12,7 +12,7 @@
 #include <vector>
 #include <string>
 
-#include "drive/recording.h"
+#include "drive/drive_session.h"
 #include "frame_dialogs/prompts.h"
 
 class QCheckBox;
@@ -39,7 +39,8 @@ class HidPort;
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
-  explicit TForm1(QWidget* parent = nullptr);
+  // The window holds the drive session the program made: it calls it and paints what it returns.
+  explicit TForm1(DriveSession& session, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // Life cycle.
@@ -234,8 +235,10 @@ class TForm1 : public QMainWindow {
   void ShowTransferBar();
   // How many samples of the current recording the last save wrote.
   size_t savedSamples_ = 0;
-  // The recording the page starts; the chart drawn after it breaks its traces at its gaps.
-  Recording recording_;
+  DriveSession& session_;
+  // The session's recording, which the page starts; the chart drawn after it breaks its traces
+  // at its gaps.
+  Recording& recording_;
   // Tool-bar buttons a recording disabled, with the state they had before it.
   std::map<std::string, bool> toolsBeforeRecording_;
   void OperationsEnded();

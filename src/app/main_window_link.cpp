@@ -61,7 +61,7 @@ std::string NumberFieldProblem(const std::string& text, int64_t low, int64_t hig
 }  // namespace
 
 void TForm1::ConnectLink() {
-  DriveView& h = Drive().view;
+  DriveView& h = session_.view;
   // Every wait on the drive serves the window the same way (see WaitDiscipline).
   h.pump = [this] {
     transferBar_->flushIfDue();
@@ -76,22 +76,22 @@ void TForm1::ConnectLink() {
   // transfer bar lays out its percentage anew at every value), for pictures the window shows
   // only at the repaint clock's ticks.
   auto* pb = w<QProgressBar>("PB");
-  transferBar_ = std::make_unique<LiveValue<int>>([pb] { return pb->value(); }, [pb](const int& v) { pb->setValue(v); },
+  transferBar_ = std::make_unique<LiveValue<int>>(session_.clock(), [pb] { return pb->value(); }, [pb](const int& v) { pb->setValue(v); },
                                                   WaitDiscipline::kBarMoveMs);
   h.telegramDone = [this, pb, polls = std::array{w<QProgressBar>("PB_M"), w<QProgressBar>("PB_DCP")},
                     barsMove = NotBefore()]() mutable {
-    if (pb->isVisible()) transferBar_->set(std::min(Link.TelegramCounter, pb->maximum()));
+    if (pb->isVisible()) transferBar_->set(std::min(session_.Link.TelegramCounter, pb->maximum()));
     const bool move = barsMove.passed();
     for (QProgressBar* bar : polls) {
       if (!bar->isVisible()) continue;
-      if (Link.TelegramCounter > 26) Link.TelegramCounter = 1;
-      if (move) bar->setValue(Link.TelegramCounter);
+      if (session_.Link.TelegramCounter > 26) session_.Link.TelegramCounter = 1;
+      if (move) bar->setValue(session_.Link.TelegramCounter);
     }
-    if (move) barsMove.set(WaitDiscipline::kBarMoveMs);
+    if (move) barsMove.set(session_.clock(), WaitDiscipline::kBarMoveMs);
   };
   h.askRetry = [this](const std::string& text) { return MessageDialog(text, mtError, mbCancelRetryIgnore); };
   h.showError = [this](const std::string& text) { MessageDialog(text, mtError, mbOKOnly); };
-  TSerial::MainThreadDispatcher = [](std::function<void()> f) {
+  session_.SerCom.MainThreadDispatcher = [](std::function<void()> f) {
     QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection);
   };
 
@@ -117,13 +117,13 @@ void TForm1::HidCtlDeviceChange() {
   // The adapter in use stays while it is plugged in: an operation opened over it runs on it to
   // its end. Gone, it is let go, and another one carries the operations opened from now on.
   if (!choice.kept) {
-    UseAdapter(nullptr);
+    session_.UseAdapter(nullptr);
     hidDevice_ = std::move(choice.adapter);
     hidPath_.clear();
     if (hidDevice_) {
       const HidDeviceInfo& used = *choice.chosen;
       hidPath_ = used.path;
-      UseAdapter(hidDevice_.get(), AdapterName(used));
+      session_.UseAdapter(hidDevice_.get(), AdapterName(used));
       // Another adapter than the one used before: said once, so that no drive is reached
       // through it unawares.
       if (!lastAdapter_.empty() && lastAdapter_ != AdapterIdentity(used))
@@ -137,17 +137,17 @@ void TForm1::HidCtlDeviceChange() {
     present.insert(AdapterIdentity(other));
     if (!hidDevice_ || othersNamed_.count(AdapterIdentity(other))) continue;
     othersNamed_.insert(AdapterIdentity(other));
-    adapterNotes_.push_back({[name = AdapterName(other), used = Drive().adapterName] {
+    adapterNotes_.push_back({[name = AdapterName(other), used = session_.adapterName] {
                                return Texts(654) + "\r" + name + "\r\r" + Texts(653) + "\r" + used;
                              },
                              mtInformation});
   }
   std::erase_if(othersNamed_, [&present](const std::string& id) { return !present.count(id); });
   auto* label = w<QWidget>("FX_USB");
-  label->setEnabled(Link.UsbMode);
-  label->setToolTip(Link.UsbMode ? QString::fromStdString(Texts(653) + " " + Drive().adapterName) : QString());
+  label->setEnabled(session_.Link.UsbMode);
+  label->setToolTip(session_.Link.UsbMode ? QString::fromStdString(Texts(653) + " " + session_.adapterName) : QString());
   // Our adapter is there but cannot be used: say why once, or "USB" stays grey with no reason.
-  if (!Link.UsbMode && choice.refused && !hidAccessReported_) {
+  if (!session_.Link.UsbMode && choice.refused && !hidAccessReported_) {
     hidAccessReported_ = true;
     const HidDeviceInfo refused = *choice.refused;
     const HidAccess access = hid_->access(refused);
@@ -168,7 +168,7 @@ void TForm1::HidCtlDeviceChange() {
 
 void TForm1::SayAdapterNotes() {
   // Start-up has not loaded the language yet, or an operation runs: said when it is done.
-  if (FirstActivate || RunningOperations() > 0) return;
+  if (FirstActivate || session_.RunningOperations() > 0) return;
   const auto notes = std::move(adapterNotes_);
   adapterNotes_.clear();
   for (const auto& [text, type] : notes) MessageDialog(text(), type, mbOKOnly);
@@ -207,7 +207,7 @@ void TForm1::BB_SendClick() {
   auto* answer = w<QGroupBox>("GB_Empfang");
   const SingleRequest request{item, static_cast<uint16_t>(values[0]), static_cast<uint8_t>(values[1] & 0xFF),
                               static_cast<int32_t>(values[2])};
-  SendSingleTelegram(
+  session_.SendSingleTelegram(
       request, [progress] { progress->setText(QString::fromStdString(Texts(286))); },
       [&](const SingleAnswer& a) {
         answer->setVisible(a.answered);

@@ -128,7 +128,7 @@ class KeepInk : public QObject {
 class TForm1::LivePainter {
  public:
   explicit LivePainter(TForm1& f)
-      : f_(f), c_(*f.Chart), save_(f.w<QWidget>("BB_Save")), redraw_(f.Chart->plot()) {}
+      : f_(f), c_(*f.Chart), save_(f.w<QWidget>("BB_Save")), redraw_(f.session_.clock(), f.Chart->plot()) {}
 
   // Prepares the live chart: the digital base lines and track labels of the active digital
   // channels, each analog trace on its channel's layer, the time scales at 0..10 s.
@@ -223,7 +223,7 @@ class TForm1::LivePainter {
 };
 
 void TForm1::ConnectMeasure() {
-  Chart = new MeasureChart(c1, LayerX, LayerY, this);
+  Chart = new MeasureChart(session_.clock(), c1, LayerX, LayerY, this);
   for (int k = 1; k <= 4; ++k) {
     connect(findChild<QCheckBox*>(QString("CBA%1").arg(k)), &QCheckBox::clicked, this, &TForm1::CBA_DClick);
     connect(findChild<QCheckBox*>(QString("CBD%1").arg(k)), &QCheckBox::clicked, this, &TForm1::CBA_DClick);
@@ -453,7 +453,7 @@ void TForm1::RunMeasurement() {
 
   LivePainter painter(*this);
   painter.setUp(recording_.gaps());
-  DriveOperation operation;
+  DriveOperation operation(session_);
   const RecordingEnd end = recording_.run([&painter](const RecordingSnapshot& s) { painter.paint(s); });
   painter.finish(recording_.snapshot());
   Samples.last();
@@ -470,7 +470,7 @@ void TForm1::RunMeasurement() {
   }
   NeuerGraph(true);
   // The line went away under the recording: it ended at once, and says why as every operation does.
-  if (end == RecordingEnd::LineGone && !Drive().operation.cancelled()) ShowCommError();
+  if (end == RecordingEnd::LineGone && !session_.operation.cancelled()) session_.ShowCommError();
 }
 
 // --- The chart ---

@@ -23,7 +23,7 @@
 namespace vesk {
 
 void TForm1::ConnectOperations() {
-  DriveView& h = Drive().view;
+  DriveView& h = session_.view;
   h.setUiEnabled = [this](bool on) { SetUiEnabled(on); };
   h.setStatusText = [this](int n) { w<QLabel>("L30")->setText(QString::fromStdString(Texts(n))); };
   h.setProgressMax = [this](int max) {
@@ -107,18 +107,18 @@ bool TForm1::MayActDuringOperation(QWidget* widget) const {
       if (within(w<QWidget>(name))) return true;
     return within(w<QTabWidget>("Aktuell")->tabBar());
   }
-  if (Drive().operation.transferRunning()) return false;
+  if (session_.operation.transferRunning()) return false;
   // Pages may change while a poll runs (the status monitor stops, the DCP query goes on), and
   // the polls' buttons stop them or start the status monitor inside a DCP query.
   return within(w<QTabWidget>("Aktuell")->tabBar()) || within(w<QWidget>("B_Abfrage")) ||
          within(w<QWidget>("B_DCP_Abfrage"));
 }
 
-void TForm1::BB_WriteallClick() { WriteAll(); }
-void TForm1::BB_ReadallClick() { ReadAll(); }
-void TForm1::BB_TypClick() { ReadTypeData(); }
-void TForm1::B_FehlerClick() { ReadFaultLogs(); }
-void TForm1::B_BetriebClick() { ReadOperatingData(); }
+void TForm1::BB_WriteallClick() { session_.WriteAll(); }
+void TForm1::BB_ReadallClick() { session_.ReadAll(); }
+void TForm1::BB_TypClick() { session_.ReadTypeData(); }
+void TForm1::B_FehlerClick() { session_.ReadFaultLogs(); }
+void TForm1::B_BetriebClick() { session_.ReadOperatingData(); }
 
 // --- Status monitor ---
 
@@ -128,11 +128,11 @@ void TForm1::ShowPollRunning(const char* buttonName, const char* barName, bool r
 }
 
 void TForm1::B_AbfrageClick() {
-  if (TogglePoll(Link.Polling, [this](bool start) { ShowPollRunning("B_Abfrage", "PB_M", start); })) StatusPoll();
+  if (session_.TogglePoll(session_.Link.Polling, [this](bool start) { ShowPollRunning("B_Abfrage", "PB_M", start); })) StatusPoll();
 }
 
 void TForm1::AktuellChange() {
-  Link.Polling = false;
+  session_.Link.Polling = false;
   w<QPushButton>("B_Abfrage")->setText(QString::fromStdString(Texts(41)));
 }
 
@@ -189,22 +189,22 @@ void TForm1::StatusPoll() {
     w<QWidget>("PB_M")->setVisible(false);
     if (failed) w<QPushButton>("B_Abfrage")->setText(QString::fromStdString(Texts(41)));
   };
-  StatusMonitor().run(!w<QWidget>("GB_Status")->isHidden(), view);
+  session_.RunStatusMonitor(!w<QWidget>("GB_Status")->isHidden(), view);
 }
 
 // --- DCP page ---
 
 void TForm1::B_DCP_AbfrageClick() {
-  if (TogglePoll(Link.DcpPolling, [this](bool start) { ShowPollRunning("B_DCP_Abfrage", "PB_DCP", start); }))
+  if (session_.TogglePoll(session_.Link.DcpPolling, [this](bool start) { ShowPollRunning("B_DCP_Abfrage", "PB_DCP", start); }))
     RunDcpQuery();
 }
 
 void TForm1::RunDcpQuery() {
   const auto led = [this](TLed* l, bool on) { l->setPicture(on ? LedOn : LedOff); };
-  LiveText db1Field(w<QLineEdit>("DCP_DB1"));
-  LiveText db2Field(w<QLineEdit>("DCP_DB2"));
-  LiveText distance(w<QLabel>("RL_Weg"));
-  LiveText statusByte(w<QLineEdit>("DCP_Stat_B0"));
+  LiveText db1Field(session_.clock(), w<QLineEdit>("DCP_DB1"));
+  LiveText db2Field(session_.clock(), w<QLineEdit>("DCP_DB2"));
+  LiveText distance(session_.clock(), w<QLabel>("RL_Weg"));
+  LiveText statusByte(session_.clock(), w<QLineEdit>("DCP_Stat_B0"));
   PollView<DcpSnapshot> view;
   view.shown = [&](const DcpSnapshot& snap) {
     if (snap.step == DcpSnapshot::Commands) {
@@ -228,7 +228,7 @@ void TForm1::RunDcpQuery() {
     distance.flush();
     w<QPushButton>("B_DCP_Abfrage")->setText(QString::fromStdString(Texts(41)));
   };
-  DcpQuery().run(view);
+  session_.RunDcpQuery(view);
 }
 
 }  // namespace vesk

@@ -8,12 +8,12 @@
 namespace vesk {
 
 void LiveRedraw::draw() {
-  const int64_t start = NowMs();
+  const int64_t start = clock_.nowMs();
   // Rendered and painted at once, so the time taken is the whole cost of a drawing.
   plot_->replot(QCustomPlot::rpImmediateRefresh);
   // The next drawing waits at least nineteen times as long as this one took: drawing takes
   // no more than a twentieth of the recording's time.
-  next_.set(std::max<int64_t>(kLeastMs, 19 * (NowMs() - start)));
+  next_.set(clock_, std::max<int64_t>(kLeastMs, 19 * (clock_.nowMs() - start)));
   changed_ = false;
 }
 
@@ -30,9 +30,9 @@ constexpr int kTimeLayers[] = {1, 2, 3, 4, 9};
 constexpr int kFrameMs = 16;
 }  // namespace
 
-MeasureChart::MeasureChart(QCustomPlot* plot, const std::array<QCPAxis*, 11>& layerX,
+MeasureChart::MeasureChart(Clock& clock, QCustomPlot* plot, const std::array<QCPAxis*, 11>& layerX,
                            const std::array<QCPAxis*, 11>& layerY, QObject* parent)
-    : QObject(parent), plot_(plot), layerX_(layerX), layerY_(layerY) {
+    : QObject(parent), clock_(clock), plot_(plot), layerX_(layerX), layerY_(layerY) {
   for (int k = 1; k <= 10; ++k) {
     for (QCPAxis* a : {x(k), y(k)}) {
       a->grid()->setVisible(false);
@@ -265,7 +265,7 @@ void MeasureChart::repaintCursor() {
 
 void MeasureChart::repaintCursorNow() {
   cursorFrame_.stop();
-  nextCursorPaint_.set(kFrameMs);
+  nextCursorPaint_.set(clock_, kFrameMs);
   ++cursorRepaints_;
   cursorLayer_->replot();
 }

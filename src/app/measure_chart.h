@@ -48,7 +48,7 @@ int32_t ColourToRef(const QColor& c);
 // the recording does not wait on it.
 class LiveRedraw {
  public:
-  explicit LiveRedraw(QCustomPlot* plot) : plot_(plot) {}
+  LiveRedraw(Clock& clock, QCustomPlot* plot) : clock_(clock), plot_(plot) {}
   void changed() { changed_ = true; }
   // Something the user should see at once (a notice): drawn at the next chance.
   void urgent() {
@@ -61,6 +61,7 @@ class LiveRedraw {
 
  private:
   static constexpr int64_t kLeastMs = 40;
+  Clock& clock_;
   QCustomPlot* plot_;
   bool changed_ = false;
   NotBefore next_;
@@ -71,7 +72,8 @@ class MeasureChart : public QObject {
  public:
   enum MouseAction { maNone, maPan, maZoomWindPos, maZoomDrag };
 
-  MeasureChart(QCustomPlot* plot, const std::array<QCPAxis*, 11>& layerX, const std::array<QCPAxis*, 11>& layerY,
+  // CLOCK: the one the recordings run on, which paces the cursor's repaints.
+  MeasureChart(Clock& clock, QCustomPlot* plot, const std::array<QCPAxis*, 11>& layerX, const std::array<QCPAxis*, 11>& layerY,
                QObject* parent = nullptr);
 
   QCustomPlot* plot() const { return plot_; }
@@ -169,6 +171,7 @@ class MeasureChart : public QObject {
   void onPress(QMouseEvent* e);
   void onMove(QMouseEvent* e);
 
+  Clock& clock_;
   QCustomPlot* plot_;
   std::array<QCPAxis*, 11> layerX_;
   std::array<QCPAxis*, 11> layerY_;

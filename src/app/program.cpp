@@ -15,6 +15,7 @@
 #include "platform/end_signals.h"
 #include "platform/qt_translations.h"
 #include "platform/skins.h"
+#include "drive/drive_session.h"
 #include "drive/reset.h"
 
 namespace vesk {
@@ -29,7 +30,7 @@ const QFont& platformFont() {
 }
 }  // namespace
 
-void CreateWindows(const QStringList& args) {
+void CreateWindows(DriveSession& session, const QStringList& args) {
   // The windows are laid out for an 8-point text, as the drive maker's program shows them;
   // with the larger desktop default the measurement page would not fit the window's width.
   QFont font = platformFont();
@@ -37,7 +38,7 @@ void CreateWindows(const QStringList& args) {
     font.setPointSizeF(8);
     QApplication::setFont(font);
   }
-  Windows.Form1 = new TForm1;
+  Windows.Form1 = new TForm1(session);
   Windows.Form1->FormCreate(args);
   QWidget* owner = Windows.Form1;
   Windows.Frm_Setup = new TFrm_Setup(owner);
@@ -84,7 +85,12 @@ int ProgramMain(int argc, char** argv) {
   ReturnLargeBlocksToSystem();
   QApplication app(argc, argv);
   app.setApplicationName("Orvanta Kembarune");
-  CreateWindows(QCoreApplication::arguments());
+  // The drive session lives as long as the program: made here with the system's clock and the
+  // view the main window fills in, and handed to the window.
+  SteadyClock clock;
+  DriveView view;
+  DriveSession session(clock, view);
+  CreateWindows(session, QCoreApplication::arguments());
   WatchEndSignals(&app);
   Windows.Form1->show();
   QTimer::singleShot(0, Windows.Form1, [] {

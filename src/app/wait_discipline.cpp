@@ -45,8 +45,8 @@ bool isUserInput(const QEvent* e) {
 }
 }  // namespace
 
-WaitDiscipline::WaitDiscipline(std::function<bool(QWidget*)> mayAct, QObject* parent)
-    : QObject(parent), mayAct_(std::move(mayAct)) {
+WaitDiscipline::WaitDiscipline(WaitHost& host, std::function<bool(QWidget*)> mayAct, QObject* parent)
+    : QObject(parent), host_(host), mayAct_(std::move(mayAct)) {
   tick_.setSingleShot(true);
   connect(&tick_, &QTimer::timeout, this, &WaitDiscipline::tick);
   qApp->installEventFilter(this);
@@ -58,21 +58,21 @@ WaitDiscipline::~WaitDiscipline() { qApp->removeEventFilter(this); }
 // replayed after the operation, the window manager's close held back to its end). What may not
 // act is dropped by the filter instead.
 void WaitDiscipline::pump() {
-  if (ServingWhileWaiting()) {
+  if (host_.ServingWhileWaiting()) {
     // Repaints held for a wait go now, within it.
     if (!held_.empty() && nextPaint_.passed()) releaseRepaints();
     // A wait begun the moment the window was served, with no repaint to let go, finds nothing
     // to do but what came in since: a poll serves the window after each pass and its next
     // request's wait follows at once. That serve is left out once (what came in is taken at
     // the next serve, one exchange on); a wait that goes on serves at its next slice.
-    else if (!skipped_ && servedAt_ == NowMs()) {
+    else if (!skipped_ && servedAt_ == host_.NowMs()) {
       skipped_ = true;
       return;
     }
   }
   skipped_ = false;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  servedAt_ = NowMs();
+  servedAt_ = host_.NowMs();
 }
 
 bool WaitDiscipline::refused(QObject* watched, QEvent* e) const {
@@ -87,7 +87,7 @@ bool WaitDiscipline::refused(QObject* watched, QEvent* e) const {
 }
 
 bool WaitDiscipline::eventFilter(QObject* watched, QEvent* e) {
-  if (RunningOperations() == 0) return false;
+  if (host_.RunningOperations() == 0) return false;
   if (refused(watched, e)) {
     e->accept();  // dropped for good: nothing passes it on to a parent or keeps it for later
     return true;
@@ -108,8 +108,8 @@ bool WaitDiscipline::holdRepaint(QWidget* window) {
     return false;
   }
   const auto heldAt = std::find(held_.begin(), held_.end(), window);
-  if (nextPaint_.passed() && ServingWhileWaiting()) {
-    nextPaint_.set(kRepaintMs);
+  if (nextPaint_.passed() && host_.ServingWhileWaiting()) {
+    nextPaint_.set(host_.clock(), kRepaintMs);
     // This repaint shows all the window had waiting: the tick has nothing left to show, and
     // a second repaint right after this one would only cost the next request its time.
     if (heldAt != held_.end()) held_.erase(heldAt);
@@ -126,7 +126,7 @@ bool WaitDiscipline::holdRepaint(QWidget* window) {
 void WaitDiscipline::tick() {
   // An operation with no wait in this tick (its telegrams back to back) is given one more for
   // it; then the window repaints wherever it stands.
-  if (RunningOperations() > 0 && !ServingWhileWaiting() && !waitedOnce_) {
+  if (host_.RunningOperations() > 0 && !host_.ServingWhileWaiting() && !waitedOnce_) {
     waitedOnce_ = true;
     tick_.start(kRepaintMs);
     return;
@@ -138,7 +138,7 @@ void WaitDiscipline::releaseRepaints() {
   tick_.stop();
   waitedOnce_ = false;
   released_ = std::exchange(held_, {});
-  nextPaint_.set(kRepaintMs);
+  nextPaint_.set(host_.clock(), kRepaintMs);
   for (const QPointer<QWidget>& w : released_)
     if (w) QCoreApplication::postEvent(w, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "link/clock.h"
+#include "link/wait.h"
 
 class QWidget;
 
@@ -23,7 +24,8 @@ class WaitDiscipline : public QObject {
  public:
   // MAYACT tells whether a widget of the program's own windows may take input while an
   // operation runs; the open question (a modal window) always may.
-  WaitDiscipline(std::function<bool(QWidget*)> mayAct, QObject* parent);
+  // HOST: the drive's link whose waits serve the window (its clock and running operation).
+  WaitDiscipline(WaitHost& host, std::function<bool(QWidget*)> mayAct, QObject* parent);
   ~WaitDiscipline() override;
 
   // The pump of every wait: handles every pending event once.
@@ -47,6 +49,7 @@ class WaitDiscipline : public QObject {
   void tick();
   void releaseRepaints();
 
+  WaitHost& host_;
   std::function<bool(QWidget*)> mayAct_;
   NotBefore nextPaint_;
   QTimer tick_;  // lets the held repaints go when the clock allows
@@ -64,8 +67,8 @@ class WaitDiscipline : public QObject {
 template <class Value>
 class LiveValue {
  public:
-  LiveValue(std::function<Value()> shown, std::function<void(const Value&)> show, int everyMs)
-      : shown_(std::move(shown)), show_(std::move(show)), everyMs_(everyMs) {}
+  LiveValue(Clock& clock, std::function<Value()> shown, std::function<void(const Value&)> show, int everyMs)
+      : clock_(clock), shown_(std::move(shown)), show_(std::move(show)), everyMs_(everyMs) {}
   void set(const Value& v) {
     held_ = v;
     if (next_.passed()) flush();
@@ -77,12 +80,13 @@ class LiveValue {
     if (!held_) return;
     if (shown_() != *held_) {
       show_(*held_);
-      next_.set(everyMs_);
+      next_.set(clock_, everyMs_);
     }
     held_.reset();
   }
 
  private:
+  Clock& clock_;
   std::function<Value()> shown_;
   std::function<void(const Value&)> show_;
   int everyMs_;
@@ -94,8 +98,8 @@ class LiveValue {
 template <class Field>
 class LiveText : public LiveValue<QString> {
  public:
-  explicit LiveText(Field* field)
-      : LiveValue<QString>([field] { return field->text(); }, [field](const QString& t) { field->setText(t); },
+  LiveText(Clock& clock, Field* field)
+      : LiveValue<QString>(clock, [field] { return field->text(); }, [field](const QString& t) { field->setText(t); },
                            WaitDiscipline::kLiveTextMs) {}
 };
 

@@ -7,6 +7,7 @@ class QObject;
 
 namespace vesk {
 
+class DriveSession;
 class TForm1;
 class TFrm_Setup;
 class TForm_Edit;
@@ -32,8 +33,9 @@ struct AppWindows {
 };
 extern AppWindows Windows;
 
-// Creates the ten windows in order (the main window's creation step runs with ARGS).
-void CreateWindows(const QStringList& args);
+// Creates the ten windows in order, the main window holding SESSION (its creation step runs
+// with ARGS).
+void CreateWindows(DriveSession& session, const QStringList& args);
 // Frees them in reverse order.
 void DestroyWindows();
 

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "base/conv.h"
+#include "drive/drive_session.h"
 #include "link/exchange.h"
 #include "model/global.h"
 
@@ -43,12 +44,12 @@ std::string AdapterName(const HidDeviceInfo& info) { return HidDeviceText(info) 
 
 std::string AdapterIdentity(const HidDeviceInfo& info) { return info.serial.empty() ? info.path : "#" + info.serial; }
 
-void UseAdapter(HidPort* port, const std::string& name) {
+void DriveSession::UseAdapter(HidPort* port, const std::string& name) {
   SetAdapter(port, name);
   if (!port) return;
   QObject::connect(
       port, &HidPort::OnData, port,
-      [](const QByteArray& data) {
+      [this](const QByteArray& data) {
         HidDataReceived(reinterpret_cast<const uint8_t*>(data.constData()), static_cast<int>(data.size()));
       },
       Qt::QueuedConnection);

@@ -35,10 +35,4 @@ std::string AdapterName(const HidDeviceInfo& info);
 // What tells two adapters apart across plugs: the serial number, else the node.
 std::string AdapterIdentity(const HidDeviceInfo& info);
 
-// The operations opened from now on talk through PORT, called NAME in messages (the COM port
-// when null); one running over another adapter ends at its next try. Only the adapter in use
-// answers: its reports reach the exchange while it waits, and those still queued when the port
-// is freed go with it.
-void UseAdapter(HidPort* port, const std::string& name = {});
-
 }  // namespace vesk

@@ -2,33 +2,21 @@
 
 namespace vesk {
 
-namespace {
+DriveSession::DriveSession(Clock& clock, DriveView& view) : DriveLink(clock, view), recording(*this) {}
 
-DriveSession* programSession = nullptr;
+DriveSession::DriveSession(ByteTransport& line, Clock& clock, DriveView& view)
+    : DriveLink(line, clock, view), recording(*this) {}
 
-DriveLink& programLink() { return DriveSession::Program().link(); }
-
-// The program's session is named before the program runs and made at the link's first use: the
-// link's serial component looks at the ports when it is made, which must wait for the program's
-// settings.
-[[maybe_unused]] const bool programNamed = (SetProgramDrive(&programLink), true);
-
-}  // namespace
-
-DriveSession::DriveSession() : before_(InstallDrive(&link_)) {}
-
-DriveSession::~DriveSession() {
-  InstallDrive(before_);
-  // What still runs at the program's very end gets the link layer's own link, never this one.
-  if (this == programSession) SetProgramDrive(nullptr);
+bool DriveSession::exchange(uint8_t command, uint16_t number, uint8_t index, int64_t value) {
+  Link.BuildSendTelegram(command, 1, number, index, value);
+  Transfer();
+  return !Link.BusyFlag;
 }
 
-DriveSession& DriveSession::Program() {
-  static DriveSession session;
-  programSession = &session;
-  return session;
+bool DriveSession::read(uint16_t number, int32_t* value, uint8_t index) {
+  if (!exchange(kCmdReadPara, number, index)) return false;
+  *value = Link.AnswerPWE();
+  return true;
 }
-
-void ResetSession() { ResetLink(); }
 
 }  // namespace vesk

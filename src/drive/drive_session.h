@@ -1,36 +1,111 @@
-// The drive session: it owns the link to the drive (the line, the adapter, the window's view,
-// the exchange's state, the trace) and the operation running on it, and installs its link as
-// the one the exchange, the waits and the operations use (Drive()). The program has one from
-// its first use of the link to its end; a test may hold one of its own for its length.
+// The drive session: the one object that owns the drive. It is the link to the drive (the line,
+// the adapter, the clock, the window's view, the exchange's state, the running operation and its
+// deadline, the trace) and runs the operations on it: write all, read all, the drive-information
+// readers, the polls, the single telegram and the recording, whose run state it holds. The
+// program makes one with its clock and view and hands it to the main window; a test makes its
+// own on the simulator's line and its own clock.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "drive/recording.h"
+#include "drive/session.h"
+#include "drive/transfer.h"
 #include "link/exchange.h"
 #include "link/operation.h"
 
 namespace vesk {
 
-class DriveSession {
+struct TParamDesc;
+class HidPort;
+
+class DriveSession : public DriveLink {
  public:
-  // Installs this session's link.
-  DriveSession();
-  // Puts back the link installed before.
-  ~DriveSession();
+  // The program's session: its own serial component carries the serial tries.
+  DriveSession(Clock& clock, DriveView& view);
+  // A session whose serial tries go over LINE (a test's simulator, a benchmark's line).
+  DriveSession(ByteTransport& line, Clock& clock, DriveView& view);
   DriveSession(const DriveSession&) = delete;
   DriveSession& operator=(const DriveSession&) = delete;
 
-  DriveLink& link() { return link_; }
-  RunningOperation& operation() { return link_.operation; }
+  // The recording, and the run state it keeps between its start and its loop's return.
+  Recording recording;
 
-  // The program's session.
-  static DriveSession& Program();
+  // --- Write all, read all and the drive-information readers ---
+  // A pause that keeps the window alive; ends early when the running operation is cancelled.
+  void DelayMs(int ms);
+  // Reads the drive's type text and sets HydDrive; false (and no change) when the exchange fails.
+  bool DriveTypeTest();
+  // Opens the link and checks that the drive is of the set's model; tells the user why not.
+  bool OpenAndMatchDrive();
+  void WriteAll();
+  void ReadAll();
+  // The indexed parameter's handshakes; each step's bound is the running operation's deadline.
+  void WriteIndexedParas();
+  void WriteIndexedPara();
+  // ONREAD, when given, hears the position of each element read.
+  void ReadIndexedParas(const std::function<void(size_t)>& onRead = {});
+  void ReadIndexedPara();
+  // The drive-information readers; in BatchMode they use the open link and leave the tool bar.
+  void ReadTypeData();
+  void ReadFaultLogs();
+  void ReadOperatingData();
+
+  // --- The polls and the single telegram ---
+  // Every run on the drive ends at its next step as if cancelled: the running operation, the
+  // status monitor, the DCP query and the recording.
+  void StopEveryRun();
+  // A poll button's click: RUNNING (Link.Polling or Link.DcpPolling) flips (a start sets it, a
+  // stop clears it), SHOW lets the window show the new state, and the window is served once.
+  // True when the poll is to run now: it was started, no click meanwhile stopped it again, and
+  // its loop is not already on the stack (a start while it is only sets its flag again, and the
+  // running loop goes on).
+  bool TogglePoll(bool& running, const std::function<void(bool start)>& show);
+  // The whole status monitor as one operation, while Link.Polling holds. STATUS_WORD: the status
+  // word is part of the cycle (the page's status group is shown).
+  void RunStatusMonitor(bool statusWord, const StatusMonitorView& view);
+  // The whole DCP query as one operation, while Link.DcpPolling holds.
+  void RunDcpQuery(const PollView<DcpSnapshot>& view);
+  // The answer in RecvBuf, decoded.
+  SingleAnswer DecodeSingleAnswer() const;
+  // Sends REQUEST as one operation. SENDING is called once the line is open, before the window
+  // is served and the telegram goes out; ANSWERED gets the answer (or the failure, before its
+  // message is shown), still inside the operation.
+  void SendSingleTelegram(const SingleRequest& request, const std::function<void()>& sending,
+                          const std::function<void(const SingleAnswer&)>& answered);
+
+  // --- The adapter ---
+  // The operations opened from now on talk through PORT, called NAME in messages (the COM port
+  // when null); one running over another adapter ends at its next try. Only the adapter in use
+  // answers: its reports reach the exchange while it waits, and those still queued when the
+  // port is freed go with it.
+  void UseAdapter(HidPort* port, const std::string& name = {});
+
+  // One request with two tries; true when it was answered.
+  bool exchange(uint8_t command, uint16_t number, uint8_t index = 0, int64_t value = 0);
+  // One read of NUMBER into VALUE; false when it failed (nothing shown).
+  bool read(uint16_t number, int32_t* value, uint8_t index = 0);
+  // One read of NUMBER into VALUE; false with the error shown when it failed.
+  bool readOrSay(uint16_t number, int32_t& value);
 
  private:
-  DriveLink link_;
-  DriveLink* before_;
-};
+  friend class StatusMonitor;
+  friend class DcpQuery;
+  int message(const std::string& text, TMsgDlgType type, unsigned buttons);
+  void endElement(bool done);
+  bool aborted();
+  bool releaseFraming();
+  void reportWalkEnd();
+  template <class Keep, class Element>
+  void forEachElement(Keep keep, Element element);
+  template <class Snapshot, class Begin, class Next>
+  void runPoll(bool& running, Begin begin, Next next, const PollView<Snapshot>& view);
 
-// Closes the installed session's line and drops its window, its running operation's state (not
-// the operations still on the stack) and its exchange's state (part of ResetGlobals).
-void ResetSession();
+  // The run flags of the poll loops on the stack, innermost last. Each loop takes its place for
+  // its own length, so the list is empty whenever no poll runs.
+  std::vector<const bool*> loopsOnStack_;
+};
 
 }  // namespace vesk

@@ -1,5 +1,7 @@
 #include "drive/recording.h"
 
+#include "drive/drive_session.h"
+
 #include <algorithm>
 
 #include "base/memory.h"
@@ -29,64 +31,64 @@ TMessPunkt& appendSample(uint8_t kanal) {
 
 }  // namespace
 
-bool MeasureDeadlinePassed() { return NowMs() > Recorder.MessDeadline; }
+bool Recording::MeasureDeadlinePassed() const { return s_.NowMs() > Recorder.MessDeadline; }
 
-void SendMeasureTelegram(int slot) {
+void Recording::SendMeasureTelegram(int slot) {
   if (slot < 1 || slot > 8) return;
   const auto& tel = Recorder.MessTelegramme[static_cast<size_t>(slot)];
-  Link.BusyFlag = true;
+  s_.Link.BusyFlag = true;
   // The recording stays on the line it opened: with its adapter gone nothing goes out.
-  const TryLine line = LineOfTry();
-  if (line == TryLine::AdapterGone) return NoteAdapterGone();
+  const TryLine line = s_.LineOfTry();
+  if (line == TryLine::AdapterGone) return s_.NoteAdapterGone();
   // Until an answer is checked, the try counts as timed out (a port that is not open as such).
-  Link.CommStatus = line == TryLine::Com && Drive().serial == &Drive().SerCom && !Drive().SerCom.Active() ? kCommPortClosed
+  s_.Link.CommStatus = line == TryLine::Com && s_.serial == &s_.SerCom && !s_.SerCom.Active() ? kCommPortClosed
                                                                                                        : kCommTimeout;
-  if (Frame.DumpOn) WriteTrace("\r\n" + TraceRequestLine(NowMs() - Link.StartTime, tel.data()));
+  if (s_.DumpOn) s_.WriteTrace("\r\n" + s_.TraceRequestLine(s_.NowMs() - s_.Link.StartTime, tel.data()));
   if (line == TryLine::Usb) {
-    Recorder.MessDeadline = NowMs() + CfgRec.Timeout;
-    if (!SendUsbReport(tel.data(), static_cast<int>(tel.size())) && Drive().usb) Link.CommStatus = kCommUsbWrite;
+    Recorder.MessDeadline = s_.NowMs() + CfgRec.Timeout;
+    if (!s_.SendUsbReport(tel.data(), static_cast<int>(tel.size())) && s_.usb) s_.Link.CommStatus = kCommUsbWrite;
     return;
   }
-  ByteTransport& t = *Drive().serial;
-  PrepareLine(t, tel.data());
-  std::fill(Link.RecvBuf.begin(), Link.RecvBuf.begin() + 17, 0);
+  ByteTransport& t = *s_.serial;
+  s_.PrepareLine(t, tel.data());
+  std::fill(s_.Link.RecvBuf.begin(), s_.Link.RecvBuf.begin() + 17, 0);
   t.writeBuf(tel.data(), kRequestLength);
-  Recorder.MessDeadline = NowMs() + CfgRec.Timeout;
+  Recorder.MessDeadline = s_.NowMs() + CfgRec.Timeout;
 }
 
-bool ReceiveMeasureAnswer(int slot, const std::function<void()>& serve, int64_t arrivedMs) {
+bool Recording::ReceiveMeasureAnswer(int slot, const std::function<void()>& serve, int64_t arrivedMs) {
   const uint8_t* tel = Recorder.MessTelegramme[static_cast<size_t>(std::clamp(slot, 1, 8))].data();
   // The answer check leaves the echo to the recorder, which knows the telegram it sent: an
   // answer that names another parameter is not this slot's.
-  const auto check = [tel] {
-    CheckAnswer(Recorder.MessungAktiv);
-    if (StaleAnswer(tel)) {
-      Link.CommStatus = kCommEcho;
-      Link.BusyFlag = true;
+  const auto check = [this, tel] {
+    s_.Link.CheckAnswer(Recorder.MessungAktiv);
+    if (s_.Link.StaleAnswer(tel)) {
+      s_.Link.CommStatus = kCommEcho;
+      s_.Link.BusyFlag = true;
     }
   };
   // The sample's time is when its answer came in, not when it was looked at.
   int64_t arrived = 0;
-  const TryLine line = LineOfTry();
+  const TryLine line = s_.LineOfTry();
   if (line == TryLine::AdapterGone) {
-    NoteAdapterGone();
+    s_.NoteAdapterGone();
   } else if (line == TryLine::Usb) {
-    AwaitUsbAnswer(Recorder.MessDeadline, tel, {}, serve);
-    arrived = Link.UsbAnswerMs;
-    if (LineOfTry() != TryLine::Usb) NoteAdapterGone();  // pulled out while the answer was awaited
-    else if (Link.UsbAnswerFlag) check();
-  } else if (ReceiveAnswer(*Drive().serial, Recorder.MessDeadline, tel) != Answer::None) {
-    arrived = arrivedMs >= 0 ? std::min(arrivedMs, NowMs()) : NowMs();
+    s_.AwaitUsbAnswer(Recorder.MessDeadline, tel, {}, serve);
+    arrived = s_.Link.UsbAnswerMs;
+    if (s_.LineOfTry() != TryLine::Usb) s_.NoteAdapterGone();  // pulled out while the answer was awaited
+    else if (s_.Link.UsbAnswerFlag) check();
+  } else if (s_.ReceiveAnswer(*s_.serial, Recorder.MessDeadline, tel) != Answer::None) {
+    arrived = arrivedMs >= 0 ? std::min(arrivedMs, s_.NowMs()) : s_.NowMs();
     check();
-  } else if (const int32_t gone = LineGoneStatus(*Drive().serial)) {
-    Link.CommStatus = gone;
+  } else if (const int32_t gone = s_.LineGoneStatus(*s_.serial)) {
+    s_.Link.CommStatus = gone;
   }
-  if (Frame.DumpOn) WriteTrace(TraceAnswerLine(NowMs() - Link.StartTime));
-  if (!Link.BusyFlag && slot >= 1 && slot <= 8) {
+  if (s_.DumpOn) s_.WriteTrace(s_.TraceAnswerLine(s_.NowMs() - s_.Link.StartTime));
+  if (!s_.Link.BusyFlag && slot >= 1 && slot <= 8) {
     const int32_t divisor = Recorder.MessDivisor[static_cast<size_t>(slot)];
     // A channel without a signal record has no divisor: its raw value is stored.
-    Recorder.CurrentValue = static_cast<double>(AnswerPWE()) / (divisor != 0 ? divisor : 1);
-    Recorder.CurrentTime = static_cast<double>(arrived - Link.StartTime) / 1000.0;
+    Recorder.CurrentValue = static_cast<double>(s_.Link.AnswerPWE()) / (divisor != 0 ? divisor : 1);
+    Recorder.CurrentTime = static_cast<double>(arrived - s_.Link.StartTime) / 1000.0;
     return true;
   }
   Recorder.CurrentValue = 0;
@@ -97,7 +99,7 @@ bool Recording::start() {
   if (running_) return false;
   Recorder.MessungAktiv = true;
   stopped_ = false;
-  Drive().SerCom.SetActive(true);
+  s_.SerCom.SetActive(true);
   return true;
 }
 
@@ -114,7 +116,7 @@ void Recording::releaseLine() {
     return;
   }
   releaseAfterRun_ = false;
-  if (Drive().SerCom.Active()) Drive().SerCom.SetActive(false);
+  if (s_.SerCom.Active()) s_.SerCom.SetActive(false);
 }
 
 void Recording::breakTraces(double t) {
@@ -126,18 +128,18 @@ void Recording::breakTraces(double t) {
 // Says so, once, while there is still the memory to stop, redraw and save the recording.
 void Recording::watchMemory() {
   if (snap_.memoryLow || !nextMemoryLook_.passed()) return;
-  nextMemoryLook_.set(kMemoryLookMs);
+  nextMemoryLook_.set(s_.clock(), kMemoryLookMs);
   snap_.memoryLow = RecordingMemoryLow(AvailableMemoryBytes(), Samples.size());
 }
 
 bool Recording::serve(bool answerOnItsWay) {
-  snap_.answerAwaited = Link.UsbMode && !Link.UsbAnswerFlag && !MeasureDeadlinePassed();
+  snap_.answerAwaited = s_.Link.UsbMode && !s_.Link.UsbAnswerFlag && !MeasureDeadlinePassed();
   if (show_ && *show_) (*show_)(snap_);
-  const int64_t before = NowMs();
-  ServeWindow();
+  const int64_t before = s_.NowMs();
+  s_.ServeWindow();
   // The pause lies after the newest answer, which may not be stored yet (it is stored in the
   // next pass): the traces break after it, whatever the number of slots.
-  const bool stalled = NowMs() - before >= kStallMs && !Samples.empty();
+  const bool stalled = s_.NowMs() - before >= kStallMs && !Samples.empty();
   if (stalled && !answerOnItsWay) breakTraces(newestAnswerTime());
   watchMemory();
   return stalled;
@@ -147,29 +149,29 @@ double Recording::newestAnswerTime() const { return std::max(Samples.items().bac
 
 // Why SLOT's answer failed, naming the recorded parameter (SendBuf holds the last request of
 // another operation, not the recorder's).
-static std::string slotFailure(int slot) {
+static std::string slotFailure(DriveSession& s_, int slot) {
   const uint8_t* tel = Recorder.MessTelegramme[static_cast<size_t>(std::clamp(slot, 1, 8))].data();
-  std::string m = CommErrorMessage(tel);
-  if (!(Link.CommStatus & kCommErrorAnswer)) m += "\r" + Texts(267) + "  " + std::to_string(TelegramParam(tel));
+  std::string m = s_.CommErrorMessage(tel);
+  if (!(s_.Link.CommStatus & kCommErrorAnswer)) m += "\r" + Texts(267) + "  " + std::to_string(TelegramParam(tel));
   return m;
 }
 
 int64_t Recording::serveWhileAnswering() {
   // Without a window to serve there is nothing to wait for, and nothing to watch the line for.
   const bool watch = show_ && *show_;
-  ByteTransport& line = *Drive().serial;
+  ByteTransport& line = *s_.serial;
   if (watch) line.watchArrival(kRequestLength);  // a value answer is as long as its request
-  const int64_t before = NowMs();
+  const int64_t before = s_.NowMs();
   const bool stalled = serve(true);
   // The answer's time-out counts the time spent waiting for it, not the window's (a save
   // dialog opened meanwhile, say): an answer that came in the meantime is taken.
-  Recorder.MessDeadline += NowMs() - before;
+  Recorder.MessDeadline += s_.NowMs() - before;
   const int64_t arrived = watch ? line.arrivalMs() : -1;
   if (stalled) {
     // The answer on its way may have come in before or during the pause: the traces break
     // after it. Not seen come, it is stamped after the pause, and the break goes before it.
     double t = newestAnswerTime();
-    if (arrived >= 0) t = std::max(t, static_cast<double>(std::min(arrived, NowMs()) - Link.StartTime) / 1000.0);
+    if (arrived >= 0) t = std::max(t, static_cast<double>(std::min(arrived, s_.NowMs()) - s_.Link.StartTime) / 1000.0);
     breakTraces(t);
   }
   return arrived;
@@ -182,16 +184,16 @@ void Recording::answered(bool ok, int slot) {
   if (!Recorder.MessungAktiv) return;
   // Nothing can come over a line that is gone: the recording ends here, saying why, instead of
   // polling the dead line.
-  if (!ok && (Link.CommStatus == kCommLineLost || Link.CommStatus == kCommPortClosed ||
-              Link.CommStatus == kCommDeviceRemoved)) {
+  if (!ok && (s_.Link.CommStatus == kCommLineLost || s_.Link.CommStatus == kCommPortClosed ||
+              s_.Link.CommStatus == kCommDeviceRemoved)) {
     Recorder.MessungAktiv = false;
     lineGone_ = true;
-    snap_.noAnswer = CommErrorMessage();  // the line, not a parameter, failed
+    snap_.noAnswer = s_.CommErrorMessage();  // the line, not a parameter, failed
     if (!Samples.empty()) breakTraces(Samples.items().back().Time);
     return;
   }
   if (ok == snap_.noAnswer.empty()) return;
-  snap_.noAnswer = ok ? std::string() : slotFailure(slot);
+  snap_.noAnswer = ok ? std::string() : slotFailure(s_, slot);
   // Nothing is known of the time without answers: the traces do not bridge it.
   if (!ok && !Samples.empty()) breakTraces(Samples.items().back().Time);
 }
@@ -225,8 +227,8 @@ RecordingEnd Recording::run(const Show& show) {
   }
   if (n == 0) return stopped_ ? RecordingEnd::Stopped : RecordingEnd::Ended;
 
-  OpenSerialPort();
-  Link.StartTime = NowMs();
+  s_.OpenSerialPort();
+  s_.Link.StartTime = s_.NowMs();
   const std::function<void()> serving = [this] { serve(); };  // while an adapter's answer is awaited
   // First pass: one answer per slot, stored but not drawn.
   bool answerOk = false;
@@ -280,7 +282,7 @@ RecordingEnd Recording::run(const Show& show) {
     if (!Samples.empty() && Samples.items().back().Time > snap_.window) snap_.window += 10;
     // On the serial line the window is served while the drive answers; the adapter's answer
     // wait serves it by itself, and the pass ends with a serve as before.
-    const bool overUsb = LineOfTry() != TryLine::Com;
+    const bool overUsb = s_.LineOfTry() != TryLine::Com;
     const int64_t arrived = overUsb ? -1 : serveWhileAnswering();
     answerOk = ReceiveMeasureAnswer(s, serving, arrived);
     answered(answerOk, s);

@@ -44,8 +44,11 @@ enum class RecordingEnd {
   Ended,     // Recorder.MessungAktiv was cleared otherwise (the window closing)
 };
 
+class DriveSession;
+
 class Recording {
  public:
+  explicit Recording(DriveSession& session) : s_(session) {}
   using Show = std::function<void(const RecordingSnapshot&)>;
 
   // Starts a recording: Recorder.MessungAktiv set, the COM port opened (the run's link opening
@@ -71,6 +74,18 @@ class Recording {
   const std::vector<double>& gaps() const { return gaps_; }
   void forgetGaps() { gaps_.clear(); }
 
+ // The steps of a pass, on one slot.
+  // Sends the telegram of SLOT over the USB adapter or the COM port and sets the deadline.
+  void SendMeasureTelegram(int slot);
+  // Receives the answer to SLOT into RecvBuf, checks it, and sets the current sample: the value
+  // over the slot's divisor and the time its answer came in since StartTime, or 0 at the
+  // previous time when the answer failed. While a USB answer is awaited, SERVE serves the window
+  // (empty: the drive view). ARRIVEDMS, when not negative, is when the serial line held the
+  // answer (it came while the window was served); otherwise the answer's time is when it is
+  // read. True for a valid answer.
+  bool ReceiveMeasureAnswer(int slot, const std::function<void()>& serve = {}, int64_t arrivedMs = -1);
+  bool MeasureDeadlinePassed() const;
+
  private:
   // Hands the snapshot to the window, serves it once and notes a pause it caused (whether it
   // did). With ANSWERONITSWAY the caller breaks the traces, after the answer that came meanwhile.
@@ -85,6 +100,7 @@ class Recording {
   double newestAnswerTime() const;
   void watchMemory();
 
+  DriveSession& s_;
   bool running_ = false;
   bool stopped_ = false;
   bool lineGone_ = false;
@@ -94,17 +110,5 @@ class Recording {
   std::vector<double> gaps_;
   NotBefore nextMemoryLook_;
 };
-
-// The steps of a pass, on one slot.
-// Sends the telegram of SLOT over the USB adapter or the COM port and sets the deadline.
-void SendMeasureTelegram(int slot);
-// Receives the answer to SLOT into RecvBuf, checks it, and sets the current sample: the value
-// over the slot's divisor and the time its answer came in since StartTime, or 0 at the previous
-// time when the answer failed. While a USB answer is awaited, SERVE serves the window (empty:
-// the drive view). ARRIVEDMS, when not negative, is when the serial line held the answer (it
-// came while the window was served); otherwise the answer's time is when it is read. True for a
-// valid answer.
-bool ReceiveMeasureAnswer(int slot, const std::function<void()>& serve = {}, int64_t arrivedMs = -1);
-bool MeasureDeadlinePassed();
 
 }  // namespace vesk

@@ -1,8 +1,6 @@
 #include "drive/reset.h"
 
 #include "base/paths.h"
-#include "drive/drive_session.h"
-#include "link/exchange.h"
 #include "model/global.h"
 
 namespace vesk {
@@ -10,7 +8,6 @@ namespace vesk {
 void ResetGlobals() {
   ResetBase();
   ResetModel();
-  ResetSession();
 }
 
 }  // namespace vesk

@@ -3,10 +3,9 @@
 
 namespace vesk {
 
-// Forgets the base's last folder failure, resets every shared struct to its start-up state
-// (closing an open trace file), then closes the drive session's line and drops the window's
-// view, the running operation's state and the link's state. The windows' own state has its
-// reset above this one (ResetProgram).
+// Forgets the base's last folder failure and resets every shared struct to its start-up state.
+// The drive session has no reset: a test makes its own. The windows' own state has its reset
+// above this one (ResetProgram).
 void ResetGlobals();
 
 }  // namespace vesk

@@ -1,4 +1,4 @@
-#include "drive/session.h"
+#include "drive/drive_session.h"
 
 #include <algorithm>
 #include <optional>
@@ -19,55 +19,16 @@ namespace {
 // The status monitor's cycle, by step (none at 0).
 constexpr int32_t kCyclicPnus[7] = {0, kPnuInputs, kPnuOutputs, kPnuMoreIo, kPnuCurrent, kPnuSpeed, kPnuStatus};
 
-// One read of NUMBER; false with the error shown when it failed.
-bool read(uint16_t number, int32_t& value) {
-  BuildSendTelegram(kCmdReadPara, 1, number, 0, 0);
-  Transfer();
-  if (Link.BusyFlag) {
-    ShowCommError();
-    return false;
-  }
-  value = AnswerPWE();
-  return true;
-}
-
-// The run flags of the poll loops on the stack, innermost last. Each loop takes its place for
-// its own length, so the list is empty whenever no poll runs.
-std::vector<const bool*>& loopsOnStack() {
-  static std::vector<const bool*> loops;
-  return loops;
-}
-
 class LoopOnStack {
  public:
-  explicit LoopOnStack(const bool& flag) { loopsOnStack().push_back(&flag); }
-  ~LoopOnStack() { loopsOnStack().pop_back(); }
+  LoopOnStack(std::vector<const bool*>& loops, const bool& flag) : loops_(loops) { loops_.push_back(&flag); }
+  ~LoopOnStack() { loops_.pop_back(); }
   LoopOnStack(const LoopOnStack&) = delete;
   LoopOnStack& operator=(const LoopOnStack&) = delete;
-};
 
-// A poll as one operation: BEGIN's telegrams (false: one failed), then one telegram of NEXT a
-// pass while RUNNING holds and none failed, the window served after each, then the end.
-template <class Snapshot, class Begin, class Next>
-void runPoll(bool& running, Begin begin, Next next, const PollView<Snapshot>& view) {
-  DriveOperation operation;
-  std::optional<LoopOnStack> loop(std::in_place, running);
-  Link.StartTime = NowMs();
-  OpenSerialPort();
-  if (begin()) {
-    Snapshot snapshot;
-    while (running && !Link.BusyFlag) {
-      if (next(snapshot) && view.shown) view.shown(snapshot);
-      ServeWindow();
-    }
-  }
-  loop.reset();  // from here a start click begins a new run
-  ReleasePort();
-  const bool failed = Link.BusyFlag;
-  if (failed) running = false;
-  if (view.ended) view.ended(failed);
-  if (failed) ServeWindow();
-}
+ private:
+  std::vector<const bool*>& loops_;
+};
 
 template <size_t N>
 void bits(std::array<bool, N>& to, size_t first, uint32_t word, int from, int count) {
@@ -76,40 +37,79 @@ void bits(std::array<bool, N>& to, size_t first, uint32_t word, int from, int co
 
 }  // namespace
 
+bool DriveSession::readOrSay(uint16_t number, int32_t& value) {
+  if (read(number, &value)) return true;
+  ShowCommError();
+  return false;
+}
+
+// A poll as one operation: BEGIN's telegrams (false: one failed), then one telegram of NEXT a
+// pass while RUNNING holds and none failed, the window served after each, then the end.
+template <class Snapshot, class Begin, class Next>
+void DriveSession::runPoll(bool& running, Begin begin, Next next, const PollView<Snapshot>& pollView) {
+  DriveOperation op(*this);
+  std::optional<LoopOnStack> loop(std::in_place, loopsOnStack_, running);
+  Link.StartTime = NowMs();
+  OpenSerialPort();
+  if (begin()) {
+    Snapshot snapshot;
+    while (running && !Link.BusyFlag) {
+      if (next(snapshot) && pollView.shown) pollView.shown(snapshot);
+      ServeWindow();
+    }
+  }
+  loop.reset();  // from here a start click begins a new run
+  ReleasePort();
+  const bool failed = Link.BusyFlag;
+  if (failed) running = false;
+  if (pollView.ended) pollView.ended(failed);
+  if (failed) ServeWindow();
+}
+
+void DriveSession::RunStatusMonitor(bool statusWord, const StatusMonitorView& pollView) {
+  StatusMonitor monitor(*this);
+  monitor.run(statusWord, pollView);
+}
+
+void DriveSession::RunDcpQuery(const PollView<DcpSnapshot>& pollView) {
+  DcpQuery query(*this);
+  query.run(pollView);
+}
+
 void StatusMonitor::run(bool statusWord, const StatusMonitorView& view) {
   const auto begin = [&] {
     if (!identify()) return false;
-    if (view.identified) view.identified(Link.HydDrive);
+    if (view.identified) view.identified(s_.Link.HydDrive);
     includeStatusWord(statusWord);
     StatusScales scales;
     const bool scaled = readScales(scales);
     if (view.scaled) view.scaled(scales);
-    if (scaled) ServeWindow();
+    if (scaled) s_.ServeWindow();
     return scaled;
   };
-  runPoll(Link.Polling, begin, [this](StatusSnapshot& s) { return next(s); }, view);
+  s_.runPoll(s_.Link.Polling, begin, [this](StatusSnapshot& s) { return next(s); }, view);
 }
 
 bool StatusMonitor::identify() {
-  if (DriveTypeTest()) return true;
-  ShowCommError();
+  if (s_.DriveTypeTest()) return true;
+  s_.ShowCommError();
   return false;
 }
 
 bool StatusMonitor::readScales(StatusScales& s) {
   s = {};
   int32_t v;
-  if (!read(kPnuRatedPower, v)) return false;
+  if (!s_.readOrSay(kPnuRatedPower, v)) return false;
   s.currentMax = v < 1000 ? 10 : v < 2000 ? 20 : v < 3000 ? 30 : v < 6000 ? 60 : v < 10000 ? 100 : v < 30000 ? 300 : 600;
   s.currentPlaces = s.currentMax < 12 ? 1 : 0;
   s.read = 1;
-  if (!read(kPnuRatedCurrent, v)) return false;
+  if (!s_.readOrSay(kPnuRatedCurrent, v)) return false;
   s.ratedCurrent = v / 100.0;
   s.read = 2;
-  if (!read(kPnuOverload, v)) return false;
+  if (!s_.readOrSay(kPnuOverload, v)) return false;
   s.overloadCurrent = v / 1000.0 * s.ratedCurrent;
   s.read = 3;
-  if (!read(kPnuMaxSpeed, v)) return false;
+  if (!s_.readOrSay(kPnuMaxSpeed, v)) return false;
   s.speedLimit = v;
   s.read = 4;
   return true;
@@ -119,7 +119,7 @@ bool StatusMonitor::next(StatusSnapshot& s) {
   s.step = step_;
   step_ = step_ + 1 > cycle_ ? 1 : step_ + 1;
   int32_t v;
-  if (!read(static_cast<uint16_t>(kCyclicPnus[s.step]), v)) return false;
+  if (!s_.readOrSay(static_cast<uint16_t>(kCyclicPnus[s.step]), v)) return false;
   const auto word = static_cast<uint32_t>(v);
   switch (s.step) {
     case StatusSnapshot::Inputs: bits(s.inputs, 0, word, 0, 8); break;
@@ -140,14 +140,14 @@ bool StatusMonitor::next(StatusSnapshot& s) {
 }
 
 void DcpQuery::run(const PollView<DcpSnapshot>& view) {
-  runPoll(Link.DcpPolling, [] { return true; }, [this](DcpSnapshot& s) { return next(s); }, view);
+  s_.runPoll(s_.Link.DcpPolling, [] { return true; }, [this](DcpSnapshot& s) { return next(s); }, view);
 }
 
 bool DcpQuery::next(DcpSnapshot& s) {
   s.step = step_;
   step_ = step_ == DcpSnapshot::Commands ? DcpSnapshot::Status : DcpSnapshot::Commands;
   int32_t v;
-  if (!read(s.step == DcpSnapshot::Commands ? kPnuDcpCommands : kPnuDcpStatus, v)) return false;
+  if (!s_.readOrSay(s.step == DcpSnapshot::Commands ? kPnuDcpCommands : kPnuDcpStatus, v)) return false;
   const auto word = static_cast<uint32_t>(v);
   if (s.step == DcpSnapshot::Commands) {
     bits(s.commands, 0, word, 0, 8);
@@ -162,31 +162,31 @@ bool DcpQuery::next(DcpSnapshot& s) {
   return true;
 }
 
-void StopEveryRun() {
-  Drive().operation.cancel();
+void DriveSession::StopEveryRun() {
+  operation.cancel();
   Link.Polling = false;
   Link.DcpPolling = false;
   Recorder.MessungAktiv = false;
 }
 
-bool TogglePoll(bool& running, const std::function<void(bool start)>& show) {
+bool DriveSession::TogglePoll(bool& running, const std::function<void(bool start)>& show) {
   const bool start = !running;
   // The flag first: a click handled while the window is served sees the state it shows.
   running = start;
   if (show) show(start);
   ServeWindow();
   if (!start || !running) return false;  // stopped again meanwhile
-  const auto& loops = loopsOnStack();
+  const auto& loops = loopsOnStack_;
   return std::find(loops.begin(), loops.end(), &running) == loops.end();
 }
 
-SingleAnswer DecodeSingleAnswer() {
+SingleAnswer DriveSession::DecodeSingleAnswer() const {
   SingleAnswer a;
   a.answered = true;
   const uint8_t b3 = Link.RecvBuf[3];
   a.isText = b3 >= kFirstTextAnswerByte;
-  if (a.isText) a.text = AnswerText();
-  else a.value = AnswerPWE();
+  if (a.isText) a.text = Link.AnswerText();
+  else a.value = Link.AnswerPWE();
   a.number = TelegramParam(Link.RecvBuf.data());
   a.index = Link.RecvBuf[6];
   const int code = TelegramCode(Link.RecvBuf.data());
@@ -196,14 +196,14 @@ SingleAnswer DecodeSingleAnswer() {
   return a;
 }
 
-void SendSingleTelegram(const SingleRequest& request, const std::function<void()>& sending,
-                        const std::function<void(const SingleAnswer&)>& answered) {
+void DriveSession::SendSingleTelegram(const SingleRequest& request, const std::function<void()>& sending,
+                                      const std::function<void(const SingleAnswer&)>& answered) {
   static const uint8_t commands[4] = {kCmdReadPara, kCmdWritePara, kCmdEEWrite, kCmdFetchText};
-  DriveOperation operation;
+  DriveOperation op(*this);
   OpenSerialPort();
   if (sending) sending();
   ServeWindow();
-  BuildSendTelegram(commands[std::clamp(request.command, 0, 3)], 1, request.number, request.index, request.value);
+  Link.BuildSendTelegram(commands[std::clamp(request.command, 0, 3)], 1, request.number, request.index, request.value);
   Transfer();
   if (Link.BusyFlag) {
     if (answered) answered(SingleAnswer{});

@@ -54,8 +54,11 @@ struct StatusMonitorView : PollView<StatusSnapshot> {
   std::function<void(const StatusScales&)> scaled;
 };
 
+class DriveSession;
+
 class StatusMonitor {
  public:
+  explicit StatusMonitor(DriveSession& session) : s_(session) {}
   // The whole status monitor as one operation, while Link.Polling holds. STATUS_WORD: the status
   // word is part of the cycle (the page's status group is shown).
   void run(bool statusWord, const StatusMonitorView& view);
@@ -71,6 +74,7 @@ class StatusMonitor {
   bool next(StatusSnapshot& snapshot);
 
  private:
+  DriveSession& s_;
   int cycle_ = 6;
   int step_ = 1;
 };
@@ -88,6 +92,7 @@ struct DcpSnapshot {
 
 class DcpQuery {
  public:
+  explicit DcpQuery(DriveSession& session) : s_(session) {}
   // The whole DCP query as one operation, while Link.DcpPolling holds.
   void run(const PollView<DcpSnapshot>& view);
 
@@ -95,18 +100,9 @@ class DcpQuery {
   bool next(DcpSnapshot& snapshot);
 
  private:
+  DriveSession& s_;
   int step_ = DcpSnapshot::Commands;
 };
-
-// Every run on the drive ends at its next step as if cancelled: the running operation, the
-// status monitor, the DCP query and the recording.
-void StopEveryRun();
-
-// A poll button's click: RUNNING flips (a start sets it, a stop clears it), SHOW lets the window
-// show the new state, and the window is served once. True when the poll is to run now: it was
-// started, no click meanwhile stopped it again, and its loop is not already on the stack (a
-// start while it is only sets its flag again, and the running loop goes on).
-bool TogglePoll(bool& running, const std::function<void(bool start)>& show);
 
 // One telegram of the single-telegram page.
 struct SingleRequest {
@@ -127,14 +123,5 @@ struct SingleAnswer {
   enum Result { ValueRead, ValueWritten, TextReceived };
   Result result = ValueRead;  // by the answer code: 2 written, 15 a text, any other read
 };
-
-// The answer in RecvBuf, decoded.
-SingleAnswer DecodeSingleAnswer();
-
-// Sends REQUEST as one operation. SENDING is called once the line is open, before the window is
-// served and the telegram goes out; ANSWERED gets the answer (or the failure, before its message
-// is shown), still inside the operation.
-void SendSingleTelegram(const SingleRequest& request, const std::function<void()>& sending,
-                        const std::function<void(const SingleAnswer&)>& answered);
 
 }  // namespace vesk

@@ -1,4 +1,4 @@
-#include "drive/transfer.h"
+#include "drive/drive_session.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,28 +23,9 @@ namespace vesk {
 
 namespace {
 
-void pump() { ServeWindow(); }
-RunningOperation& op() { return Drive().operation; }
-
-int message(const std::string& text, TMsgDlgType type, unsigned buttons) {
-  return Drive().view.message ? Drive().view.message(text, type, buttons) : (buttons & mbOK ? mrOk : mrCancel);
-}
 void call(const std::function<void()>& f) { if (f) f(); }
 template <class T>
 void call(const std::function<void(T)>& f, T v) { if (f) f(v); }
-
-// One request with two tries.
-bool exchange(uint8_t command, uint16_t number, uint8_t index = 0, int64_t value = 0) {
-  BuildSendTelegram(command, 1, number, index, value);
-  Transfer();
-  return !Link.BusyFlag;
-}
-
-bool read(uint16_t number, int32_t* value, uint8_t index = 0) {
-  if (!exchange(kCmdReadPara, number, index)) return false;
-  *value = AnswerPWE();
-  return true;
-}
 
 uint16_t indexedParameter() { return IndexedParameter(ParamSet.HydMaster); }
 // A description the transfers write (and read all reads) is present, visible and writable; an
@@ -64,35 +45,9 @@ int elementStepMs() { return LineScaledMs(2000, 4); }
 
 // A transfer or reader runs for its whole length, so the window can end it cleanly.
 struct Running {
-  DriveOperation operation{OperationKind::Transfer};
+  explicit Running(WaitHost& host) : operation(host, OperationKind::Transfer) {}
+  DriveOperation operation;
 };
-
-// Runs ELEMENT with the description cursor on every description KEEP accepts, until a failure.
-template <class Keep, class Element>
-void forEachElement(Keep keep, Element element) {
-  for (size_t i = 0; i < Descriptions.size() && !Link.BusyFlag; ++i) {
-    if (!keep(Descriptions.items()[i])) continue;
-    Descriptions.select(i);
-    element();
-  }
-}
-
-// An element the drive did not confirm ends the walk as a wrong echo.
-void endElement(bool done) {
-  op().disarm();
-  if (!done) {
-    Link.BusyFlag = true;
-    Link.CommStatus = kCommEcho;
-  }
-}
-
-// A closing window ends the operation as if the user had cancelled.
-bool aborted() {
-  if (!op().cancelled()) return false;
-  Link.BusyFlag = true;
-  Link.CommStatus = kCommCancelled;
-  return true;
-}
 
 std::string joined(int a, int b) { return Texts(a) + "\r" + Texts(b); }
 
@@ -105,10 +60,46 @@ std::optional<int32_t> elementValue(int32_t answer, const TParamDesc& d) {
   return std::nullopt;
 }
 
+// An element of the indexed parameter that read all fetches.
+bool readElement(const TParamDesc& d) { return d.Number == indexedParameter() && hasFlags(d, kShownFlags); }
+
+}  // namespace
+
+int DriveSession::message(const std::string& text, TMsgDlgType type, unsigned buttons) {
+  return view.message ? view.message(text, type, buttons) : (buttons & mbOK ? mrOk : mrCancel);
+}
+
+// Runs ELEMENT with the description cursor on every description KEEP accepts, until a failure.
+template <class Keep, class Element>
+void DriveSession::forEachElement(Keep keep, Element element) {
+  for (size_t i = 0; i < Descriptions.size() && !Link.BusyFlag; ++i) {
+    if (!keep(Descriptions.items()[i])) continue;
+    Descriptions.select(i);
+    element();
+  }
+}
+
+// An element the drive did not confirm ends the walk as a wrong echo.
+void DriveSession::endElement(bool done) {
+  operation.disarm();
+  if (!done) {
+    Link.BusyFlag = true;
+    Link.CommStatus = kCommEcho;
+  }
+}
+
+// A closing window ends the operation as if the user had cancelled.
+bool DriveSession::aborted() {
+  if (!operation.cancelled()) return false;
+  Link.BusyFlag = true;
+  Link.CommStatus = kCommCancelled;
+  return true;
+}
+
 // Ends the drive's transfer state after a transfer that did not complete; false when the drive
 // did not take it. The failure that ended the transfer stays in BusyFlag and CommStatus, so the
 // caller goes on as the failure asks.
-bool releaseFraming() {
+bool DriveSession::releaseFraming() {
   const bool busy = Link.BusyFlag;
   const int32_t status = Link.CommStatus;
   const bool sent = exchange(kCmdWritePara, kPnuTransfer, 0, 0);
@@ -119,11 +110,9 @@ bool releaseFraming() {
 
 // The user has already seen why the walk stopped (Cancel in the retry question, the window
 // closing): a second message would only name a made-up error.
-void reportWalkEnd() {
+void DriveSession::reportWalkEnd() {
   if (Link.CommStatus != kCommCancelled) ShowCommError();
 }
-
-}  // namespace
 
 int LineScaledMs(int baseMs, int exchanges) {
   const int64_t baud = BaudTable[static_cast<size_t>(std::clamp(CfgRec.Baudrate, 0, 8))];
@@ -132,25 +121,25 @@ int LineScaledMs(int baseMs, int exchanges) {
   return static_cast<int>(std::min<int64_t>(baseMs + exchanges * exchangeMs, INT32_MAX));
 }
 
-void DelayMs(int ms) {
+void DriveSession::DelayMs(int ms) {
   PauseMs(ms, EndsOn::Cancel, {}, 5);
 }
 
-bool DriveTypeTest() {
+bool DriveSession::DriveTypeTest() {
   if (!exchange(kCmdReadDescription, kPnuDriveType, kDriveTypeIndex)) return false;
-  Link.HydDrive = IsHydraulicTypeText(UpperCase(AnswerText()));
+  Link.HydDrive = IsHydraulicTypeText(UpperCase(Link.AnswerText()));
   return true;
 }
 
 // Opens the link and checks that the drive is of the set's model; tells the user why not.
-bool OpenAndMatchDrive() {
+bool DriveSession::OpenAndMatchDrive() {
   OpenSerialPort();
   if (!DriveTypeTest()) {
     ShowCommError();
     return false;
   }
   if (ParamSet.HydMaster != Link.HydDrive) {
-    if (Drive().view.plainMessage) Drive().view.plainMessage(Texts(449));
+    if (view.plainMessage) view.plainMessage(Texts(449));
     return false;
   }
   return true;
@@ -158,21 +147,21 @@ bool OpenAndMatchDrive() {
 
 // --- Write all ---
 
-void WriteIndexedPara() {
+void DriveSession::WriteIndexedPara() {
   TParamDesc& d = *Descriptions.current();
   enum { Select, ConfirmSelection, WriteValue, ConfirmValue } state = Select;
   bool done = false;
   int32_t counter = 0;
-  Link.TransferTimeout = false;
+  operation.TransferTimeout = false;
   const uint16_t selector = SelectorParameter(d.Number);
   const int32_t expected = static_cast<int32_t>(static_cast<uint32_t>(d.Value1) + static_cast<uint32_t>(d.Index) * static_cast<uint32_t>(kElementFactor));
-  while (!Link.BusyFlag && !op().timedOut() && !done && !aborted()) {
+  while (!Link.BusyFlag && !operation.timedOut(NowMs()) && !done && !aborted()) {
     int32_t v;
     switch (state) {
       case Select:
         if (exchange(kCmdWritePara, selector, 0, d.Index)) {
           state = ConfirmSelection;
-          op().arm(elementStepMs());
+          operation.arm(NowMs(), elementStepMs());
           counter = Link.TelegramCounter;
         }
         break;
@@ -180,14 +169,14 @@ void WriteIndexedPara() {
         Link.TelegramCounter = counter;
         if (read(d.Number, &v) && elementValue(v, d)) {
           state = WriteValue;
-          op().disarm();
+          operation.disarm();
         }
         break;
       case WriteValue:
         Link.TelegramCounter = counter + 1;
         if (exchange(kCmdWritePara, d.Number, 0, d.Value1)) {
           state = ConfirmValue;
-          op().arm(elementStepMs());
+          operation.arm(NowMs(), elementStepMs());
         }
         break;
       case ConfirmValue:
@@ -196,24 +185,24 @@ void WriteIndexedPara() {
         break;
     }
     DelayMs(300);
-    pump();
+    ServeWindow();
   }
   endElement(done);
 }
 
-void WriteIndexedParas() {
+void DriveSession::WriteIndexedParas() {
   const uint16_t n = indexedParameter();
   // A hydraulic set writes its writable elements only; a standard set writes every element.
   forEachElement([n](const TParamDesc& d) { return d.Number == n && (!ParamSet.HydMaster || hasFlags(d, kWrittenFlags)); },
-                 [] { WriteIndexedPara(); });
+                 [this] { WriteIndexedPara(); });
 }
 
 // A set to send: the described set, or in value-list mode the value list.
 bool HaveSetToWrite() { return ParamSet.ValueListMode || (ParamSet.ParamSetValid && !Descriptions.empty()); }
 
-void WriteAll() {
+void DriveSession::WriteAll() {
   if (!HaveSetToWrite()) return;
-  Running running;
+  Running running{*this};
   if (!OpenAndMatchDrive()) return;
   Link.StartTime = NowMs();
   int32_t saved1401 = -1;
@@ -227,10 +216,10 @@ void WriteAll() {
     ShowCommError();
   }
   if (read(kPnuActiveSet, &v)) saved1401 = v;
-  call(Drive().view.setUiEnabled, false);
+  call(view.setUiEnabled, false);
 
   const auto finish = [&] {  // tool bar on, port closed
-    call(Drive().view.setUiEnabled, true);
+    call(view.setUiEnabled, true);
     ReleasePort();
   };
   if (read(kPnuInputs, &v)) {
@@ -245,35 +234,35 @@ void WriteAll() {
   if (!framed) ShowCommError();
 
   // Start handshake: the drive confirms with its transfer bit.
-  op().arm(LineScaledMs(5000, 8));
+  operation.arm(NowMs(), LineScaledMs(5000, 8));
   bool confirmed = false;
-  while (!Link.BusyFlag && !confirmed && !op().timedOut() && !aborted()) {
+  while (!Link.BusyFlag && !confirmed && !operation.timedOut(NowMs()) && !aborted()) {
     if (read(kPnuStatus, &v)) confirmed = (v & kStatusTransferRunning) != 0;
     else ShowCommError();
-    pump();
+    ServeWindow();
   }
-  op().disarm();
+  operation.disarm();
   Link.TelegramCounter = 0;
-  if (Link.TransferTimeout) message(joined(39, 40), mtError, mbOKOnly);
+  if (operation.TransferTimeout) message(joined(39, 40), mtError, mbOKOnly);
 
   bool released = false, walked = false;
   std::string walkEnd;  // why the walk ended early; said once, with what that leaves in the drive
-  if (!Link.BusyFlag && !Link.TransferTimeout) {
+  if (!Link.BusyFlag && !operation.TransferTimeout) {
     walked = true;
     int32_t saved1989 = 0;
     if (ParamSet.ValueListMode) {
-      for (size_t i = 0; i < ParamSet.ValueList.size() && !Link.TransferTimeout && !Link.BusyFlag && !aborted();) {
+      for (size_t i = 0; i < ParamSet.ValueList.size() && !operation.TransferTimeout && !Link.BusyFlag && !aborted();) {
         const TValueEntry e = ParamSet.ValueList[i];
         bool sent = false;
         if (e.Number == kPnuTransfer) {
           saved1989 = static_cast<int32_t>(static_cast<uint32_t>(e.Value) << 16);
         } else if (IsParameterNumber(e.Number)) {  // never masked into another parameter
           if (e.Number == kPnuMotorPower) DelayMs(kMotorPowerPauseMs);
-          BuildSendTelegram(writeCommand(e.Number), 1, static_cast<uint16_t>(e.Number), 0, e.Value);
+          Link.BuildSendTelegram(writeCommand(e.Number), 1, static_cast<uint16_t>(e.Number), 0, e.Value);
           TransferRetry();
           sent = true;
         }
-        pump();
+        ServeWindow();
         if (!(sent && Link.CommStatus == kCommRetry)) ++i;
       }
     } else {
@@ -282,7 +271,7 @@ void WriteAll() {
         if (writable(d)) ++max;
         if (d.Number == indexedParameter()) max += 4;
       }
-      call(Drive().view.setProgressMax, max);
+      call(view.setProgressMax, max);
       auto& items = Descriptions.items();
       for (size_t i = 0; i < items.size() && !Link.BusyFlag && !aborted();) {
         const TParamDesc& d = items[i];
@@ -292,12 +281,12 @@ void WriteAll() {
           if (d.Number == kPnuTransfer) {
             saved1989 = static_cast<int32_t>(static_cast<uint32_t>(d.Value1) << 16);
           } else if (!(d.Number == kPnuSpecialFunction && d.Value1 < 0)) {
-            BuildSendTelegram(writeCommand(d.Number), 1, d.Number, 0, d.Value1);
+            Link.BuildSendTelegram(writeCommand(d.Number), 1, d.Number, 0, d.Value1);
             TransferRetry();
             sent = true;
           }
         }
-        pump();
+        ServeWindow();
         if (!(sent && Link.CommStatus == kCommRetry)) ++i;
       }
     }
@@ -317,8 +306,8 @@ void WriteAll() {
     std::string left;
     if (walked) left = Texts(651);
     if (framed && !releaseSent) left += (left.empty() ? "" : "\r") + Texts(652);
-    if (!left.empty() && !op().cancelled()) {
-      if (!walkEnd.empty() && Drive().view.showError) Drive().view.showError(walkEnd + "\r\r" + left);
+    if (!left.empty() && !operation.cancelled()) {
+      if (!walkEnd.empty() && view.showError) view.showError(walkEnd + "\r\r" + left);
       else message(left, mtWarning, mbOKOnly);
     } else if (!walkEnd.empty()) {
       ShowCommError();
@@ -329,38 +318,38 @@ void WriteAll() {
 
   // End handshake: the drive clears its transfer bit when it has stored the values. A drive that
   // never reports the end must not hold the program: the wait has a bound of its own.
-  call(Drive().view.setStatusText, 45);
-  call(Drive().view.setMarquee, true);
-  const bool startTimedOut = Link.TransferTimeout;  // skips this wait
-  op().arm(kStoreWaitMs);
-  Link.TransferTimeout = startTimedOut;
+  call(view.setStatusText, 45);
+  call(view.setMarquee, true);
+  const bool startTimedOut = operation.TransferTimeout;  // skips this wait
+  operation.arm(NowMs(), kStoreWaitMs);
+  operation.TransferTimeout = startTimedOut;
   bool finished = false;
-  while (!Link.BusyFlag && !finished && !Link.TransferTimeout && !aborted()) {
+  while (!Link.BusyFlag && !finished && !operation.TransferTimeout && !aborted()) {
     if (read(kPnuStatus, &v)) finished = (v & kStatusTransferRunning) == 0;
     else ShowCommError();
-    pump();
+    ServeWindow();
     // Once every value is in the drive, only the end is unconfirmed: the user must not think
     // the transfer failed.
-    if (!finished && op().timedOut())
+    if (!finished && operation.timedOut(NowMs()))
       message(released ? joined(39, 485) : joined(39, 40), released ? mtWarning : mtError, mbOKOnly);
   }
-  call(Drive().view.setMarquee, false);
-  call(Drive().view.setStatusText, 46);
+  call(view.setMarquee, false);
+  call(view.setStatusText, 46);
   finish();
 }
 
 // --- Read all ---
 
-void ReadIndexedPara() {
+void DriveSession::ReadIndexedPara() {
   TParamDesc& d = *Descriptions.current();
   bool selected = false, done = false;
   int32_t counter = 0;
-  Link.TransferTimeout = false;
-  while (!Link.BusyFlag && !op().timedOut() && !done && !aborted()) {
+  operation.TransferTimeout = false;
+  while (!Link.BusyFlag && !operation.timedOut(NowMs()) && !done && !aborted()) {
     if (!selected) {
       if (exchange(kCmdWritePara, SelectorParameter(d.Number), 0, d.Index)) {
         selected = true;
-        op().arm(elementStepMs());
+        operation.arm(NowMs(), elementStepMs());
         counter = Link.TelegramCounter;
       } else {
         ShowCommError();
@@ -375,30 +364,25 @@ void ReadIndexedPara() {
         done = true;
       }
     }
-    pump();
+    ServeWindow();
   }
   endElement(done);
 }
 
-namespace {
-// An element of the indexed parameter that read all fetches.
-bool readElement(const TParamDesc& d) { return d.Number == indexedParameter() && hasFlags(d, kShownFlags); }
-}  // namespace
-
-void ReadIndexedParas(const std::function<void(size_t)>& onRead) {
+void DriveSession::ReadIndexedParas(const std::function<void(size_t)>& onRead) {
   forEachElement(readElement, [&] {
     ReadIndexedPara();
     if (!Link.BusyFlag && onRead) onRead(static_cast<size_t>(Descriptions.cursor()));
   });
 }
 
-void ReadAll() {
-  if (ParamSet.ValueListMode) return call(Drive().view.newSet);
+void DriveSession::ReadAll() {
+  if (ParamSet.ValueListMode) return call(view.newSet);
   Link.StartTime = NowMs();
   // The drive's values go into the loaded master's descriptions; without them there is no set.
   if (!ParamSet.ParamSetValid || Descriptions.empty()) return;
-  if (Drive().view.askSaveIfModified && Drive().view.askSaveIfModified()) return;
-  Running running;
+  if (view.askSaveIfModified && view.askSaveIfModified()) return;
+  Running running{*this};
   if (!OpenAndMatchDrive()) return;
   int32_t v;
   if (!read(kPnuStatus, &v)) return ShowCommError();
@@ -407,39 +391,39 @@ void ReadAll() {
     return;
   }
   if (!exchange(kCmdWritePara, kPnuTransfer, 0, kTransferStart)) ShowCommError();
-  call(Drive().view.setStatusText, 454);
-  call(Drive().view.setUiEnabled, false);
+  call(view.setStatusText, 454);
+  call(view.setUiEnabled, false);
   ForgetSetData(false);
-  call(Drive().view.showTypeData);
-  call(Drive().view.showFaultLogs);
-  call(Drive().view.showOperatingData);
-  call(Drive().view.hourglass, true);
+  call(view.showTypeData);
+  call(view.showFaultLogs);
+  call(view.showOperatingData);
+  call(view.hourglass, true);
 
   // Wait until the drive's enable input is off; bounded, so a drive left enabled cannot
   // hold the program forever. Giving up ends the framing the drive was asked for.
-  const auto giveUp = [] {
+  const auto giveUp = [this] {
     releaseFraming();
-    call(Drive().view.setUiEnabled, true);
-    call(Drive().view.hourglass, false);
+    call(view.setUiEnabled, true);
+    call(view.hourglass, false);
   };
-  op().arm(kReadyWaitMs);
+  operation.arm(NowMs(), kReadyWaitMs);
   for (;;) {
     if (!read(kPnuInputs, &v) || aborted()) {
       ShowCommError();
       return giveUp();
     }
     if (!(v & kInputEnable)) break;
-    pump();
-    if (op().timedOut()) {
+    ServeWindow();
+    if (operation.timedOut(NowMs())) {
       message(joined(43, 44), mtError, mbOKOnly);
       return giveUp();
     }
   }
-  op().disarm();  // the drive is ready: the walk's handshakes arm their own time
-  call(Drive().view.setStatusText, 46);
+  operation.disarm();  // the drive is ready: the walk's handshakes arm their own time
+  call(view.setStatusText, 46);
   Link.TelegramCounter = 0;
-  call(Drive().view.hourglass, false);
-  pump();
+  call(view.hourglass, false);
+  ServeWindow();
 
   auto& items = Descriptions.items();
   int max = 98;
@@ -447,7 +431,7 @@ void ReadAll() {
     if (writable(d)) ++max;
     if (d.Number == indexedParameter()) ++max;
   }
-  call(Drive().view.setProgressMax, max);
+  call(view.setProgressMax, max);
 
   size_t i = 0, last = 0;  // LAST: the description the walk is at
   bool limitStop = false;  // the user stopped the walk at the limit question
@@ -483,7 +467,7 @@ void ReadAll() {
         }
       }
     }
-    pump();
+    ServeWindow();
     if (!retry) ++i;
   }
   const int32_t stoppedAt = items.empty() ? 0 : items[last].Number;
@@ -505,12 +489,12 @@ void ReadAll() {
       if (d.Number == stoppedAt) break;
     }
     Link.TelegramCounter = 0;
-    call(Drive().view.setProgressMax, 89);
+    call(view.setProgressMax, 89);
     for (uint16_t n = 1900; n <= 1988 && !aborted(); ++n)
       if (read(n, &v)) store(n, v);
     ParamSet.ParamSetValid = false;
     ParamSet.ValueListMode = true;
-    call(Drive().view.showRawList);
+    call(view.showRawList);
     if (leftOut > 0) message(Texts(482) + " " + IntToText(leftOut), mtWarning, mbOKOnly);
   }
 
@@ -547,10 +531,10 @@ void ReadAll() {
         ParamSet.NotFromDrive[k] = !fromDrive[k];
       }
     }
-    call(Drive().view.showReadSet);
+    call(view.showReadSet);
     ParamSet.ParamSetModified = true;
-    call(Drive().view.setUiEnabled, true);
-    if (endedEarly && !op().cancelled())
+    call(view.setUiEnabled, true);
+    if (endedEarly && !operation.cancelled())
       message(Texts(480) + " " + IntToText(got) + " / " + IntToText(toRead) + "\r" + Texts(481), mtWarning,
               mbOKOnly);
   }
@@ -562,26 +546,27 @@ void ReadAll() {
 namespace {
 // The common frame of the readers: outside read all they own the link and the tool bar.
 struct ReaderFrame {
-  explicit ReaderFrame(int progressMax) {
-    if (Link.BatchMode) return;
-    Link.StartTime = NowMs();
-    OpenSerialPort();
-    call(Drive().view.setUiEnabled, false);
-    call(Drive().view.setProgressMax, progressMax);
+  ReaderFrame(DriveSession& s, int progressMax) : s(s) {
+    if (s.Link.BatchMode) return;
+    s.Link.StartTime = s.NowMs();
+    s.OpenSerialPort();
+    call(s.view.setUiEnabled, false);
+    call(s.view.setProgressMax, progressMax);
   }
   ~ReaderFrame() {
-    if (Link.BatchMode) return;
-    ReleasePort();
-    call(Drive().view.setUiEnabled, true);
+    if (s.Link.BatchMode) return;
+    s.ReleasePort();
+    call(s.view.setUiEnabled, true);
   }
+  DriveSession& s;
 };
 }  // namespace
 
-void ReadTypeData() {
+void DriveSession::ReadTypeData() {
   {
-    Running running;
-    ReaderFrame frame(27);
-    pump();
+    Running running{*this};
+    ReaderFrame frame(*this, 27);
+    ServeWindow();
     // The rows show one drive only: the first telegram marks every row as not read, and each
     // answer fills its own row. Nothing of an earlier drive or file survives a read that
     // fails part-way (the printout's header takes its serial number from here).
@@ -598,28 +583,28 @@ void ReadTypeData() {
       const uint16_t n = static_cast<uint16_t>(TypePnus[k]);
       // The drive's texts are Windows-1252, like its files; the program holds texts as UTF-8.
       if (exchange(k + 1 < TypeData.size() ? kCmdFetchText : kCmdReadPara, n)) {
-        row.Value = TelegramCode(Link.RecvBuf.data()) == kAnswerText ? Cp1252ToUtf8(AnswerText()) : IntToText(AnswerPWE());
+        row.Value = TelegramCode(Link.RecvBuf.data()) == kAnswerText ? Cp1252ToUtf8(Link.AnswerText()) : IntToText(Link.AnswerPWE());
         row.NotRead = false;
       } else {
         ShowCommError();
       }
       if (n == kPnuDriveType) {
         if (exchange(kCmdReadDescription, kPnuDriveType, kDriveTypeIndex)) {
-          if (!row.NotRead) row.Value = Cp1252ToUtf8(AnswerText()) + " - " + row.Value;
+          if (!row.NotRead) row.Value = Cp1252ToUtf8(Link.AnswerText()) + " - " + row.Value;
         } else {
           ShowCommError();
         }
       }
-      pump();
+      ServeWindow();
     }
   }
-  call(Drive().view.showTypeData);
+  call(view.showTypeData);
 }
 
-void ReadOperatingData() {
+void DriveSession::ReadOperatingData() {
   {
-    Running running;
-    ReaderFrame frame(6);
+    Running running{*this};
+    ReaderFrame frame(*this, 6);
     // As for the type data: a value this read does not get is marked, never left from before.
     bool marked = false;
     for (size_t i = 0; i < OperatingData.size() && !Link.BusyFlag && !aborted(); ++i) {
@@ -637,17 +622,17 @@ void ReadOperatingData() {
       }
     }
   }
-  call(Drive().view.showOperatingData);
+  call(view.showOperatingData);
 }
 
-void ReadFaultLogs() {
+void DriveSession::ReadFaultLogs() {
   {
-    Running running;
+    Running running{*this};
     // Inside read all there is no time-out message, but the wait is bounded all the same. The
     // bound covers the reader's telegrams and the ring's polls at the line's speed.
-    op().arm(LineScaledMs(8000, 2 * kFaultLogTelegrams));
-    ReaderFrame frame(kFaultLogTelegrams);
-    pump();
+    operation.arm(NowMs(), LineScaledMs(8000, 2 * kFaultLogTelegrams));
+    ReaderFrame frame(*this, kFaultLogTelegrams);
+    ServeWindow();
     // The log shows one drive only: the first answer empties it, so entries this read does not
     // reach stay empty instead of showing what an earlier read or file left there. A read
     // that gets no answer at all keeps the table as it was.
@@ -669,13 +654,13 @@ void ReadFaultLogs() {
       if (!Link.BusyFlag && read(kPnuAlarmValue, &v, static_cast<uint8_t>(i))) entry(i, kValueNotRead).Value = v;
       if (!Link.BusyFlag && read(kPnuAlarmTime, &v, static_cast<uint8_t>(i))) entry(i, kTimeNotRead).Time = v;
       if (Link.BusyFlag) ShowCommError();
-      pump();
+      ServeWindow();
     }
     int state = 0;
     int32_t toggle = 0, p = 0, start = 0, v = 0;
     int entries = 0;  // ring positions whose entry was read
     bool done = false, badPosition = false;
-    while (!Link.BusyFlag && !op().timedOut() && !done && !aborted()) {
+    while (!Link.BusyFlag && !operation.timedOut(NowMs()) && !done && !aborted()) {
       switch (state) {
         case 0:
           if (read(kPnuStatus, &v)) { toggle = v & kStatusRingMoved; state = 1; }
@@ -719,20 +704,20 @@ void ReadFaultLogs() {
         }
       }
       if (Link.BusyFlag) ShowCommError();
-      pump();
+      ServeWindow();
     }
     // A reader that got no answer at all has said why with the link error and changed nothing.
-    if (fresh && !op().cancelled()) {
+    if (fresh && !operation.cancelled()) {
       const std::string incomplete = Texts(484) + " " + IntToText(entries) + " / 10";
       // The drive is blamed only when it did not answer: a ring that answered every poll but
       // never moved says so, and inside read all the bound's end is no time-out of the drive.
       if (badPosition) message(Texts(483) + " " + IntToText(start), mtWarning, mbOKOnly);
-      else if (Link.TransferTimeout && state == 6) message(Texts(551) + "\r" + incomplete, mtWarning, mbOKOnly);
-      else if (Link.TransferTimeout && !Link.BatchMode) message(Texts(39) + "\r" + incomplete, mtError, mbOKOnly);
+      else if (operation.TransferTimeout && state == 6) message(Texts(551) + "\r" + incomplete, mtWarning, mbOKOnly);
+      else if (operation.TransferTimeout && !Link.BatchMode) message(Texts(39) + "\r" + incomplete, mtError, mbOKOnly);
       else if (!done) message(incomplete, mtWarning, mbOKOnly);
     }
   }
-  call(Drive().view.showFaultLogs);
+  call(view.showFaultLogs);
 }
 
 }  // namespace vesk

@@ -1,5 +1,5 @@
 // Write all, read all and the drive-information readers: the handshakes with the drive and
-// the walks over the parameter set. The window around them is reached through the link's view.
+// the walks over the parameter set, run by the drive session (drive_session.h): their bounds.
 #pragma once
 
 #include <cstdint>
@@ -9,26 +9,6 @@
 #include "model/message_types.h"
 
 namespace vesk {
-
-// A pause that keeps the window alive; ends early when the running operation is cancelled.
-void DelayMs(int ms);
-
-// Reads the drive's type text and sets HydDrive; false (and no change) when the exchange fails.
-bool DriveTypeTest();
-
-void WriteAll();
-void ReadAll();
-// The indexed parameter's handshakes; each step's bound is the running operation's deadline.
-void WriteIndexedParas();
-void WriteIndexedPara();
-// ONREAD, when given, hears the position of each element read.
-void ReadIndexedParas(const std::function<void(size_t)>& onRead = {});
-void ReadIndexedPara();
-
-// The drive-information readers; in BatchMode they use the open link and leave the tool bar.
-void ReadTypeData();
-void ReadFaultLogs();
-void ReadOperatingData();
 
 // A bound for a wait that polls the drive: BASEMS for the drive itself, plus the time EXCHANGES
 // requests and answers take on the line at the configured speed, so a slow line does not use

@@ -4,37 +4,27 @@
 
 namespace vesk {
 
-namespace {
-class SteadyClock : public Clock {
- public:
-  int64_t nowMs() override {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-  }
-};
-SteadyClock steady;
-Clock* current = &steady;
-}  // namespace
-
-int64_t NowMs() { return current->nowMs(); }
-
-bool OnSteadyClock() { return current == &steady; }
-
-Clock* SetClock(Clock* clock) {
-  Clock* before = current == &steady ? nullptr : current;
-  current = clock ? clock : &steady;
-  return before;
+int64_t SteadyClock::nowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void NotBefore::set(int64_t ms) {
-  setAt_ = NowMs();
+Clock& SystemClock() {
+  static SteadyClock steady;
+  return steady;
+}
+
+void NotBefore::set(Clock& clock, int64_t ms) {
+  clock_ = &clock;
+  setAt_ = clock.nowMs();
   dueAt_ = setAt_ + ms;
 }
 
 bool NotBefore::passed() const { return remainingMs() == 0; }
 
 int64_t NotBefore::remainingMs() const {
-  const int64_t now = NowMs();
+  if (!clock_) return 0;
+  const int64_t now = clock_->nowMs();
   if (now < setAt_ || now >= dueAt_) return 0;
   return dueAt_ - now;
 }

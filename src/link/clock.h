@@ -1,5 +1,5 @@
-// The millisecond clock of deadlines, trace times and recordings. Tests install a clock
-// they move themselves.
+// The millisecond clock of deadlines, trace times and recordings. The program runs on the
+// system's monotonic clock; a test hands its drive session a clock it moves itself.
 #pragma once
 
 #include <cstdint>
@@ -10,23 +10,27 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual int64_t nowMs() = 0;
+  // Whether the milliseconds are the system's monotonic clock's (std::chrono::steady_clock),
+  // which the serial line's own arrival stamps are taken on.
+  virtual bool steady() const { return false; }
 };
 
 // Milliseconds of a monotonic clock (never goes back, 64 bits wide).
-int64_t NowMs();
+class SteadyClock : public Clock {
+ public:
+  int64_t nowMs() override;
+  bool steady() const override { return true; }
+};
+// A steady clock for what is made without one (it holds no state).
+Clock& SystemClock();
 
-// Installs CLOCK (nullptr: the system's monotonic clock); returns the one installed before.
-Clock* SetClock(Clock* clock);
-// Whether NowMs is the system's monotonic clock (std::chrono::steady_clock in milliseconds).
-bool OnSteadyClock();
-
-// A time on the clock before which something waits (the next repaint, the next look). It has
-// passed when none was set, and when the clock stands before the moment it was set (another
-// clock was installed since), so nothing waits on a clock it was not set on.
+// A time on a clock before which something waits (the next repaint, the next look). It has
+// passed when none was set, and when the clock stands before the moment it was set (a clock set
+// back), so nothing waits on a time it was not set on.
 class NotBefore {
  public:
-  // From now, MS milliseconds on.
-  void set(int64_t ms);
+  // From now on CLOCK, MS milliseconds on.
+  void set(Clock& clock, int64_t ms);
   // Passed from now on.
   void clear() { setAt_ = dueAt_ = kNever; }
   bool passed() const;
@@ -35,6 +39,7 @@ class NotBefore {
 
  private:
   static constexpr int64_t kNever = INT64_MIN;
+  Clock* clock_ = nullptr;
   int64_t setAt_ = kNever;
   int64_t dueAt_ = kNever;
 };

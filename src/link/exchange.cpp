@@ -12,6 +12,7 @@
 #include "model/text_file.h"
 #include "base/conv.h"
 #include "model/global.h"
+#include "model/settings.h"
 #include "model/language.h"
 
 namespace vesk {
@@ -21,15 +22,16 @@ namespace {
 constexpr int kUsbReportBuffer = 65;
 constexpr int kPollSliceMs = 10;  // how long one wait may block before the window is served
 
-DriveLink::State& st() { return Drive().state; }
-RunningOperation& op() { return Drive().operation; }
-
 // A clock set back (another line's time) owes nothing either. An owed answer of another kind
 // (a read's, before a write) is never taken for REQUEST's: it need not be waited for.
-bool owes(const uint8_t* request) {
+}  // namespace
+
+bool DriveLink::owes(const uint8_t* request) {
   const int64_t now = NowMs();
-  return st().owed.live && st().owed.from <= now && now <= st().owed.until && SameAnswer(st().owed.request.data(), request);
+  return state.owed.live && state.owed.from <= now && now <= state.owed.until && SameAnswer(state.owed.request.data(), request);
 }
+
+namespace {
 
 std::string hexByte(uint8_t b) {
   char s[4];
@@ -39,33 +41,35 @@ std::string hexByte(uint8_t b) {
 
 std::string traceTime(int64_t ms) { return PadString(std::to_string(ms), 5, true, " "); }
 
+}  // namespace
+
 // A trace that cannot be written is switched off and reported once; the exchange goes on.
-void traceFailed(int error) {
-  Frame.DumpOn = false;
-  if (Drive().view.showError)
-    Drive().view.showError(Texts(462) + "\r" + Texts(269) + st().tracePath + "\r" + SystemReasonText(error));
+void DriveLink::traceFailed(int error) {
+  DumpOn = false;
+  if (view.showError)
+    view.showError(Texts(462) + "\r" + Texts(269) + state.tracePath + "\r" + SystemReasonText(error));
 }
 
-void writeTrace(const std::string& line) {
-  if (!Frame.DumpOn) return;
-  if (!Frame.DumpFile) {
-    if (st().traceOpenError != 0) traceFailed(st().traceOpenError);
+void DriveLink::writeTrace(const std::string& line) {
+  if (!DumpOn) return;
+  if (!DumpFile) {
+    if (state.traceOpenError != 0) traceFailed(state.traceOpenError);
     return;
   }
   errno = 0;
-  if (std::fwrite(line.data(), 1, line.size(), Frame.DumpFile) != line.size() || std::fflush(Frame.DumpFile) != 0)
+  if (std::fwrite(line.data(), 1, line.size(), DumpFile) != line.size() || std::fflush(DumpFile) != 0)
     traceFailed(errno != 0 ? errno : EIO);
 }
 
-void oneTry() {
+void DriveLink::oneTry() {
   const TryLine line = LineOfTry();
   if (line == TryLine::AdapterGone) return NoteAdapterGone();  // nothing goes out
-  if (Frame.DumpOn) writeTrace("\r\n" + TraceRequestLine(NowMs() - Link.StartTime));
+  if (DumpOn) writeTrace("\r\n" + TraceRequestLine(NowMs() - Link.StartTime));
   if (line == TryLine::Usb) UsbTransfer();
   else SerialTransfer();
 }
 
-void runTries(int tries) {
+void DriveLink::runTries(int tries) {
   Link.BusyFlag = true;
   for (int k = 0; k < tries && Link.BusyFlag; ++k) {
     oneTry();
@@ -74,48 +78,24 @@ void runTries(int tries) {
   }
 }
 
-void telegramDone() {
+void DriveLink::telegramDone() {
   ++Link.TelegramCounter;
-  if (Drive().view.telegramDone) Drive().view.telegramDone();
+  if (view.telegramDone) view.telegramDone();
 }
 
-DriveLink* installed = nullptr;
-DriveLink& (*programDrive)() = nullptr;
-
-}  // namespace
-
-DriveLink& Drive() {
-  if (!installed && programDrive) installed = &programDrive();
-  if (installed) return *installed;
-  static DriveLink own;
-  return own;
+DriveLink::DriveLink(Clock& clock, DriveView& view) : WaitHost(clock, view), SerCom(this), serial(&SerCom) {
+  SerCom.SetCOMPort(0);
 }
 
-void SetProgramDrive(DriveLink& (*program)()) { programDrive = program; }
+DriveLink::DriveLink(ByteTransport& line, Clock& clock, DriveView& view) : DriveLink(clock, view) { serial = &line; }
 
-DriveLink* InstallDrive(DriveLink* link) {
-  DriveLink* before = installed;
-  installed = link;
-  return before;
+DriveLink::~DriveLink() {
+  SerCom.SetActive(false);
+  CloseTrace();
 }
 
-WaitHost& Waits() { return Drive(); }
-
-void ResetLink() {
-  // The view holds the window and test fixtures that set it; none may outlive its owner.
-  Drive().SerCom.SetActive(false);
-  Drive().view = {};
-  Drive().operation.reset();
-  Drive().state = {};
-  Drive().serial = &Drive().SerCom;
-  Drive().usb = nullptr;
-  Drive().adapterName.clear();
-  Drive().lastAdapterName.clear();
-  TSerial::MainThreadDispatcher = {};
-}
-
-void SetAdapter(UsbReportPort* port, const std::string& name) {
-  DriveLink& d = Drive();
+void DriveLink::SetAdapter(UsbReportPort* port, const std::string& name) {
+  DriveLink& d = *this;
   d.usb = port;
   ++d.adapterCount;
   d.adapterName = port ? name : std::string();
@@ -123,33 +103,33 @@ void SetAdapter(UsbReportPort* port, const std::string& name) {
   Link.UsbMode = port != nullptr;
 }
 
-TryLine LineOfTry() {
-  const RunningOperation::Line& l = op().line;
-  if (!l.bound) return Link.UsbMode && Drive().usb ? TryLine::Usb : TryLine::Com;
+TryLine DriveLink::LineOfTry() {
+  const RunningOperation::Line& l = operation.line;
+  if (!l.bound) return Link.UsbMode && usb ? TryLine::Usb : TryLine::Com;
   if (!l.usb) return TryLine::Com;
-  return Drive().usb && Drive().adapterCount == l.adapter ? TryLine::Usb : TryLine::AdapterGone;
+  return usb && adapterCount == l.adapter ? TryLine::Usb : TryLine::AdapterGone;
 }
 
-void NoteAdapterGone() {
+void DriveLink::NoteAdapterGone() {
   Link.CommStatus = kCommDeviceRemoved;
   Link.BusyFlag = true;
-  st().removedAdapter = op().line.bound ? op().line.name : Drive().lastAdapterName;
+  state.removedAdapter = operation.line.bound ? operation.line.name : lastAdapterName;
 }
 
-void ReleasePort() {
-  if (op().depth() <= 1) Drive().SerCom.SetActive(false);
+void DriveLink::ReleasePort() {
+  if (operation.depth() <= 1) SerCom.SetActive(false);
 }
 
-void OpenSerialPort() {
-  op().noteLineUse();  // a reopen drops what the line held
+void DriveLink::OpenSerialPort() {
+  operation.noteLineUse();  // a reopen drops what the line held
   // The outermost operation takes the line in use now, for its whole length; one nested in it,
   // and a reopen of its own, go on the same line.
-  if (op().depth() >= 1 && !op().line.bound) {
-    const bool usb = Link.UsbMode && Drive().usb;
-    op().line = {true, usb, Drive().adapterCount, usb ? Drive().adapterName : std::string()};
+  if (operation.depth() >= 1 && !operation.line.bound) {
+    const bool usb = Link.UsbMode && usb;
+    operation.line = {true, usb, adapterCount, usb ? adapterName : std::string()};
   }
-  if (!(op().line.bound ? op().line.usb : Link.UsbMode)) {
-    TSerial& s = Drive().SerCom;
+  if (!(operation.line.bound ? operation.line.usb : Link.UsbMode)) {
+    TSerial& s = SerCom;
     if (s.Active()) s.SetActive(false);
     // A configured port that is not present leaves no port chosen, never the one used before.
     s.SetCOMPort(0);
@@ -168,18 +148,18 @@ void OpenSerialPort() {
   Link.BusyFlag = false;
 }
 
-void Transfer() {
+void DriveLink::Transfer() {
   runTries(kTransferTries);
   telegramDone();
-  if (!Link.BusyFlag && Frame.DumpOn) writeTrace(TraceAnswerLine(NowMs() - Link.StartTime));
+  if (!Link.BusyFlag && DumpOn) writeTrace(TraceAnswerLine(NowMs() - Link.StartTime));
 }
 
-void TransferRetry() {
+void DriveLink::TransferRetry() {
   runTries(kTransferRetryTries);
   telegramDone();
   if (!Link.BusyFlag) {
     Link.CommStatus = kCommRetriedDone;
-    if (Frame.DumpOn) writeTrace(TraceAnswerLine(NowMs() - Link.StartTime));
+    if (DumpOn) writeTrace(TraceAnswerLine(NowMs() - Link.StartTime));
     return;
   }
   if (Link.CommStatus == kCommCancelled) return;  // cut by the closing window: no question
@@ -192,8 +172,8 @@ void TransferRetry() {
   }
 }
 
-void PrepareLine(ByteTransport& t, const uint8_t* request) {
-  op().beginTry();
+void DriveLink::PrepareLine(ByteTransport& t, const uint8_t* request) {
+  operation.beginTry();
   const int64_t start = NowMs();
   // A port that cannot send (flow control held, device stuck) must not hold the window forever.
   WaitFor sent;
@@ -207,26 +187,26 @@ void PrepareLine(ByteTransport& t, const uint8_t* request) {
     uint8_t drop[64];
     if (t.readBuf(drop, sizeof drop) <= 0) break;
   }
-  st().repeatOfOwed = owes(request) && std::equal(st().owed.request.begin(), st().owed.request.end(), request);
-  if (owes(request) && !st().repeatOfOwed) {
+  state.repeatOfOwed = owes(request) && std::equal(state.owed.request.begin(), state.owed.request.end(), request);
+  if (owes(request) && !state.repeatOfOwed) {
     // An answer still on its way would echo this request: wait for it and drop it. The wait ends
     // early when the window closes or an operation nested in it uses the line.
     const auto keep = Link.RecvBuf;
     const int32_t status = Link.CommStatus;
-    op().holdLine();
-    while (t.isOpen() && !op().cutsTry() && ReceiveFrame(t, st().owed.until) &&
+    operation.holdLine();
+    while (t.isOpen() && !operation.cutsTry() && ReceiveFrame(t, state.owed.until) &&
            !(SameEcho(Link.RecvBuf.data(), request) && AnswerFits(Link.RecvBuf.data(), request))) {}
     Link.RecvBuf = keep;
     Link.CommStatus = status;
-    st().owed.live = false;
+    state.owed.live = false;
   }
-  op().takeLine();  // from here the line carries this try's request
+  operation.takeLine();  // from here the line carries this try's request
 }
 
 // Waits until the transport has a byte or the deadline passed; 0 at the deadline, also while
 // bytes keep coming (a line full of noise must not hold the exchange past its time), else how
 // many bytes it holds.
-int WaitForBytes(ByteTransport& t, int64_t deadline) {
+int DriveLink::WaitForBytes(ByteTransport& t, int64_t deadline) {
   int queued = 0;
   WaitFor byte;
   byte.done = [&t, &queued] { return (queued = t.inQueCount()) > 0; };
@@ -241,9 +221,9 @@ int WaitForBytes(ByteTransport& t, int64_t deadline) {
   return WaitUntil(deadline, byte) == WaitEnd::Done ? queued : 0;
 }
 
-bool WaitForByte(ByteTransport& t, int64_t deadline) { return WaitForBytes(t, deadline) > 0; }
+bool DriveLink::WaitForByte(ByteTransport& t, int64_t deadline) { return WaitForBytes(t, deadline) > 0; }
 
-bool ReceiveFrame(ByteTransport& t, int64_t deadline) {
+bool DriveLink::ReceiveFrame(ByteTransport& t, int64_t deadline) {
   auto& recv = Link.RecvBuf;
   // Bytes the port said it holds and that are not read yet: they are read without asking it
   // again (each question is a system call, several an answer otherwise). take() reads up to
@@ -291,7 +271,7 @@ bool ReceiveFrame(ByteTransport& t, int64_t deadline) {
   return true;
 }
 
-Answer ReceiveAnswer(ByteTransport& t, int64_t deadline, const uint8_t* request) {
+Answer DriveLink::ReceiveAnswer(ByteTransport& t, int64_t deadline, const uint8_t* request) {
   std::optional<std::array<uint8_t, 101>> passedOver;
   Answer got = Answer::None;
   for (;;) {
@@ -303,52 +283,52 @@ Answer ReceiveAnswer(ByteTransport& t, int64_t deadline, const uint8_t* request)
       }
       break;
     }
-    if (!StaleAnswer(request)) {
+    if (!Link.StaleAnswer(request)) {
       got = Answer::Match;
       break;
     }
-    if (st().owed.live && !StaleAnswer(st().owed.request.data())) st().owed.live = false;
+    if (state.owed.live && !Link.StaleAnswer(state.owed.request.data())) state.owed.live = false;
     passedOver = Link.RecvBuf;
   }
   if (got == Answer::Match) {
     // After a repeat of an owed request one of the two answers may still come. (Any other owed
     // answer with this echo was awaited before the request went out.)
-    if (st().repeatOfOwed) st().owed.until = deadline + CfgRec.Timeout;
+    if (state.repeatOfOwed) state.owed.until = deadline + CfgRec.Timeout;
   } else {
-    st().owed.live = true;
-    std::copy(request, request + kRequestLength, st().owed.request.begin());
-    st().owed.from = deadline - CfgRec.Timeout;
-    st().owed.until = deadline + CfgRec.Timeout;
+    state.owed.live = true;
+    std::copy(request, request + kRequestLength, state.owed.request.begin());
+    state.owed.from = deadline - CfgRec.Timeout;
+    state.owed.until = deadline + CfgRec.Timeout;
   }
-  st().repeatOfOwed = false;
+  state.repeatOfOwed = false;
   return got;
 }
 
-bool LineGone() {
+bool DriveLink::LineGone() {
   const int32_t s = Link.CommStatus;
   if (s == kCommDeviceRemoved || LineOfTry() == TryLine::AdapterGone) return true;
   if (s != kCommLineLost && s != kCommPortClosed) return false;
   // The serial line: gone while it stays closed or hung up (a port back again is asked about).
-  return LineOfTry() == TryLine::Com && LineGoneStatus(*Drive().serial) != 0;
+  return LineOfTry() == TryLine::Com && LineGoneStatus(*serial) != 0;
 }
 
-void ForgetOwedAnswer() {
-  st().owed = {};
-  st().repeatOfOwed = false;
+void DriveLink::ForgetOwedAnswer() {
+  state.owed = {};
+  state.repeatOfOwed = false;
 }
 
-int32_t LineGoneStatus(ByteTransport& t) {
+int32_t DriveLink::LineGoneStatus(ByteTransport& t) {
   if (t.isOpen()) return 0;
-  return &t == &Drive().SerCom && !Drive().SerCom.Active() ? kCommPortClosed : kCommLineLost;
+  return &t == &SerCom && !SerCom.Active() ? kCommPortClosed : kCommLineLost;
 }
 
-void SerialTransfer() {
-  ByteTransport& t = *Drive().serial;
+void DriveLink::SerialTransfer() {
+  ByteTransport& t = *serial;
   auto& recv = Link.RecvBuf;
   const auto request = Link.SendBuf;
   for (;;) {
     Link.SendBuf = request;  // an operation nested in the wait leaves its own request here
-    if (&t == &Drive().SerCom && !Drive().SerCom.Active()) {
+    if (&t == &SerCom && !SerCom.Active()) {
       // Nothing can be sent: say why at once instead of waiting out an answer that cannot come.
       recv.fill(0);
       Link.CommStatus = kCommPortClosed;
@@ -360,12 +340,12 @@ void SerialTransfer() {
     // The drive's pause between two telegrams; an operation nested in it that used the line
     // leaves this request to go out anew, after the line is made ready again.
     PauseMs(CfgRec.Min_Delay, EndsOn::CancelOrLineUse, [&t] { return !t.isOpen(); });
-    if (op().cutsTry()) {
+    if (operation.cutsTry()) {
       Link.CommStatus = kCommCancelled;  // nothing was sent: nothing is owed
       Link.BusyFlag = true;
       return;
     }
-    if (op().lineUsedByNested() && t.isOpen()) continue;
+    if (operation.lineUsedByNested() && t.isOpen()) continue;
     t.writeBuf(request.data(), request[1] + 2);
     const int64_t deadline = NowMs() + CfgRec.Timeout;
     Link.CommStatus = kCommTimeout;
@@ -374,8 +354,8 @@ void SerialTransfer() {
     // exchange nothing, done after the answer it would delay the next request. (A pause before
     // the request has served it already.)
     if (CfgRec.Min_Delay <= 0) ServeWindowWhileWaiting();
-    if (ReceiveAnswer(t, deadline, request.data()) != Answer::None) return CheckAnswer(Recorder.MessungAktiv);
-    if (op().cutsTry()) {
+    if (ReceiveAnswer(t, deadline, request.data()) != Answer::None) return Link.CheckAnswer(Recorder.MessungAktiv);
+    if (operation.cutsTry()) {
       Link.CommStatus = kCommCancelled;
       return;
     }
@@ -385,36 +365,36 @@ void SerialTransfer() {
       return;
     }
     // The answer went to an operation nested in the wait: the request goes out again.
-    if (!op().lineUsedByNested()) return;
+    if (!operation.lineUsedByNested()) return;
   }
 }
 
-bool SendUsbReport(const uint8_t* telegram, int count) {
+bool DriveLink::SendUsbReport(const uint8_t* telegram, int count) {
   uint8_t report[kUsbReportBuffer] = {};
   report[0] = 4;
   report[1] = static_cast<uint8_t>(telegram[1] + 2);
   std::copy(telegram, telegram + std::min(count, kUsbReportBuffer - 2), report + 2);
   Link.UsbAnswerFlag = false;
-  UsbReportPort* dev = Drive().usb;
+  UsbReportPort* dev = usb;
   // A device that declares a longer report than the buffer gets the buffer's length.
   const int length = dev ? std::clamp(dev->outputReportLength(), 18, kUsbReportBuffer) : 0;
   return dev && dev->writeReport(report, length);
 }
 
-bool AwaitUsbAnswer(int64_t deadline, const uint8_t* request, EndsOn ends, const std::function<void()>& pump) {
+bool DriveLink::AwaitUsbAnswer(int64_t deadline, const uint8_t* request, EndsOn ends, const std::function<void()>& pump) {
   std::optional<std::array<uint8_t, 101>> passedOver;
   WaitFor answer;
-  answer.done = [] { return Link.UsbAnswerFlag; };
+  answer.done = [this] { return Link.UsbAnswerFlag; };
   // The adapter pulled out answers never: the try ends at once.
-  answer.stop = [] { return LineOfTry() != TryLine::Usb; };
+  answer.stop = [this] { return LineOfTry() != TryLine::Usb; };
   answer.ends = ends;
   answer.sliceMs = 1;
   answer.serve = pump;
   for (;;) {
     if (WaitUntil(deadline, answer) == WaitEnd::Stopped) return false;
-    if (op().ends(ends)) return false;
+    if (operation.ends(ends)) return false;
     if (!Link.UsbAnswerFlag) break;
-    if (!StaleAnswer(request)) return true;
+    if (!Link.StaleAnswer(request)) return true;
     // An input report left from an earlier, abandoned request: not this one's answer.
     passedOver = Link.RecvBuf;
     Link.UsbAnswerFlag = false;
@@ -426,30 +406,30 @@ bool AwaitUsbAnswer(int64_t deadline, const uint8_t* request, EndsOn ends, const
   return true;
 }
 
-void UsbTransfer() {
+void DriveLink::UsbTransfer() {
   const auto request = Link.SendBuf;
-  op().beginTry();
+  operation.beginTry();
   for (;;) {
     Link.SendBuf = request;  // as in the serial try: a nested operation may have used the adapter
     Link.CommStatus = kCommTimeout;
     Link.BusyFlag = true;
     const int64_t deadline = NowMs() + CfgRec.Timeout;
-    op().takeLine();
+    operation.takeLine();
     if (!SendUsbReport(Link.SendBuf.data(), static_cast<int>(Link.SendBuf.size()))) Link.CommStatus = kCommUsbWrite;
     if (!AwaitUsbAnswer(deadline, request.data(), EndsOn::CancelOrLineUse, {})) {
-      if (op().cutsTry()) {
+      if (operation.cutsTry()) {
         Link.CommStatus = kCommCancelled;
         return;
       }
       if (LineOfTry() != TryLine::Usb) return NoteAdapterGone();
-      if (op().lineUsedByNested()) continue;
+      if (operation.lineUsedByNested()) continue;
     }
-    if (Link.UsbAnswerFlag) CheckAnswer(Recorder.MessungAktiv);
+    if (Link.UsbAnswerFlag) Link.CheckAnswer(Recorder.MessungAktiv);
     return;
   }
 }
 
-void HidDataReceived(const uint8_t* data, int size) {
+void DriveLink::HidDataReceived(const uint8_t* data, int size) {
   Link.UsbAnswerFlag = true;
   Link.UsbAnswerMs = NowMs();
   const int n = size >= 3 ? data[2] : -1;
@@ -462,17 +442,17 @@ void HidDataReceived(const uint8_t* data, int size) {
   std::copy(data + 1, data + 1 + n + 2, Link.RecvBuf.begin());
 }
 
-std::string CommErrorMessage(const uint8_t* request) {
+std::string DriveLink::CommErrorMessage(const uint8_t* request) {
   const int32_t st = Link.CommStatus;
   if (st == 0) return {};
   std::string m;
   if (st == kCommTimeout) m = "\r" + Texts(253) + "\r\r" + Texts(254);
   if (st == kCommLineLost) m = "\r" + Texts(550) + "\r\r" + Texts(254);
   // The adapter the operation ran over was pulled out: it is named, the serial port is not.
-  if (st == kCommDeviceRemoved) m = "\r" + Texts(650) + (Drive().state.removedAdapter.empty() ? std::string() : "\r" + Drive().state.removedAdapter);
+  if (st == kCommDeviceRemoved) m = "\r" + Texts(650) + (state.removedAdapter.empty() ? std::string() : "\r" + state.removedAdapter);
   if (st == kCommPortClosed) {
     m = "\r" + Texts(460);
-    if (!Drive().SerCom.LastError().empty()) m += "\r" + Drive().SerCom.LastError();
+    if (!SerCom.LastError().empty()) m += "\r" + SerCom.LastError();
     m += "\r\r" + Texts(254);
   }
   if (st & 2) m = "\r" + Texts(255);
@@ -498,21 +478,21 @@ std::string CommErrorMessage(const uint8_t* request) {
   return Texts(268) + m;
 }
 
-void ShowCommError() {
+void DriveLink::ShowCommError() {
   // A cancelled exchange (the user's Cancel, the window closing) needs no message: the user
   // knows why it stopped, and the status would only name a made-up error.
-  if (Link.CommStatus == 0 || Link.CommStatus == kCommCancelled || !Drive().view.showError) return;
+  if (Link.CommStatus == 0 || Link.CommStatus == kCommCancelled || !view.showError) return;
   // Every step after a pull fails the same way; the operation says so once.
   if (Link.CommStatus == kCommDeviceRemoved) {
-    if (op().line.goneSaid) return;
-    op().line.goneSaid = op().line.bound;
+    if (operation.line.goneSaid) return;
+    operation.line.goneSaid = operation.line.bound;
   }
-  Drive().view.showError(CommErrorMessage());
+  view.showError(CommErrorMessage());
 }
 
-void ShowCommErrorRetry() {
+void DriveLink::ShowCommErrorRetry() {
   if (Link.CommStatus == 0) return;
-  const int r = Drive().view.askRetry ? Drive().view.askRetry(CommErrorMessage()) : 2;
+  const int r = view.askRetry ? view.askRetry(CommErrorMessage()) : 2;
   if (r == 4) {  // Retry
     Link.CommStatus = kCommRetry;
     Link.BusyFlag = false;
@@ -523,7 +503,7 @@ void ShowCommErrorRetry() {
   }
 }
 
-std::string TraceRequestLine(int64_t elapsedMs) {
+std::string DriveLink::TraceRequestLine(int64_t elapsedMs) {
   const auto& s = Link.SendBuf;
   std::string line = "PC  -> " + traceTime(elapsedMs) + ":";
   for (int i = 0; i < s[1] + 2 && i < static_cast<int>(s.size()); ++i) line += " " + hexByte(s[static_cast<size_t>(i)]) + ";";
@@ -531,23 +511,28 @@ std::string TraceRequestLine(int64_t elapsedMs) {
   return line;
 }
 
-std::string TraceRequestLine(int64_t elapsedMs, const uint8_t* t) {
+std::string DriveLink::TraceRequestLine(int64_t elapsedMs, const uint8_t* t) {
   std::string line = "PC  -> " + traceTime(elapsedMs) + ":";
   for (int i = 0; i < kRequestLength; ++i) line += " " + hexByte(t[i]) + ";";
   return line + " P" + std::to_string(TelegramParam(t)) + " " + CommandNames[TelegramCode(t)] + "\r\n";
 }
 
-void WriteTrace(const std::string& line) { writeTrace(line); }
+void DriveLink::WriteTrace(const std::string& line) { writeTrace(line); }
 
-void OpenTrace(const std::string& path) {
-  if (Frame.DumpFile) std::fclose(Frame.DumpFile);
-  st().tracePath = path;
-  errno = 0;
-  Frame.DumpFile = std::fopen(path.c_str(), "wb");
-  st().traceOpenError = Frame.DumpFile ? 0 : (errno != 0 ? errno : EIO);
+void DriveLink::CloseTrace() {
+  if (DumpFile) std::fclose(DumpFile);
+  DumpFile = nullptr;
 }
 
-std::string TraceAnswerLine(int64_t elapsedMs) {
+void DriveLink::OpenTrace(const std::string& path) {
+  CloseTrace();
+  state.tracePath = path;
+  errno = 0;
+  DumpFile = std::fopen(path.c_str(), "wb");
+  state.traceOpenError = DumpFile ? 0 : (errno != 0 ? errno : EIO);
+}
+
+std::string DriveLink::TraceAnswerLine(int64_t elapsedMs) {
   const auto& r = Link.RecvBuf;
   std::string line = "<- QZV " + traceTime(elapsedMs) + ":";
   for (int i = 0; i < r[1] + 2 && i < static_cast<int>(r.size()); ++i) line += " " + hexByte(r[static_cast<size_t>(i)]) + ";";

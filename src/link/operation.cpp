@@ -1,21 +1,20 @@
 #include "link/operation.h"
 
-#include "link/clock.h"
-#include "model/global.h"
+#include "link/wait.h"
 
 namespace vesk {
 
-void RunningOperation::arm(int ms) {
-  deadline_ = NowMs() + ms;
-  Link.TransferTimeout = false;
+void RunningOperation::arm(int64_t now, int ms) {
+  deadline_ = now + ms;
+  TransferTimeout = false;
 }
 
-bool RunningOperation::timedOut() {
-  if (deadline_ != kNone && NowMs() >= deadline_) {
+bool RunningOperation::timedOut(int64_t now) {
+  if (deadline_ != kNone && now >= deadline_) {
     deadline_ = kNone;
-    Link.TransferTimeout = true;
+    TransferTimeout = true;
   }
-  return Link.TransferTimeout;
+  return TransferTimeout;
 }
 
 bool RunningOperation::ends(EndsOn what) const {
@@ -35,8 +34,8 @@ void RunningOperation::reset() {
   transfers_ = transfers;
 }
 
-DriveOperation::DriveOperation(OperationKind kind) : kind_(kind) {
-  RunningOperation& op = Waits().operation;
+DriveOperation::DriveOperation(WaitHost& host, OperationKind kind) : host_(host), kind_(kind) {
+  RunningOperation& op = host.operation;
   outerTry_ = op.tryUses_;
   outerDeadline_ = op.deadline_;
   op.deadline_ = RunningOperation::kNone;
@@ -45,8 +44,7 @@ DriveOperation::DriveOperation(OperationKind kind) : kind_(kind) {
 }
 
 DriveOperation::~DriveOperation() {
-  WaitHost& host = Waits();
-  RunningOperation& op = host.operation;
+  RunningOperation& op = host_.operation;
   // The try this operation ran inside (its wait served the window) finds the line used.
   op.tryUses_ = outerTry_;
   op.deadline_ = outerDeadline_;
@@ -54,9 +52,7 @@ DriveOperation::~DriveOperation() {
   if (--op.depth_ > 0) return;
   op.cancelled_ = false;
   op.line = {};  // the next operation opens the line in use then
-  if (host.view.operationsEnded) host.view.operationsEnded();
+  if (host_.view.operationsEnded) host_.view.operationsEnded();
 }
-
-int RunningOperations() { return Waits().operation.depth(); }
 
 }  // namespace vesk

@@ -48,12 +48,14 @@ class RunningOperation {
   void holdLine() { tryUses_ = lineUses_; }
   bool lineUsedByNested() const { return lineUses_ != tryUses_; }
 
-  // The deadline of the innermost operation's handshake (the watchdog): once armed and passed,
-  // Link.TransferTimeout is set. Arming clears the flag.
-  void arm(int ms);
+  // The deadline of the innermost operation's handshake (the watchdog), MS from NOW: once armed
+  // and passed, TransferTimeout is set. Arming clears the flag.
+  void arm(int64_t now, int ms);
   void disarm() { deadline_ = kNone; }
-  // Sets Link.TransferTimeout when the armed time has passed; returns the flag.
-  bool timedOut();
+  // Sets TransferTimeout when the armed time has passed by NOW; returns the flag.
+  bool timedOut(int64_t now);
+  // The handshake's deadline passed: the operation reports it and ends.
+  bool TransferTimeout = false;
 
   // Whether a wait that ends on WHAT must end now.
   bool ends(EndsOn what) const;
@@ -85,14 +87,7 @@ class RunningOperation {
   int64_t deadline_ = kNone;
 };
 
-// What every wait on the drive's path reaches: the window it serves and the operation it asks.
-// The drive's link is one (see DriveLink); the session that owns it installs it.
-struct WaitHost {
-  DriveView view;
-  RunningOperation operation;
-};
-// The installed link's.
-WaitHost& Waits();
+class WaitHost;
 
 // One operation on the drive for its whole length. While one runs, the window refuses the input
 // that may not act during it. Operations nest (the status monitor inside a DCP query); the COM
@@ -101,17 +96,16 @@ enum class OperationKind { Other, Transfer };
 
 class DriveOperation {
  public:
-  explicit DriveOperation(OperationKind kind = OperationKind::Other);
+  explicit DriveOperation(WaitHost& host, OperationKind kind = OperationKind::Other);
   ~DriveOperation();
   DriveOperation(const DriveOperation&) = delete;
   DriveOperation& operator=(const DriveOperation&) = delete;
 
  private:
+  WaitHost& host_;
   OperationKind kind_;
   uint64_t outerTry_;
   int64_t outerDeadline_;
 };
-// How many operations are running, nested ones included.
-int RunningOperations();
 
 }  // namespace vesk

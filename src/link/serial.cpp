@@ -25,7 +25,6 @@ constexpr int kSyncReadBoundMs = 2000;  // a blocking read never waits longer th
 std::string portName(int32_t port) { return "COM" + std::to_string(port); }
 }  // namespace
 
-std::function<void(std::function<void()>)> TSerial::MainThreadDispatcher;
 
 TCustomSerial::TCustomSerial() { SelectPortByIndex(0); }
 
@@ -45,7 +44,12 @@ void TCustomSerial::COMRemoved() {
   if (OnCOMRemoved) OnCOMRemoved(*this);
 }
 
-TSerial::TSerial() = default;
+TSerial::TSerial(WaitHost* host) : host_(host) {
+  if (!host_) {
+    own_ = std::make_unique<WaitHost>(SystemClock(), ownView_);
+    host_ = own_.get();
+  }
+}
 
 TSerial::~TSerial() { ClosePort(); }
 
@@ -158,7 +162,7 @@ int32_t TSerial::WriteBuf(const uint8_t* buffer, int32_t count) {
   if (!active_ || count <= 0 || writing_) return 0;
   // Bounded: a port that takes nothing (flow control held) gives up after the send time-out,
   // serving the window meanwhile.
-  const int64_t deadline = NowMs() + (s_.TrmTimeOut > 0 ? s_.TrmTimeOut : kSyncReadBoundMs);
+  const int64_t deadline = host_->NowMs() + (s_.TrmTimeOut > 0 ? s_.TrmTimeOut : kSyncReadBoundMs);
   int32_t done = 0;
   auto written = [&] {
     done += port_.write(buffer + done, count - done);
@@ -172,7 +176,7 @@ int32_t TSerial::WriteBuf(const uint8_t* buffer, int32_t count) {
   taken.ends = EndsOn::CancelOfTry;
   taken.block = [this](int ms) { return port_.waitWritable(ms); };
   writing_ = true;
-  WaitUntil(deadline, taken);
+  host_->WaitUntil(deadline, taken);
   writing_ = false;
   return done;
 }
@@ -180,7 +184,7 @@ int32_t TSerial::WriteBuf(const uint8_t* buffer, int32_t count) {
 int32_t TSerial::ReadBuf(uint8_t* buffer, int32_t count) {
   if (!active_ || count <= 0) return 0;
   if (!SyncWait) return port_.read(buffer, std::min(count, inQueCount()));
-  const int64_t deadline = NowMs() + (s_.RecTimeOut > 0 ? s_.RecTimeOut : kSyncReadBoundMs);
+  const int64_t deadline = host_->NowMs() + (s_.RecTimeOut > 0 ? s_.RecTimeOut : kSyncReadBoundMs);
   int32_t done = 0;
   WaitFor read;
   read.done = [&] {
@@ -192,7 +196,7 @@ int32_t TSerial::ReadBuf(uint8_t* buffer, int32_t count) {
   // The caller takes the bytes in one piece: nothing served meanwhile may read them first.
   read.serve = [] {};
   // What came in the last slice before the bound still counts.
-  if (WaitUntil(deadline, read) == WaitEnd::Time) read.done();
+  if (host_->WaitUntil(deadline, read) == WaitEnd::Time) read.done();
   return done;
 }
 
@@ -211,7 +215,7 @@ int TSerial::writeBuf(const uint8_t* buf, int count) { return WriteBuf(buf, coun
 bool TSerial::waitReadable(int timeoutMs) { return active_ && port_.waitReadable(timeoutMs); }
 
 void TSerial::watchArrival(int count) {
-  if (active_ && OnSteadyClock()) arrivals_.arm(port_.fd(), count, byteTimeUs());
+  if (active_ && host_->clock().steady()) arrivals_.arm(port_.fd(), count, byteTimeUs());
 }
 
 int64_t TSerial::arrivalMs() {

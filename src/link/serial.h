@@ -6,10 +6,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "link/com_manager.h"
+#include "link/drive_view.h"
 #include "link/serial_settings.h"
 #include "link/transport.h"
 #include "platform/arrival_watch.h"
@@ -48,9 +50,13 @@ class TCustomSerial : public PortOwner {
   TermiosPort port_;
 };
 
+class WaitHost;
+
 class TSerial : public TCustomSerial, public ByteTransport {
  public:
-  TSerial();
+  // HOST: the drive link whose waits (its clock, window and running operation) the component's
+  // waiting reads and writes join; without one they wait on the system's clock and serve nothing.
+  explicit TSerial(WaitHost* host = nullptr);
   ~TSerial() override;
 
   // Opening may fail silently: the component then stays closed.
@@ -102,8 +108,8 @@ class TSerial : public TCustomSerial, public ByteTransport {
   bool SyncEventHandling = false, EnableEvents = true, SyncWait = true;
   Event OnBreak, OnCts, OnDsr, OnError, OnRing, OnDcd, OnRxChar, OnEventChar, OnTxEmpty, OnData;
 
-  // Runs a handler in the GUI thread when SyncEventHandling is set (the program installs it).
-  static std::function<void(std::function<void()>)> MainThreadDispatcher;
+  // Runs a handler in the GUI thread when SyncEventHandling is set (the window installs it).
+  std::function<void(std::function<void()>)> MainThreadDispatcher;
 
   void GetQueueCounts(int32_t& inQue, int32_t& outQue);
   int32_t InQueCount() { return inQueCount(); }
@@ -139,6 +145,9 @@ class TSerial : public TCustomSerial, public ByteTransport {
   int64_t arrivalMs() override;
 
  private:
+  WaitHost* host_;
+  DriveView ownView_;
+  std::unique_ptr<WaitHost> own_;
   bool OpenPort();
   void ClosePort();
   void startEvents();

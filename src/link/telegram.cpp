@@ -33,8 +33,8 @@ void EncodeTelegram(uint8_t* b, uint8_t command, uint8_t address, uint16_t param
   b[15] = Bcc(b, 15);
 }
 
-void BuildSendTelegram(uint8_t command, uint8_t address, uint16_t paramNo, uint8_t index, int64_t value) {
-  EncodeTelegram(Link.SendBuf.data(), command, address, paramNo, index, value);
+void LinkState::BuildSendTelegram(uint8_t command, uint8_t address, uint16_t paramNo, uint8_t index, int64_t value) {
+  EncodeTelegram(SendBuf.data(), command, address, paramNo, index, value);
 }
 
 void BuildTelegram(std::array<uint8_t, 16>& buffer, uint8_t command, uint8_t address, uint16_t paramNo,
@@ -69,41 +69,40 @@ bool SameAnswer(const uint8_t* a, const uint8_t* b) {
 }
 
 namespace {
-bool wholeAnswer() {
-  const auto& r = Link.RecvBuf;
+bool wholeAnswer(const std::array<uint8_t, 101>& r) {
   const int n = r[1];
   return n <= kMaxAnswerLge && Bcc(r.data(), n + 1) == r[static_cast<size_t>(n) + 1];
 }
 }  // namespace
 
-bool StaleAnswer(const uint8_t* request) {
-  return wholeAnswer() && !(SameEcho(Link.RecvBuf.data(), request) && AnswerFits(Link.RecvBuf.data(), request));
+bool LinkState::StaleAnswer(const uint8_t* request) const {
+  return wholeAnswer(RecvBuf) && !(SameEcho(RecvBuf.data(), request) && AnswerFits(RecvBuf.data(), request));
 }
 
-void CheckAnswer(bool recording) {
-  const auto& r = Link.RecvBuf;
-  if (!wholeAnswer()) {
+void LinkState::CheckAnswer(bool recording) {
+  const auto& r = RecvBuf;
+  if (!wholeAnswer(r)) {
     // An answer too long for the buffer is refused like a broken one.
-    Link.CommStatus = kCommBcc;
+    CommStatus = kCommBcc;
   } else {
-    Link.CommStatus = kCommOk;
-    if (TelegramCode(r.data()) == kAnswerError) Link.CommStatus |= kCommErrorAnswer;
+    CommStatus = kCommOk;
+    if (TelegramCode(r.data()) == kAnswerError) CommStatus |= kCommErrorAnswer;
     // An answer of another kind (a read's late answer to a write) is no answer to this request.
-    if (!recording && !(SameEcho(r.data(), Link.SendBuf.data()) && AnswerFits(r.data(), Link.SendBuf.data())))
-      Link.CommStatus |= kCommEcho;
+    if (!recording && !(SameEcho(r.data(), SendBuf.data()) && AnswerFits(r.data(), SendBuf.data())))
+      CommStatus |= kCommEcho;
   }
-  Link.BusyFlag = Link.CommStatus != kCommOk;
+  BusyFlag = CommStatus != kCommOk;
 }
 
-int32_t AnswerPWE() {
-  const auto& r = Link.RecvBuf;
+int32_t LinkState::AnswerPWE() const {
+  const auto& r = RecvBuf;
   return static_cast<int32_t>((uint32_t(r[7]) << 24) | (uint32_t(r[8]) << 16) | (uint32_t(r[9]) << 8) | r[10]);
 }
 
-std::string AnswerText() {
-  const int n = Link.RecvBuf[1];
+std::string LinkState::AnswerText() const {
+  const int n = RecvBuf[1];
   if (n < 11 || n > kMaxAnswerLge) return {};
-  return std::string(reinterpret_cast<const char*>(Link.RecvBuf.data()) + 7, static_cast<size_t>(n - 10));
+  return std::string(reinterpret_cast<const char*>(RecvBuf.data()) + 7, static_cast<size_t>(n - 10));
 }
 
 uint16_t TelegramParam(const uint8_t* t) { return static_cast<uint16_t>(((t[3] & 0x0F) << 8) | t[4]); }

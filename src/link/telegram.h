@@ -61,18 +61,39 @@ extern const std::array<int32_t, 9> BaudTable;
 // Fills a 16-byte request into BUF.
 void EncodeTelegram(uint8_t* buf, uint8_t command, uint8_t address, uint16_t paramNo, uint8_t index, int64_t value);
 
-// The request in Link.SendBuf (address as given; every caller passes 1).
-void BuildSendTelegram(uint8_t command, uint8_t address, uint16_t paramNo, uint8_t index, int64_t value);
 // A request for the recorder: address + 0x80.
 void BuildTelegram(std::array<uint8_t, 16>& buffer, uint8_t command, uint8_t address, uint16_t paramNo,
                    uint8_t index, int64_t value);
 
-// Judges Link.RecvBuf against Link.SendBuf; sets CommStatus and BusyFlag. While a recording
-// runs the echo of parameter and index (and the answer's kind) is not compared.
-void CheckAnswer(bool recording);
+// The drive link's exchange state: request and answer buffers, the result of the last exchange,
+// the transport switch and the run flags of the long operations. The drive session owns it.
+struct LinkState {
+  std::array<uint8_t, 101> SendBuf{};
+  std::array<uint8_t, 101> RecvBuf{};
+  bool BusyFlag = false;     // the last exchange has no valid answer (yet)
+  int32_t CommStatus = 0;    // result code of the last try or exchange
+  bool UsbMode = false;      // the USB adapter is present
+  bool UsbAnswerFlag = false;
+  int64_t UsbAnswerMs = 0;   // when the last USB answer came in
+  int64_t StartTime = 0;     // when the current operation started
+  int32_t TelegramCounter = 0;
+  bool Polling = false;      // status monitor
+  bool DcpPolling = false;   // DCP query
+  bool BatchMode = false;
+  bool HydDrive = false;     // the connected drive reported a hydraulic type text
 
-int32_t AnswerPWE();
-std::string AnswerText();
+  // The request in SendBuf (address as given; every caller passes 1).
+  void BuildSendTelegram(uint8_t command, uint8_t address, uint16_t paramNo, uint8_t index, int64_t value);
+  // Judges RecvBuf against SendBuf; sets CommStatus and BusyFlag. While a recording runs the
+  // echo of parameter and index (and the answer's kind) is not compared.
+  void CheckAnswer(bool recording);
+  int32_t AnswerPWE() const;
+  std::string AnswerText() const;
+  // True when RecvBuf holds a whole answer (its BCC right) that names another parameter or index
+  // than REQUEST, or answers another kind of command: an answer to an earlier request, not to
+  // this one.
+  bool StaleAnswer(const uint8_t* request) const;
+};
 
 // True when telegrams A and B name the same parameter number and index (the answer's echo).
 bool SameEcho(const uint8_t* a, const uint8_t* b);
@@ -82,10 +103,6 @@ bool SameEcho(const uint8_t* a, const uint8_t* b);
 bool AnswerFits(const uint8_t* answer, const uint8_t* request);
 // True when answers to A could be taken for answers to B: the same echo and answers of one kind.
 bool SameAnswer(const uint8_t* a, const uint8_t* b);
-// True when RecvBuf holds a whole answer (its BCC right) that names another parameter or index
-// than REQUEST, or answers another kind of command: an answer to an earlier request, not to
-// this one.
-bool StaleAnswer(const uint8_t* request);
 
 // Parameter number and command code of a telegram.
 uint16_t TelegramParam(const uint8_t* t);

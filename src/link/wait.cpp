@@ -9,9 +9,9 @@
 
 namespace vesk {
 
-void SleepMs(int ms) {
+void WaitHost::SleepMs(int ms) {
   if (ms <= 0) return;
-  if (Waits().view.sleep) Waits().view.sleep(ms);
+  if (view.sleep) view.sleep(ms);
   else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
@@ -19,42 +19,35 @@ void SleepUs(int64_t us) {
   if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
 }
 
-namespace {
-// The window is served from a wait now (a handler run in it that serves the window from its own
-// loop is not).
-bool whileWaiting = false;
-
 template <class Serve>
-void serveAs(bool waiting, const Serve& serve) {
+void WaitHost::serveAs(bool waiting, const Serve& serve) {
   struct Restore {
+    bool& flag;
     bool before;
-    ~Restore() { whileWaiting = before; }
-  } restore{std::exchange(whileWaiting, waiting)};
+    ~Restore() { flag = before; }
+  } restore{whileWaiting_, std::exchange(whileWaiting_, waiting)};
   serve();
 }
 
-void pumpView() {
-  if (Waits().view.pump) Waits().view.pump();
+void WaitHost::pumpView() {
+  if (view.pump) view.pump();
 }
-}  // namespace
 
-void ServeWindow() { serveAs(false, pumpView); }
+void WaitHost::ServeWindow() { serveAs(false, [this] { pumpView(); }); }
 
-void ServeWindowWhileWaiting() { serveAs(true, pumpView); }
+void WaitHost::ServeWindowWhileWaiting() { serveAs(true, [this] { pumpView(); }); }
 
-bool ServingWhileWaiting() { return whileWaiting; }
-
-WaitEnd WaitUntil(int64_t deadline, const WaitFor& w) {
+WaitEnd WaitHost::WaitUntil(int64_t deadline, const WaitFor& w) {
   const int most = std::max(w.sliceMs, 1);
-  const RunningOperation& op = Waits().operation;
+  const RunningOperation& op = operation;
   for (;;) {
     const int64_t left = deadline - NowMs();
     if (left < 0) return WaitEnd::Time;
     if (w.done && w.done()) return WaitEnd::Done;
     if ((w.stop && w.stop()) || op.ends(w.ends)) return WaitEnd::Stopped;
-    const auto serve = [&w] {
+    const auto serve = [this, &w] {
       if (w.serve) serveAs(true, w.serve);
-      else serveAs(true, pumpView);
+      else serveAs(true, [this] { pumpView(); });
     };
     if (w.block) {
       if (!w.block(static_cast<int>(std::clamp<int64_t>(left, 1, most)))) serve();
@@ -76,7 +69,7 @@ WaitEnd WaitUntil(int64_t deadline, const WaitFor& w) {
   }
 }
 
-WaitEnd PauseMs(int ms, EndsOn ends, const std::function<bool()>& stop, int sliceMs) {
+WaitEnd WaitHost::PauseMs(int ms, EndsOn ends, const std::function<bool()>& stop, int sliceMs) {
   if (ms <= 0) return WaitEnd::Time;
   WaitFor w;
   w.stop = stop;

@@ -1,5 +1,5 @@
 // The one wait on the drive's path: the answer, the pause before a send, a port that cannot send,
-// the drive's handshakes. It runs on the program's clock (NowMs), serves the window between
+// the drive's handshakes. It runs on its host's clock, serves the window between
 // slices and ends at once when its stop condition holds or the running operation says so (the
 // window closing, an operation nested in it that used the line).
 #pragma once
@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "link/clock.h"
+#include "link/drive_view.h"
 #include "link/operation.h"
 
 namespace vesk {
@@ -24,31 +26,59 @@ struct WaitFor {
 
 enum class WaitEnd { Done, Time, Stopped };
 
-// Waits while NowMs() has not passed DEADLINE: the time, then done, then the stop conditions
-// are asked before every slice. A slept slice ends just past the deadline at the latest; when
-// only time passes (no done), the window is served at its start and the rest slept, so the
-// window's work shortens the wait instead of adding to it. A blocking slice ends at the deadline
-// (and at least 1 ms), then the time is asked again.
-WaitEnd WaitUntil(int64_t deadline, const WaitFor& w);
-// A pause of MS milliseconds (none when not positive) that serves the window; ends early when
-// the running operation says so (ENDS) or STOP does.
-WaitEnd PauseMs(int ms, EndsOn ends, const std::function<bool()>& stop = {}, int sliceMs = 10);
+// What every wait on the drive's path reaches: the clock it runs on, the window it serves (the
+// view) and the running operation it asks. The drive's link is one; a serial component made
+// without a link has one of its own.
+class WaitHost {
+ public:
+  WaitHost(Clock& clock, DriveView& view) : view(view), clock_(&clock) {}
+  WaitHost(const WaitHost&) = delete;
+  WaitHost& operator=(const WaitHost&) = delete;
 
-// Waits MS milliseconds in one piece, without serving the window; the window's view may move a
-// test's clock instead.
-void SleepMs(int ms);
+  Clock& clock() const { return *clock_; }
+  int64_t NowMs() const { return clock_->nowMs(); }
+
+  DriveView& view;
+  RunningOperation operation;
+
+  // Waits while NowMs() has not passed DEADLINE: the time, then done, then the stop conditions
+  // are asked before every slice. A slept slice ends just past the deadline at the latest; when
+  // only time passes (no done), the window is served at its start and the rest slept, so the
+  // window's work shortens the wait instead of adding to it. A blocking slice ends at the
+  // deadline (and at least 1 ms), then the time is asked again.
+  WaitEnd WaitUntil(int64_t deadline, const WaitFor& w);
+  // A pause of MS milliseconds (none when not positive) that serves the window; ends early when
+  // the running operation says so (ENDS) or STOP does.
+  WaitEnd PauseMs(int ms, EndsOn ends, const std::function<bool()>& stop = {}, int sliceMs = 10);
+  // Waits MS milliseconds in one piece, without serving the window; the view may move a test's
+  // clock instead.
+  void SleepMs(int ms);
+  // Serves the window once: every pending event is handled now, none is put off.
+  void ServeWindow();
+  // Serves the window once while the exchange waits anyway (the pause before a request, the
+  // line carrying a request and its answer): the window's costly work (a repaint) belongs here,
+  // where it takes no time from the exchange. The window may leave out such a serve that comes
+  // the moment it was served, when no repaint is due (never two in a row).
+  void ServeWindowWhileWaiting();
+  // Whether the window is served from such a wait now.
+  bool ServingWhileWaiting() const { return whileWaiting_; }
+  // How many operations are running, nested ones included.
+  int RunningOperations() const { return operation.depth(); }
+
+ private:
+  template <class Serve>
+  void serveAs(bool waiting, const Serve& serve);
+  void pumpView();
+
+  Clock* clock_;
+  // The window is served from a wait now (a handler run in it that serves the window from its
+  // own loop is not).
+  bool whileWaiting_ = false;
+};
+
 // Waits US microseconds of the system's time in one piece, without serving the window and
 // whatever clock the program runs on: the pace of a real line, whose bytes come in real time,
 // and the serial component's own event thread, which has no window to serve.
 void SleepUs(int64_t us);
-// Serves the window once: every pending event is handled now, none is put off.
-void ServeWindow();
-// Serves the window once while the exchange waits anyway (the pause before a request, the line
-// carrying a request and its answer): the window's costly work (a repaint) belongs here, where
-// it takes no time from the exchange. The window may leave out such a serve that comes the
-// moment it was served, when no repaint is due (never two in a row).
-void ServeWindowWhileWaiting();
-// Whether the window is served from such a wait now.
-bool ServingWhileWaiting();
 
 }  // namespace vesk

@@ -8,7 +8,6 @@ FrameState Frame;
 CursorList<TParamDesc> Descriptions;
 CursorList<TMessPunkt> Samples;
 ParamSetState ParamSet;
-LinkState Link;
 RecorderState Recorder;
 std::array<TTyp, 26> TypeData;
 std::array<int32_t, 6> OperatingData;
@@ -47,12 +46,10 @@ void MarkDriveDataUnread() {
 }
 
 void ResetModel() {
-  if (Frame.DumpFile) std::fclose(Frame.DumpFile);
   Frame = {};
   Descriptions.clear();
   Samples.clear();
   ParamSet = {};
-  Link = {};
   Recorder = {};
   TypeData = {};
   MarkDriveDataUnread();

@@ -28,8 +28,6 @@ struct FrameState {
   std::string LastFolder;      // initial folder of the file dialogs
   bool DisclaimerAccepted = false;
   bool CustomLogo = false;
-  bool DumpOn = false;
-  std::FILE* DumpFile = nullptr;
 };
 extern FrameState Frame;
 
@@ -98,26 +96,6 @@ struct ParamSetState {
   std::vector<uint8_t> NotFromDrive;
 };
 extern ParamSetState ParamSet;
-
-// The drive link: request and answer buffers, the result of the last exchange, the
-// transport switch and the run flags of the long operations.
-struct LinkState {
-  std::array<uint8_t, 101> SendBuf{};
-  std::array<uint8_t, 101> RecvBuf{};
-  bool BusyFlag = false;     // the last exchange has no valid answer (yet)
-  int32_t CommStatus = 0;    // result code of the last try or exchange
-  bool UsbMode = false;      // the USB adapter is present
-  bool UsbAnswerFlag = false;
-  int64_t UsbAnswerMs = 0;   // NowMs when the last USB answer came in
-  int64_t StartTime = 0;     // NowMs at the start of the current operation
-  int32_t TelegramCounter = 0;
-  bool Polling = false;      // status monitor
-  bool DcpPolling = false;   // DCP query
-  bool TransferTimeout = false;
-  bool BatchMode = false;
-  bool HydDrive = false;        // the connected drive reported a hydraulic type text
-};
-extern LinkState Link;
 
 // Recorder and chart flags.
 struct RecorderState {
