@@ -45,7 +45,7 @@ struct Chart {
       x[static_cast<size_t>(k)]->setVisible(false);
       y[static_cast<size_t>(k)]->setVisible(k <= 4);
     }
-    chart = std::make_unique<MeasureChart>(&plot, x, y);
+    chart = std::make_unique<MeasureChart>(SystemClock(), &plot, x, y);
     QObject::connect(&plot, &QCustomPlot::beforeReplot, [this] { ++fullReplots; });
     plot.show();
   }

@@ -236,7 +236,7 @@ class BenchHost {
       : recording_(r),
         end_(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds))),
         chart_(chart) {
-    if (chart_) redraw_ = std::make_unique<LiveRedraw>(&chart_->plot);
+    if (chart_) redraw_ = std::make_unique<LiveRedraw>(SystemClock(), &chart_->plot);
   }
   // Before the recording: the live chart.
   void setUp() {
@@ -321,18 +321,20 @@ struct RateRun {
 
 bool RecordAt(int baud, double seconds, Chart* chart, RateRun& out) {
   sim::SimProcess drive;
-  if (!bench::Connect(drive, DRIVE_SIM_PATH, baud)) return false;
+  DriveView view;
+  DriveSession session(SystemClock(), view);
+  if (!bench::Connect(session, drive, DRIVE_SIM_PATH, baud)) return false;
   RecorderChannels();
-  vesk::Recording recording;
+  vesk::Recording& recording = session.recording;
   BenchHost host(recording, seconds, chart);
   host.setUp();
-  Drive().view.pump = [&host] { host.serve(); };
+  view.pump = [&host] { host.serve(); };
   recording.start();
   const auto start = Clock::now();
   recording.run([&host](const RecordingSnapshot& s) { host.show(s); });
-  Drive().view.pump = {};
+  view.pump = {};
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  bench::Disconnect(drive);
+  bench::Disconnect(session, drive);
   out = {host.samples / wall, host.draws / wall, host.pausesOver20ms, host.failures, host.longestPauseMs};
   return host.failures == 0 && host.samples > 0;
 }

@@ -18,38 +18,37 @@ namespace {
 
 using namespace vesk;
 
-void Setup(sim::DriveSim& s, sim::SimTransport& line) {
-  ResetGlobals();
-  CfgRec.Timeout = 1200;
-  CfgRec.Min_Delay = 0;
-  Drive().serial = &line;
-  (void)s;
-}
+// The simulator in process behind a link of its own, on the system's clock.
+struct SimLink {
+  SimLink() {
+    ResetGlobals();
+    CfgRec.Timeout = 1200;
+    CfgRec.Min_Delay = 0;
+  }
+  sim::DriveSim sim;
+  sim::SimTransport line{sim};
+  DriveView view;
+  DriveLink link{line, SystemClock(), view};
+};
 
 void BM_ReadExchange(benchmark::State& state) {
-  sim::DriveSim s;
-  sim::SimTransport line(s);
-  Setup(s, line);
+  SimLink s;
   for (auto _ : state) {
-    BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
-    Transfer();
-    benchmark::DoNotOptimize(AnswerPWE());
+    s.link.Link.BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+    s.link.Transfer();
+    benchmark::DoNotOptimize(s.link.Link.AnswerPWE());
   }
 }
 BENCHMARK(BM_ReadExchange);
 
 void BM_ReadExchangeTraced(benchmark::State& state) {
-  sim::DriveSim s;
-  sim::SimTransport line(s);
-  Setup(s, line);
-  Frame.DumpOn = true;
-  Frame.DumpFile = std::fopen("/dev/null", "wb");
+  SimLink s;
+  s.link.DumpOn = true;
+  s.link.OpenTrace("/dev/null");
   for (auto _ : state) {
-    BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
-    Transfer();
+    s.link.Link.BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+    s.link.Transfer();
   }
-  std::fclose(Frame.DumpFile);
-  Frame.DumpFile = nullptr;
 }
 BENCHMARK(BM_ReadExchangeTraced);
 

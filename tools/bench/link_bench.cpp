@@ -43,8 +43,8 @@ struct Run {
   int telegrams = 0;
 };
 
-bool Connect(sim::SimProcess& drive, int baud, const std::vector<std::string>& extra = {}) {
-  return bench::Connect(drive, DRIVE_SIM_PATH, baud, extra);
+bool Connect(DriveSession& session, sim::SimProcess& drive, int baud, const std::vector<std::string>& extra = {}) {
+  return bench::Connect(session, drive, DRIVE_SIM_PATH, baud, extra);
 }
 using bench::CharSec;
 using bench::Disconnect;
@@ -52,8 +52,8 @@ using bench::Disconnect;
 // Time spent in the waits the exchange and the operations ask for.
 double sleptSec = 0;
 
-void InstallSleepCounter() {
-  Drive().view.sleep = [](int ms) {
+void CountSleeps(DriveView& view) {
+  view.sleep = [](int ms) {
     const double t = WallSec();
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     sleptSec += WallSec() - t;
@@ -76,21 +76,34 @@ Run Measure(CountingLine& line, F&& body) {
   return r;
 }
 
+// A session of the program's on the system's clock, its serial tries counted by LINE (over the
+// session's own serial component), and the waits counted.
+struct CountedSession {
+  CountedSession() { CountSleeps(view); }
+  SteadyClock clock;
+  DriveView view;
+  DriveSession session{clock, view};
+  CountingLine line{session.SerCom};
+  DriveSession& count() {
+    session.serial = &line;
+    return session;
+  }
+};
+
 bool Exchanges(int baud, int count) {
   sim::SimProcess drive;
-  if (!Connect(drive, baud)) return false;
-  CountingLine line(Drive().SerCom);
-  Drive().serial = &line;
+  CountedSession c;
+  if (!Connect(c.session, drive, baud)) return false;
+  DriveSession& s = c.count();
   int failed = 0;
-  const Run r = Measure(line, [&] {
+  const Run r = Measure(c.line, [&] {
     for (int i = 0; i < count; ++i) {
-      BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
-      Transfer();
-      failed += Link.BusyFlag ? 1 : 0;
+      s.Link.BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+      s.Transfer();
+      failed += s.Link.BusyFlag ? 1 : 0;
     }
   });
-  Drive().serial = &Drive().SerCom;
-  Disconnect(drive);
+  Disconnect(s, drive);
   const double per = r.wall / count;
   const double wire = baud > 0 ? 32 * CharSec(baud) : 0;
   std::printf("%-10s %8d %10.0f %12.3f %12.3f %12.3f %12.1f %7d\n", baud > 0 ? std::to_string(baud).c_str() : "unpaced",
@@ -98,28 +111,27 @@ bool Exchanges(int baud, int count) {
   return failed == 0;
 }
 
-bool Operation(const char* name, int baud, void (*op)()) {
+bool Operation(const char* name, int baud, void (DriveSession::*op)()) {
   sim::SimProcess drive;
-  if (!Connect(drive, baud, {"--master", VESK_DATA_DIR "/RX745_Standard.RXV"})) return false;
+  CountedSession c;
+  if (!Connect(c.session, drive, baud, {"--master", VESK_DATA_DIR "/RX745_Standard.RXV"})) return false;
   LoadMasterDescription(VESK_DATA_DIR, "RX745_Standard.RXV");
   MakeSetFromFactory();
   BuildParamLists();
   ParamSet.ParamSetValid = true;  // as after the new-set command
-  CountingLine line(Drive().SerCom);
   // The operations open the port themselves; the count sits on top of it.
-  Drive().serial = &line;
+  DriveSession& s = c.count();
   int messages = 0;
-  Drive().view.message = [&](const std::string& t, TMsgDlgType, unsigned) {
+  DriveView& v = c.view;
+  v.message = [&](const std::string& t, TMsgDlgType, unsigned) {
     ++messages;
     std::fprintf(stderr, "link-bench: %s: %s\n", name, t.c_str());
     return mrOk;
   };
-  Drive().view.plainMessage = [&](const std::string& t) { Drive().view.message(t, mtInformation, 0); };
-  Drive().view.showError = [&](const std::string& t) { Drive().view.message(t, mtError, 0); };
-  const Run r = Measure(line, op);
-  Drive().view = {};
-  Drive().serial = &Drive().SerCom;
-  Disconnect(drive);
+  v.plainMessage = [&](const std::string& t) { v.message(t, mtInformation, 0); };
+  v.showError = [&](const std::string& t) { v.message(t, mtError, 0); };
+  const Run r = Measure(c.line, [&] { (s.*op)(); });
+  Disconnect(s, drive);
   const double wire = static_cast<double>(r.bytes) * CharSec(baud);
   const double busy = r.wall - r.sleeps;  // the protocol's own pauses are not the tool's time
   std::printf("%-10s %8d %8d %8ld %10.3f %10.3f %10.3f %10.3f %8.1f%% %8.3f\n", name, baud, r.telegrams, r.bytes,
@@ -140,7 +152,6 @@ int main(int argc, char** argv) {
   }
   ResetGlobals();
   for (int n = 0; n < kTextSlots; ++n) Lang.Texts[n] = "#" + std::to_string(n);
-  InstallSleepCounter();
   bool ok = true;
 
   std::printf("Read exchanges over a pseudo-terminal (request 16 + answer 16 characters)\n");
@@ -154,8 +165,8 @@ int main(int argc, char** argv) {
     std::printf("%-10s %8s %8s %8s %10s %10s %10s %10s %9s %8s\n", "operation", "baud", "telegr.", "chars", "wall s",
                 "pauses s", "wire s", "tool s", "tool/wire", "CPU s");
     for (int baud : {38400, 115200}) {
-      ok &= Operation("write all", baud, WriteAll);
-      ok &= Operation("read all", baud, ReadAll);
+      ok &= Operation("write all", baud, &DriveSession::WriteAll);
+      ok &= Operation("read all", baud, &DriveSession::ReadAll);
     }
     std::printf("(pauses: the waits the handshakes themselves ask for; tool: wall - pauses - wire)\n");
   }

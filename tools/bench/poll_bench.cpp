@@ -86,6 +86,10 @@ class PrintedPrompts : public PromptResponder {
 };
 PrintedPrompts prompts;
 
+// The program's drive session, made in main as the program makes it; the window holds it.
+DriveSession* session = nullptr;
+DriveSession& S() { return *session; }
+
 // What one run measured.
 struct Figures {
   int telegrams = 0;
@@ -110,7 +114,7 @@ struct Figures {
 
 // The bare client's loops: the poll's own telegram sequence until the wall clock reaches UNTIL.
 bool BareStatusMonitor(double until) {
-  StatusMonitor monitor;
+  StatusMonitor monitor(S());
   if (!monitor.identify()) return false;
   monitor.includeStatusWord(!Windows.Form1->w<QWidget>("GB_Status")->isHidden());  // as the page has it
   StatusScales scales;
@@ -122,7 +126,7 @@ bool BareStatusMonitor(double until) {
 }
 
 bool BareDcpQuery(double until) {
-  DcpQuery query;
+  DcpQuery query(S());
   DcpSnapshot snap;
   while (WallSec() < until)
     if (!query.next(snap)) return false;
@@ -144,8 +148,8 @@ struct Line {
 // Starts the simulator paced at the line's baud and sets the line's settings; the poll opens
 // the port itself.
 bool Connect(sim::SimProcess& drive, const Line& line, const std::vector<std::string>& extra = {}) {
-  if (!bench::Connect(drive, DRIVE_SIM_PATH, line.baud, extra)) return false;
-  Drive().SerCom.SetActive(false);
+  if (!bench::Connect(S(), drive, DRIVE_SIM_PATH, line.baud, extra)) return false;
+  S().SerCom.SetActive(false);
   CfgRec.Baudrate = line.baudIndex;
   CfgRec.Min_Delay = line.pauseMs;
   return true;
@@ -158,8 +162,8 @@ Figures RunWindow(const Poll& poll, const Line& line, double seconds) {
   if (!Connect(drive, line)) return f.ok = false, f;
   TForm1& form = *Windows.Form1;
   form.w<QTabWidget>("Aktuell")->setCurrentWidget(form.w<QWidget>(poll.page));
-  const auto bars = Drive().view.telegramDone;
-  Drive().view.telegramDone = [&] {
+  const auto bars = S().view.telegramDone;
+  S().view.telegramDone = [&] {
     if (bars) bars();
     ++f.telegrams;
   };
@@ -172,8 +176,8 @@ Figures RunWindow(const Poll& poll, const Line& line, double seconds) {
   f.wall = WallSec() - w0, f.cpu = CpuSec() - c0, f.sys = bench::SystemSec() - s0;
   form.removeEventFilter(&repaints);
   f.repaints = repaints.count;
-  Drive().view.telegramDone = bars;
-  bench::Disconnect(drive);
+  S().view.telegramDone = bars;
+  bench::Disconnect(S(), drive);
   f.ok = !*poll.running && f.telegrams > 0 && prompts.failures == 0;
   return f;
 }
@@ -184,19 +188,19 @@ Figures RunBare(const Poll& poll, const Line& line, double seconds) {
   Figures f;
   sim::SimProcess drive;
   if (!Connect(drive, line)) return f.ok = false, f;
-  const DriveView window = std::exchange(Drive().view, DriveView{});
-  Drive().view.telegramDone = [&] { ++f.telegrams; };
+  const DriveView window = std::exchange(S().view, DriveView{});
+  S().view.telegramDone = [&] { ++f.telegrams; };
   const double w0 = WallSec(), c0 = CpuSec(), s0 = bench::SystemSec();
   {
-    DriveOperation operation;
-    Link.StartTime = NowMs();
-    OpenSerialPort();
+    DriveOperation operation(S());
+    S().Link.StartTime = S().NowMs();
+    S().OpenSerialPort();
     f.ok = poll.bare(w0 + seconds);
-    ReleasePort();
+    S().ReleasePort();
   }
   f.wall = WallSec() - w0, f.cpu = CpuSec() - c0, f.sys = bench::SystemSec() - s0;
-  Drive().view = window;
-  bench::Disconnect(drive);
+  S().view = window;
+  bench::Disconnect(S(), drive);
   f.ok = f.ok && f.telegrams > 0;
   return f;
 }
@@ -224,7 +228,7 @@ bool Compare(const Poll& poll, const Line& line, double seconds, int rounds) {
 struct TransferOp {
   const char* name;
   const char* button;
-  void (*bare)();
+  void (DriveSession::*bare)();
 };
 
 // The pauses the operation asks for, slept and counted.
@@ -241,15 +245,15 @@ Figures RunTransfer(const TransferOp& t, const Line& line, bool window) {
   Figures f;
   sim::SimProcess drive;
   if (!Connect(drive, line, {"--master", VESK_DATA_DIR "/RX745_Standard.RXV"})) return f.ok = false, f;
-  Drive().SerCom.SetActive(false);  // the operation opens the port itself
+  S().SerCom.SetActive(false);  // the operation opens the port itself
   ParamSet.ParamSetModified = false;  // nothing to ask before read all
-  const DriveView kept = window ? Drive().view : std::exchange(Drive().view, DriveView{});
-  const auto bars = Drive().view.telegramDone;
-  Drive().view.telegramDone = [&] {
+  const DriveView kept = window ? S().view : std::exchange(S().view, DriveView{});
+  const auto bars = S().view.telegramDone;
+  S().view.telegramDone = [&] {
     if (bars) bars();
     ++f.telegrams;
   };
-  Drive().view.sleep = CountedSleep;
+  S().view.sleep = CountedSleep;
   // The window's one-off work at the start and the end: the busy switch, the lists and tables
   // of what was read. Timed apart, so the share of the exchanges shows.
   double shownSec = 0;
@@ -261,21 +265,21 @@ Figures RunTransfer(const TransferOp& t, const Line& line, bool window) {
       shownSec += WallSec() - t;
     };
   };
-  timed(Drive().view.setUiEnabled);
-  timed(Drive().view.showReadSet);
-  timed(Drive().view.showTypeData);
-  timed(Drive().view.showFaultLogs);
-  timed(Drive().view.showOperatingData);
+  timed(S().view.setUiEnabled);
+  timed(S().view.showReadSet);
+  timed(S().view.showTypeData);
+  timed(S().view.showFaultLogs);
+  timed(S().view.showOperatingData);
   const int failuresBefore = prompts.failures;
   pausedSec = 0;
   const double w0 = WallSec(), c0 = CpuSec(), s0 = bench::SystemSec();
   if (window) Windows.Form1->w<QPushButton>(t.button)->click();  // runs to its end
-  else t.bare();
+  else (S().*t.bare)();
   f.wall = WallSec() - w0, f.cpu = CpuSec() - c0, f.sys = bench::SystemSec() - s0;
   f.paused = pausedSec;
   f.shown = shownSec;
-  Drive().view = kept;
-  bench::Disconnect(drive);
+  S().view = kept;
+  bench::Disconnect(S(), drive);
   f.ok = f.telegrams > 0 && prompts.failures == failuresBefore;
   return f;
 }
@@ -319,12 +323,12 @@ RecorderFigures RunRecorder(const Line& line, double seconds, bool window) {
   RecorderFigures f;
   sim::SimProcess drive;
   if (!Connect(drive, line)) return f.ok = false, f;
-  Drive().SerCom.SetActive(false);
-  bench::CountingLine counted(Drive().SerCom, true);
-  Drive().serial = &counted;
+  S().SerCom.SetActive(false);
+  bench::CountingLine counted(S().SerCom, true, S().clock());
+  S().serial = &counted;
   TForm1& form = *Windows.Form1;
-  Recording bareRecording;
-  const DriveView kept = window ? Drive().view : std::exchange(Drive().view, DriveView{});
+  Recording& bareRecording = S().recording;
+  const DriveView kept = window ? S().view : std::exchange(S().view, DriveView{});
   const double w0 = WallSec(), c0 = CpuSec();
   if (window) {
     auto* button = form.w<QPushButton>("BB_Mess");
@@ -332,27 +336,27 @@ RecorderFigures RunRecorder(const Line& line, double seconds, bool window) {
     button->click();  // runs until the stop
   } else {
     // Nothing but the stop is looked at between passes.
-    Drive().view.pump = [&bareRecording, until = w0 + seconds] {
+    S().view.pump = [&bareRecording, until = w0 + seconds] {
       if (WallSec() >= until) bareRecording.stop();
     };
     bareRecording.start();
     {
-      DriveOperation operation;
+      DriveOperation operation(S());
       bareRecording.run({});
     }
     bareRecording.releaseLine();
   }
   f.wall = WallSec() - w0, f.cpu = CpuSec() - c0;
-  Drive().view = kept;
-  Drive().serial = &Drive().SerCom;
-  bench::Disconnect(drive);
+  S().view = kept;
+  S().serial = &S().SerCom;
+  bench::Disconnect(S(), drive);
   f.telegrams = counted.writes - 1;
   if (counted.sentMs.size() > 1) f.span = static_cast<double>(counted.sentMs.back() - counted.sentMs.front()) / 1000.0;
   // Each answer is 16 characters after its request's 16.
   const int64_t lineMs = static_cast<int64_t>(std::ceil(32 * bench::CharSec(line.baud) * 1000));
   const auto& samples = Samples.items();
   for (size_t i = 0; i < samples.size() && i < counted.sentMs.size(); ++i) {
-    const int64_t stamp = Link.StartTime + std::llround(samples[i].Time * 1000) - counted.sentMs[i];
+    const int64_t stamp = S().Link.StartTime + std::llround(samples[i].Time * 1000) - counted.sentMs[i];
     f.stampMin = std::min(f.stampMin, stamp);
     f.stampMax = std::max(f.stampMax, stamp);
     if (stamp > lineMs + 1) ++f.stampsOver;
@@ -480,7 +484,11 @@ int main(int argc, char** argv) {
   if (::chdir(work.path().toLocal8Bit().constData()) != 0) return 1;
 
   ResetGlobals();
-  CreateWindows({"poll-bench"});
+  SteadyClock clock;
+  DriveView view;
+  DriveSession programSession(clock, view);
+  session = &programSession;
+  CreateWindows(programSession, {"poll-bench"});
   Windows.Form1->show();
   Windows.Form1->FormActivate();
   prompts.failures = 0;  // start-up notes (files this bench does not need) are no failure
@@ -496,8 +504,8 @@ int main(int argc, char** argv) {
                 QGuiApplication::platformName().toUtf8().constData(), seconds, rounds);
     std::printf("%-16s %7s %6s %10s %10s %9s %11s %9s %9s %11s\n", "poll", "baud", "pause", "ms/exch.", "bare",
                 "longer", "repaints/s", "CPU", "kernel", "bare CPU");
-    const Poll pollList[] = {{"status monitor", "TS_Anzeige", "B_Abfrage", &Link.Polling, BareStatusMonitor},
-                             {"DCP query", "TS_DCP", "B_DCP_Abfrage", &Link.DcpPolling, BareDcpQuery}};
+    const Poll pollList[] = {{"status monitor", "TS_Anzeige", "B_Abfrage", &S().Link.Polling, BareStatusMonitor},
+                             {"DCP query", "TS_DCP", "B_DCP_Abfrage", &S().Link.DcpPolling, BareDcpQuery}};
     for (const Line& line : lines)
       if (chosen(line))
         for (const Poll& p : pollList) ok &= Compare(p, line, seconds, rounds);
@@ -512,7 +520,8 @@ int main(int argc, char** argv) {
     std::printf("%-10s %7s %6s %8s %9s %9s %8s %9s %9s %8s %8s %8s %8s %8s\n", "operation", "baud", "pause",
                 "telegr.", "window s", "bare s", "ratio", "pauses s", "bare-p s", "ratio-p", "shown s", "ratio-s", "CPU",
                 "bare CPU");
-    const TransferOp transferList[] = {{"read all", "BB_Readall", ReadAll}, {"write all", "BB_Writeall", WriteAll}};
+    const TransferOp transferList[] = {{"read all", "BB_Readall", &DriveSession::ReadAll},
+                                       {"write all", "BB_Writeall", &DriveSession::WriteAll}};
     for (const Line& line : lines)
       if (chosen(line))
         for (const TransferOp& t : transferList)

@@ -24,6 +24,7 @@
 #include "model/settings.h"
 #include "monitor/chart_data.h"
 #include "monitor/mes_file.h"
+#include "drive/drive_session.h"
 #include "drive/recording.h"
 #include "base/memory.h"
 #include "platform/memory.h"
@@ -40,8 +41,8 @@ double Seconds(Wall::time_point since) { return std::chrono::duration<double>(Wa
 // replot when LiveRedraw allows; stops the recording once POINTS samples are stored.
 class MemoryHost {
  public:
-  MemoryHost(bench::Chart& c, sim::DriveSim& drive, Recording& r, size_t points)
-      : c_(c), drive_(drive), recording_(r), points_(points), redraw_(&c.plot) {}
+  MemoryHost(bench::Chart& c, sim::DriveSim& drive, Recording& r, Clock& clock, size_t points)
+      : c_(c), drive_(drive), recording_(r), points_(points), redraw_(clock, &c.plot) {}
   // Before the recording: the live chart.
   void setUp() {
     c_.chart->clearItems();
@@ -113,9 +114,8 @@ bool RecordingMemory(size_t points, bool drawn) {
   sim::SimTransport line(drive);
   SimClock clock;
   clock.drive = &drive;
-  SetClock(&clock);
-  ByteTransport* saved = Drive().serial;
-  Drive().serial = &line;
+  DriveView view;
+  DriveSession session(line, clock, view);
   CfgRec.Timeout = 1000;
   CfgRec.Min_Delay = 0;
   Channels();
@@ -124,8 +124,8 @@ bool RecordingMemory(size_t points, bool drawn) {
   chart.plot.replot(QCustomPlot::rpImmediateRefresh);
   FreeSamples();
   const double before = bench::ResidentBytes();
-  Recording recording;
-  MemoryHost host(chart, drive, recording, points);
+  Recording& recording = session.recording;
+  MemoryHost host(chart, drive, recording, clock, points);
   host.drawn = drawn;
   host.setUp();
   Recorder.MessungAktiv = true;
@@ -140,8 +140,6 @@ bool RecordingMemory(size_t points, bool drawn) {
               host.failures);
   std::printf("  bytes per point while recording:    %6.1f\n", (recorded - before) / static_cast<double>(n));
   std::printf("  bytes per point after the redraw:   %6.1f\n", (redrawn - before) / static_cast<double>(n));
-  Drive().serial = saved;
-  SetClock(nullptr);
   FreeSamples();
   return host.failures == 0 && n >= points;
 }

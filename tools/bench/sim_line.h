@@ -8,6 +8,7 @@
 
 #include "link/com_manager.h"
 #include "link/clock.h"
+#include "drive/drive_session.h"
 #include "link/exchange.h"
 #include "link/transport.h"
 #include "model/global.h"
@@ -22,7 +23,9 @@ constexpr int kComNumber = 9;
 inline double CharSec(int baud) { return 11.0 / baud; }
 
 // Starts the simulator PROGRAM (paced at BAUD, 0: unpaced) and opens the port to it.
-inline bool Connect(sim::SimProcess& drive, const char* program, int baud, const std::vector<std::string>& extra = {}) {
+// SESSION's own serial component is the one opened.
+inline bool Connect(DriveSession& session, sim::SimProcess& drive, const char* program, int baud,
+                    const std::vector<std::string>& extra = {}) {
   std::vector<std::string> args = extra;
   if (baud > 0) args.insert(args.end(), {"--pace-baud", std::to_string(baud)});
   if (!drive.start(program, args)) return false;
@@ -33,9 +36,9 @@ inline bool Connect(sim::SimProcess& drive, const char* program, int baud, const
   CfgRec.Baudrate = 8;
   CfgRec.Timeout = 1000;
   CfgRec.Min_Delay = 0;
-  OpenSerialPort();
-  if (!Drive().SerCom.Active()) std::fprintf(stderr, "bench: %s\n", Drive().SerCom.LastError().c_str());
-  return Drive().SerCom.Active();
+  session.OpenSerialPort();
+  if (!session.SerCom.Active()) std::fprintf(stderr, "bench: %s\n", session.SerCom.LastError().c_str());
+  return session.SerCom.Active();
 }
 
 // The serial component with the bytes that cross it counted, so the wire time of a whole
@@ -43,18 +46,19 @@ inline bool Connect(sim::SimProcess& drive, const char* program, int baud, const
 // was read, in milliseconds of the program's clock.
 class CountingLine : public ByteTransport {
  public:
-  explicit CountingLine(ByteTransport& inner, bool timed = false) : inner_(inner), timed_(timed) {}
+  explicit CountingLine(ByteTransport& inner, bool timed = false, Clock& clock = SystemClock())
+      : inner_(inner), timed_(timed), clock_(clock) {}
   bool isOpen() const override { return inner_.isOpen(); }
   int inQueCount() override { return inner_.inQueCount(); }
   int outQueCount() override { return inner_.outQueCount(); }
   int readBuf(uint8_t* buf, int count) override {
     const int n = add(inner_.readBuf(buf, count));
-    if (timed_ && n > 0 && answerBytes_ < 16 && (answerBytes_ += n) >= 16) readMs.push_back(NowMs());
+    if (timed_ && n > 0 && answerBytes_ < 16 && (answerBytes_ += n) >= 16) readMs.push_back(clock_.nowMs());
     return n;
   }
   int writeBuf(const uint8_t* buf, int count) override {
     ++writes;
-    if (timed_) sentMs.push_back(NowMs()), answerBytes_ = 0;
+    if (timed_) sentMs.push_back(clock_.nowMs()), answerBytes_ = 0;
     return add(inner_.writeBuf(buf, count));
   }
   bool waitReadable(int timeoutMs) override { return inner_.waitReadable(timeoutMs); }
@@ -72,11 +76,12 @@ class CountingLine : public ByteTransport {
   }
   ByteTransport& inner_;
   bool timed_;
+  Clock& clock_;
   int answerBytes_ = 16;
 };
 
-inline void Disconnect(sim::SimProcess& drive) {
-  Drive().SerCom.SetActive(false);
+inline void Disconnect(DriveSession& session, sim::SimProcess& drive) {
+  session.SerCom.SetActive(false);
   drive.stop();
 }
 
