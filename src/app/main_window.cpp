@@ -127,7 +127,7 @@ void TForm1::setPageTabVisible(const char* name, bool visible) {
   tabs->setTabVisible(i, visible);
   // Only the tab is disabled (its page keeps its state); a recording keeps every other tab
   // disabled until it ends.
-  tabs->tabBar()->setTabEnabled(i, visible && (!Recorder.MessungAktiv || tabs->widget(i) == page("TS_Graf")));
+  tabs->tabBar()->setTabEnabled(i, visible && (!session_.Link.MessungAktiv || tabs->widget(i) == page("TS_Graf")));
 }
 
 bool TForm1::pageTabVisible(const char* name) const {
@@ -375,7 +375,7 @@ void TForm1::FormClose() {
   // as the stop buttons would leave them.
   if (session_.Link.Polling) B_AbfrageClick();
   session_.Link.DcpPolling = false;
-  Recorder.MessungAktiv = false;
+  session_.Link.MessungAktiv = false;
   session_.SerCom.SetActive(false);  // an operation that ended early may have left it open
   // Without a settings file the disclaimer would come back at every start, though it was
   // accepted: the acceptance is kept aside then.
@@ -402,7 +402,7 @@ void TForm1::closeEvent(QCloseEvent* e) {
   if (session_.RunningOperations() > 0) {
     // An unsaved recording is asked about now, while it still runs and goes on sampling: save,
     // discard, or cancel, which leaves it running. The close goes on once it is answered.
-    if (Recorder.MessungAktiv && recordingCloseAnswer_ <= 0 && !closed_ && Frame.DisclaimerAccepted &&
+    if (session_.Link.MessungAktiv && recordingCloseAnswer_ <= 0 && !closed_ && Frame.DisclaimerAccepted &&
         !PromptsClosing() && RecordingUnsaved()) {
       e->ignore();
       if (recordingCloseAnswer_ == kRecordingCloseAsked) return;

@@ -277,7 +277,7 @@ void TForm1::ConnectMeasure() {
   auto* tabs = w<QTabWidget>("Aktuell");
   connect(tabs, &QTabWidget::currentChanged, this, [this, tabs] {
     QWidget* graf = page("TS_Graf");
-    if (Recorder.MessungAktiv && tabs->currentWidget() != graf) tabs->setCurrentWidget(graf);
+    if (session_.Link.MessungAktiv && tabs->currentWidget() != graf) tabs->setCurrentWidget(graf);
   });
 }
 
@@ -388,7 +388,7 @@ void TForm1::EnableRecordingControls(bool enable) {
 }
 
 bool TForm1::RecordingUnsaved() const {
-  return !Recorder.DateiModus && !Samples.empty() && (Recorder.MessungAktiv || Samples.size() != savedSamples_);
+  return !Recorder.DateiModus && !Samples.empty() && (session_.Link.MessungAktiv || Samples.size() != savedSamples_);
 }
 
 bool TForm1::AskSaveRecording() {
@@ -411,7 +411,7 @@ void TForm1::ResetTimeCursor() {
 
 void TForm1::BB_MessClick() {
   auto* mess = w<QPushButton>("BB_Mess");
-  if (!Recorder.MessungAktiv) {
+  if (!session_.Link.MessungAktiv) {
     if (!recording_.start()) {
       // Stopped, but its last pass is still running: no second recording inside the first.
       mess->setChecked(false);
@@ -461,7 +461,7 @@ void TForm1::RunMeasurement() {
   // Ended otherwise than by the button (the window closed, the line went away): the page goes
   // back to idle here.
   if (end != RecordingEnd::Stopped) {
-    Recorder.MessungAktiv = false;
+    session_.Link.MessungAktiv = false;
     EnableRecordingControls(true);
     auto* mess = w<QPushButton>("BB_Mess");
     mess->setChecked(false);
@@ -661,7 +661,7 @@ void TForm1::AnzeigeClick(int channel) {
 }
 
 void TForm1::BB_NewClick() {
-  if (Recorder.MessungAktiv) return;  // the recording walks the list
+  if (session_.Link.MessungAktiv) return;  // the recording walks the list
   setWindowTitle(qs(Frame.BaseTitle));
   Chart->setCaption(QString());
   for (size_t k = 1; k <= 4; ++k) {
@@ -744,7 +744,7 @@ void TForm1::BB_SaveClick() {
 }
 
 void TForm1::BB_LoadClick() {
-  if (Recorder.MessungAktiv) return;  // the recording walks the list
+  if (session_.Link.MessungAktiv) return;  // the recording walks the list
   std::string name;
   if (!ShowFileDialog(this, "MES", mesFilter(), Frame.LastFolder, Texts(kTextMesFiles), name, true)) return;
   const size_t dot = name.rfind('.');

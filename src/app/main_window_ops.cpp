@@ -98,7 +98,7 @@ void TForm1::OperationsEnded() {
 bool TForm1::MayActDuringOperation(QWidget* widget) const {
   const auto within = [widget](const QWidget* owner) { return owner && (owner == widget || owner->isAncestorOf(widget)); };
   if (within(w<QWidget>("SB_Ende"))) return true;  // the window's close
-  if (Recorder.MessungAktiv) {
+  if (session_.Link.MessungAktiv) {
     // The recording leaves its page usable: the start/stop button, the chart (with its splitter)
     // and its mouse modes, zoom all and grid, and the save of the samples so far. Whatever else
     // on the page may not act is disabled (the channel groups, load, new view), and so are the

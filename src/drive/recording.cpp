@@ -24,18 +24,18 @@ namespace {
 constexpr int64_t kStallMs = 250;
 constexpr int64_t kMemoryLookMs = 1000;
 
-TMessPunkt& appendSample(uint8_t kanal) {
-  ++Recorder.NodeCount;
-  return Samples.append({Recorder.CurrentTime, Recorder.CurrentValue, kanal});
-}
-
 }  // namespace
 
-bool Recording::MeasureDeadlinePassed() const { return s_.NowMs() > Recorder.MessDeadline; }
+TMessPunkt& Recording::appendSample(uint8_t kanal) {
+  ++NodeCount;
+  return Samples.append({CurrentTime, CurrentValue, kanal});
+}
+
+bool Recording::MeasureDeadlinePassed() const { return s_.NowMs() > MessDeadline; }
 
 void Recording::SendMeasureTelegram(int slot) {
   if (slot < 1 || slot > 8) return;
-  const auto& tel = Recorder.MessTelegramme[static_cast<size_t>(slot)];
+  const auto& tel = plan.MessTelegramme[static_cast<size_t>(slot)];
   s_.Link.BusyFlag = true;
   // The recording stays on the line it opened: with its adapter gone nothing goes out.
   const TryLine line = s_.LineOfTry();
@@ -45,7 +45,7 @@ void Recording::SendMeasureTelegram(int slot) {
                                                                                                        : kCommTimeout;
   if (s_.DumpOn) s_.WriteTrace("\r\n" + s_.TraceRequestLine(s_.NowMs() - s_.Link.StartTime, tel.data()));
   if (line == TryLine::Usb) {
-    Recorder.MessDeadline = s_.NowMs() + CfgRec.Timeout;
+    MessDeadline = s_.NowMs() + CfgRec.Timeout;
     if (!s_.SendUsbReport(tel.data(), static_cast<int>(tel.size())) && s_.usb) s_.Link.CommStatus = kCommUsbWrite;
     return;
   }
@@ -53,15 +53,15 @@ void Recording::SendMeasureTelegram(int slot) {
   s_.PrepareLine(t, tel.data());
   std::fill(s_.Link.RecvBuf.begin(), s_.Link.RecvBuf.begin() + 17, 0);
   t.writeBuf(tel.data(), kRequestLength);
-  Recorder.MessDeadline = s_.NowMs() + CfgRec.Timeout;
+  MessDeadline = s_.NowMs() + CfgRec.Timeout;
 }
 
 bool Recording::ReceiveMeasureAnswer(int slot, const std::function<void()>& serve, int64_t arrivedMs) {
-  const uint8_t* tel = Recorder.MessTelegramme[static_cast<size_t>(std::clamp(slot, 1, 8))].data();
+  const uint8_t* tel = plan.MessTelegramme[static_cast<size_t>(std::clamp(slot, 1, 8))].data();
   // The answer check leaves the echo to the recorder, which knows the telegram it sent: an
   // answer that names another parameter is not this slot's.
   const auto check = [this, tel] {
-    s_.Link.CheckAnswer(Recorder.MessungAktiv);
+    s_.Link.CheckAnswer(s_.Link.MessungAktiv);
     if (s_.Link.StaleAnswer(tel)) {
       s_.Link.CommStatus = kCommEcho;
       s_.Link.BusyFlag = true;
@@ -73,11 +73,11 @@ bool Recording::ReceiveMeasureAnswer(int slot, const std::function<void()>& serv
   if (line == TryLine::AdapterGone) {
     s_.NoteAdapterGone();
   } else if (line == TryLine::Usb) {
-    s_.AwaitUsbAnswer(Recorder.MessDeadline, tel, {}, serve);
+    s_.AwaitUsbAnswer(MessDeadline, tel, {}, serve);
     arrived = s_.Link.UsbAnswerMs;
     if (s_.LineOfTry() != TryLine::Usb) s_.NoteAdapterGone();  // pulled out while the answer was awaited
     else if (s_.Link.UsbAnswerFlag) check();
-  } else if (s_.ReceiveAnswer(*s_.serial, Recorder.MessDeadline, tel) != Answer::None) {
+  } else if (s_.ReceiveAnswer(*s_.serial, MessDeadline, tel) != Answer::None) {
     arrived = arrivedMs >= 0 ? std::min(arrivedMs, s_.NowMs()) : s_.NowMs();
     check();
   } else if (const int32_t gone = s_.LineGoneStatus(*s_.serial)) {
@@ -85,26 +85,26 @@ bool Recording::ReceiveMeasureAnswer(int slot, const std::function<void()>& serv
   }
   if (s_.DumpOn) s_.WriteTrace(s_.TraceAnswerLine(s_.NowMs() - s_.Link.StartTime));
   if (!s_.Link.BusyFlag && slot >= 1 && slot <= 8) {
-    const int32_t divisor = Recorder.MessDivisor[static_cast<size_t>(slot)];
+    const int32_t divisor = plan.MessDivisor[static_cast<size_t>(slot)];
     // A channel without a signal record has no divisor: its raw value is stored.
-    Recorder.CurrentValue = static_cast<double>(s_.Link.AnswerPWE()) / (divisor != 0 ? divisor : 1);
-    Recorder.CurrentTime = static_cast<double>(arrived - s_.Link.StartTime) / 1000.0;
+    CurrentValue = static_cast<double>(s_.Link.AnswerPWE()) / (divisor != 0 ? divisor : 1);
+    CurrentTime = static_cast<double>(arrived - s_.Link.StartTime) / 1000.0;
     return true;
   }
-  Recorder.CurrentValue = 0;
+  CurrentValue = 0;
   return false;
 }
 
 bool Recording::start() {
   if (running_) return false;
-  Recorder.MessungAktiv = true;
+  s_.Link.MessungAktiv = true;
   stopped_ = false;
   s_.SerCom.SetActive(true);
   return true;
 }
 
 void Recording::stop() {
-  Recorder.MessungAktiv = false;
+  s_.Link.MessungAktiv = false;
   stopped_ = true;
 }
 
@@ -145,12 +145,12 @@ bool Recording::serve(bool answerOnItsWay) {
   return stalled;
 }
 
-double Recording::newestAnswerTime() const { return std::max(Samples.items().back().Time, Recorder.CurrentTime); }
+double Recording::newestAnswerTime() const { return std::max(Samples.items().back().Time, CurrentTime); }
 
 // Why SLOT's answer failed, naming the recorded parameter (SendBuf holds the last request of
 // another operation, not the recorder's).
-static std::string slotFailure(DriveSession& s_, int slot) {
-  const uint8_t* tel = Recorder.MessTelegramme[static_cast<size_t>(std::clamp(slot, 1, 8))].data();
+std::string Recording::slotFailure(int slot) const {
+  const uint8_t* tel = plan.MessTelegramme[static_cast<size_t>(std::clamp(slot, 1, 8))].data();
   std::string m = s_.CommErrorMessage(tel);
   if (!(s_.Link.CommStatus & kCommErrorAnswer)) m += "\r" + Texts(267) + "  " + std::to_string(TelegramParam(tel));
   return m;
@@ -165,7 +165,7 @@ int64_t Recording::serveWhileAnswering() {
   const bool stalled = serve(true);
   // The answer's time-out counts the time spent waiting for it, not the window's (a save
   // dialog opened meanwhile, say): an answer that came in the meantime is taken.
-  Recorder.MessDeadline += s_.NowMs() - before;
+  MessDeadline += s_.NowMs() - before;
   const int64_t arrived = watch ? line.arrivalMs() : -1;
   if (stalled) {
     // The answer on its way may have come in before or during the pause: the traces break
@@ -181,19 +181,19 @@ int64_t Recording::serveWhileAnswering() {
 // that the drive does not answer, until it answers again.
 void Recording::answered(bool ok, int slot) {
   // A stop by the user may close the port under the answer's wait: no failure of the drive.
-  if (!Recorder.MessungAktiv) return;
+  if (!s_.Link.MessungAktiv) return;
   // Nothing can come over a line that is gone: the recording ends here, saying why, instead of
   // polling the dead line.
   if (!ok && (s_.Link.CommStatus == kCommLineLost || s_.Link.CommStatus == kCommPortClosed ||
               s_.Link.CommStatus == kCommDeviceRemoved)) {
-    Recorder.MessungAktiv = false;
+    s_.Link.MessungAktiv = false;
     lineGone_ = true;
     snap_.noAnswer = s_.CommErrorMessage();  // the line, not a parameter, failed
     if (!Samples.empty()) breakTraces(Samples.items().back().Time);
     return;
   }
   if (ok == snap_.noAnswer.empty()) return;
-  snap_.noAnswer = ok ? std::string() : slotFailure(s_, slot);
+  snap_.noAnswer = ok ? std::string() : slotFailure(slot);
   // Nothing is known of the time without answers: the traces do not bridge it.
   if (!ok && !Samples.empty()) breakTraces(Samples.items().back().Time);
 }
@@ -218,8 +218,9 @@ RecordingEnd Recording::run(const Show& show) {
   nextMemoryLook_.clear();
 
   if (!Samples.empty()) FreeSamples();
-  Recorder.NodeCount = 0;
-  const int n = AssignSlots();
+  NodeCount = 0;
+  plan = AssignSlots();
+  const int n = plan.SlotCount;
   bool anyAnalog = false, anyDigital = false;
   for (size_t k = 1; k <= 8; ++k) {
     if (!CfgRec.CH[k].Aktiv) continue;
@@ -238,7 +239,7 @@ RecordingEnd Recording::run(const Show& show) {
     answered(answerOk, s);
     if (!answerOk) continue;
     for (size_t k = 1; k <= 8; ++k)
-      if (Recorder.SlotMask[static_cast<size_t>(s)] & BitMask[k]) appendSample(static_cast<uint8_t>(k));
+      if (plan.SlotMask[static_cast<size_t>(s)] & BitMask[k]) appendSample(static_cast<uint8_t>(k));
   }
 
   // The first store of the loop finds slot n's answer already stored by the first pass: it
@@ -258,10 +259,10 @@ RecordingEnd Recording::run(const Show& show) {
 
   const char sep = SystemDecimalSeparator();
   int s = 1;
-  while (Recorder.MessungAktiv) {
+  while (s_.Link.MessungAktiv) {
     SendMeasureTelegram(s);
     const int p = n == 1 ? 1 : (s == 1 ? n : s - 1);
-    const uint8_t mask = answerOk ? Recorder.SlotMask[static_cast<size_t>(p)] : 0;
+    const uint8_t mask = answerOk ? plan.SlotMask[static_cast<size_t>(p)] : 0;
     if (!answerOk) reuse = false;
     if (anyAnalog) {
       for (size_t k = 1; k <= 4; ++k) {
@@ -275,9 +276,9 @@ RecordingEnd Recording::run(const Show& show) {
         snap_.readouts[k] = DigitalBitSet(loopSample(k), CfgRec.CH[k].Bit) ? "ON" : "OFF";
       }
     }
-    snap_.nodeCount = Recorder.NodeCount;
+    snap_.nodeCount = NodeCount;
     // The list holds data to draw (zoom all) and to save, while the recording goes on.
-    if (Recorder.NodeCount > 0) Recorder.DatenVorhanden = true;
+    if (NodeCount > 0) Recorder.DatenVorhanden = true;
     // The window follows by one step of 10 s a pass at most.
     if (!Samples.empty() && Samples.items().back().Time > snap_.window) snap_.window += 10;
     // On the serial line the window is served while the drive answers; the adapter's answer
@@ -289,7 +290,7 @@ RecordingEnd Recording::run(const Show& show) {
     s = s % n + 1;
     if (overUsb) serve();
   }
-  if (Recorder.NodeCount > 0) Recorder.DatenVorhanden = true;
+  if (NodeCount > 0) Recorder.DatenVorhanden = true;
   return lineGone_ ? RecordingEnd::LineGone : stopped_ ? RecordingEnd::Stopped : RecordingEnd::Ended;
 }
 

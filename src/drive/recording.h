@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "link/clock.h"
+#include "monitor/recorder.h"
 
 namespace vesk {
+
+struct TMessPunkt;
 
 // What a recording has to show, as it stands.
 struct RecordingSnapshot {
@@ -41,7 +44,7 @@ struct RecordingSnapshot {
 enum class RecordingEnd {
   Stopped,   // by stop(): the stop's handler has put the page back already
   LineGone,  // the line went away: nothing more could come over it
-  Ended,     // Recorder.MessungAktiv was cleared otherwise (the window closing)
+  Ended,     // Link.MessungAktiv was cleared otherwise (the window closing)
 };
 
 class DriveSession;
@@ -51,12 +54,12 @@ class Recording {
   explicit Recording(DriveSession& session) : s_(session) {}
   using Show = std::function<void(const RecordingSnapshot&)>;
 
-  // Starts a recording: Recorder.MessungAktiv set, the COM port opened (the run's link opening
+  // Starts a recording: Link.MessungAktiv set, the COM port opened (the run's link opening
   // applies the settings afterwards). False, with nothing changed, while the loop of a stopped
   // recording has not returned yet: no recording starts inside another.
   bool start();
   // The recording itself, from the slot assignment to the stop: the sample list is refilled and
-  // the loop runs while Recorder.MessungAktiv is set (checked once per pass). Between passes,
+  // the loop runs while Link.MessungAktiv is set (checked once per pass). Between passes,
   // and while an answer over the adapter is awaited, SHOW gets the snapshot and the window is
   // served through the drive view. The caller prepares the live chart before and redraws after;
   // what the last pass found (a notice of the line lost) is in snapshot() then.
@@ -86,6 +89,14 @@ class Recording {
   bool ReceiveMeasureAnswer(int slot, const std::function<void()>& serve = {}, int64_t arrivedMs = -1);
   bool MeasureDeadlinePassed() const;
 
+  // The run state: the slots, when the current answer's wait ends, the last answer taken (time
+  // in s since the start, and value) and the samples the recording stored.
+  SlotPlan plan;
+  int64_t MessDeadline = 0;
+  double CurrentTime = 0;
+  double CurrentValue = 0;
+  int64_t NodeCount = 0;
+
  private:
   // Hands the snapshot to the window, serves it once and notes a pause it caused (whether it
   // did). With ANSWERONITSWAY the caller breaks the traces, after the answer that came meanwhile.
@@ -99,6 +110,11 @@ class Recording {
   // The time of the newest answer taken, stored or not (the list is not empty).
   double newestAnswerTime() const;
   void watchMemory();
+  // Stores the current sample for channel KANAL.
+  TMessPunkt& appendSample(uint8_t kanal);
+  // Why SLOT's answer failed, naming the recorded parameter (SendBuf holds the last request of
+  // another operation, not the recorder's).
+  std::string slotFailure(int slot) const;
 
   DriveSession& s_;
   bool running_ = false;

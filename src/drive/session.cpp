@@ -166,7 +166,7 @@ void DriveSession::StopEveryRun() {
   operation.cancel();
   Link.Polling = false;
   Link.DcpPolling = false;
-  Recorder.MessungAktiv = false;
+  Link.MessungAktiv = false;
 }
 
 bool DriveSession::TogglePoll(bool& running, const std::function<void(bool start)>& show) {

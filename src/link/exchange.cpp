@@ -354,7 +354,7 @@ void DriveLink::SerialTransfer() {
     // exchange nothing, done after the answer it would delay the next request. (A pause before
     // the request has served it already.)
     if (CfgRec.Min_Delay <= 0) ServeWindowWhileWaiting();
-    if (ReceiveAnswer(t, deadline, request.data()) != Answer::None) return Link.CheckAnswer(Recorder.MessungAktiv);
+    if (ReceiveAnswer(t, deadline, request.data()) != Answer::None) return Link.CheckAnswer(Link.MessungAktiv);
     if (operation.cutsTry()) {
       Link.CommStatus = kCommCancelled;
       return;
@@ -424,7 +424,7 @@ void DriveLink::UsbTransfer() {
       if (LineOfTry() != TryLine::Usb) return NoteAdapterGone();
       if (operation.lineUsedByNested()) continue;
     }
-    if (Link.UsbAnswerFlag) Link.CheckAnswer(Recorder.MessungAktiv);
+    if (Link.UsbAnswerFlag) Link.CheckAnswer(Link.MessungAktiv);
     return;
   }
 }

@@ -79,6 +79,7 @@ struct LinkState {
   int32_t TelegramCounter = 0;
   bool Polling = false;      // status monitor
   bool DcpPolling = false;   // DCP query
+  bool MessungAktiv = false; // the recording
   bool BatchMode = false;
   bool HydDrive = false;     // the connected drive reported a hydraulic type text
 

@@ -99,7 +99,6 @@ extern ParamSetState ParamSet;
 
 // Recorder and chart flags.
 struct RecorderState {
-  bool MessungAktiv = false;
   bool HydModus = false;
   bool DatenVorhanden = false;
 
@@ -108,14 +107,6 @@ struct RecorderState {
   std::array<TKanal, 9> DateiKanal{};         // the channels of a loaded measurement file
   std::array<TKanal, 9> AnzeigeKanal{};       // the channels being drawn
   std::array<bool, 9> ChannelShown{};         // channel k is drawn
-  std::array<std::array<uint8_t, 16>, 9> MessTelegramme{};  // one prebuilt request per slot
-  std::array<int32_t, 9> MessDivisor{};
-  std::array<uint8_t, 9> SlotMask{};          // channels of a slot, as BitMask bits
-  int SlotCount = 0;
-  int64_t MessDeadline = 0;                   // NowMs at which the current answer wait ends
-  double CurrentTime = 0;                     // the last receive: time in s and value
-  double CurrentValue = 0;
-  int64_t NodeCount = 0;                      // samples stored by the current recording
   bool DateiModus = false;                    // the chart shows a loaded file
   bool LadeModus = false;                     // a measurement file is being read
   bool ChartBuilt = false;                    // the last full redraw has finished

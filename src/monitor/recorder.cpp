@@ -6,8 +6,8 @@
 
 namespace vesk {
 
-int AssignSlots() {
-  Recorder.SlotMask.fill(0);
+SlotPlan AssignSlots() {
+  SlotPlan plan;
   int n = 0;
   for (size_t k = 1; k <= 8; ++k) {
     TKanal& ch = CfgRec.CH[k];
@@ -17,18 +17,18 @@ int AssignSlots() {
       if (CfgRec.CH[j].Aktiv && CfgRec.CH[j].PNum == ch.PNum) owner = j;
     if (owner != 0) {
       ch.Slot = CfgRec.CH[owner].Slot;
-      Recorder.SlotMask[ch.Slot] |= BitMask[k];
+      plan.SlotMask[ch.Slot] |= BitMask[k];
       continue;
     }
     ++n;
-    BuildTelegram(Recorder.MessTelegramme[static_cast<size_t>(n)], kCmdReadPara, ch.Adresse,
+    BuildTelegram(plan.MessTelegramme[static_cast<size_t>(n)], kCmdReadPara, ch.Adresse,
                   static_cast<uint16_t>(ch.PNum), 0, 0);
     ch.Slot = static_cast<uint8_t>(n);
-    Recorder.MessDivisor[static_cast<size_t>(n)] = ch.Divisor;
-    Recorder.SlotMask[static_cast<size_t>(n)] = BitMask[k];
+    plan.MessDivisor[static_cast<size_t>(n)] = ch.Divisor;
+    plan.SlotMask[static_cast<size_t>(n)] = BitMask[k];
   }
-  Recorder.SlotCount = n;
-  return n;
+  plan.SlotCount = n;
+  return plan;
 }
 
 }  // namespace vesk

@@ -128,7 +128,7 @@ bool RecordingMemory(size_t points, bool drawn) {
   MemoryHost host(chart, drive, recording, clock, points);
   host.drawn = drawn;
   host.setUp();
-  Recorder.MessungAktiv = true;
+  session.Link.MessungAktiv = true;
   const auto start = Wall::now();
   recording.run([&host](const RecordingSnapshot& s) { host.show(s); });
   const double recorded = bench::ResidentBytes();
