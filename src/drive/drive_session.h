@@ -68,8 +68,6 @@ class DriveSession : public DriveLink {
   void RunStatusMonitor(bool statusWord, const StatusMonitorView& view);
   // The whole DCP query as one operation, while Link.DcpPolling holds.
   void RunDcpQuery(const PollView<DcpSnapshot>& view);
-  // The answer in RecvBuf, decoded.
-  SingleAnswer DecodeSingleAnswer() const;
   // Sends REQUEST as one operation. SENDING is called once the line is open, before the window
   // is served and the telegram goes out; ANSWERED gets the answer (or the failure, before its
   // message is shown), still inside the operation.
@@ -83,8 +81,8 @@ class DriveSession : public DriveLink {
   // port is freed go with it.
   void UseAdapter(HidPort* port, const std::string& name = {});
 
-  // One request with two tries; true when it was answered.
-  bool exchange(uint8_t command, uint16_t number, uint8_t index = 0, int64_t value = 0);
+  // One request with two tries.
+  ExchangeResult exchange(uint8_t command, uint16_t number, uint8_t index = 0, int64_t value = 0);
   // One read of NUMBER into VALUE; false when it failed (nothing shown).
   bool read(uint16_t number, int32_t* value, uint8_t index = 0);
   // One read of NUMBER into VALUE; false with the error shown when it failed.

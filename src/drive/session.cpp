@@ -180,16 +180,15 @@ bool DriveSession::TogglePoll(bool& running, const std::function<void(bool start
   return std::find(loops.begin(), loops.end(), &running) == loops.end();
 }
 
-SingleAnswer DriveSession::DecodeSingleAnswer() const {
+SingleAnswer DecodeSingleAnswer(const ExchangeResult& r) {
   SingleAnswer a;
   a.answered = true;
-  const uint8_t b3 = Link.RecvBuf[3];
-  a.isText = b3 >= kFirstTextAnswerByte;
-  if (a.isText) a.text = Link.AnswerText();
-  else a.value = Link.AnswerPWE();
-  a.number = TelegramParam(Link.RecvBuf.data());
-  a.index = Link.RecvBuf[6];
-  const int code = TelegramCode(Link.RecvBuf.data());
+  a.isText = r.answer[3] >= kFirstTextAnswerByte;
+  if (a.isText) a.text = r.text();
+  else a.value = r.value();
+  a.number = TelegramParam(r.answer.data());
+  a.index = r.answer[6];
+  const int code = r.code();
   a.result = code == kAnswerValueWritten ? SingleAnswer::ValueWritten
              : code == kAnswerText       ? SingleAnswer::TextReceived
                                          : SingleAnswer::ValueRead;
@@ -204,12 +203,12 @@ void DriveSession::SendSingleTelegram(const SingleRequest& request, const std::f
   if (sending) sending();
   ServeWindow();
   Link.BuildSendTelegram(commands[std::clamp(request.command, 0, 3)], 1, request.number, request.index, request.value);
-  Transfer();
-  if (Link.BusyFlag) {
+  const ExchangeResult r = Transfer();
+  if (!r) {
     if (answered) answered(SingleAnswer{});
     ShowCommError();
   } else {
-    if (answered) answered(DecodeSingleAnswer());
+    if (answered) answered(DecodeSingleAnswer(r));
     ServeWindow();
   }
   ReleasePort();

@@ -124,4 +124,8 @@ struct SingleAnswer {
   Result result = ValueRead;  // by the answer code: 2 written, 15 a text, any other read
 };
 
+// An exchange's answer to a single telegram, decoded.
+struct ExchangeResult;
+SingleAnswer DecodeSingleAnswer(const ExchangeResult& r);
+
 }  // namespace vesk

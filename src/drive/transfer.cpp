@@ -102,7 +102,7 @@ bool DriveSession::aborted() {
 bool DriveSession::releaseFraming() {
   const bool busy = Link.BusyFlag;
   const int32_t status = Link.CommStatus;
-  const bool sent = exchange(kCmdWritePara, kPnuTransfer, 0, 0);
+  const bool sent = exchange(kCmdWritePara, kPnuTransfer, 0, 0).answered;
   Link.BusyFlag = busy;
   Link.CommStatus = status;
   return sent;
@@ -126,8 +126,9 @@ void DriveSession::DelayMs(int ms) {
 }
 
 bool DriveSession::DriveTypeTest() {
-  if (!exchange(kCmdReadDescription, kPnuDriveType, kDriveTypeIndex)) return false;
-  Link.HydDrive = IsHydraulicTypeText(UpperCase(Link.AnswerText()));
+  const ExchangeResult type = exchange(kCmdReadDescription, kPnuDriveType, kDriveTypeIndex);
+  if (!type) return false;
+  Link.HydDrive = IsHydraulicTypeText(UpperCase(type.text()));
   return true;
 }
 
@@ -230,7 +231,7 @@ void DriveSession::WriteAll() {
   } else {
     ShowCommError();
   }
-  const bool framed = exchange(kCmdWritePara, kPnuTransfer, 0, kTransferStart);
+  const bool framed = exchange(kCmdWritePara, kPnuTransfer, 0, kTransferStart).answered;
   if (!framed) ShowCommError();
 
   // Start handshake: the drive confirms with its transfer bit.
@@ -253,17 +254,16 @@ void DriveSession::WriteAll() {
     if (ParamSet.ValueListMode) {
       for (size_t i = 0; i < ParamSet.ValueList.size() && !operation.TransferTimeout && !Link.BusyFlag && !aborted();) {
         const TValueEntry e = ParamSet.ValueList[i];
-        bool sent = false;
+        bool again = false;  // the user asked for this value once more
         if (e.Number == kPnuTransfer) {
           saved1989 = static_cast<int32_t>(static_cast<uint32_t>(e.Value) << 16);
         } else if (IsParameterNumber(e.Number)) {  // never masked into another parameter
           if (e.Number == kPnuMotorPower) DelayMs(kMotorPowerPauseMs);
           Link.BuildSendTelegram(writeCommand(e.Number), 1, static_cast<uint16_t>(e.Number), 0, e.Value);
-          TransferRetry();
-          sent = true;
+          again = TransferRetry().status == kCommRetry;
         }
         ServeWindow();
-        if (!(sent && Link.CommStatus == kCommRetry)) ++i;
+        if (!again) ++i;
       }
     } else {
       int max = 0;
@@ -275,19 +275,18 @@ void DriveSession::WriteAll() {
       auto& items = Descriptions.items();
       for (size_t i = 0; i < items.size() && !Link.BusyFlag && !aborted();) {
         const TParamDesc& d = items[i];
-        bool sent = false;
+        bool again = false;  // the user asked for this value once more
         if (writable(d)) {
           if (d.Number == kPnuActiveSet) saved1401 = -1;  // the set's own value stands
           if (d.Number == kPnuTransfer) {
             saved1989 = static_cast<int32_t>(static_cast<uint32_t>(d.Value1) << 16);
           } else if (!(d.Number == kPnuSpecialFunction && d.Value1 < 0)) {
             Link.BuildSendTelegram(writeCommand(d.Number), 1, d.Number, 0, d.Value1);
-            TransferRetry();
-            sent = true;
+            again = TransferRetry().status == kCommRetry;
           }
         }
         ServeWindow();
-        if (!(sent && Link.CommStatus == kCommRetry)) ++i;
+        if (!again) ++i;
       }
     }
     if (!Link.BusyFlag) WriteIndexedParas();
@@ -582,15 +581,15 @@ void DriveSession::ReadTypeData() {
       TTyp& row = TypeData[k];
       const uint16_t n = static_cast<uint16_t>(TypePnus[k]);
       // The drive's texts are Windows-1252, like its files; the program holds texts as UTF-8.
-      if (exchange(k + 1 < TypeData.size() ? kCmdFetchText : kCmdReadPara, n)) {
-        row.Value = TelegramCode(Link.RecvBuf.data()) == kAnswerText ? Cp1252ToUtf8(Link.AnswerText()) : IntToText(Link.AnswerPWE());
+      if (const ExchangeResult r = exchange(k + 1 < TypeData.size() ? kCmdFetchText : kCmdReadPara, n)) {
+        row.Value = r.code() == kAnswerText ? Cp1252ToUtf8(r.text()) : IntToText(r.value());
         row.NotRead = false;
       } else {
         ShowCommError();
       }
       if (n == kPnuDriveType) {
-        if (exchange(kCmdReadDescription, kPnuDriveType, kDriveTypeIndex)) {
-          if (!row.NotRead) row.Value = Cp1252ToUtf8(Link.AnswerText()) + " - " + row.Value;
+        if (const ExchangeResult r = exchange(kCmdReadDescription, kPnuDriveType, kDriveTypeIndex)) {
+          if (!row.NotRead) row.Value = Cp1252ToUtf8(r.text()) + " - " + row.Value;
         } else {
           ShowCommError();
         }

@@ -148,28 +148,32 @@ void DriveLink::OpenSerialPort() {
   Link.BusyFlag = false;
 }
 
-void DriveLink::Transfer() {
+ExchangeResult DriveLink::result() const { return {Link.CommStatus, !Link.BusyFlag, Link.RecvBuf}; }
+
+ExchangeResult DriveLink::Transfer() {
   runTries(kTransferTries);
   telegramDone();
   if (!Link.BusyFlag && DumpOn) writeTrace(TraceAnswerLine(NowMs() - Link.StartTime));
+  return result();
 }
 
-void DriveLink::TransferRetry() {
+ExchangeResult DriveLink::TransferRetry() {
   runTries(kTransferRetryTries);
   telegramDone();
   if (!Link.BusyFlag) {
     Link.CommStatus = kCommRetriedDone;
     if (DumpOn) writeTrace(TraceAnswerLine(NowMs() - Link.StartTime));
-    return;
+    return result();
   }
-  if (Link.CommStatus == kCommCancelled) return;  // cut by the closing window: no question
+  if (Link.CommStatus == kCommCancelled) return result();  // cut by the closing window: no question
   // Retry and Ignore mean nothing on a line that is gone: the walk ends, and says why once.
-  if (LineGone()) return;
+  if (LineGone()) return result();
   ShowCommErrorRetry();
   if (Link.CommStatus != kCommRetry && Link.CommStatus != kCommCancelled) {
     Link.CommStatus = kCommRetriedDone;
     Link.BusyFlag = false;
   }
+  return result();
 }
 
 void DriveLink::PrepareLine(ByteTransport& t, const uint8_t* request) {

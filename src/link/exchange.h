@@ -26,6 +26,19 @@ enum class TryLine { Com, Usb, AdapterGone };
 // What ReceiveAnswer found (see there).
 enum class Answer { None, Match, Stale };
 
+// What came of one exchange: its status (CommStatus), whether it has an answer (BusyFlag clear)
+// and the answer itself.
+struct ExchangeResult {
+  int32_t status = 0;
+  bool answered = false;
+  std::array<uint8_t, 101> answer{};
+  // The answer's value (PWE).
+  int32_t value() const { return TelegramValue(answer.data()); }
+  std::string text() const { return TelegramText(answer.data()); }
+  uint8_t code() const { return TelegramCode(answer.data()); }
+  explicit operator bool() const { return answered; }
+};
+
 class DriveLink : public WaitHost {
  public:
   DriveLink(Clock& clock, DriveView& view);
@@ -77,12 +90,13 @@ class DriveLink : public WaitHost {
   // Closes the COM port at the end of an operation, unless an operation it runs inside goes on
   // with it.
   void ReleasePort();
-  // One exchange with up to 2 tries.
-  void Transfer();
+  // One exchange with up to 2 tries; what came of it (also left in Link for what shows it).
+  ExchangeResult Transfer();
   // One exchange with up to 5 tries and the Cancel / Retry / Ignore question on failure.
   // A line that is gone (the COM port closed or hung up, the operation's adapter pulled out)
-  // ends it with BusyFlag and the line's status, without the question.
-  void TransferRetry();
+  // ends it with BusyFlag and the line's status, without the question. Answered after Retry
+  // or Ignore too: the walk goes on (status kCommRetry: the same request again).
+  ExchangeResult TransferRetry();
   // Whether the last exchange failed because its line is gone and is gone still.
   bool LineGone();
   // One try over one transport.
@@ -143,6 +157,7 @@ class DriveLink : public WaitHost {
   void CloseTrace();
 
  private:
+  ExchangeResult result() const;
   void oneTry();
   void runTries(int tries);
   void telegramDone();

@@ -94,16 +94,19 @@ void LinkState::CheckAnswer(bool recording) {
   BusyFlag = CommStatus != kCommOk;
 }
 
-int32_t LinkState::AnswerPWE() const {
-  const auto& r = RecvBuf;
+int32_t TelegramValue(const uint8_t* r) {
   return static_cast<int32_t>((uint32_t(r[7]) << 24) | (uint32_t(r[8]) << 16) | (uint32_t(r[9]) << 8) | r[10]);
 }
 
-std::string LinkState::AnswerText() const {
-  const int n = RecvBuf[1];
+int32_t LinkState::AnswerPWE() const { return TelegramValue(RecvBuf.data()); }
+
+std::string TelegramText(const uint8_t* r) {
+  const int n = r[1];
   if (n < 11 || n > kMaxAnswerLge) return {};
-  return std::string(reinterpret_cast<const char*>(RecvBuf.data()) + 7, static_cast<size_t>(n - 10));
+  return std::string(reinterpret_cast<const char*>(r) + 7, static_cast<size_t>(n - 10));
 }
+
+std::string LinkState::AnswerText() const { return TelegramText(RecvBuf.data()); }
 
 uint16_t TelegramParam(const uint8_t* t) { return static_cast<uint16_t>(((t[3] & 0x0F) << 8) | t[4]); }
 uint8_t TelegramCode(const uint8_t* t) { return t[3] >> 4; }

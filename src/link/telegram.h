@@ -105,6 +105,10 @@ bool AnswerFits(const uint8_t* answer, const uint8_t* request);
 // True when answers to A could be taken for answers to B: the same echo and answers of one kind.
 bool SameAnswer(const uint8_t* a, const uint8_t* b);
 
+// The value (PWE, bytes 7 to 10) of a telegram or answer, and the text of an answer that carries
+// one (empty when its length holds none).
+int32_t TelegramValue(const uint8_t* t);
+std::string TelegramText(const uint8_t* answer);
 // Parameter number and command code of a telegram.
 uint16_t TelegramParam(const uint8_t* t);
 uint8_t TelegramCode(const uint8_t* t);
