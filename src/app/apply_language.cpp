@@ -198,13 +198,13 @@ void applyDialogs() {
 
 }  // namespace
 
-LanguageLoad ApplyLanguage(QWidget* mainWindow) {
+LanguageLoad ApplyLanguage(QWidget* mainWindow, DriveInfo& info) {
   LanguageLoad load;
   LoadLanguageSection(Frame.WorkFolder, CfgRec.Sprache, &load);
   const int index = std::clamp(CfgRec.Sprache, 0, kLanguageSlots - 1);
   InstallQtTranslation(QString::fromStdString(Lang.LanguageNames[static_cast<size_t>(index)]), index);
   FillLanguageTables();
-  for (int k = 0; k < 26; ++k) TypeData[k].Caption = Texts(226 + k);
+  info.CaptionsFromLanguage();
   applyDialogs();
   if (mainWindow) applyMainWindow(*mainWindow);
   return load;

@@ -552,7 +552,7 @@ void TForm1::SB_SetupClick() {
 }
 
 bool TForm1::ShowLanguage() {
-  const LanguageLoad load = ApplyLanguage(this);
+  const LanguageLoad load = ApplyLanguage(this, session_.info);
   // The file's lines without "|" became text 0, as the file format has it; the user hears
   // of it once per load, as they may be captions gone astray.
   if (load.texts > 0 && !load.withoutBar.empty()) {

@@ -185,9 +185,9 @@ void TForm1::SB_NewClick() {
 }
 
 void TForm1::ClearDriveData(bool freeDescriptions) {
-  ForgetSetData(freeDescriptions);
+  ForgetSetData(session_.info, freeDescriptions);
   // A new set, or one a file fills, has read nothing from a drive yet: each table says so.
-  MarkDriveDataUnread();
+  session_.info.MarkUnread();
   ShowFaultLogs();
   ShowOperatingData();
   ShowTypeData();
@@ -379,7 +379,7 @@ void TForm1::SB_SaveClick() {
     return;
   std::string error;
   FoundItems leftOut;
-  if (!WriteTextLines(name, valueList ? ValueListFileLines() : ParameterSetFileLines(&leftOut), &error)) {
+  if (!WriteTextLines(name, valueList ? ValueListFileLines() : ParameterSetFileLines(session_.info, &leftOut), &error)) {
     // Nothing is taken as saved when the file was not written.
     MessageDialog(Texts(590) + ": " + name + "\r" + error, mtError, mbOKOnly);
     return;
@@ -426,7 +426,7 @@ void TForm1::SB_LoadClick() {
   ParamSet.ValueListMode = false;
   ShowListMode();
   FileLoadReport report;
-  const int code = ReadParameterSetFile(name, &report);
+  const int code = ReadParameterSetFile(name, session_.info, &report);
   if (code == kFileOk) {
     ParamSet.HydMaster = IsHydraulicSet(Descriptions.items());
     setPageTabVisible("TS_Para", true);
@@ -439,7 +439,7 @@ void TForm1::SB_LoadClick() {
     MessageDialog(ParamFileMessage(code, name, report.detail), mtError, mbOKOnly);
     // What the passes read before the failure goes too: no half-read set, info text or
     // drive information may be saved or written to a drive later.
-    ForgetSetData(true);
+    ForgetSetData(session_.info, true);
     DropParamSet();
   }
   tabs->setCurrentWidget(page("TS_Para"));
@@ -465,14 +465,14 @@ void TForm1::ShowFaultLogs() {
     return e.Code != 0 ? QString::number(v) : QString("-");
   };
   for (int i = 0; i < 10; ++i) {
-    const TFaultEntry& a = FaultLog[static_cast<size_t>(i)];
+    const TFaultEntry& a = session_.info.FaultLog[static_cast<size_t>(i)];
     auto* ai = new QTreeWidgetItem(alarms);
     ai->setText(0, QString::number(i));
     const bool aUnknown = (a.NotRead & kCodeNotRead) != 0;
     ai->setText(1, field(a, kCodeNotRead, a.Code));
     ai->setText(2, aUnknown ? "-" : field(a, kValueNotRead, a.Value));
     ai->setText(3, aUnknown ? "-" : field(a, kTimeNotRead, a.Time));
-    const TFaultEntry& r = FaultLog[static_cast<size_t>(10 + i)];
+    const TFaultEntry& r = session_.info.FaultLog[static_cast<size_t>(10 + i)];
     auto* ri = new QTreeWidgetItem(ring);
     ri->setText(0, QString::number(i));
     ri->setText(1, field(r, kCodeNotRead, r.Code));
@@ -483,18 +483,18 @@ void TForm1::ShowFaultLogs() {
 void TForm1::ShowOperatingData() {
   static const char* const fields[6] = {"E_Betr", "E_Motor", "E_Energie", "E_Netz", "E_Temp", "E_Spann"};
   for (int k = 0; k < 6; ++k)
-    w<QLineEdit>(fields[k])->setText(QString::fromStdString(OperatingNotRead[k] ? Texts(kNotReadText) : IntToText(OperatingData[k])));
+    w<QLineEdit>(fields[k])->setText(QString::fromStdString(session_.info.OperatingNotRead[k] ? Texts(kNotReadText) : IntToText(session_.info.OperatingData[k])));
 }
 
 void TForm1::ShowTypeData() {
   auto* lv = w<QTreeWidget>("LV1");
   lv->setUpdatesEnabled(false);
   lv->clear();
-  for (size_t k = 0; k < TypeData.size(); ++k) {
+  for (size_t k = 0; k < session_.info.TypeData.size(); ++k) {
     auto* item = new QTreeWidgetItem(lv);
     item->setText(0, QString::number(TypePnus[k]));
-    item->setText(1, QString::fromStdString(TypeData[k].Caption));
-    item->setText(2, QString::fromStdString(TypeDataText(k)));
+    item->setText(1, QString::fromStdString(session_.info.TypeData[k].Caption));
+    item->setText(2, QString::fromStdString(session_.info.TypeDataText(k)));
   }
   lv->setUpdatesEnabled(true);
 }

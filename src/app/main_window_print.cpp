@@ -85,7 +85,7 @@ void TForm1::SB_PrintClick() {
     MessageDialog("Printer selected is not valid", mtError, mbOKOnly);
     return;
   }
-  const std::vector<PrintPage> pages = LayoutPrintout(PrinterSheet(printer));
+  const std::vector<PrintPage> pages = LayoutPrintout(session_.info, PrinterSheet(printer));
   painter.setPen(Qt::black);
   bool ok = true;
   for (size_t i = 0; ok && i < pages.size(); ++i) {

@@ -15,6 +15,7 @@
 #include "drive/transfer.h"
 #include "link/exchange.h"
 #include "link/operation.h"
+#include "model/global.h"
 
 namespace vesk {
 
@@ -32,6 +33,8 @@ class DriveSession : public DriveLink {
 
   // The recording, and the run state it keeps between its start and its loop's return.
   Recording recording;
+  // What the drive told about itself (its readers fill it; a set file loaded brings its own).
+  DriveInfo info;
 
   // --- Write all, read all and the drive-information readers ---
   // A pause that keeps the window alive; ends early when the running operation is cancelled.

@@ -392,7 +392,7 @@ void DriveSession::ReadAll() {
   if (!exchange(kCmdWritePara, kPnuTransfer, 0, kTransferStart)) ShowCommError();
   call(view.setStatusText, 454);
   call(view.setUiEnabled, false);
-  ForgetSetData(false);
+  ForgetSetData(info, false);
   call(view.showTypeData);
   call(view.showFaultLogs);
   call(view.showOperatingData);
@@ -570,18 +570,18 @@ void DriveSession::ReadTypeData() {
     // answer fills its own row. Nothing of an earlier drive or file survives a read that
     // fails part-way (the printout's header takes its serial number from here).
     bool marked = false;
-    for (size_t k = 0; k < TypeData.size() && !Link.BusyFlag && !aborted(); ++k) {
+    for (size_t k = 0; k < info.TypeData.size() && !Link.BusyFlag && !aborted(); ++k) {
       if (!marked) {
-        for (TTyp& t : TypeData) {
+        for (TTyp& t : info.TypeData) {
           t.Value.clear();
           t.NotRead = true;
         }
         marked = true;
       }
-      TTyp& row = TypeData[k];
+      TTyp& row = info.TypeData[k];
       const uint16_t n = static_cast<uint16_t>(TypePnus[k]);
       // The drive's texts are Windows-1252, like its files; the program holds texts as UTF-8.
-      if (const ExchangeResult r = exchange(k + 1 < TypeData.size() ? kCmdFetchText : kCmdReadPara, n)) {
+      if (const ExchangeResult r = exchange(k + 1 < info.TypeData.size() ? kCmdFetchText : kCmdReadPara, n)) {
         row.Value = r.code() == kAnswerText ? Cp1252ToUtf8(r.text()) : IntToText(r.value());
         row.NotRead = false;
       } else {
@@ -606,16 +606,16 @@ void DriveSession::ReadOperatingData() {
     ReaderFrame frame(*this, 6);
     // As for the type data: a value this read does not get is marked, never left from before.
     bool marked = false;
-    for (size_t i = 0; i < OperatingData.size() && !Link.BusyFlag && !aborted(); ++i) {
+    for (size_t i = 0; i < info.OperatingData.size() && !Link.BusyFlag && !aborted(); ++i) {
       if (!marked) {
-        OperatingData.fill(0);
-        OperatingNotRead.fill(true);
+        info.OperatingData.fill(0);
+        info.OperatingNotRead.fill(true);
         marked = true;
       }
       int32_t v;
       if (read(static_cast<uint16_t>(OperPnus[i]), &v)) {
-        OperatingData[i] = v;
-        OperatingNotRead[i] = false;
+        info.OperatingData[i] = v;
+        info.OperatingNotRead[i] = false;
       } else {
         ShowCommError();
       }
@@ -637,13 +637,13 @@ void DriveSession::ReadFaultLogs() {
     // that gets no answer at all keeps the table as it was.
     bool fresh = false;
     // A field an answer fills loses its not-read mark; the others keep it and show so.
-    const auto entry = [&fresh](int record, uint8_t field) -> TFaultEntry& {
+    const auto entry = [this, &fresh](int record, uint8_t field) -> TFaultEntry& {
       if (!fresh) {
         // The ring's entries have no value field to read.
-        for (size_t r = 0; r < FaultLog.size(); ++r) FaultLog[r] = UnreadFaultEntry(r);
+        for (size_t r = 0; r < info.FaultLog.size(); ++r) info.FaultLog[r] = UnreadFaultEntry(r);
         fresh = true;
       }
-      TFaultEntry& e = FaultLog[static_cast<size_t>(record)];
+      TFaultEntry& e = info.FaultLog[static_cast<size_t>(record)];
       e.NotRead = static_cast<uint8_t>(e.NotRead & ~field);
       return e;
     };

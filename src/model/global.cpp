@@ -9,24 +9,16 @@ CursorList<TParamDesc> Descriptions;
 CursorList<TMessPunkt> Samples;
 ParamSetState ParamSet;
 RecorderState Recorder;
-std::array<TTyp, 26> TypeData;
-std::array<int32_t, 6> OperatingData;
-std::array<bool, 6> OperatingNotRead;
 const std::array<int32_t, 26> TypePnus = {1540, 1541, 1542, 1543, 1544, 1545, 1546, 1547, 1547,
                                           1549, 1550, 1551, 1553, 1560, 1561, 1562, 1563, 1570,
                                           1571, 1572, 1573, 1574, 1575, 1576, 1577, 1990};
 const std::array<int32_t, 6> OperPnus = {1500, 1501, 1502, 1503, 1504, 1505};
-std::array<TFaultEntry, 21> FaultLog;
-namespace {
-// Nothing is read from a drive when the program starts.
-const bool startsUnread = (MarkDriveDataUnread(), true);
-}  // namespace
 
 void FirstDescription() { Descriptions.first(); }
 void FirstSample() { Samples.first(); }
 void FreeSamples() { Samples.clear(); }
 
-std::string TypeDataText(size_t row) {
+std::string DriveInfo::TypeDataText(size_t row) const {
   if (row >= TypeData.size()) return {};
   return TypeData[row].NotRead ? Texts(kNotReadText) : TypeData[row].Value;
 }
@@ -35,7 +27,7 @@ TFaultEntry UnreadFaultEntry(size_t r) {
   return {0, 0, 0, static_cast<uint8_t>(kCodeNotRead | kTimeNotRead | (r < 10 ? kValueNotRead : 0))};
 }
 
-void MarkDriveDataUnread() {
+void DriveInfo::MarkUnread() {
   OperatingData.fill(0);
   OperatingNotRead.fill(true);
   for (TTyp& t : TypeData) {
@@ -45,14 +37,26 @@ void MarkDriveDataUnread() {
   for (size_t r = 0; r < FaultLog.size(); ++r) FaultLog[r] = UnreadFaultEntry(r);
 }
 
+void DriveInfo::Forget() {
+  OperatingData.fill(0);
+  OperatingNotRead.fill(false);
+  for (TTyp& t : TypeData) {
+    t.Value.clear();
+    t.NotRead = false;
+  }
+  FaultLog.fill({});
+}
+
+void DriveInfo::CaptionsFromLanguage() {
+  for (size_t k = 0; k < TypeData.size(); ++k) TypeData[k].Caption = Texts(226 + static_cast<int>(k));
+}
+
 void ResetModel() {
   Frame = {};
   Descriptions.clear();
   Samples.clear();
   ParamSet = {};
   Recorder = {};
-  TypeData = {};
-  MarkDriveDataUnread();
   ResetSettings();
   Lang = {};
   Motors = {};

@@ -124,10 +124,6 @@ struct TTyp {
   std::string Value;
   bool NotRead = false;  // the last read from the drive did not get this row
 };
-extern std::array<TTyp, 26> TypeData;
-
-// The value of type-data row ROW as shown and printed: its text, or the not-read text.
-std::string TypeDataText(size_t row);
 
 // Operating data (parameters 1500 to 1505) and the fault log of the drive information.
 struct TFaultEntry {
@@ -137,19 +133,32 @@ struct TFaultEntry {
   uint8_t NotRead = 0;  // kCodeNotRead and the like: fields the last read did not get
 };
 constexpr uint8_t kCodeNotRead = 1, kTimeNotRead = 2, kValueNotRead = 4;
-extern std::array<int32_t, 6> OperatingData;
-extern std::array<bool, 6> OperatingNotRead;  // values the last read did not get
 // Fault-log entry R as no read has got it: its fields marked (the ring's entries, from 10 on,
 // have no value field).
 TFaultEntry UnreadFaultEntry(size_t r);
-// Every drive-information value as never read, so each table says so (the type-data captions
-// stay).
-void MarkDriveDataUnread();
 // Parameter numbers of the type-data rows (1547 stands twice, 1548 not at all) and of the
 // operating data.
 extern const std::array<int32_t, 26> TypePnus;
 extern const std::array<int32_t, 6> OperPnus;
-extern std::array<TFaultEntry, 21> FaultLog;
+
+// What the drive told about itself, read from it or loaded with a set file: its type data, its
+// operating data and its fault logs. The drive session holds it; nothing is read at the start.
+struct DriveInfo {
+  DriveInfo() { MarkUnread(); }
+  std::array<TTyp, 26> TypeData;
+  std::array<int32_t, 6> OperatingData{};
+  std::array<bool, 6> OperatingNotRead{};  // values the last read did not get
+  std::array<TFaultEntry, 21> FaultLog{};
+
+  // The value of type-data row ROW as shown and printed: its text, or the not-read text.
+  std::string TypeDataText(size_t row) const;
+  // Every value as never read, so each table says so (the type-data captions stay).
+  void MarkUnread();
+  // Every value empty and none marked (a new set, a read all starting): the captions stay.
+  void Forget();
+  // The type-data rows' captions in the loaded language.
+  void CaptionsFromLanguage();
+};
 
 // Resets the model's shared structs to their start-up state (closing an open trace file);
 // ResetGlobals() adds the layers above.

@@ -61,7 +61,7 @@ void appendChoices(std::vector<std::string>& out, const TParamDesc& d) {
 
 }  // namespace
 
-std::vector<std::string> ParameterSetFileLines(FoundItems* leftOut) {
+std::vector<std::string> ParameterSetFileLines(const DriveInfo& info, FoundItems* leftOut) {
   std::vector<std::string> out = {
       stars(),
       boxed("// Kembarune-Parameterdatei"),
@@ -119,18 +119,18 @@ std::vector<std::string> ParameterSetFileLines(FoundItems* leftOut) {
   // A semicolon in a caption or name between two fields would move the value after it: the
   // value would read back as part of the text.
   out.push_back("// " + Texts(36));
-  for (size_t k = 0; k < TypeData.size(); ++k)
-    out.push_back("§" + num(TypePnus[k]) + ";" + ReplaceChar(TypeData[k].Caption, ';', ',') + ";" + TypeData[k].Value);
+  for (size_t k = 0; k < info.TypeData.size(); ++k)
+    out.push_back("§" + num(TypePnus[k]) + ";" + ReplaceChar(info.TypeData[k].Caption, ';', ',') + ";" + info.TypeData[k].Value);
   out.push_back("  ");
 
   out.push_back("// " + Texts(53));
   for (int i = 0; i < 10; ++i)
-    out.push_back("%" + num(i) + ";" + num(FaultLog[i].Code) + ";" + num(FaultLog[i].Time) + ";" + num(FaultLog[i].Value));
-  for (int i = 10; i < 20; ++i) out.push_back("%" + num(i) + ";" + num(FaultLog[i].Code) + ";" + num(FaultLog[i].Time));
+    out.push_back("%" + num(i) + ";" + num(info.FaultLog[i].Code) + ";" + num(info.FaultLog[i].Time) + ";" + num(info.FaultLog[i].Value));
+  for (int i = 10; i < 20; ++i) out.push_back("%" + num(i) + ";" + num(info.FaultLog[i].Code) + ";" + num(info.FaultLog[i].Time));
   out.push_back("  ");
 
   out.push_back("// " + Texts(50));
-  for (int k = 0; k < 6; ++k) out.push_back("\"" + num(OperPnus[k]) + ";" + ReplaceChar(Texts(65 + k), ';', ',') + ";" + num(OperatingData[k]));
+  for (int k = 0; k < 6; ++k) out.push_back("\"" + num(OperPnus[k]) + ";" + ReplaceChar(Texts(65 + k), ';', ',') + ";" + num(info.OperatingData[k]));
   out.push_back("  ");
 
   if (!ParamSet.SelectedMotorName.empty()) {
@@ -282,7 +282,7 @@ class SpeedWalks {
 
 }  // namespace
 
-int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
+int ReadParameterSetFile(const std::string& path, DriveInfo& drive, FileLoadReport* report) {
   FileLoadReport local;
   FileLoadReport& rep = report ? *report : local;
   rep = {};
@@ -395,13 +395,13 @@ int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
 
   size_t row = 0;
   pass(0xA7, [&](size_t i) {  // type data, in file order; no row for more lines
-    if (row >= TypeData.size()) return false;
+    if (row >= drive.TypeData.size()) return false;
     // The value is the rest of the line after number and caption: a text from the drive may
     // hold a semicolon.
     const std::string l = Cp1252ToUtf8(std::string(raw[i].substr(1)));
     SplitMax6(l, ';', 5, f);
     const size_t value = f[1].size() + f[2].size() + 2;
-    TypeData[row++] = {StrToIntLoose(f[1]), f[2], value <= l.size() ? l.substr(value) : std::string()};
+    drive.TypeData[row++] = {StrToIntLoose(f[1]), f[2], value <= l.size() ? l.substr(value) : std::string()};
     return true;
   });
   // A drive-information number beyond 32 bits reads as 0 and is said.
@@ -414,9 +414,9 @@ int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
   pass('%', [&](size_t i) {  // fault logs: an entry number outside the table is skipped
     fields(i, 255);
     const int32_t e = StrToIntLoose(f[1]);
-    if (e >= 0 && e < static_cast<int32_t>(FaultLog.size())) {
+    if (e >= 0 && e < static_cast<int32_t>(drive.FaultLog.size())) {
       const std::string where = "%" + num(e);
-      FaultLog[static_cast<size_t>(e)] = {fitting(f[2], where), fitting(f[3], where), fitting(f[4], where)};
+      drive.FaultLog[static_cast<size_t>(e)] = {fitting(f[2], where), fitting(f[3], where), fitting(f[4], where)};
     }
     return true;
   });
@@ -424,8 +424,8 @@ int ReadParameterSetFile(const std::string& path, FileLoadReport* report) {
     fields(i, std::string::npos);
     const int32_t n = StrToIntLoose(f[1]);
     if (n >= 1500 && n <= 1505) {
-      OperatingData[static_cast<size_t>(n - 1500)] = fitting(f[3], num(n));
-      OperatingNotRead[static_cast<size_t>(n - 1500)] = false;
+      drive.OperatingData[static_cast<size_t>(n - 1500)] = fitting(f[3], num(n));
+      drive.OperatingNotRead[static_cast<size_t>(n - 1500)] = false;
     }
     return true;
   });

@@ -12,10 +12,12 @@
 
 namespace vesk {
 
+struct DriveInfo;
+
 // The lines of a parameter-set file for the set in memory. Descriptions without a usable
 // parameter number (outside 1 to 4095 in their master) are left out, for the file could not
 // be loaded again with them; LEFTOUT gets their names.
-std::vector<std::string> ParameterSetFileLines(FoundItems* leftOut = nullptr);
+std::vector<std::string> ParameterSetFileLines(const DriveInfo& info, FoundItems* leftOut = nullptr);
 // The lines of a value-list file for ValueList.
 std::vector<std::string> ValueListFileLines();
 
@@ -62,9 +64,9 @@ struct FileLoadReport {
 std::string LoadNotesText(const FileLoadReport& report);
 
 // Reads the parameter-set file PATH into the emptied description list and the drive
-// information tables; returns one of the codes above. Lines of the info block are read as
+// information DRIVE; returns one of the codes above. Lines of the info block are read as
 // info text only. REPORT gets what the load found.
-int ReadParameterSetFile(const std::string& path, FileLoadReport* report = nullptr);
+int ReadParameterSetFile(const std::string& path, DriveInfo& drive, FileLoadReport* report = nullptr);
 
 // Reads the value-list file PATH into the emptied ValueList; ROWS gets the entries read
 // (number, value). False when the file cannot be read (REPORT's detail says why).

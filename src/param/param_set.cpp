@@ -31,17 +31,11 @@ void MakeSetFromFactory() {
   Descriptions.last();
 }
 
-void ForgetSetData(bool freeDescriptions) {
+void ForgetSetData(DriveInfo& info, bool freeDescriptions) {
   ParamSet.CurrentFile.clear();
   if (freeDescriptions) FreeDescriptions();
   ParamSet.InfoText.clear();
-  OperatingData.fill(0);
-  OperatingNotRead.fill(false);
-  for (TTyp& t : TypeData) {
-    t.Value.clear();
-    t.NotRead = false;
-  }
-  FaultLog.fill({});
+  info.Forget();
   ParamSet.NotFromDrive.clear();
   ParamSet.ParamSetModified = false;
   ParamSet.SelectedMotorName.clear();

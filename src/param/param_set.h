@@ -19,7 +19,7 @@ void MakeSetFromFactory();
 
 // Forgets the file name, info text and drive information of the previous set; with
 // FREEDESCRIPTIONS also the description list.
-void ForgetSetData(bool freeDescriptions);
+void ForgetSetData(DriveInfo& info, bool freeDescriptions);
 
 struct MasterEntry {
   std::string text;      // title line, " [", file name, "]"

@@ -77,7 +77,7 @@ void fitTexts(PrintPage& page, const PrintSheet& sheet, int xr) {
   }
 }
 
-std::string typeField(size_t row) { return TypeData[row].Caption + " : " + TypeDataText(row); }
+std::string typeField(const DriveInfo& info, size_t row) { return info.TypeData[row].Caption + " : " + info.TypeDataText(row); }
 
 }  // namespace
 
@@ -116,7 +116,7 @@ int PrintLineHeight(int points, int ppi, int extra) {
 
 int PrintFontPoints(PrintFont font) { return font == PrintFont::Title ? 12 : 8; }
 
-PrintHeaderTexts BuildPrintHeader(int page, const std::string& date, const std::string& decimalSeparator) {
+PrintHeaderTexts BuildPrintHeader(const DriveInfo& info, int page, const std::string& date, const std::string& decimalSeparator) {
   PrintHeaderTexts h;
   h.title = "----  Kembarune RX745 - " + Texts(35) + "  ----";
   h.fileLine = Texts(269) + fileStem(ParamSet.CurrentFile);
@@ -142,11 +142,11 @@ PrintHeaderTexts BuildPrintHeader(int page, const std::string& date, const std::
   // rated power | production date.
   constexpr size_t kRows[3][2] = {{6, 11}, {25, 3}, {5, 22}};
   for (int line = 0; line < 3; ++line)
-    for (int col = 0; col < 2; ++col) h.typeData[line][col] = typeField(kRows[line][col]);
+    for (int col = 0; col < 2; ++col) h.typeData[line][col] = typeField(info, kRows[line][col]);
   return h;
 }
 
-std::vector<PrintPage> LayoutPrintout(const PrintSheet& sheet) {
+std::vector<PrintPage> LayoutPrintout(const DriveInfo& info, const PrintSheet& sheet) {
   const int titleHeight = PrintLineHeight(12, sheet.ppi, 5);
   const int dataHeight = PrintLineHeight(8, sheet.ppi, 8);
   const int rowHeight = PrintLineHeight(8, sheet.ppi, 5);
@@ -162,7 +162,7 @@ std::vector<PrintPage> LayoutPrintout(const PrintSheet& sheet) {
 
   auto header = [&](int page) {
     pages.emplace_back();
-    const PrintHeaderTexts h = BuildPrintHeader(page, sheet.date, sheet.decimalSeparator);
+    const PrintHeaderTexts h = BuildPrintHeader(info, page, sheet.date, sheet.decimalSeparator);
     y = 80;
     text(PrintFont::Title, roundHalfEven(sheet.pageWidth, 4), y, h.title);
     y += titleHeight;

@@ -40,7 +40,7 @@ struct PrintHeaderTexts {
 };
 
 // DATE is today in the user's short form; DECIMALSEPARATOR is the user's decimal point.
-PrintHeaderTexts BuildPrintHeader(int page, const std::string& date, const std::string& decimalSeparator);
+PrintHeaderTexts BuildPrintHeader(const DriveInfo& info, int page, const std::string& date, const std::string& decimalSeparator);
 
 enum class PrintFont { Title, Data, Rows };  // Arial 12 pt, Arial 8 pt, Courier New 8 pt
 int PrintFontPoints(PrintFont font);
@@ -73,6 +73,6 @@ using PrintPage = std::vector<PrintOp>;
 // each with its own header and page number. With the sheet's text widths every text ends
 // inside the printable width: the header's right column moves left as far as its longest
 // text needs, and a text longer than the room left is cut with "...".
-std::vector<PrintPage> LayoutPrintout(const PrintSheet& sheet);
+std::vector<PrintPage> LayoutPrintout(const DriveInfo& info, const PrintSheet& sheet);
 
 }  // namespace vesk

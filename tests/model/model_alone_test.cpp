@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -16,17 +15,35 @@ namespace vesk {
 namespace {
 
 TEST(ModelAlone, ResetModelRestoresTheStartUpState) {
-  Frame.DumpOn = true;
-  Frame.DumpFile = std::tmpfile();
+  Frame.CustomLogo = true;
   ParamSet.DescriptionTitle = "Test [x.RXV]";
   Samples.append();
-  OperatingData[2] = 7;
   ResetModel();
-  EXPECT_FALSE(Frame.DumpOn);
-  EXPECT_EQ(Frame.DumpFile, nullptr);
+  EXPECT_FALSE(Frame.CustomLogo);
   EXPECT_TRUE(ParamSet.DescriptionTitle.empty());
   EXPECT_EQ(Samples.size(), 0u);
-  EXPECT_EQ(OperatingData[2], 0);
+}
+
+// Nothing is read from a drive when the program starts; a new set empties the values without
+// marking them; the captions follow the language.
+TEST(ModelAlone, DriveInformationStartsUnreadAndForgets) {
+  DriveInfo info;
+  for (size_t k = 0; k < info.OperatingNotRead.size(); ++k) EXPECT_TRUE(info.OperatingNotRead[k]) << k;
+  for (const TTyp& t : info.TypeData) EXPECT_TRUE(t.NotRead);
+  for (size_t r = 0; r < info.FaultLog.size(); ++r) EXPECT_EQ(info.FaultLog[r].NotRead, UnreadFaultEntry(r).NotRead) << r;
+  EXPECT_EQ(info.FaultLog[9].NotRead, kCodeNotRead | kTimeNotRead | kValueNotRead);
+  EXPECT_EQ(info.FaultLog[10].NotRead, kCodeNotRead | kTimeNotRead);  // the ring has no value field
+  info.OperatingData[2] = 7;
+  info.TypeData[3] = {1543, "caption", "value", false};
+  info.FaultLog[4].Code = 99;
+  info.Forget();
+  EXPECT_EQ(info.OperatingData[2], 0);
+  EXPECT_FALSE(info.OperatingNotRead[2]);
+  EXPECT_EQ(info.TypeData[3].Value, "");
+  EXPECT_EQ(info.TypeData[3].Caption, "caption");
+  EXPECT_FALSE(info.TypeData[3].NotRead);
+  EXPECT_EQ(info.FaultLog[4].Code, 0);
+  EXPECT_EQ(info.FaultLog[4].NotRead, 0);
 }
 
 // A settings folder that could not be made is forgotten by the base's reset, so the next run

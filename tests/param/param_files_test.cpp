@@ -37,9 +37,11 @@ const std::vector<std::string> kMaster = {
 
 class ParamFilesTest : public ::testing::Test {
  protected:
+  DriveInfo drive;  // what a drive told, read or loaded
   void SetUp() override { makeSet(); }
   void makeSet() {
     ResetGlobals();
+    drive = DriveInfo();  // as a new run of the program has it
     dir.writeLines("M.RXV", kMaster);
     ASSERT_TRUE(LoadMasterDescription(dir.path(), "M.RXV").ok());
     MakeSetFromFactory();
@@ -54,7 +56,7 @@ class ParamFilesTest : public ::testing::Test {
     throw std::runtime_error("no description");
   }
   std::string save(const std::string& name = "set.RXP") {
-    EXPECT_TRUE(WriteTextLines(dir.file(name), ParameterSetFileLines()));
+    EXPECT_TRUE(WriteTextLines(dir.file(name), ParameterSetFileLines(drive)));
     return dir.file(name);
   }
 
@@ -62,7 +64,7 @@ class ParamFilesTest : public ::testing::Test {
 };
 
 TEST_F(ParamFilesTest, LayoutOfTheParameterSetFile) {
-  const auto lines = ParameterSetFileLines();
+  const auto lines = ParameterSetFileLines(drive);
   for (int i = 0; i < 25; ++i) EXPECT_EQ(Utf8ToCp1252(lines[i]).size(), 100u) << i;
   EXPECT_EQ(lines[1].substr(0, 30), "// Kembarune-Parameterdatei   ");
   EXPECT_EQ(lines[25], "&&");
@@ -93,13 +95,14 @@ TEST_F(ParamFilesTest, RoundTripKeepsTheSet) {
   desc(1920).Value1 = 900;
   ParamSet.InfoText = "Anlage Süd\r\n\r\nzweite Zeile";
   ParamSet.SelectedMotorName = "Motor 7";
-  TypeData[3] = {0, "Caption", "Wert 3"};
-  FaultLog[2] = {17, 300, 5};
-  FaultLog[12] = {4, 77, 9};
-  OperatingData[4] = 12345;
+  drive.TypeData[3] = {0, "Caption", "Wert 3"};
+  drive.FaultLog[2] = {17, 300, 5};
+  drive.FaultLog[12] = {4, 77, 9};
+  drive.OperatingData[4] = 12345;
   const std::string path = save();
   ResetGlobals();
-  ASSERT_EQ(ReadParameterSetFile(path), kFileOk);
+  drive = DriveInfo();  // as a new run of the program has it
+  ASSERT_EQ(ReadParameterSetFile(path, drive), kFileOk);
   EXPECT_EQ(desc(300).Value3, -20);
   EXPECT_EQ(desc(300).Min, -50);
   EXPECT_EQ(desc(1978, 2).Value4, 42);
@@ -112,12 +115,12 @@ TEST_F(ParamFilesTest, RoundTripKeepsTheSet) {
   EXPECT_EQ(ParamSet.InfoText, "Anlage Süd\r\n\r\nzweite Zeile");
   EXPECT_EQ(ParamSet.SelectedMotorName, "Motor 7");
   EXPECT_EQ(ParamSet.DescriptionTitle, "Testsatz [M.RXV]");
-  EXPECT_EQ(TypeData[3].Value, "Wert 3");
-  EXPECT_EQ(TypeData[25].Nummer, 1990);
-  EXPECT_EQ(FaultLog[2].Value, 5);
-  EXPECT_EQ(FaultLog[12].Code, 4);
-  EXPECT_EQ(FaultLog[12].Value, 0);  // the ring keeps two numbers only
-  EXPECT_EQ(OperatingData[4], 12345);
+  EXPECT_EQ(drive.TypeData[3].Value, "Wert 3");
+  EXPECT_EQ(drive.TypeData[25].Nummer, 1990);
+  EXPECT_EQ(drive.FaultLog[2].Value, 5);
+  EXPECT_EQ(drive.FaultLog[12].Code, 4);
+  EXPECT_EQ(drive.FaultLog[12].Value, 0);  // the ring keeps two numbers only
+  EXPECT_EQ(drive.OperatingData[4], 12345);
 }
 
 TEST_F(ParamFilesTest, TextsWrittenIntoTheSetNeverBreakIt) {
@@ -137,15 +140,16 @@ TEST_F(ParamFilesTest, TextsWrittenIntoTheSetNeverBreakIt) {
     makeSet();
     for (int n : {35, 36, 50, 53}) Lang.Texts[n] = c.text;
     for (int k = 0; k < 6; ++k) Lang.Texts[65 + k] = c.text;
-    for (size_t k = 0; k < TypeData.size(); ++k) TypeData[k] = {0, c.text, c.text + std::to_string(k)};
-    for (size_t k = 0; k < OperatingData.size(); ++k) OperatingData[k] = 1000 + static_cast<int32_t>(k);
+    for (size_t k = 0; k < drive.TypeData.size(); ++k) drive.TypeData[k] = {0, c.text, c.text + std::to_string(k)};
+    for (size_t k = 0; k < drive.OperatingData.size(); ++k) drive.OperatingData[k] = 1000 + static_cast<int32_t>(k);
     desc(300).Value1 = -20;
     const std::string path = save();
     ResetGlobals();
-    ASSERT_EQ(ReadParameterSetFile(path), kFileOk) << c.back;
+    drive = DriveInfo();  // as a new run of the program has it
+    ASSERT_EQ(ReadParameterSetFile(path, drive), kFileOk) << c.back;
     EXPECT_EQ(desc(300).Value1, -20) << c.back;
-    for (size_t k = 0; k < TypeData.size(); ++k) EXPECT_EQ(TypeData[k].Value, c.back + std::to_string(k)) << k;
-    for (size_t k = 0; k < OperatingData.size(); ++k) EXPECT_EQ(OperatingData[k], 1000 + static_cast<int32_t>(k)) << c.back;
+    for (size_t k = 0; k < drive.TypeData.size(); ++k) EXPECT_EQ(drive.TypeData[k].Value, c.back + std::to_string(k)) << k;
+    for (size_t k = 0; k < drive.OperatingData.size(); ++k) EXPECT_EQ(drive.OperatingData[k], 1000 + static_cast<int32_t>(k)) << c.back;
   }
 }
 
@@ -155,17 +159,18 @@ TEST_F(ParamFilesTest, MasterNamesThatLookLikeValueLinesStayNames) {
     makeSet();
     desc(300).Name = name;
     ParamSet.SelectedMotorName = "M1";
-    FaultLog[0] = {3, 4, 5};
-    OperatingData[0] = 11;
-    TypeData[0].Value = "v";
+    drive.FaultLog[0] = {3, 4, 5};
+    drive.OperatingData[0] = 11;
+    drive.TypeData[0].Value = "v";
     const std::string path = save();
     ResetGlobals();
-    ASSERT_EQ(ReadParameterSetFile(path), kFileOk) << name;
+    drive = DriveInfo();  // as a new run of the program has it
+    ASSERT_EQ(ReadParameterSetFile(path, drive), kFileOk) << name;
     EXPECT_EQ(desc(300).Name, name);
     EXPECT_EQ(ParamSet.SelectedMotorName, "M1") << name;
-    EXPECT_EQ(FaultLog[0].Code, 3) << name;
-    EXPECT_EQ(OperatingData[0], 11) << name;
-    EXPECT_EQ(TypeData[0].Value, "v") << name;
+    EXPECT_EQ(drive.FaultLog[0].Code, 3) << name;
+    EXPECT_EQ(drive.OperatingData[0], 11) << name;
+    EXPECT_EQ(drive.TypeData[0].Value, "v") << name;
   }
 }
 
@@ -190,7 +195,8 @@ TEST_F(ParamFilesTest, ReaderFailuresTable) {
   };
   for (const auto& c : cases) {
     ResetGlobals();
-    EXPECT_EQ(ReadParameterSetFile(c.path), c.code) << c.path;
+    drive = DriveInfo();  // as a new run of the program has it
+    EXPECT_EQ(ReadParameterSetFile(c.path, drive), c.code) << c.path;
     Lang.Texts[c.text] = "Fehler " + std::to_string(c.text);
     EXPECT_EQ(ParamFileMessage(c.code, c.path), "Fehler " + std::to_string(c.text) + ": " + FileNamePart(c.path));
   }
@@ -207,7 +213,8 @@ TEST_F(ParamFilesTest, InfoTextUnchangedAfterThreeRounds) {
     for (int round = 0; round < 3; ++round) {
       const std::string path = save();
       ResetGlobals();
-      ASSERT_EQ(ReadParameterSetFile(path), kFileOk);
+      drive = DriveInfo();  // as a new run of the program has it
+      ASSERT_EQ(ReadParameterSetFile(path, drive), kFileOk);
       EXPECT_EQ(ParamSet.InfoText, info) << "round " << round;
       EXPECT_EQ(desc(300).Value1, 77);
     }
@@ -259,8 +266,9 @@ TEST_F(ParamFilesTest, DamagedInfoBlocksNeverGiveAFactorySet) {
     SCOPED_TRACE(c.what);
     const std::string path = variantOf(dir, good, "damaged.RXP", c.change);
     ResetGlobals();
+    drive = DriveInfo();  // as a new run of the program has it
     Lang.Texts[527] = "Infoblock offen";
-    EXPECT_EQ(ReadParameterSetFile(path), c.code);
+    EXPECT_EQ(ReadParameterSetFile(path, drive), c.code);
     if (c.code == kFileOk) {
       EXPECT_EQ(desc(300).Value1, 77);
       EXPECT_EQ(desc(1978, 2).Value1, 42);
@@ -281,6 +289,7 @@ const std::vector<std::string> kMasterWithBadNumbers = {
 
 TEST_F(ParamFilesTest, RecordsWithoutAUsableNumberAreLeftOutOfASave) {
   ResetGlobals();
+  drive = DriveInfo();  // as a new run of the program has it
   dir.writeLines("Bad.RXV", kMasterWithBadNumbers);
   const DescriptionReadResult r = LoadMasterDescription(dir.path(), "Bad.RXV");
   ASSERT_TRUE(r.ok());
@@ -289,7 +298,7 @@ TEST_F(ParamFilesTest, RecordsWithoutAUsableNumberAreLeftOutOfASave) {
   MakeSetFromFactory();
   desc(300).Value1 = 33;
   FoundItems leftOut;
-  const auto lines = ParameterSetFileLines(&leftOut);
+  const auto lines = ParameterSetFileLines(drive, &leftOut);
   EXPECT_EQ(leftOut.count, 3u);
   EXPECT_EQ(leftOut.text(), "3 (Zu gross, Fuenfstellig, Null)");
   for (const std::string& l : lines) {
@@ -298,8 +307,9 @@ TEST_F(ParamFilesTest, RecordsWithoutAUsableNumberAreLeftOutOfASave) {
   }
   ASSERT_TRUE(WriteTextLines(dir.file("bad.RXP"), lines));
   ResetGlobals();
+  drive = DriveInfo();  // as a new run of the program has it
   FileLoadReport report;
-  ASSERT_EQ(ReadParameterSetFile(dir.file("bad.RXP"), &report), kFileOk);
+  ASSERT_EQ(ReadParameterSetFile(dir.file("bad.RXP"), drive, &report), kFileOk);
   EXPECT_EQ(desc(300).Value1, 33);
   EXPECT_EQ(desc(1920).Value1, 1000);
   EXPECT_EQ(Descriptions.size(), 2u);
@@ -315,7 +325,8 @@ TEST_F(ParamFilesTest, SpeedLimitAtItsMinimumStillSavesALoadableFile) {
   ASSERT_EQ(desc(1922).Max, 0);
   const std::string path = save();
   ResetGlobals();
-  ASSERT_EQ(ReadParameterSetFile(path), kFileOk);
+  drive = DriveInfo();  // as a new run of the program has it
+  ASSERT_EQ(ReadParameterSetFile(path, drive), kFileOk);
   EXPECT_EQ(desc(1922).Max, 0);
   EXPECT_EQ(desc(1922).Value1, 0);
 }
@@ -323,6 +334,7 @@ TEST_F(ParamFilesTest, SpeedLimitAtItsMinimumStillSavesALoadableFile) {
 TEST_F(ParamFilesTest, MinusOneMaximaOfOtherWriters) {
   // Other writers give the maximum 4294967295 as its 32-bit pattern.
   ResetGlobals();
+  drive = DriveInfo();  // as a new run of the program has it
   dir.writeLines("Other.RXV", {"**Fremd", "#1301", "Zaehler", "0,0,0,0,7", "0", "-1", "1", "1",
                                "#1302", "Zaehler 2", "0,0,0,0,7", "0", "-2", "1", "1",
                                "#1303", "Negativ", "0,0,0,0,-7", "-10", "-1", "1", "1"});
@@ -339,8 +351,9 @@ TEST_F(ParamFilesTest, MinusOneMaximaOfOtherWriters) {
     std::replace(l.begin(), l.end(), std::string("4294967295"), std::string("-1"));
   });
   ResetGlobals();
+  drive = DriveInfo();  // as a new run of the program has it
   FileLoadReport report;
-  ASSERT_EQ(ReadParameterSetFile(path, &report), kFileOk);
+  ASSERT_EQ(ReadParameterSetFile(path, drive, &report), kFileOk);
   EXPECT_EQ(desc(1301).Max, 4294967295LL);
   EXPECT_EQ(LimitValue(desc(1301), desc(1301).Value1), 4294967295LL);
   EXPECT_EQ(report.outsideLimits.count, 0u);  // the top of an unsigned range is inside it
@@ -356,9 +369,10 @@ TEST_F(ParamFilesTest, LoadNotesSayWhatWasFoundOnce) {
   ParamSet.InfoText = "Gr\xC3\xBC\xC3\x9F" "e";
   const std::string clean = save();
   ResetGlobals();
+  drive = DriveInfo();  // as a new run of the program has it
   texts();
   FileLoadReport report;
-  ASSERT_EQ(ReadParameterSetFile(clean, &report), kFileOk);
+  ASSERT_EQ(ReadParameterSetFile(clean, drive, &report), kFileOk);
   EXPECT_EQ(LoadNotesText(report), "");  // a file of our own has nothing to say
   // An editor that leaves tabs behind the closing blanks cuts nothing.
   const std::string tabs = variantOf(dir, clean, "tabs.RXP", [](auto& l) {
@@ -366,14 +380,16 @@ TEST_F(ParamFilesTest, LoadNotesSayWhatWasFoundOnce) {
       if (line == "  ") line += "\t\t";
   });
   ResetGlobals();
+  drive = DriveInfo();  // as a new run of the program has it
   texts();
-  ASSERT_EQ(ReadParameterSetFile(tabs, &report), kFileOk);
+  ASSERT_EQ(ReadParameterSetFile(tabs, drive, &report), kFileOk);
   EXPECT_EQ(LoadNotesText(report), "");
   // A file cut inside the last record's flags line: that record is left out and named.
   TempDir::writeFile(dir.file("cutflags.RXP"), TempDir::readFile(clean).substr(0, TempDir::readFile(clean).size() - 6));
   ResetGlobals();
+  drive = DriveInfo();  // as a new run of the program has it
   texts();
-  ASSERT_EQ(ReadParameterSetFile(dir.file("cutflags.RXP"), &report), kFileOk);
+  ASSERT_EQ(ReadParameterSetFile(dir.file("cutflags.RXP"), drive, &report), kFileOk);
   EXPECT_FALSE(report.cutRecord.empty());
   EXPECT_NE(LoadNotesText(report).find("T706: " + report.cutRecord), std::string::npos) << LoadNotesText(report);
 
@@ -384,8 +400,9 @@ TEST_F(ParamFilesTest, LoadNotesSayWhatWasFoundOnce) {
   });
   TempDir::writeFile(path, TempDir::readFile(path) + "// \xC3\xA4\r\n");  // UTF-8 in the file
   ResetGlobals();
+  drive = DriveInfo();  // as a new run of the program has it
   texts();
-  ASSERT_EQ(ReadParameterSetFile(path, &report), kFileOk);
+  ASSERT_EQ(ReadParameterSetFile(path, drive, &report), kFileOk);
   EXPECT_EQ(report.outsideLimits.count, 2u);
   EXPECT_EQ(report.outsideLimits.first, (std::vector<std::string>{"110", "300"}));
   EXPECT_EQ(report.missingFromMaster.count, 6u);
@@ -420,7 +437,7 @@ TEST_F(ParamFilesTest, SetAndValueListReadersRefuseOtherKindsAndHugeFiles) {
   for (const auto& [name, reason] : std::vector<std::pair<std::string, std::string>>{
            {"folder.RXP", "keine Datei"}, {"zero.RXP", "keine Datei"}, {"huge.RXP", "zu gross 64"}}) {
     FileLoadReport report;
-    EXPECT_EQ(ReadParameterSetFile(dir.file(name), &report), kFileCannotOpen) << name;
+    EXPECT_EQ(ReadParameterSetFile(dir.file(name), drive, &report), kFileCannotOpen) << name;
     EXPECT_EQ(report.detail, reason) << name;
   }
   for (const auto& [name, reason] : std::vector<std::pair<std::string, std::string>>{
@@ -483,11 +500,13 @@ TEST_F(ParamFilesTest, SpeedLimitsFollow1920AsTheListWalkSetsThem) {
     dir.writeLines("speed.RXP", file);
     for (int32_t before : {0, 123}) {
       ResetGlobals();
+      drive = DriveInfo();  // as a new run of the program has it
       ParamSet.MaxSpeedValue = before;
-      ASSERT_EQ(ReadParameterSetFile(dir.file("speed.RXP")), kFileOk);
+      ASSERT_EQ(ReadParameterSetFile(dir.file("speed.RXP"), drive), kFileOk);
       const auto loaded = Descriptions.items();
       const int32_t loadedSpeed = ParamSet.MaxSpeedValue;
       ResetGlobals();
+      drive = DriveInfo();  // as a new run of the program has it
       ParamSet.MaxSpeedValue = before;
       ASSERT_TRUE(ReadDescriptionsFromLines(file, valueSets[k].size() + 1).ok());
       referenceValuesPass(file);
@@ -507,7 +526,7 @@ TEST_F(ParamFilesTest, DamagedSetFilesFromOtherWritersTable) {
   // a number is never changed without one.
   desc(301).Flags |= kFlagPresent;  // every values line has its record
   StoreValue(desc(300), 77);
-  TypeData[3] = {0, "Gerät", "Version 1"};
+  drive.TypeData[3] = {0, "Gerät", "Version 1"};
   const std::string good = save();
   std::vector<std::string> goodLines;
   ASSERT_TRUE(ReadTextLines(good, goodLines));
@@ -555,16 +574,17 @@ TEST_F(ParamFilesTest, DamagedSetFilesFromOtherWritersTable) {
     if (c.form == Cp1252) ASSERT_TRUE(WriteTextLines(path, l));
     else TempDir::writeFile(path, (c.form == Utf8Bom ? "\xEF\xBB\xBF" : "") + joined(l));
     ResetGlobals();
+    drive = DriveInfo();  // as a new run of the program has it
     for (int n = 528; n <= 591; ++n) Lang.Texts[n] = "T" + std::to_string(n);
     FileLoadReport report;
-    ASSERT_EQ(ReadParameterSetFile(path, &report), c.code) << c.name;
+    ASSERT_EQ(ReadParameterSetFile(path, drive, &report), c.code) << c.name;
     if (c.code != kFileOk) continue;
     EXPECT_EQ(LoadNotesText(report), c.note) << c.name;
     EXPECT_EQ(desc(300).Value1, c.value300) << c.name;
     // Every type-data row ("§" is two bytes in UTF-8) and every text reads as written.
-    EXPECT_EQ(TypeData[3].Caption, "Gerät") << c.name;
-    EXPECT_EQ(TypeData[3].Value, "Version 1") << c.name;
-    EXPECT_EQ(TypeData[25].Nummer, TypePnus[25]) << c.name;
+    EXPECT_EQ(drive.TypeData[3].Caption, "Gerät") << c.name;
+    EXPECT_EQ(drive.TypeData[3].Value, "Version 1") << c.name;
+    EXPECT_EQ(drive.TypeData[25].Nummer, TypePnus[25]) << c.name;
     EXPECT_EQ(ParamSet.DescriptionTitle, "Testsatz [M.RXV]") << c.name;
   }
 }
@@ -576,6 +596,7 @@ TEST_F(ParamFilesTest, EachOfTwoDescriptionsOfOneNumberKeepsItsValue) {
                            "#120", "Verborgen", "0,0,0,0,5", "0", "1000", "1", "2",
                            "#120", "Leistung B", "0,0,0,0,90", "0", "1000", "1", "15"});
   ResetGlobals();
+  drive = DriveInfo();  // as a new run of the program has it
   ASSERT_TRUE(LoadMasterDescription(dir.path(), "D.RXV").ok());
   MakeSetFromFactory();
   auto& items = Descriptions.items();
@@ -585,7 +606,8 @@ TEST_F(ParamFilesTest, EachOfTwoDescriptionsOfOneNumberKeepsItsValue) {
   const std::string path = save("dup.RXP");
   for (int round = 0; round < 2; ++round) {
     ResetGlobals();
-    ASSERT_EQ(ReadParameterSetFile(path), kFileOk);
+    drive = DriveInfo();  // as a new run of the program has it
+    ASSERT_EQ(ReadParameterSetFile(path, drive), kFileOk);
     ASSERT_EQ(Descriptions.size(), 2u);  // the one not present has no record
     EXPECT_EQ(items[0].Name, "Leistung A");
     EXPECT_EQ(items[0].Value1, 110) << round;
@@ -599,7 +621,8 @@ TEST_F(ParamFilesTest, EachOfTwoDescriptionsOfOneNumberKeepsItsValue) {
     std::replace(l.begin(), l.end(), std::string("!120;110;110;110;110"), std::string("!120;33"));
   });
   ResetGlobals();
-  ASSERT_EQ(ReadParameterSetFile(dir.file("one.RXP")), kFileOk);
+  drive = DriveInfo();  // as a new run of the program has it
+  ASSERT_EQ(ReadParameterSetFile(dir.file("one.RXP"), drive), kFileOk);
   EXPECT_EQ(items[0].Value1, 33);
   EXPECT_EQ(items[1].Value1, 90);  // the factory value of its record
 }
@@ -663,13 +686,15 @@ TEST_F(ParamFilesTest, SetFileInUtf16LoadsAsItsOriginal) {
   const std::string path = save();
   const std::string utf8 = Cp1252ToUtf8(TempDir::readFile(path));
   ResetGlobals();
+  drive = DriveInfo();  // as a new run of the program has it
   FileLoadReport original;
-  ASSERT_EQ(ReadParameterSetFile(path, &original), kFileOk);
+  ASSERT_EQ(ReadParameterSetFile(path, drive, &original), kFileOk);
   for (bool be : {false, true}) {
     TempDir::writeFile(dir.file("u16.RXP"), std::string(be ? "\xFE\xFF" : "\xFF\xFE") + Utf8ToUtf16(utf8, be));
     ResetGlobals();
+    drive = DriveInfo();  // as a new run of the program has it
     FileLoadReport report;
-    ASSERT_EQ(ReadParameterSetFile(dir.file("u16.RXP"), &report), kFileOk);
+    ASSERT_EQ(ReadParameterSetFile(dir.file("u16.RXP"), drive, &report), kFileOk);
     EXPECT_EQ(desc(300).Value1, -20);
     EXPECT_EQ(ParamSet.InfoText, "Anlage S\xC3\xBC" "d");
     EXPECT_EQ(LoadNotesText(report), LoadNotesText(original));
@@ -689,13 +714,14 @@ TEST_F(ParamFilesTest, InfoLinesThatLookLikeDataLinesStayInfo) {
     ParamSet.InfoText = info;
     const std::string path = save();
     ResetGlobals();
-    ASSERT_EQ(ReadParameterSetFile(path), kFileOk);
+    drive = DriveInfo();  // as a new run of the program has it
+    ASSERT_EQ(ReadParameterSetFile(path, drive), kFileOk);
     EXPECT_EQ(ParamSet.InfoText, info);
     EXPECT_EQ(ParamSet.DescriptionTitle, "Testsatz [M.RXV]");
     EXPECT_EQ(desc(300).Value1, 125);
-    EXPECT_EQ(TypeData[0].Caption, "");
-    EXPECT_EQ(FaultLog[3].Code, 0);
-    EXPECT_EQ(OperatingData[0], 0);
+    EXPECT_EQ(drive.TypeData[0].Caption, "");
+    EXPECT_EQ(drive.FaultLog[3].Code, 0);
+    EXPECT_EQ(drive.OperatingData[0], 0);
     EXPECT_EQ(ParamSet.SelectedMotorName, "");
   }
 }
@@ -707,11 +733,12 @@ TEST_F(ParamFilesTest, TableIndexesFromTheFileStayInsideTheTables) {
   lines.insert(master, {"%20;7;8;9", "%21;1;1;1", "%-1;2;2;2", "%99999999999;3;3;3", "§9999;Zu viel;x", "§9998;Noch eine;y"});
   ASSERT_TRUE(WriteTextLines(dir.file("extra.RXP"), lines));
   ResetGlobals();
-  ASSERT_EQ(ReadParameterSetFile(dir.file("extra.RXP")), kFileOk);
-  for (size_t i = 0; i < 20; ++i) EXPECT_EQ(FaultLog[i].Code, 0) << i;
-  EXPECT_EQ(FaultLog[20].Code, 7);  // the spare entry is in the table
-  EXPECT_EQ(FaultLog[20].Value, 9);
-  EXPECT_EQ(TypeData[25].Nummer, 1990);  // rows past the table are not read
+  drive = DriveInfo();  // as a new run of the program has it
+  ASSERT_EQ(ReadParameterSetFile(dir.file("extra.RXP"), drive), kFileOk);
+  for (size_t i = 0; i < 20; ++i) EXPECT_EQ(drive.FaultLog[i].Code, 0) << i;
+  EXPECT_EQ(drive.FaultLog[20].Code, 7);  // the spare entry is in the table
+  EXPECT_EQ(drive.FaultLog[20].Value, 9);
+  EXPECT_EQ(drive.TypeData[25].Nummer, 1990);  // rows past the table are not read
 }
 
 TEST_F(ParamFilesTest, FailedWriteKeepsThePreviousFile) {
@@ -750,7 +777,7 @@ TEST_F(ParamFilesTest, FailedWriteKeepsThePreviousFile) {
     SCOPED_TRACE(c.what);
     c.arrange();
     std::string error;
-    const bool written = WriteTextLines(path, ParameterSetFileLines(), &error);
+    const bool written = WriteTextLines(path, ParameterSetFileLines(drive), &error);
     c.undo();
     EXPECT_FALSE(written);
     EXPECT_FALSE(error.empty());
@@ -768,7 +795,7 @@ TEST_F(ParamFilesTest, ChoiceLinesAreTheParametersOwn) {
   desc(300).Choices = {{"Langsam"}, {"Schnell"}};
   desc(300).Min = 0;
   desc(300).Max = 0;  // one value: one line, however many texts it has
-  const auto lines = ParameterSetFileLines();
+  const auto lines = ParameterSetFileLines(drive);
   const auto rec = std::find(lines.begin(), lines.end(), "#110");
   EXPECT_EQ((std::vector<std::string>(rec + 1, rec + 4)),
             (std::vector<std::string>{"Motortyp", "@Asynchron", "0;0;0;0;0"}));
@@ -810,8 +837,10 @@ std::vector<std::string> crLfLines(const std::string& bytes) {
 
 class GoldenFilesTest : public ::testing::Test {
  protected:
+  DriveInfo drive;  // what a drive told, read or loaded
   void SetUp() override {
     ResetGlobals();
+    drive = DriveInfo();  // as a new run of the program has it
     const std::pair<int, const char*> texts[] = {
         {35, "Aktuelle Parameter"}, {36, "Umrichtertypdaten"}, {53, "Fehlerspeicher"},
         {50, "Betriebsdaten"},      {116, "Motor aus Datenbank"}, {65, "Betriebsstunden"},
@@ -838,17 +867,17 @@ class GoldenFilesTest : public ::testing::Test {
     set(1978, 2, {42, 42, 42, 42});
     ParamSet.InfoText = kGoldenInfo;
     ParamSet.SelectedMotorName = "Motor 7 (5,5 kW)";
-    for (size_t k = 0; k < TypeData.size(); ++k) TypeData[k] = {0, "Feld " + std::to_string(k), ""};
-    TypeData[0] = {0, "Umrichtertyp", "RX745-011"};
-    TypeData[3] = {0, "Software", "V4.21"};
-    TypeData[25] = {0, "Typtext", "RX745_B - 745"};
-    FaultLog[0] = {17, 300, 5};
-    FaultLog[1] = {2, 12, -4};
-    FaultLog[9] = {99, 1, 1};
-    FaultLog[10] = {4, 77, 9};  // the ring keeps code and time only
-    FaultLog[19] = {8, 65535, 0};
-    FaultLog[20] = {1, 2, 3};   // the spare entry is not written
-    OperatingData = {12345, 6789, 100000, 42, 0, -1};
+    for (size_t k = 0; k < drive.TypeData.size(); ++k) drive.TypeData[k] = {0, "Feld " + std::to_string(k), ""};
+    drive.TypeData[0] = {0, "Umrichtertyp", "RX745-011"};
+    drive.TypeData[3] = {0, "Software", "V4.21"};
+    drive.TypeData[25] = {0, "Typtext", "RX745_B - 745"};
+    drive.FaultLog[0] = {17, 300, 5};
+    drive.FaultLog[1] = {2, 12, -4};
+    drive.FaultLog[9] = {99, 1, 1};
+    drive.FaultLog[10] = {4, 77, 9};  // the ring keeps code and time only
+    drive.FaultLog[19] = {8, 65535, 0};
+    drive.FaultLog[20] = {1, 2, 3};   // the spare entry is not written
+    drive.OperatingData = {12345, 6789, 100000, 42, 0, -1};
   }
 
   std::string golden() { return test::TempDir::readFile(test::GoldenFile("set.RXP")); }
@@ -858,14 +887,14 @@ class GoldenFilesTest : public ::testing::Test {
 
 TEST_F(GoldenFilesTest, WrittenSetEqualsTheReferenceFile) {
   makeGoldenSet();
-  ASSERT_TRUE(WriteTextLines(dir.file("out.RXP"), ParameterSetFileLines()));
+  ASSERT_TRUE(WriteTextLines(dir.file("out.RXP"), ParameterSetFileLines(drive)));
   const std::string written = dir.read("out.RXP");
   EXPECT_EQ(crLfLines(written), crLfLines(golden()));
   EXPECT_EQ(written, golden());
 }
 
 TEST_F(GoldenFilesTest, ReferenceFileLoadsEveryField) {
-  ASSERT_EQ(ReadParameterSetFile(test::GoldenFile("set.RXP")), kFileOk);
+  ASSERT_EQ(ReadParameterSetFile(test::GoldenFile("set.RXP"), drive), kFileOk);
   const struct {
     uint16_t number, index;
     std::string name;
@@ -907,11 +936,11 @@ TEST_F(GoldenFilesTest, ReferenceFileLoadsEveryField) {
   EXPECT_EQ(ParamSet.InfoText, kGoldenInfo);
   EXPECT_EQ(ParamSet.SelectedMotorName, "Motor 7 (5,5 kW)");
   EXPECT_EQ(ParamSet.MaxSpeedValue, 900);
-  for (size_t k = 0; k < TypeData.size(); ++k) {
-    EXPECT_EQ(TypeData[k].Nummer, TypePnus[k]) << k;
+  for (size_t k = 0; k < drive.TypeData.size(); ++k) {
+    EXPECT_EQ(drive.TypeData[k].Nummer, TypePnus[k]) << k;
     const std::string caption = k == 0 ? "Umrichtertyp" : k == 3 ? "Software" : k == 25 ? "Typtext" : "Feld " + std::to_string(k);
-    EXPECT_EQ(TypeData[k].Caption, caption) << k;
-    EXPECT_EQ(TypeData[k].Value, k == 0 ? "RX745-011" : k == 3 ? "V4.21" : k == 25 ? "RX745_B - 745" : "") << k;
+    EXPECT_EQ(drive.TypeData[k].Caption, caption) << k;
+    EXPECT_EQ(drive.TypeData[k].Value, k == 0 ? "RX745-011" : k == 3 ? "V4.21" : k == 25 ? "RX745_B - 745" : "") << k;
   }
   std::array<TFaultEntry, 21> faults{};
   faults[0] = {17, 300, 5};
@@ -920,14 +949,14 @@ TEST_F(GoldenFilesTest, ReferenceFileLoadsEveryField) {
   faults[10] = {4, 77, 0};
   faults[19] = {8, 65535, 0};
   for (size_t i = 0; i < faults.size(); ++i)
-    EXPECT_EQ((std::array{FaultLog[i].Code, FaultLog[i].Time, FaultLog[i].Value}),
+    EXPECT_EQ((std::array{drive.FaultLog[i].Code, drive.FaultLog[i].Time, drive.FaultLog[i].Value}),
               (std::array{faults[i].Code, faults[i].Time, faults[i].Value})) << i;
-  EXPECT_EQ(OperatingData, (std::array<int32_t, 6>{12345, 6789, 100000, 42, 0, -1}));
+  EXPECT_EQ(drive.OperatingData, (std::array<int32_t, 6>{12345, 6789, 100000, 42, 0, -1}));
 }
 
 TEST_F(GoldenFilesTest, SavingALoadedSetChangesOnlyWhatLoadingChanges) {
-  ASSERT_EQ(ReadParameterSetFile(test::GoldenFile("set.RXP")), kFileOk);
-  ASSERT_TRUE(WriteTextLines(dir.file("once.RXP"), ParameterSetFileLines()));
+  ASSERT_EQ(ReadParameterSetFile(test::GoldenFile("set.RXP"), drive), kFileOk);
+  ASSERT_TRUE(WriteTextLines(dir.file("once.RXP"), ParameterSetFileLines(drive)));
   const std::string once = dir.read("once.RXP");
 
   // Loading gives all four data sets the first value, drops the description that had no
@@ -946,9 +975,10 @@ TEST_F(GoldenFilesTest, SavingALoadedSetChangesOnlyWhatLoadingChanges) {
 
   // A second round changes nothing more.
   ResetGlobals();
+  drive = DriveInfo();  // as a new run of the program has it
   SetUp();
-  ASSERT_EQ(ReadParameterSetFile(dir.file("once.RXP")), kFileOk);
-  ASSERT_TRUE(WriteTextLines(dir.file("twice.RXP"), ParameterSetFileLines()));
+  ASSERT_EQ(ReadParameterSetFile(dir.file("once.RXP"), drive), kFileOk);
+  ASSERT_TRUE(WriteTextLines(dir.file("twice.RXP"), ParameterSetFileLines(drive)));
   EXPECT_EQ(dir.read("twice.RXP"), once);
 }
 

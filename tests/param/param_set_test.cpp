@@ -27,6 +27,7 @@ TParamDesc makeDesc(uint16_t number, int32_t value, int32_t factory, uint8_t fla
 
 class ParamSetTest : public ::testing::Test {
  protected:
+  DriveInfo drive;  // what a drive told, read or loaded
   void SetUp() override { ResetGlobals(); }
   void TearDown() override { ResetGlobals(); }
   void add(const TParamDesc& d) { Descriptions.append(d); }
@@ -111,6 +112,7 @@ TEST_F(ParamSetTest, MotorSpeedTable) {
   };
   for (const auto& c : cases) {
     ResetGlobals();
+    drive = DriveInfo();  // as a new run of the program has it
     for (auto [n, v] : {std::pair{1920, c.p1920}, {1911, c.p1911}, {1912, c.p1912}, {1910, c.p1910}, {125, c.p125}})
       add(makeDesc(static_cast<uint16_t>(n), v, v));
     ParamSet.ListHasRows = true;
@@ -229,6 +231,7 @@ TEST(EditLogic, StoreMarksModifiedEvenWithoutChange) {
   StoreValue(d, 4294967295LL);
   EXPECT_EQ(d.Value3, -1);  // the drive's 32-bit pattern
   ResetGlobals();
+  drive = DriveInfo();  // as a new run of the program has it
 }
 
 TEST(MasterFiles, ListingAndChoosing) {
@@ -257,28 +260,30 @@ TEST(MasterFiles, ListingAndChoosing) {
 
 TEST(ClearDrive, ForgetsThePreviousSet) {
   ResetGlobals();
+  DriveInfo drive;
   Descriptions.append(makeDesc(1, 0, 0));
   ParamSet.CurrentFile = "x.RXP";
   ParamSet.InfoText = "info";
   ParamSet.SelectedMotorName = "M";
   ParamSet.ParamSetModified = true;
   ParamSet.ParamSetValid = true;
-  OperatingData[3] = 5;
-  TypeData[2].Caption = "cap";
-  TypeData[2].Value = "v";
-  FaultLog[20].Code = 9;
-  ForgetSetData(false);
+  drive.OperatingData[3] = 5;
+  drive.TypeData[2].Caption = "cap";
+  drive.TypeData[2].Value = "v";
+  drive.FaultLog[20].Code = 9;
+  ForgetSetData(drive, false);
   EXPECT_EQ(Descriptions.size(), 1u);
-  ForgetSetData(true);
+  ForgetSetData(drive, true);
   EXPECT_TRUE(Descriptions.empty());
   EXPECT_TRUE(ParamSet.CurrentFile.empty() && ParamSet.InfoText.empty() && ParamSet.SelectedMotorName.empty());
   EXPECT_FALSE(ParamSet.ParamSetModified);
   EXPECT_TRUE(ParamSet.ParamSetValid);  // left as it was
-  EXPECT_EQ(OperatingData[3], 0);
-  EXPECT_EQ(TypeData[2].Caption, "cap");
-  EXPECT_EQ(TypeData[2].Value, "");
-  EXPECT_EQ(FaultLog[20].Code, 0);
+  EXPECT_EQ(drive.OperatingData[3], 0);
+  EXPECT_EQ(drive.TypeData[2].Caption, "cap");
+  EXPECT_EQ(drive.TypeData[2].Value, "");
+  EXPECT_EQ(drive.FaultLog[20].Code, 0);
   ResetGlobals();
+  drive = DriveInfo();  // as a new run of the program has it
 }
 
 }  // namespace

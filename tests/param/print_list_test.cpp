@@ -34,8 +34,10 @@ std::string blanks(size_t n) { return std::string(n, ' '); }
 
 class PrintListTest : public ::testing::Test {
  protected:
+  DriveInfo drive;  // what a drive told, read or loaded
   void SetUp() override {
     ResetGlobals();
+    drive = DriveInfo();  // as a new run of the program has it
     Lang.Texts[35] = "Parameter list";
     Lang.Texts[269] = "File: ";
     Lang.Texts[270] = "Date: ";
@@ -127,13 +129,13 @@ TEST_F(PrintListTest, RowsFollowTheListSelectionThenTheIndexedNodes) {
 }
 
 TEST_F(PrintListTest, HeaderTexts) {
-  TypeData[6] = {1546, "Device type", "RX745-11"};
-  TypeData[11] = {1551, "Serial number", "4711"};
-  TypeData[25] = {1990, "Type code", "RX_A"};
-  TypeData[5] = {1545, "Rated power [kW]", "11"};
+  drive.TypeData[6] = {1546, "Device type", "RX745-11"};
+  drive.TypeData[11] = {1551, "Serial number", "4711"};
+  drive.TypeData[25] = {1990, "Type code", "RX_A"};
+  drive.TypeData[5] = {1545, "Rated power [kW]", "11"};
   add(choice(110, "Motor type", 1, 0, 7, 0, {"Asynchronous", "Synchronous"}));
   add(desc(1921, "Speed V1 [mm/s]", 1600, 1600, 15));
-  PrintHeaderTexts h = BuildPrintHeader(3, "24.12.26", ",");
+  PrintHeaderTexts h = BuildPrintHeader(drive, 3, "24.12.26", ",");
   EXPECT_EQ(h.title, "----  Kembarune RX745 - Parameter list  ----");
   EXPECT_EQ(h.fileLine, "File: lift");
   EXPECT_EQ(h.dateLine, "Date: 24.12.26");
@@ -145,7 +147,7 @@ TEST_F(PrintListTest, HeaderTexts) {
   // A set never saved names no file that is not there.
   const std::string kept = ParamSet.CurrentFile;
   ParamSet.CurrentFile = "/home/u/sets/Noname.RXP";
-  EXPECT_EQ(BuildPrintHeader(3, "24.12.26", ",").pathLine, "");
+  EXPECT_EQ(BuildPrintHeader(drive, 3, "24.12.26", ",").pathLine, "");
   ParamSet.CurrentFile = kept;
   EXPECT_EQ(h.typeData[0][0], "Device type : RX745-11");
   EXPECT_EQ(h.typeData[0][1], "Serial number : 4711");
@@ -157,7 +159,7 @@ TEST_F(PrintListTest, HeaderTexts) {
   Descriptions.clear();
   add(desc(1921, "Speed", 500, 500, 15));
   ParamSet.CurrentFile = "/home/u/sets/noext";
-  h = BuildPrintHeader(1, "x", ".");
+  h = BuildPrintHeader(drive, 1, "x", ".");
   EXPECT_EQ(h.speed, ":  0.50 m/s");
   EXPECT_EQ(h.fileLine, "File: ");
   EXPECT_FALSE(h.motorType.has_value());
@@ -170,7 +172,7 @@ TEST_F(PrintListTest, LayoutGeometryAndPages) {
   add(desc(1921, "V1 [mm/s]", 1000, 1000, 15));
   // Header: title lines 105 px, data lines 75 px; rows start at 1095 and are 72 px apart.
   PrintSheet sheet{4802, 1095 + 3 * 72, 600, "d", ".", {}};
-  const std::vector<PrintPage> pages = LayoutPrintout(sheet);
+  const std::vector<PrintPage> pages = LayoutPrintout(drive, sheet);
   const int xr = 4802 - 420 - 9 * 105;
 
   struct Expect { bool rule; int x, y; std::string text; };
@@ -217,10 +219,10 @@ TEST_F(PrintListTest, LayoutGeometryAndPages) {
 
   // A sheet too short for any row below the header still prints every row, one per page.
   sheet.pageHeight = 1000;
-  EXPECT_EQ(LayoutPrintout(sheet).size(), 9u);
+  EXPECT_EQ(LayoutPrintout(drive, sheet).size(), 9u);
   // A tall sheet holds all on one page.
   sheet.pageHeight = 100000;
-  EXPECT_EQ(LayoutPrintout(sheet).size(), 1u);
+  EXPECT_EQ(LayoutPrintout(drive, sheet).size(), 1u);
 }
 
 }  // namespace

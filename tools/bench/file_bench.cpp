@@ -71,7 +71,8 @@ void BM_ParameterSetValues(benchmark::State& state) {
   WriteTextLines(path, lines);
   for (auto _ : state) {
     ResetGlobals();
-    benchmark::DoNotOptimize(ReadParameterSetFile(path));
+    DriveInfo info;
+    benchmark::DoNotOptimize(ReadParameterSetFile(path, info));
   }
   state.SetComplexityN(n);
   ResetGlobals();
