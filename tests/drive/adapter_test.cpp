@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "drive/adapter.h"
+#include "drive/drive_session.h"
+#include "link/clock.h"
 #include "link/exchange.h"
 #include "model/global.h"
 
@@ -117,13 +119,15 @@ TEST(AdapterChoiceTest, TheAdapterInUseStaysWhileItIsListed) {
 }
 
 TEST(AdapterChoiceTest, TheAdapterInUseCarriesTheExchange) {
+  DriveView view;
+  DriveSession session(SystemClock(), view);
   FakePort port("a");
-  UseAdapter(&port);
-  EXPECT_TRUE(Link.UsbMode);
-  EXPECT_EQ(Drive().usb, &port);
-  UseAdapter(nullptr);
-  EXPECT_FALSE(Link.UsbMode);
-  EXPECT_EQ(Drive().usb, nullptr);
+  session.UseAdapter(&port);
+  EXPECT_TRUE(session.Link.UsbMode);
+  EXPECT_EQ(session.usb, &port);
+  session.UseAdapter(nullptr);
+  EXPECT_FALSE(session.Link.UsbMode);
+  EXPECT_EQ(session.usb, nullptr);
 }
 
 }  // namespace
