@@ -130,5 +130,24 @@ TEST(AdapterChoiceTest, TheAdapterInUseCarriesTheExchange) {
   EXPECT_EQ(session.usb, nullptr);
 }
 
+// The outermost operation is bound to the line in use when it opens it: the adapter while one is
+// in use, else the COM port.
+TEST(AdapterChoiceTest, AnOperationOpensOnTheLineInUse) {
+  for (const bool adapter : {true, false}) {
+    SCOPED_TRACE(adapter);
+    DriveView view;
+    DriveSession session(SystemClock(), view);
+    FakePort port("a");
+    if (adapter) session.UseAdapter(&port, "G1");
+    DriveOperation op(session);
+    session.OpenSerialPort();
+    const RunningOperation::Line& line = session.operation.line;
+    EXPECT_TRUE(line.bound);
+    EXPECT_EQ(line.usb, adapter);
+    EXPECT_EQ(line.name, adapter ? "G1" : "");
+    EXPECT_EQ(session.LineOfTry(), adapter ? TryLine::Usb : TryLine::Com);
+  }
+}
+
 }  // namespace
 }  // namespace vesk
