@@ -308,7 +308,8 @@ TEST_F(PollRunTest, AStopClickEndsThePollAfterItsPass) {
       }
     };
     runDcp(dcpView([&](const DcpSnapshot&) {
-      if (dcpShots.size() > 20) session.Link.DcpPolling = false;  // a stop never seen fails the test instead of hanging it
+      // A stop never seen fails the test instead of hanging it.
+      if (dcpShots.size() > 20) session.Link.DcpPolling = false;
     }));
     EXPECT_EQ(sentAtClick, static_cast<size_t>(stopAt + 1) / 2);  // on the line, after the answer, on the line...
     EXPECT_EQ(dcpShots.size(), sentAtClick);

@@ -534,8 +534,8 @@ TEST_F(TransferPtyTest, WatchdogsEndTheWaits) {
   };
   const Case cases[] = {
       {"write all: start never confirmed",
-       [](sim::PtyDriveThread& t, DriveSession&) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); }, &DriveSession::WriteAll,
-       "T39\rT40", ""},
+       [](sim::PtyDriveThread& t, DriveSession&) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); },
+       &DriveSession::WriteAll, "T39\rT40", ""},
       {"write all: element never selected",
        [](sim::PtyDriveThread& t, DriveSession& session) {
          session.view.setProgressMax = [&t](int) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); };
@@ -553,11 +553,12 @@ TEST_F(TransferPtyTest, WatchdogsEndTheWaits) {
          session.view.setProgressMax = [&t](int) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); };
        },
        &DriveSession::ReadAll, "T480 242 / 253\rT481", "T268\rT256"},  // how much of the set is the drive's
-      {"read all: enable never off", [](sim::PtyDriveThread& t, DriveSession&) { t.with([](DriveSim& s) { s.setEnable(true); return 0; }); },
+      {"read all: enable never off",
+       [](sim::PtyDriveThread& t, DriveSession&) { t.with([](DriveSim& s) { s.setEnable(true); return 0; }); },
        &DriveSession::ReadAll, "T43\rT44", "", true, true},
       {"fault logs: ring never moves",
-       [](sim::PtyDriveThread& t, DriveSession&) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); }, &DriveSession::ReadFaultLogs,
-       "T551\rT484 1 / 10", ""},
+       [](sim::PtyDriveThread& t, DriveSession&) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); },
+       &DriveSession::ReadFaultLogs, "T551\rT484 1 / 10", ""},
       {"fault logs in a batch: ring never moves, the same word",
        [](sim::PtyDriveThread& t, DriveSession& session) {
          t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; });
