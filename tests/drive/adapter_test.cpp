@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "drive/adapter.h"
+#include "drive/drive_session.h"
+#include "link/clock.h"
 #include "link/exchange.h"
 #include "model/global.h"
 
@@ -117,13 +119,34 @@ TEST(AdapterChoiceTest, TheAdapterInUseStaysWhileItIsListed) {
 }
 
 TEST(AdapterChoiceTest, TheAdapterInUseCarriesTheExchange) {
+  DriveView view;
+  DriveSession session(SystemClock(), view);
   FakePort port("a");
-  UseAdapter(&port);
-  EXPECT_TRUE(Link.UsbMode);
-  EXPECT_EQ(Drive().usb, &port);
-  UseAdapter(nullptr);
-  EXPECT_FALSE(Link.UsbMode);
-  EXPECT_EQ(Drive().usb, nullptr);
+  session.UseAdapter(&port);
+  EXPECT_TRUE(session.Link.UsbMode);
+  EXPECT_EQ(session.usb, &port);
+  session.UseAdapter(nullptr);
+  EXPECT_FALSE(session.Link.UsbMode);
+  EXPECT_EQ(session.usb, nullptr);
+}
+
+// The outermost operation is bound to the line in use when it opens it: the adapter while one is
+// in use, else the COM port.
+TEST(AdapterChoiceTest, AnOperationOpensOnTheLineInUse) {
+  for (const bool adapter : {true, false}) {
+    SCOPED_TRACE(adapter);
+    DriveView view;
+    DriveSession session(SystemClock(), view);
+    FakePort port("a");
+    if (adapter) session.UseAdapter(&port, "G1");
+    DriveOperation op(session);
+    session.OpenSerialPort();
+    const RunningOperation::Line& line = session.operation.line;
+    EXPECT_TRUE(line.bound);
+    EXPECT_EQ(line.usb, adapter);
+    EXPECT_EQ(line.name, adapter ? "G1" : "");
+    EXPECT_EQ(session.LineOfTry(), adapter ? TryLine::Usb : TryLine::Com);
+  }
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "drive/drive_session.h"
-#include "drive/reset.h"
 #include "fixtures/sim_link.h"
 #include "link/clock.h"
 #include "link/wait.h"
@@ -22,25 +21,47 @@ struct MovedClock : Clock {
   int64_t nowMs() override { return ms; }
 };
 
-// The program's session owns the link the exchange uses; a session a test holds takes its place
-// for its length and then gives it back.
-TEST(DriveSessionTest, OwnsTheProgramsLinkAndAHeldOneTakesItsPlace) {
-  ResetGlobals();
-  EXPECT_EQ(&Drive(), &DriveSession::Program().link());
+// A session's exchange goes over the line it was made with; one made without a line runs on its
+// own serial component. Put on the simulator for a while (as a window's session is), a session
+// has its line and clock back afterwards; another session's exchange leaves it untouched.
+TEST(DriveSessionTest, ExchangesGoOverItsLineAndALineLentIsGivenBack) {
+  test::TestClock clock;
+  DriveView view;
+  DriveSession program(clock, view);
+  EXPECT_EQ(program.serial, &program.SerCom);
   {
-    DriveSession own;
-    EXPECT_EQ(&Drive(), &own.link());
     DriveSim s;
-    test::SimLink link(s);
-    BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
-    Transfer();
-    EXPECT_FALSE(Link.BusyFlag);
-    EXPECT_EQ(AnswerPWE(), s.value(1920));
-    EXPECT_EQ(own.link().serial, &link.line());  // the held session's line carried it
-    EXPECT_EQ(DriveSession::Program().link().serial, &DriveSession::Program().link().SerCom);
+    test::SimLink own(s);
+    DriveSession& session = own.session();
+    EXPECT_EQ(session.serial, &own.line());
+    session.Link.BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+    session.Transfer();
+    EXPECT_FALSE(session.Link.BusyFlag);
+    EXPECT_EQ(session.Link.AnswerPWE(), s.value(1920));
+    EXPECT_EQ(program.serial, &program.SerCom);
+    EXPECT_EQ(program.Link.AnswerPWE(), 0);  // the answer landed in the session that asked
   }
-  EXPECT_EQ(&Drive(), &DriveSession::Program().link());
+  {
+    DriveSim s;
+    test::SimLink lent(s, program, clock);
+    EXPECT_EQ(program.serial, &lent.line());
+    s.setTimeMs(123456);
+    EXPECT_EQ(program.NowMs(), 123456);  // the simulator's clock is the session's
+    program.Link.BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+    program.Transfer();
+    EXPECT_FALSE(program.Link.BusyFlag);
+    EXPECT_EQ(program.Link.AnswerPWE(), s.value(1920));
+  }
+  EXPECT_EQ(program.serial, &program.SerCom);
+  EXPECT_EQ(clock.sim, nullptr);
 }
+
+// A session on a clock the test moves itself: the waits and the running operation are its own.
+struct OnMovedClock {
+  MovedClock clock;
+  DriveView view;
+  DriveSession session{clock, view};
+};
 
 // A wait asks the running operation before every slice: what it waits on ends it within that
 // slice, and nothing else does.
@@ -64,107 +85,102 @@ TEST(RunningOperationTest, AWaitEndsAtOnceOnWhatItWaitsOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetGlobals();
-    MovedClock clock;
-    SetClock(&clock);
-    RunningOperation& op = Drive().operation;
+    OnMovedClock on;
+    MovedClock& clock = on.clock;
+    DriveSession& session = on.session;
+    RunningOperation& op = session.operation;
     {
-      DriveOperation outer;
+      DriveOperation outer(session);
       if (c.event == CancelBeforeTheTry) op.cancel();
       op.beginTry();
       op.takeLine();
       int served = 0;
-      Drive().view.sleep = [&](int ms) { clock.ms += ms; };
-      Drive().view.pump = [&] {
+      session.view.sleep = [&](int ms) { clock.ms += ms; };
+      session.view.pump = [&] {
         if (++served != 2) return;
         if (c.event == Cancel) op.cancel();
         if (c.event == NestedUse) {
-          DriveOperation nested;
+          DriveOperation nested(session);
           op.takeLine();
         }
       };
       const int64_t start = clock.ms;
-      const WaitEnd end = PauseMs(1000, c.ends);
+      const WaitEnd end = session.PauseMs(1000, c.ends);
       EXPECT_EQ(end, c.stopped ? WaitEnd::Stopped : WaitEnd::Time);
       if (c.stopped) EXPECT_LE(clock.ms - start, 2 * 10);  // the slice it came in, no more
       else EXPECT_GE(clock.ms - start, 999);
     }
-    SetClock(nullptr);
   }
-  ResetGlobals();
 }
 
 // A pause serves the window at the start of each slice and sleeps the rest, so the window's work
 // (here 3 ms a serve) is done within the pause instead of lengthening it; the window knows that it
 // is served from a wait, and not when served between two.
 TEST(RunningOperationTest, APauseServesTheWindowWithinItsTime) {
-  ResetGlobals();
-  MovedClock clock;
-  SetClock(&clock);
+  OnMovedClock on;
+  MovedClock& clock = on.clock;
+  DriveSession& session = on.session;
   std::vector<int64_t> served;
   std::vector<bool> waiting;
-  Drive().view.sleep = [&](int ms) { clock.ms += ms; };
-  Drive().view.pump = [&] {
+  session.view.sleep = [&](int ms) { clock.ms += ms; };
+  session.view.pump = [&] {
     served.push_back(clock.ms - 1000);
-    waiting.push_back(ServingWhileWaiting());
+    waiting.push_back(session.ServingWhileWaiting());
     clock.ms += 3;
   };
-  EXPECT_EQ(PauseMs(20, EndsOn::Nothing), WaitEnd::Time);
+  EXPECT_EQ(session.PauseMs(20, EndsOn::Nothing), WaitEnd::Time);
   EXPECT_EQ(clock.ms - 1000, 20);
-  ServeWindow();
+  session.ServeWindow();
   EXPECT_EQ(served, (std::vector<int64_t>{0, 10, 20}));
   EXPECT_EQ(waiting, (std::vector<bool>{true, true, false}));
-  EXPECT_FALSE(ServingWhileWaiting());
-  SetClock(nullptr);
-  ResetGlobals();
+  EXPECT_FALSE(session.ServingWhileWaiting());
 }
 
 // Each operation's deadline is its own: one nested in it (a reader inside read all) neither sees
 // the outer one's nor leaves its own behind.
 TEST(RunningOperationTest, EachOperationHasItsOwnDeadline) {
-  ResetGlobals();
-  MovedClock clock;
-  SetClock(&clock);
-  RunningOperation& op = Drive().operation;
+  OnMovedClock on;
+  MovedClock& clock = on.clock;
+  DriveSession& session = on.session;
+  RunningOperation& op = session.operation;
   {
-    DriveOperation outer;
-    op.arm(100);
+    DriveOperation outer(session);
+    op.arm(clock.ms, 100);
     {
-      DriveOperation nested;
+      DriveOperation nested(session);
       clock.ms += 150;  // past the outer deadline
-      EXPECT_FALSE(op.timedOut());
-      op.arm(1000);
+      EXPECT_FALSE(op.timedOut(clock.ms));
+      op.arm(clock.ms, 1000);
       clock.ms += 500;
-      EXPECT_FALSE(op.timedOut());
+      EXPECT_FALSE(op.timedOut(clock.ms));
     }
-    EXPECT_TRUE(op.timedOut());  // the outer's deadline is back, and long passed
+    EXPECT_TRUE(op.timedOut(clock.ms));  // the outer's deadline is back, and long passed
     op.disarm();
-    Link.TransferTimeout = false;
+    op.TransferTimeout = false;
     {
-      DriveOperation nested;
-      op.arm(10);
+      DriveOperation nested(session);
+      op.arm(clock.ms, 10);
     }
     clock.ms += 5000;
-    EXPECT_FALSE(op.timedOut());  // the nested one's deadline went with it
+    EXPECT_FALSE(op.timedOut(clock.ms));  // the nested one's deadline went with it
   }
-  SetClock(nullptr);
-  ResetGlobals();
 }
 
 // The cancel holds until the outermost operation ends; then it is cleared and the window hears
 // once that every operation has ended. A transfer runs until the outermost transfer ends (read
 // all goes on after the readers it runs).
 TEST(RunningOperationTest, TheOutermostEndClearsTheCancelAndTellsTheWindowOnce) {
-  ResetGlobals();
+  OnMovedClock on;
+  DriveSession& session = on.session;
   int ended = 0;
-  Drive().view.operationsEnded = [&] { ++ended; };
-  RunningOperation& op = Drive().operation;
+  session.view.operationsEnded = [&] { ++ended; };
+  RunningOperation& op = session.operation;
   {
-    DriveOperation outer(OperationKind::Transfer);
+    DriveOperation outer(session, OperationKind::Transfer);
     {
-      DriveOperation nested(OperationKind::Transfer);
+      DriveOperation nested(session, OperationKind::Transfer);
       op.cancel();
-      EXPECT_EQ(RunningOperations(), 2);
+      EXPECT_EQ(session.RunningOperations(), 2);
     }
     EXPECT_TRUE(op.transferRunning());
     EXPECT_TRUE(op.cancelled());
@@ -173,8 +189,7 @@ TEST(RunningOperationTest, TheOutermostEndClearsTheCancelAndTellsTheWindowOnce) 
   EXPECT_FALSE(op.transferRunning());
   EXPECT_FALSE(op.cancelled());
   EXPECT_EQ(ended, 1);
-  EXPECT_EQ(RunningOperations(), 0);
-  ResetGlobals();
+  EXPECT_EQ(session.RunningOperations(), 0);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ void activate(const Channel& c) {
 // report when the window is served.
 struct FakeAdapter : UsbReportPort {
   DriveSim* sim = nullptr;
+  DriveSession* session = nullptr;  // whose exchange the answers reach
   bool failWrite = false;
   std::vector<uint8_t> lastReport;
   std::vector<uint8_t> pending;
@@ -57,7 +58,7 @@ struct FakeAdapter : UsbReportPort {
     if (pending.empty()) return;
     const auto r = std::move(pending);
     pending.clear();
-    HidDataReceived(r.data() + 1, static_cast<int>(r.size()) - 1);
+    session->HidDataReceived(r.data() + 1, static_cast<int>(r.size()) - 1);
   }
 };
 
@@ -68,28 +69,29 @@ class RecordingTest : public ::testing::Test {
   RecordingTest() : link(sim) {
     fresh();
     adapter.sim = &sim;
-    Drive().view.sleep = [this](int ms) { sim.advanceMs(ms); };
-    Drive().view.pump = [this] {
-      if (Link.UsbMode) adapter.deliver();
+    adapter.session = &session;
+    session.view.sleep = [this](int ms) { sim.advanceMs(ms); };
+    session.view.pump = [this] {
+      if (session.Link.UsbMode) adapter.deliver();
       if (whileServed) whileServed();
     };
   }
-  ~RecordingTest() override { Drive().usb = nullptr; }
+  ~RecordingTest() override { session.usb = nullptr; }
 
   // No channel, the serial line, nothing recorded or asked yet.
   void fresh() {
     for (TKanal& ch : CfgRec.CH) ch = TKanal{};
     CfgRec.Port = 0;  // no real port is opened by the start
-    Drive().usb = nullptr;
-    Link.UsbMode = false;
+    session.usb = nullptr;
+    session.Link.UsbMode = false;
     Recorder.DatenVorhanden = false;
     sim.clearRequests();
     shown.clear();
     passes = 0;
   }
   void useUsb() {
-    Drive().usb = &adapter;
-    Link.UsbMode = true;
+    session.usb = &adapter;
+    session.Link.UsbMode = true;
   }
   // Holds parameter NUMBER at VALUE (live values of the drive too).
   void hold(uint16_t number, int64_t value) {
@@ -129,8 +131,9 @@ class RecordingTest : public ::testing::Test {
 
   DriveSim sim;
   SimLink link;
+  DriveSession& session = link.session();
   FakeAdapter adapter;
-  Recording recording;
+  Recording& recording = session.recording;
   std::vector<RecordingSnapshot> shown;
   std::function<void()> onPass;       // at the end of each pass, before the window is served
   std::function<void()> whileServed;  // while the window is served
@@ -301,8 +304,8 @@ TEST_F(RecordingTest, SilentDriveStoresNothingAndSaysSoOnce) {
   EXPECT_DOUBLE_EQ(times[2], 0.1);
   EXPECT_GT(times[3], 0.1 + 3 * CfgRec.Timeout / 1000.0);
   for (const TMessPunkt& p : Samples.items()) EXPECT_GT(p.Value, 500);  // no made-up zero among them
-  Link.CommStatus = kCommTimeout;
-  EXPECT_EQ(notices(), (std::vector<std::string>{"", CommErrorMessage() + "\r" + Texts(267) + "  1612", ""}));
+  session.Link.CommStatus = kCommTimeout;
+  EXPECT_EQ(notices(), (std::vector<std::string>{"", session.CommErrorMessage() + "\r" + Texts(267) + "  1612", ""}));
   EXPECT_EQ(recording.gaps(), (std::vector<double>{0.1}));
 }
 
@@ -316,9 +319,9 @@ TEST_F(RecordingTest, DriveThatNeverAnswers) {
   EXPECT_TRUE(Samples.empty());
   EXPECT_EQ(recording.snapshot().traced, (std::array<bool, 9>{}));
   EXPECT_NE(recording.snapshot().noAnswer.find(Texts(253)), std::string::npos);
-  Link.CommStatus = kCommTimeout;
+  session.Link.CommStatus = kCommTimeout;
   // From the first pass on, once, naming the first recorded parameter that failed.
-  EXPECT_EQ(notices(), (std::vector<std::string>{CommErrorMessage() + "\r" + Texts(267) + "  1612"}));
+  EXPECT_EQ(notices(), (std::vector<std::string>{session.CommErrorMessage() + "\r" + Texts(267) + "  1612"}));
   EXPECT_FALSE(Recorder.DatenVorhanden);
 }
 
@@ -326,7 +329,7 @@ TEST_F(RecordingTest, DriveThatNeverAnswers) {
 // whatever request another operation left behind.
 TEST_F(RecordingTest, AnErrorAnswerNamesTheRecordedParameter) {
   activate({1, 1612, 1});
-  BuildSendTelegram(kCmdReadPara, 1, 0, 0, 0);  // left by another operation
+  session.Link.BuildSendTelegram(kCmdReadPara, 1, 0, 0, 0);  // left by another operation
   sim.addFault({.kind = FaultKind::ErrorAnswer, .param = 1612, .times = 0});
   stopAfterPasses = 2;
   record();
@@ -347,12 +350,12 @@ TEST_F(RecordingTest, DeadLineEndsTheRecordingAtOnce) {
   };
   const Case cases[] = {
       // The COM port itself, which cannot be opened on a port that does not exist.
-      {"the port cannot be opened", 460, [] { Drive().serial = &Drive().SerCom; }},
+      {"the port cannot be opened", 460, [this] { session.serial = &session.SerCom; }},
       {"the drive hangs up", 550, [this] { sim.addFault({.kind = FaultKind::HangUp}); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ByteTransport* line = Drive().serial;
+    ByteTransport* line = session.serial;
     fresh();
     activate({1, 1612, 1});
     onPass = [&] {
@@ -361,7 +364,7 @@ TEST_F(RecordingTest, DeadLineEndsTheRecordingAtOnce) {
     stopAfterPasses = 1000;
     const int64_t from = sim.nowMs();
     EXPECT_EQ(record(), RecordingEnd::LineGone);
-    Drive().serial = line;
+    session.serial = line;
     EXPECT_FALSE(Recorder.MessungAktiv);
     EXPECT_LE(passes, 3);
     EXPECT_LT(sim.nowMs() - from, 2 * CfgRec.Timeout);
@@ -394,15 +397,15 @@ TEST_F(RecordingTest, APauseOfTheWindowBreaksTheTraces) {
 
 TEST_F(RecordingTest, TraceHasOneLinePairPerTelegram) {
   TempDir dir;
-  Frame.DumpOn = true;
-  Frame.DumpFile = std::fopen(dir.file("Dump.txt").c_str(), "wb");
+  session.DumpOn = true;
+  session.DumpFile = std::fopen(dir.file("Dump.txt").c_str(), "wb");
   activate({1, 1612, 1});
   onPass = [&] {
     if (passes == 2) sim.addFault({.kind = FaultKind::NoAnswer});
   };
   stopAfterPasses = 3;
   record();
-  std::fflush(Frame.DumpFile);
+  std::fflush(session.DumpFile);
   const std::string t = dir.read("Dump.txt");
   auto count = [&](const std::string& part) {
     int n = 0;
@@ -453,7 +456,7 @@ TEST_F(RecordingTest, EachSampleIsStampedWhenItsAnswerCameWhileTheWindowDrew) {
   ASSERT_GE(requests.size(), Samples.size() + 1);
   for (size_t i = 0; i < Samples.size(); ++i) {
     const size_t answer = i;
-    const double came = static_cast<double>(requests[answer].timeMs + kAnswerMs - Link.StartTime) / 1000.0;
+    const double came = static_cast<double>(requests[answer].timeMs + kAnswerMs - session.Link.StartTime) / 1000.0;
     EXPECT_DOUBLE_EQ(Samples.items()[i].Time, came) << "sample " << i;
   }
 }
@@ -462,9 +465,9 @@ TEST_F(RecordingTest, DeadlineKeepsTheClocksFullWidth) {
   activate({1, 1612, 1});
   AssignSlots();
   sim.setTimeMs((int64_t{1} << 32) + 5);
-  SendMeasureTelegram(1);
+  recording.SendMeasureTelegram(1);
   EXPECT_EQ(Recorder.MessDeadline, (int64_t{1} << 32) + 5 + CfgRec.Timeout);
-  EXPECT_FALSE(MeasureDeadlinePassed());
+  EXPECT_FALSE(recording.MeasureDeadlinePassed());
 }
 
 // Over the adapter: the report carries the slot's telegram; while its answer is awaited the
@@ -487,10 +490,10 @@ TEST_F(RecordingTest, OverTheUsbAdapter) {
 
   // A report that cannot be written: status 5, and the answer wait runs into its deadline.
   adapter.failWrite = true;
-  SendMeasureTelegram(1);
-  EXPECT_EQ(Link.CommStatus, kCommUsbWrite);
-  ReceiveMeasureAnswer(1);
-  EXPECT_TRUE(Link.BusyFlag);
+  recording.SendMeasureTelegram(1);
+  EXPECT_EQ(session.Link.CommStatus, kCommUsbWrite);
+  recording.ReceiveMeasureAnswer(1);
+  EXPECT_TRUE(session.Link.BusyFlag);
   EXPECT_DOUBLE_EQ(Recorder.CurrentValue, 0);
 }
 
@@ -510,20 +513,19 @@ TEST(RecordingWaits, StuckPortEndsAtTheDeadline) {
     bool waitReadable(int) override { return true; }
   } port;
   struct Guard {
-    ByteTransport* saved = Drive().serial;
-    ~Guard() { Drive().serial = saved; SetClock(nullptr); ResetGlobals(); }
+    ~Guard() { ResetGlobals(); }
   } guard;
   ResetGlobals();
-  SetClock(&clock);
-  Drive().serial = &port;
+  DriveView view;
+  DriveSession session(port, clock, view);
   CfgRec.Timeout = 30;
   activate({1, 1612, 1});
   AssignSlots();
-  SendMeasureTelegram(1);
-  ReceiveMeasureAnswer(1);
-  EXPECT_TRUE(Link.BusyFlag);
+  session.recording.SendMeasureTelegram(1);
+  session.recording.ReceiveMeasureAnswer(1);
+  EXPECT_TRUE(session.Link.BusyFlag);
   EXPECT_DOUBLE_EQ(Recorder.CurrentValue, 0);
-  EXPECT_GT(NowMs(), Recorder.MessDeadline);
+  EXPECT_GT(session.NowMs(), Recorder.MessDeadline);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/drive_rules.h"
+#include "drive/drive_session.h"
 #include "drive/session.h"
 #include "fixtures/sim_link.h"
 #include "link/wait.h"
@@ -23,11 +24,12 @@ using test::SimLink;
 struct SessionTest : ::testing::Test {
   DriveSim sim;
   SimLink link{sim};
+  DriveSession& session = link.session();
   std::vector<std::string> errors;
   void SetUp() override {
-    Drive().view.sleep = [this](int ms) { sim.advanceMs(ms); };
-    Drive().view.showError = [this](const std::string& t) { errors.push_back(t); };
-    OpenSerialPort();
+    session.view.sleep = [this](int ms) { sim.advanceMs(ms); };
+    session.view.showError = [this](const std::string& t) { errors.push_back(t); };
+    session.OpenSerialPort();
   }
   // Defined and held at VALUE: a live value of the drive stays there too.
   void set(uint16_t number, int64_t value) {
@@ -55,7 +57,7 @@ TEST_F(SessionTest, StatusMonitorReadsItsScalesThenCyclesAndDecodes) {
   for (const bool statusWord : {true, false}) {
     SCOPED_TRACE(statusWord);
     sim.clearRequests();
-    StatusMonitor monitor;
+    StatusMonitor monitor(session);
     ASSERT_TRUE(monitor.identify());
     monitor.includeStatusWord(statusWord);
     StatusScales scales;
@@ -106,7 +108,7 @@ TEST_F(SessionTest, StatusMonitorReadsItsScalesThenCyclesAndDecodes) {
 TEST_F(SessionTest, DcpQueryAlternatesItsTwoWordsAndDecodes) {
   set(1973, static_cast<int32_t>(0x81123402u));  // byte 4 0x81, DB1 0x12, DB2 0x34, byte 1 0x02
   set(1974, static_cast<int32_t>(0x400001FEu));  // status bits 8 and 30, status byte 0xFE
-  DcpQuery query;
+  DcpQuery query(session);
   DcpSnapshot commands, status, again;
   ASSERT_TRUE(query.next(commands));
   ASSERT_TRUE(query.next(status));
@@ -133,20 +135,20 @@ TEST_F(SessionTest, AFailedReadIsShownAndEndsThePoll) {
   set(451, 900);
   set(124, 500);
   sim.addFault({.kind = FaultKind::NoAnswer, .param = 416, .times = 100});
-  StatusMonitor monitor;
+  StatusMonitor monitor(session);
   StatusScales scales;
   EXPECT_FALSE(monitor.readScales(scales));
   EXPECT_EQ(scales.read, 2);
   EXPECT_EQ(scales.currentMax, 10);
   EXPECT_EQ(scales.currentPlaces, 1);
-  EXPECT_TRUE(Link.BusyFlag);
+  EXPECT_TRUE(session.Link.BusyFlag);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], CommErrorMessage());
+  EXPECT_EQ(errors[0], session.CommErrorMessage());
 
   errors.clear();
   sim.addFault({.kind = FaultKind::NoAnswer, .param = 1974, .times = 100});
-  OpenSerialPort();
-  DcpQuery query;
+  session.OpenSerialPort();
+  DcpQuery query(session);
   DcpSnapshot s;
   EXPECT_TRUE(query.next(s));
   EXPECT_FALSE(query.next(s));
@@ -164,7 +166,7 @@ struct PollRunTest : SessionTest {
   int serves = 0;
   void SetUp() override {
     SessionTest::SetUp();
-    Drive().view.pump = [this] {
+    session.view.pump = [this] {
       ++serves;
       if (onServe) onServe();
     };
@@ -185,7 +187,7 @@ struct PollRunTest : SessionTest {
     };
     v.ended = [this](bool failed) {
       log.push_back(std::string("status ended") + (failed ? " failed" : ""));
-      EXPECT_TRUE(!failed || !Link.Polling);  // a failure clears the flag before the window paints
+      EXPECT_TRUE(!failed || !session.Link.Polling);  // a failure clears the flag before the window paints
     };
     return v;
   }
@@ -200,12 +202,12 @@ struct PollRunTest : SessionTest {
     return v;
   }
   void runMonitor(bool statusWord, const StatusMonitorView& view) {
-    Link.Polling = true;
-    StatusMonitor().run(statusWord, view);
+    session.Link.Polling = true;
+    StatusMonitor(session).run(statusWord, view);
   }
   void runDcp(const PollView<DcpSnapshot>& view) {
-    Link.DcpPolling = true;
-    DcpQuery().run(view);
+    session.Link.DcpPolling = true;
+    DcpQuery(session).run(view);
   }
 };
 
@@ -232,8 +234,8 @@ TEST_F(PollRunTest, TheStatusMonitorHandsOnEveryBitInItsPlace) {
     set(3458, c.speed);
     ASSERT_EQ(static_cast<uint32_t>(sim.value(kPnuStatus)), c.status);
     // One whole cycle, then the flag drops inside the window's painting of its last snapshot.
-    runMonitor(true, monitorView([](const StatusSnapshot& s) {
-      if (s.step == StatusSnapshot::StatusWord) Link.Polling = false;
+    runMonitor(true, monitorView([this](const StatusSnapshot& s) {
+      if (s.step == StatusSnapshot::StatusWord) session.Link.Polling = false;
     }));
     EXPECT_EQ(received(), (std::vector<uint16_t>{1990, 451, 124, 416, kPnuMaxSpeed, kPnuInputs, 3441, 1660, 1614, 3458,
                                                  kPnuStatus}));
@@ -252,8 +254,8 @@ TEST_F(PollRunTest, TheStatusMonitorHandsOnEveryBitInItsPlace) {
     EXPECT_DOUBLE_EQ(statusShots[4].speed, c.speed / 100.0);
     for (int k = 0; k < 32; ++k) EXPECT_EQ(statusShots[5].statusBits[k], bit(c.status, k)) << "status bit " << k;
     for (int s = 1; s <= 7; ++s) EXPECT_EQ(statusShots[5].states[s - 1], uint32_t(s) == (c.status & 7)) << "state " << s;
-    EXPECT_FALSE(Link.Polling);
-    EXPECT_EQ(RunningOperations(), 0);
+    EXPECT_FALSE(session.Link.Polling);
+    EXPECT_EQ(session.RunningOperations(), 0);
   }
   EXPECT_TRUE(errors.empty());
 }
@@ -269,7 +271,7 @@ TEST_F(PollRunTest, TheDcpQueryHandsOnEveryBitInItsPlace) {
     set(1973, static_cast<int32_t>(c.command));
     set(1974, static_cast<int32_t>(c.status));
     runDcp(dcpView([this](const DcpSnapshot&) {
-      if (dcpShots.size() == 3) Link.DcpPolling = false;
+      if (dcpShots.size() == 3) session.Link.DcpPolling = false;
     }));
     EXPECT_EQ(received(), (std::vector<uint16_t>{1973, 1974, 1973}));
     EXPECT_EQ(log, (std::vector<std::string>{"dcp 1", "dcp 2", "dcp 1", "dcp ended"}));
@@ -281,7 +283,7 @@ TEST_F(PollRunTest, TheDcpQueryHandsOnEveryBitInItsPlace) {
     EXPECT_EQ(dcpShots[0].distance, ((c.command >> 16) & 0xFF) * 256 + ((c.command >> 8) & 0xFF));
     for (int k = 0; k < 24; ++k) EXPECT_EQ(dcpShots[1].status[k], bit(c.status, 8 + k)) << "status " << k;
     EXPECT_EQ(dcpShots[1].statusByte, c.status & 0xFF);
-    EXPECT_FALSE(Link.DcpPolling);
+    EXPECT_FALSE(session.Link.DcpPolling);
   }
   EXPECT_TRUE(errors.empty());
 }
@@ -302,11 +304,12 @@ TEST_F(PollRunTest, AStopClickEndsThePollAfterItsPass) {
       ++passes;
       if (passes == stopAt) {
         sentAtClick = sim.requests().size();
-        EXPECT_FALSE(TogglePoll(Link.DcpPolling, {}));
+        EXPECT_FALSE(session.TogglePoll(session.Link.DcpPolling, {}));
       }
     };
     runDcp(dcpView([&](const DcpSnapshot&) {
-      if (dcpShots.size() > 20) Link.DcpPolling = false;  // a stop never seen fails the test instead of hanging it
+      // A stop never seen fails the test instead of hanging it.
+      if (dcpShots.size() > 20) session.Link.DcpPolling = false;
     }));
     EXPECT_EQ(sentAtClick, static_cast<size_t>(stopAt + 1) / 2);  // on the line, after the answer, on the line...
     EXPECT_EQ(dcpShots.size(), sentAtClick);
@@ -320,11 +323,11 @@ TEST_F(PollRunTest, AStopClickEndsThePollAfterItsPass) {
   onServe = [&] {
     if (!clicked && log.size() == 2) {  // identified and scaled
       clicked = true;
-      EXPECT_FALSE(TogglePoll(Link.Polling, {}));
+      EXPECT_FALSE(session.TogglePoll(session.Link.Polling, {}));
     }
   };
   runMonitor(false, monitorView([&](const StatusSnapshot&) {
-    if (statusShots.size() > 20) Link.Polling = false;
+    if (statusShots.size() > 20) session.Link.Polling = false;
   }));
   EXPECT_TRUE(clicked);
   EXPECT_EQ(log, (std::vector<std::string>{"identified", "scaled 4", "status ended"}));
@@ -358,8 +361,8 @@ TEST_F(PollRunTest, AFailedTelegramEndsThePollWithItsMessageOnce) {
     EXPECT_EQ(log, c.log);
     EXPECT_EQ(sim.requests().size(), c.requests);  // two tries of the failed one, then nothing
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], CommErrorMessage());
-    EXPECT_FALSE(Link.Polling);
+    EXPECT_EQ(errors[0], session.CommErrorMessage());
+    EXPECT_FALSE(session.Link.Polling);
     EXPECT_EQ(serves, servesAtEnd + 1);  // the window is served once after the failed end
   }
   sim.clearFaults();
@@ -370,7 +373,7 @@ TEST_F(PollRunTest, AFailedTelegramEndsThePollWithItsMessageOnce) {
   runDcp(dcpView());
   EXPECT_EQ(log, (std::vector<std::string>{"dcp 1", "dcp ended failed"}));
   EXPECT_EQ(errors.size(), 1u);
-  EXPECT_FALSE(Link.DcpPolling);
+  EXPECT_FALSE(session.Link.DcpPolling);
 }
 
 // The status monitor started from the window inside a running DCP query runs nested and ends
@@ -380,18 +383,18 @@ TEST_F(PollRunTest, TheStatusMonitorRunsInsideARunningDcpQuery) {
   bool monitorStarted = false, dcpStopped = false, dcpStartRan = true;
   const StatusMonitorView monitor = monitorView([&](const StatusSnapshot&) {
     if (statusShots.size() < 2) return;
-    EXPECT_FALSE(TogglePoll(Link.DcpPolling, {}));  // the query's stop click ...
-    dcpStopped = !Link.DcpPolling;
-    dcpStartRan = TogglePoll(Link.DcpPolling, {});  // ... and its start click again
-    EXPECT_FALSE(TogglePoll(Link.Polling, {}));     // the monitor's stop
+    EXPECT_FALSE(session.TogglePoll(session.Link.DcpPolling, {}));  // the query's stop click ...
+    dcpStopped = !session.Link.DcpPolling;
+    dcpStartRan = session.TogglePoll(session.Link.DcpPolling, {});  // ... and its start click again
+    EXPECT_FALSE(session.TogglePoll(session.Link.Polling, {}));     // the monitor's stop
   });
   onServe = [&] {
     if (dcpShots.size() != 2 || monitorStarted) return;
     monitorStarted = true;
-    if (TogglePoll(Link.Polling, {})) StatusMonitor().run(false, monitor);
+    if (session.TogglePoll(session.Link.Polling, {})) StatusMonitor(session).run(false, monitor);
   };
   runDcp(dcpView([&](const DcpSnapshot&) {
-    if (dcpShots.size() == 4) Link.DcpPolling = false;
+    if (dcpShots.size() == 4) session.Link.DcpPolling = false;
   }));
   EXPECT_TRUE(dcpStopped);
   EXPECT_FALSE(dcpStartRan);
@@ -399,8 +402,8 @@ TEST_F(PollRunTest, TheStatusMonitorRunsInsideARunningDcpQuery) {
                                                1974}));
   EXPECT_EQ(log, (std::vector<std::string>{"dcp 1", "dcp 2", "identified", "scaled 4", "status 1", "status 2",
                                            "status ended", "dcp 1", "dcp 2", "dcp ended"}));
-  EXPECT_FALSE(Link.Polling || Link.DcpPolling);
-  EXPECT_EQ(RunningOperations(), 0);
+  EXPECT_FALSE(session.Link.Polling || session.Link.DcpPolling);
+  EXPECT_EQ(session.RunningOperations(), 0);
   EXPECT_TRUE(errors.empty());
 }
 
@@ -409,11 +412,11 @@ TEST_F(PollRunTest, TheStatusMonitorRunsInsideARunningDcpQuery) {
 // The answer's byte 3 decides between text and number (from 0xEF on: a text) and names the
 // result (answer code 2: written, 15: a text, any other: read); bytes 3 and 4 name the parameter.
 TEST_F(SessionTest, StopEveryRunEndsTheOperationThePollsAndTheRecording) {
-  Link.Polling = Link.DcpPolling = Recorder.MessungAktiv = true;
-  StopEveryRun();
-  EXPECT_TRUE(Drive().operation.cancelled());
-  EXPECT_FALSE(Link.Polling);
-  EXPECT_FALSE(Link.DcpPolling);
+  session.Link.Polling = session.Link.DcpPolling = Recorder.MessungAktiv = true;
+  session.StopEveryRun();
+  EXPECT_TRUE(session.operation.cancelled());
+  EXPECT_FALSE(session.Link.Polling);
+  EXPECT_FALSE(session.Link.DcpPolling);
   EXPECT_FALSE(Recorder.MessungAktiv);
 }
 
@@ -426,24 +429,26 @@ TEST(SingleAnswerTest, DecodesTheAnswerInRecvBuf) {
       {0xF6, 0x0A, 0, true, SingleAnswer::TextReceived, 0x60A},
       {0x1F, 0xFF, 0, false, SingleAnswer::ValueRead, 0xFFF},
   };
+  DriveSim sim;
+  SimLink link(sim);
+  DriveSession& session = link.session();
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.b3));
-    Link.RecvBuf.fill(0);
+    session.Link.RecvBuf.fill(0);
     const uint8_t frame[] = {kSTX, 14, 1, c.b3, c.b4, 0, c.index, 0xFF, 0xFE, 0xFD, 0xFC};
-    std::copy(std::begin(frame), std::end(frame), Link.RecvBuf.begin());
-    const SingleAnswer a = DecodeSingleAnswer();
+    std::copy(std::begin(frame), std::end(frame), session.Link.RecvBuf.begin());
+    const SingleAnswer a = session.DecodeSingleAnswer();
     EXPECT_TRUE(a.answered);
     EXPECT_EQ(a.isText, c.text);
     EXPECT_EQ(a.result, c.result);
     EXPECT_EQ(a.number, c.number);
     EXPECT_EQ(a.index, c.index);
     if (c.text) {
-      EXPECT_EQ(a.text, AnswerText());
+      EXPECT_EQ(a.text, session.Link.AnswerText());
     } else {
       EXPECT_EQ(a.value, static_cast<int32_t>(0xFFFEFDFCu));
     }
   }
-  Link.RecvBuf.fill(0);
 }
 
 TEST_F(SessionTest, TheSingleTelegramSendsAndDecodesItsAnswer) {
@@ -469,8 +474,8 @@ TEST_F(SessionTest, TheSingleTelegramSendsAndDecodesItsAnswer) {
     errors.clear();
     std::vector<std::string> steps;
     SingleAnswer got;
-    Drive().view.pump = [&] { steps.push_back("served"); };
-    SendSingleTelegram(
+    session.view.pump = [&] { steps.push_back("served"); };
+    session.SendSingleTelegram(
         c.request, [&] { steps.push_back("sending " + std::to_string(sim.requests().size())); },
         [&](const SingleAnswer& a) {
           steps.push_back("answered " + std::to_string(errors.size()));
@@ -492,7 +497,7 @@ TEST_F(SessionTest, TheSingleTelegramSendsAndDecodesItsAnswer) {
     EXPECT_EQ(r.value, c.request.value);
     EXPECT_EQ(got.answered, c.answered);
     EXPECT_EQ(errors.size(), c.answered ? 0u : 1u);
-    EXPECT_EQ(RunningOperations(), 0);
+    EXPECT_EQ(session.RunningOperations(), 0);
     if (!c.answered) continue;
     EXPECT_EQ(got.isText, c.text);
     EXPECT_EQ(got.result, c.result);

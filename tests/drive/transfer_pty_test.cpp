@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "drive/drive_session.h"
 #include "drive/reset.h"
 #include "drive_sim.h"
 #include "fixtures/temp_dir.h"
@@ -48,7 +49,9 @@ class TransferPtyTest : public ::testing::Test {
  protected:
   void start(DriveModel model = DriveModel::Standard) {
     ResetGlobals();
-    SetClock(&clock_);
+    session_.reset();
+    view_ = {};
+    session_ = std::make_unique<DriveSession>(clock_, view_);
     clock_.step = 0;
     messages.clear();
     errors.clear();
@@ -74,26 +77,30 @@ class TransferPtyTest : public ::testing::Test {
     ParamSet.ParamSetValid = true;
     BuildParamLists();
 
-    Drive().view.sleep = [this](int ms) { clock_.offset += ms; };
-    Drive().view.telegramDone = [this] { clock_.offset += clock_.step; };
-    Drive().view.showError = [this](const std::string& t) { errors.push_back(t); };
-    Drive().view.askRetry = [this](const std::string&) { return next(retryAnswers, mrCancel); };
-    Drive().view.message = [this](const std::string& t, TMsgDlgType, unsigned) {
+    session().view.sleep = [this](int ms) { clock_.offset += ms; };
+    session().view.telegramDone = [this] { clock_.offset += clock_.step; };
+    session().view.showError = [this](const std::string& t) { errors.push_back(t); };
+    session().view.askRetry = [this](const std::string&) { return next(retryAnswers, mrCancel); };
+    session().view.message = [this](const std::string& t, TMsgDlgType, unsigned) {
       messages.push_back(t);
       return next(answers, mrOk);
     };
-    Drive().view.plainMessage = [this](const std::string& t) { messages.push_back(t); };
-    Drive().view.setUiEnabled = [this](bool on) { uiEnabled = on; };
+    session().view.plainMessage = [this](const std::string& t) { messages.push_back(t); };
+    session().view.setUiEnabled = [this](bool on) { uiEnabled = on; };
   }
   void TearDown() override {
-    Drive().view = {};
-    Drive().SerCom.SetActive(false);
+    if (session_) {
+      session().view = {};
+      session().SerCom.SetActive(false);
+    }
+    session_.reset();
     pty_.reset();
     sim_.reset();
     ResetCOMManager([](int) { return std::string(); });
-    SetClock(nullptr);
     ResetGlobals();
   }
+  // The program's kind of session: its own serial component, on the test's clock.
+  DriveSession& session() { return *session_; }
   static int next(std::deque<int>& q, int otherwise) {
     if (q.empty()) return otherwise;
     const int a = q.front();
@@ -133,8 +140,8 @@ class TransferPtyTest : public ::testing::Test {
   // What a write all must leave in the drive and the program, whatever ended it.
   void expectCleanEnd(const std::string& name, std::optional<int32_t> drive1401) {
     EXPECT_TRUE(uiEnabled) << name;
-    EXPECT_FALSE(Drive().SerCom.Active()) << name;
-    EXPECT_FALSE(Drive().operation.transferRunning()) << name;
+    EXPECT_FALSE(session().SerCom.Active()) << name;
+    EXPECT_FALSE(session().operation.transferRunning()) << name;
     const auto log = requests();
     const auto framing = last(log, 1989);
     ASSERT_TRUE(framing) << name;
@@ -151,6 +158,8 @@ class TransferPtyTest : public ::testing::Test {
   }
 
   MovableClock clock_;
+  DriveView view_;
+  std::unique_ptr<DriveSession> session_;
   std::unique_ptr<DriveSim> sim_;
   std::unique_ptr<sim::PtyDriveThread> pty_;
   std::vector<std::string> messages, errors;
@@ -177,7 +186,7 @@ TEST_F(TransferPtyTest, ReadAllFillsTheSetAndTheDriveInformation) {
     });
     const bool negativeElement = model == DriveModel::Standard;
     if (negativeElement) drive([](DriveSim& s) { s.setValue(1978, 11, -7); return 0; });
-    ReadAll();
+    session().ReadAll();
     EXPECT_TRUE(errors.empty()) << name << ": " << errors.front();
     EXPECT_TRUE(messages.empty()) << name << ": " << messages.front();
 
@@ -242,7 +251,7 @@ TEST_F(TransferPtyTest, ReadAllFillsTheSetAndTheDriveInformation) {
     EXPECT_EQ(log[end].value, 0) << name;
     EXPECT_LT(end, typeRead) << name << ": the drive information follows the end of the framing";
     EXPECT_TRUE(ParamSet.ParamSetValid && ParamSet.ParamSetModified) << name;
-    EXPECT_FALSE(Drive().SerCom.Active()) << name;
+    EXPECT_FALSE(session().SerCom.Active()) << name;
     TearDown();
   }
 }
@@ -261,7 +270,7 @@ TEST_F(TransferPtyTest, ReadAllOnASlowLineReadsTheWholeRingWithoutATimeOut) {
     s.setFaultRing(3, ring);
     return 0;
   });
-  ReadAll();
+  session().ReadAll();
   EXPECT_TRUE(messages.empty()) << messages.front();
   EXPECT_TRUE(errors.empty()) << errors.front();
   for (int p = 1; p <= 10; ++p) {
@@ -296,9 +305,9 @@ TEST_F(TransferPtyTest, ReadAllEndsTheFramingOnEveryWayOut) {
     start();
     drive([&](DriveSim& s) { c.setup(s); return 0; });
     answers = c.answers;
-    ReadAll();
+    session().ReadAll();
     EXPECT_TRUE(uiEnabled || c.rawList) << c.name;  // the raw list's view switches the tool bar on
-    EXPECT_FALSE(Drive().operation.transferRunning()) << c.name;
+    EXPECT_FALSE(session().operation.transferRunning()) << c.name;
     EXPECT_EQ(ParamSet.ValueListMode, c.rawList) << c.name;
     if (!drive([](DriveSim& s) { return s.hungUp(); })) {
       EXPECT_EQ(last(requests(), 1989)->value, 0) << c.name << ": the drive is left in its transfer state";
@@ -316,7 +325,7 @@ TEST_F(TransferPtyTest, ReadAllRawListStopsAtTheFailedParameter) {
   start();
   drive([](DriveSim& s) { s.addFault({.kind = FaultKind::ErrorAnswer, .param = 302, .times = 2}); return 0; });
   answers = {mrYes};
-  ReadAll();
+  session().ReadAll();
   ASSERT_TRUE(ParamSet.ValueListMode);
   int lastBelow1900 = 0;
   for (const TValueEntry& e : ParamSet.ValueList)
@@ -332,7 +341,7 @@ TEST_F(TransferPtyTest, WriteAllSendsEveryValueWithItsCommandAndTheHandshakesInO
   desc(1978, 2).Value1 = 4321;
   desc(1978, 11).Value1 = -9;  // an element below zero, where the drive holds one as well
   drive([](DriveSim& s) { s.setValue(1978, 11, -5); return 0; });
-  WriteAll();
+  session().WriteAll();
   EXPECT_TRUE(errors.empty()) << errors.front();
   EXPECT_TRUE(messages.empty()) << messages.front();
 
@@ -398,7 +407,7 @@ TEST_F(TransferPtyTest, WriteAllFromAValueList) {
   for (size_t k = 0; k < std::size(list); ++k) ParamSet.ValueList[k * 2] = list[k];  // free slots between
   drive([](DriveSim& s) { s.setValue(1401, 0, 1); return 0; });
   retryAnswers = {mrIgnore};  // the drive refuses 1950 = -1
-  WriteAll();
+  session().WriteAll();
   const auto log = requests();
   std::vector<std::pair<int, int>> writes;  // code, number of the list's writes
   for (const Request& r : log)
@@ -440,10 +449,10 @@ TEST_F(TransferPtyTest, WriteAllGivesBack1401AndEndsTheFramingOnEveryWayOut) {
       return 0;
     });
     retryAnswers = c.retry;
-    WriteAll();
+    session().WriteAll();
     if (c.hangsUp) {
       EXPECT_TRUE(uiEnabled) << c.name;
-      EXPECT_FALSE(Drive().SerCom.Active()) << c.name;
+      EXPECT_FALSE(session().SerCom.Active()) << c.name;
     } else {
       expectCleanEnd(c.name, 2);
     }
@@ -464,16 +473,16 @@ TEST_F(TransferPtyTest, ALineLostInTheWalkEndsWriteAllWithOneMessage) {
     return 0;
   });
   int questions = 0;
-  Drive().view.askRetry = [&questions](const std::string&) { return ++questions, mrIgnore; };
-  WriteAll();
+  session().view.askRetry = [&questions](const std::string&) { return ++questions, mrIgnore; };
+  session().WriteAll();
   EXPECT_EQ(questions, 0);
   ASSERT_EQ(errors.size(), 1u) << errors.back();
   EXPECT_TRUE(messages.empty()) << messages.front();
   const std::string& m = errors[0];
   for (int text : {268, 550, 651, 652}) EXPECT_NE(m.find("T" + std::to_string(text)), std::string::npos) << text << ": " << m;
   EXPECT_TRUE(uiEnabled);
-  EXPECT_FALSE(Drive().SerCom.Active());
-  EXPECT_FALSE(Drive().operation.transferRunning());
+  EXPECT_FALSE(session().SerCom.Active());
+  EXPECT_FALSE(session().operation.transferRunning());
   const auto log = requests();
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back().number, 302);  // the hang-up came with it: nothing after
@@ -487,7 +496,7 @@ TEST_F(TransferPtyTest, ACancelledWriteAllSaysTheDriveMayHoldAPartlyWrittenSet) 
     return 0;
   });
   retryAnswers = {mrCancel};
-  WriteAll();
+  session().WriteAll();
   EXPECT_TRUE(errors.empty()) << errors.front();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "T651");  // the release went through: the drive left its transfer state
@@ -498,8 +507,8 @@ TEST_F(TransferPtyTest, NeitherRunsWithoutASet) {
   start();
   FreeDescriptions();
   ParamSet.ParamSetValid = false;
-  WriteAll();
-  ReadAll();
+  session().WriteAll();
+  session().ReadAll();
   EXPECT_TRUE(requests().empty());
   EXPECT_TRUE(messages.empty());
 }
@@ -517,59 +526,60 @@ TEST_F(TransferPtyTest, WatchdogsEndTheWaits) {
   };
   struct Case {
     const char* name;
-    std::function<void(sim::PtyDriveThread&)> arrange;
-    std::function<void()> run;
+    std::function<void(sim::PtyDriveThread&, DriveSession&)> arrange;
+    std::function<void(DriveSession&)> run;
     std::string firstMessage, firstError;
     bool framingEnded = true;  // 1989 is no longer 256 afterwards
     bool portOpen = false;     // left to the caller, or to the next operation
   };
   const Case cases[] = {
       {"write all: start never confirmed",
-       [](sim::PtyDriveThread& t) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); }, WriteAll,
-       "T39\rT40", ""},
+       [](sim::PtyDriveThread& t, DriveSession&) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); },
+       &DriveSession::WriteAll, "T39\rT40", ""},
       {"write all: element never selected",
-       [](sim::PtyDriveThread& t) {
-         Drive().view.setProgressMax = [&t](int) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); };
+       [](sim::PtyDriveThread& t, DriveSession& session) {
+         session.view.setProgressMax = [&t](int) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); };
        },
-       WriteAll, "", "T268\rT256\r\rT651"},  // and what that leaves in the drive
+       &DriveSession::WriteAll, "", "T268\rT256\r\rT651"},  // and what that leaves in the drive
       {"write all: drive never ends storing",
-       [restartTransfer](sim::PtyDriveThread& t) {
-         Drive().view.setStatusText = [&t, restartTransfer](int n) {
+       [restartTransfer](sim::PtyDriveThread& t, DriveSession& session) {
+         session.view.setStatusText = [&t, restartTransfer](int n) {
            if (n == 45) t.with([&](DriveSim& s) { restartTransfer(s); return 0; });
          };
        },
-       WriteAll, "T39\rT485", "", false},  // every value is in: only the end is unconfirmed
+       &DriveSession::WriteAll, "T39\rT485", "", false},  // every value is in: only the end is unconfirmed
       {"read all: element never selected",
-       [](sim::PtyDriveThread& t) {
-         Drive().view.setProgressMax = [&t](int) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); };
+       [](sim::PtyDriveThread& t, DriveSession& session) {
+         session.view.setProgressMax = [&t](int) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); };
        },
-       ReadAll, "T480 242 / 253\rT481", "T268\rT256"},  // how much of the set is the drive's
-      {"read all: enable never off", [](sim::PtyDriveThread& t) { t.with([](DriveSim& s) { s.setEnable(true); return 0; }); },
-       ReadAll, "T43\rT44", "", true, true},
+       &DriveSession::ReadAll, "T480 242 / 253\rT481", "T268\rT256"},  // how much of the set is the drive's
+      {"read all: enable never off",
+       [](sim::PtyDriveThread& t, DriveSession&) { t.with([](DriveSim& s) { s.setEnable(true); return 0; }); },
+       &DriveSession::ReadAll, "T43\rT44", "", true, true},
       {"fault logs: ring never moves",
-       [](sim::PtyDriveThread& t) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); }, ReadFaultLogs,
-       "T551\rT484 1 / 10", ""},
+       [](sim::PtyDriveThread& t, DriveSession&) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); },
+       &DriveSession::ReadFaultLogs, "T551\rT484 1 / 10", ""},
       {"fault logs in a batch: ring never moves, the same word",
-       [](sim::PtyDriveThread& t) {
+       [](sim::PtyDriveThread& t, DriveSession& session) {
          t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; });
-         OpenSerialPort();
-         Link.BatchMode = true;
+         session.OpenSerialPort();
+         session.Link.BatchMode = true;
        },
-       ReadFaultLogs, "T551\rT484 1 / 10", "", false, true},
+       &DriveSession::ReadFaultLogs, "T551\rT484 1 / 10", "", false, true},
   };
   for (const Case& c : cases) {
     start();
     clock_.step = 100;
-    c.arrange(*pty_);
-    c.run();
+    c.arrange(*pty_, session());
+    c.run(session());
     EXPECT_EQ(messages.empty() ? "" : messages.front(), c.firstMessage) << c.name;
     EXPECT_EQ(errors.empty() ? "" : errors.front(), c.firstError) << c.name;
-    EXPECT_FALSE(Drive().operation.transferRunning()) << c.name;
-    EXPECT_EQ(Drive().SerCom.Active(), c.portOpen) << c.name;
+    EXPECT_FALSE(session().operation.transferRunning()) << c.name;
+    EXPECT_EQ(session().SerCom.Active(), c.portOpen) << c.name;
     if (c.framingEnded) {
       EXPECT_EQ(drive([](DriveSim& s) { return s.value(1989); }), 0) << c.name;
     }
-    Link.BatchMode = false;
+    session().Link.BatchMode = false;
     TearDown();
   }
 }

@@ -41,22 +41,23 @@ class TransferTest : public ::testing::Test {
     MakeSetFromFactory();
     ParamSet.ParamSetValid = true;
     BuildParamLists();  // motor type from the set
-    Drive().view.pump = [this] { sim_->advanceMs(10); };  // time passes while the window is served
-    Drive().view.sleep = [this](int ms) { sim_->advanceMs(ms); };
-    Drive().view.showError = [this](const std::string& t) { errors.push_back(t); };
-    Drive().view.message = [this](const std::string& t, TMsgDlgType, unsigned) {
+    session().view.pump = [this] { sim_->advanceMs(10); };  // time passes while the window is served
+    session().view.sleep = [this](int ms) { sim_->advanceMs(ms); };
+    session().view.showError = [this](const std::string& t) { errors.push_back(t); };
+    session().view.message = [this](const std::string& t, TMsgDlgType, unsigned) {
       messages.push_back(t);
       if (answers.empty()) return mrOk;
       const int a = answers.front();
       answers.pop_front();
       return a;
     };
-    Drive().view.plainMessage = [this](const std::string& t) { messages.push_back(t); };
+    session().view.plainMessage = [this](const std::string& t) { messages.push_back(t); };
   }
   void TearDown() override {
-    Drive().view = {};
+    if (link_) session().view = {};
     link_.reset();
   }
+  DriveSession& session() { return link_->session(); }
   TParamDesc& desc(uint16_t n, uint16_t index = 0) {
     for (TParamDesc& d : Descriptions.items())
       if (d.Number == n && d.Index == index) return d;
@@ -80,7 +81,7 @@ TEST_F(TransferTest, WriteAllStoresTheSetAndFramesIt) {
   desc(302).Value1 = desc(302).FactoryValue + 1;  // a writable parameter of the sample master
   desc(1978, 2).Value1 = 4321;
   sim_->setValue(1401, 0, 77);
-  WriteAll();
+  session().WriteAll();
   EXPECT_TRUE(messages.empty()) << messages.front();
   EXPECT_TRUE(errors.empty()) << errors.front();
   EXPECT_EQ(sim_->storedValue(302), desc(302).Value1);
@@ -94,7 +95,7 @@ TEST_F(TransferTest, WriteAllStoresTheSetAndFramesIt) {
   ASSERT_FALSE(writes.empty());
   EXPECT_EQ(writes.front(), 1989);
   EXPECT_EQ(writes.back(), 1989);
-  EXPECT_FALSE(Drive().SerCom.Active());
+  EXPECT_FALSE(session().SerCom.Active());
 }
 
 TEST_F(TransferTest, AValueListWritesNoNumberATelegramCannotCarry) {
@@ -105,7 +106,7 @@ TEST_F(TransferTest, AValueListWritesNoNumberATelegramCannotCarry) {
   ParamSet.ValueList[1] = {-3794, 8};  // and so is this one
   ParamSet.ValueList[2] = {303, 5};
   const int32_t stored302 = sim_->storedValue(302);
-  WriteAll();
+  session().WriteAll();
   EXPECT_EQ(sim_->storedValue(302), stored302);
   EXPECT_EQ(sim_->storedValue(303), 5);
   for (int code : {2, 14})
@@ -122,7 +123,7 @@ TEST_F(TransferTest, WriteAllRefusals) {
   for (const Case& c : cases) {
     start();
     c.setup(*sim_);
-    WriteAll();
+    session().WriteAll();
     ASSERT_FALSE(messages.empty()) << c.name;
     EXPECT_EQ(messages.front(), c.message) << c.name;
     EXPECT_TRUE(requested(14).empty() || requested(14) == std::vector<int>{1401}) << c.name;
@@ -130,7 +131,7 @@ TEST_F(TransferTest, WriteAllRefusals) {
     messages.clear();
   }
   start(DriveModel::Standard, DriveModel::Hydraulic);  // a hydraulic drive on a standard set
-  WriteAll();
+  session().WriteAll();
   EXPECT_EQ(messages.back(), "T449");
 }
 
@@ -138,7 +139,7 @@ TEST_F(TransferTest, ReadAllFetchesTheDrivesSet) {
   start();
   sim_->setValue(302, 0, desc(302).FactoryValue + 3);
   sim_->setValue(1978, 2, 55);
-  ReadAll();
+  session().ReadAll();
   EXPECT_TRUE(errors.empty()) << errors.front();
   EXPECT_EQ(desc(302).Value1, desc(302).FactoryValue + 3);
   EXPECT_EQ(desc(1978, 2).Value1, 55);
@@ -157,7 +158,7 @@ TEST_F(TransferTest, ReadAllOutlastsItsReadyWaitsBound) {
   start();
   CfgRec.Min_Delay = 1000;
   sim_->setValue(1978, 2, 55);
-  ReadAll();
+  session().ReadAll();
   EXPECT_GT(sim_->nowMs(), kReadyWaitMs);
   EXPECT_TRUE(messages.empty()) << messages.front();
   EXPECT_TRUE(errors.empty()) << errors.front();
@@ -169,7 +170,7 @@ TEST_F(TransferTest, ReadAllOutOfRangeAndRawFallBack) {
   start();
   sim_->setValue(302, 0, desc(302).Max + 5);  // beyond the master's limit
   answers = {mrIgnore, mrYes};              // ignore it, then take the raw list
-  ReadAll();
+  session().ReadAll();
   ASSERT_GE(messages.size(), 2u);
   EXPECT_EQ(messages[0], "T334\rParameter: 302");
   EXPECT_EQ(messages[1], "T313\rT314");
@@ -185,7 +186,7 @@ TEST_F(TransferTest, ReadAllTakesUnsignedValuesWithinUnsignedLimits) {
   dir.writeLines("Wide.RXV", {"**Weiter Satz", "#100", "Zaehler", "0,0,0,0,1", "0", "4294967295", "1", "15"});
   startWith(dir.path(), "Wide.RXV");
   sim_->setValue(100, 0, 4000000000LL);
-  ReadAll();
+  session().ReadAll();
   EXPECT_TRUE(messages.empty()) << messages.front();
   EXPECT_EQ(static_cast<uint32_t>(desc(100).Value1), 4000000000u);
   EXPECT_TRUE(ParamSet.ParamSetValid);
@@ -194,12 +195,12 @@ TEST_F(TransferTest, ReadAllTakesUnsignedValuesWithinUnsignedLimits) {
 TEST_F(TransferTest, ReadAllWaitsForTheEnableWithABound) {
   start();
   sim_->setEnable(true, 3);  // goes off after three reads
-  ReadAll();
+  session().ReadAll();
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(ParamSet.ParamSetValid);
   start();
   sim_->setEnable(true);  // stays on
-  ReadAll();
+  session().ReadAll();
   EXPECT_EQ(messages.back(), "T43\rT44");
   EXPECT_GE(sim_->nowMs(), kReadyWaitMs);
 }
@@ -209,11 +210,11 @@ TEST_F(TransferTest, FaultLogsWalkTheRing) {
   std::array<sim::RingEntry, 10> ring{};
   for (int k = 0; k < 10; ++k) ring[static_cast<size_t>(k)] = {100 + k, 1000 + k};
   sim_->setFaultRing(4, ring);
-  ReadFaultLogs();
+  session().ReadFaultLogs();
   EXPECT_TRUE(errors.empty()) << errors.front();
   for (int p = 1; p <= 10; ++p) EXPECT_EQ(FaultLog[static_cast<size_t>(p + 9)].Code, 100 + p - 1) << p;
   EXPECT_EQ(sim_->ringPosition(), 3);  // read 4..10, 1..3
-  ReadOperatingData();
+  session().ReadOperatingData();
   EXPECT_EQ(OperatingData[0], sim_->value(1500));
 }
 
@@ -223,7 +224,7 @@ TEST_F(TransferTest, AFieldTheRingDidNotSendIsMarkedAndTheCountMatchesTheRowsSho
   for (int k = 0; k < 10; ++k) ring[static_cast<size_t>(k)] = {100 + k, 1000 + k};
   sim_->setFaultRing(4, ring);
   sim_->addFault({.kind = sim::FaultKind::ErrorAnswer, .param = 1982, .times = 1000});
-  ReadFaultLogs();
+  session().ReadFaultLogs();
   // Position 4's code came, its time did not: one entry shows data, and the count says one.
   const TFaultEntry& first = FaultLog[4 + 9];
   EXPECT_EQ(first.Code, 103);
@@ -245,7 +246,7 @@ TEST_F(TransferTest, RingPositionsOutsideTheRingAreNotRead) {
     sim_->setValue(1530, 9, 7);
     sim_->setValue(1531, 9, 7);
     sim_->setValue(1532, 9, 7);
-    ReadFaultLogs();
+    session().ReadFaultLogs();
     // Ended at once with a word, not by the watchdog.
     EXPECT_EQ(messages, std::vector<std::string>{"T483 " + std::to_string(position)}) << position;
     for (size_t r = 10; r < FaultLog.size(); ++r) EXPECT_EQ(FaultLog[r].Code, 0) << position << " record " << r;
@@ -258,7 +259,7 @@ TEST_F(TransferTest, DriveTextsOfTheTypeDataReadAsWindows1252AndSurviveASave) {
   start();
   sim_->setText(1541, 0, "Gr\xFC\xDF" "e; Halle 3");  // a text of the drive's own letters
   sim_->setTypeText("RX745_\xD6l");
-  ReadTypeData();
+  session().ReadTypeData();
   ASSERT_TRUE(errors.empty()) << errors.front();
   EXPECT_EQ(TypeData[1].Value, "Grüße; Halle 3");
   EXPECT_EQ(TypeData[25].Value.rfind("RX745_Öl - ", 0), 0u);
@@ -275,9 +276,9 @@ TEST_F(TransferTest, ReadAllShowsTheEmptiedDriveDataWhenItStopsEarly) {
   start();
   TypeData[0].Value = "old";
   int shown = 0;
-  Drive().view.showTypeData = [&] { shown += TypeData[0].Value.empty(); };
+  session().view.showTypeData = [&] { shown += TypeData[0].Value.empty(); };
   sim_->addFault({.kind = FaultKind::NoAnswer, .param = 3440, .times = 2});
-  ReadAll();
+  session().ReadAll();
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(sim_->value(1989), 0);  // and the framing ends
 }
@@ -334,7 +335,7 @@ TEST_F(TransferTest, ReadAllThatEndsEarlySaysHowMuchCameFromTheDrive) {
     sim_->setValue(1978, 1, 17);
     c.arrange(*sim_);
     answers = c.answers;
-    ReadAll();
+    session().ReadAll();
     EXPECT_EQ(messages, c.messages) << c.name;
     EXPECT_EQ(ParamSet.NotFromDrive, c.notFromDrive) << c.name;
     std::vector<int32_t> values;
@@ -366,7 +367,7 @@ TEST_F(TransferTest, RawFallBackSaysWhatDidNotFitTheList) {
   for (uint16_t n = 1900; n <= 1988; ++n) wanted += sim_->has(n) ? 1 : 0;  // the reads the drive answers
   ASSERT_GT(wanted, 201);
   answers = {mrYes};
-  ReadAll();
+  session().ReadAll();
   ASSERT_TRUE(ParamSet.ValueListMode);
   EXPECT_NE(ParamSet.ValueList[200].Number, 0);  // full to the last slot
   ASSERT_EQ(messages.size(), 2u);
@@ -376,7 +377,7 @@ TEST_F(TransferTest, RawFallBackSaysWhatDidNotFitTheList) {
   start();  // a list that fits says nothing more
   sim_->setValue(302, 0, desc(302).Max + 5);
   answers = {mrIgnore, mrYes};
-  ReadAll();
+  session().ReadAll();
   for (const std::string& m : messages) EXPECT_EQ(m.rfind("T482", 0), std::string::npos) << m;
 }
 
@@ -406,16 +407,16 @@ TEST_F(TransferTest, FaultLogShowsOneDriveOnlyAndSaysWhenTheRingIsIncomplete) {
     sim_->setFaultRing(4, ring);
     FaultLog.fill({999, 999, 999});  // what an earlier drive or file left
     int entries = 0;
-    Drive().view.telegramDone = [&] {
+    session().view.telegramDone = [&] {
       if (sim_->requests().empty() || sim_->requests().back().number != 1982) return;
       if (++entries == c.afterEntries) c.trouble(*sim_);
     };
     if (c.batch) {
-      OpenSerialPort();
-      Link.BatchMode = true;
+      session().OpenSerialPort();
+      session().Link.BatchMode = true;
     }
-    ReadFaultLogs();
-    Link.BatchMode = false;
+    session().ReadFaultLogs();
+    session().Link.BatchMode = false;
     EXPECT_EQ(messages, c.messages) << c.name;
     for (int i = 0; i < 10; ++i) {
       EXPECT_EQ(FaultLog[static_cast<size_t>(i)].Code, sim_->value(1530, static_cast<uint8_t>(i))) << c.name << i;
@@ -437,7 +438,7 @@ TEST_F(TransferTest, FaultLogWithoutAnyAnswerKeepsTheTable) {
   start();
   FaultLog.fill({999, 998, 997});
   sim_->setHungUp(true);
-  ReadFaultLogs();
+  session().ReadFaultLogs();
   EXPECT_FALSE(errors.empty());
   EXPECT_TRUE(messages.empty());
   for (const TFaultEntry& e : FaultLog) EXPECT_EQ(e.Code, 999);
@@ -447,7 +448,7 @@ TEST_F(TransferTest, BadRingPositionEmptiesTheRingAndSaysSo) {
   start();
   FaultLog.fill({999, 999, 999});
   sim_->reportRingPosition(12);
-  ReadFaultLogs();
+  session().ReadFaultLogs();
   EXPECT_EQ(messages, std::vector<std::string>{"T483 12"});
   for (size_t r = 10; r < FaultLog.size(); ++r) EXPECT_EQ(FaultLog[r].Code, 0) << r;
   EXPECT_EQ(FaultLog[0].Code, sim_->value(1530, 0));
@@ -456,9 +457,9 @@ TEST_F(TransferTest, BadRingPositionEmptiesTheRingAndSaysSo) {
 TEST_F(TransferTest, RingToggleWaitPausesBetweenReads) {
   // The window's pump takes no time here: only the reader's own pause moves the clock.
   start();
-  Drive().view.pump = [] {};
+  session().view.pump = [] {};
   sim_->setReactionReads(3);
-  ReadFaultLogs();
+  session().ReadFaultLogs();
   EXPECT_TRUE(messages.empty()) << messages.front();
   const auto& q = sim_->requests();
   int waits = 0;
@@ -473,12 +474,12 @@ TEST_F(TransferTest, RingToggleWaitPausesBetweenReads) {
   // A drive that never moves its ring is read at that pace until the watchdog's bound: 8000 ms
   // and the reader's telegrams at the line's speed.
   start();
-  Drive().view.pump = [] {};
+  session().view.pump = [] {};
   sim_->setReactionReads(100000000);
-  Drive().view.telegramDone = [this] {
+  session().view.telegramDone = [this] {
     if (sim_->requests().size() > 20000) sim_->setHungUp(true);  // a reader that never pauses ends here
   };
-  ReadFaultLogs();
+  session().ReadFaultLogs();
   const auto reads1992 = std::count_if(sim_->requests().begin(), sim_->requests().end(),
                                        [](const sim::Request& r) { return r.number == 1992; });
   EXPECT_LE(reads1992, LineScaledMs(8000, 2 * kFaultLogTelegrams) / kToggleReadGapMs + 2);
@@ -503,12 +504,12 @@ TEST_F(TransferTest, WriteAllTellsAnUnconfirmedEndFromAFailedTransfer) {
   for (const Case& c : cases) {
     start();
     desc(302).Value1 = desc(302).FactoryValue + 1;
-    Drive().view.setStatusText = restartTransfer;
+    session().view.setStatusText = restartTransfer;
     if (c.cancel) {
       sim_->addFault({.kind = FaultKind::NoAnswer, .param = 302, .times = 5});
-      Drive().view.askRetry = [](const std::string&) { return mrCancel; };
+      session().view.askRetry = [](const std::string&) { return mrCancel; };
     }
-    WriteAll();
+    session().WriteAll();
     ASSERT_FALSE(messages.empty()) << c.name;
     EXPECT_EQ(messages.back(), c.message) << c.name;
     EXPECT_EQ(sim_->storedValue(302) == desc(302).Value1, !c.cancel) << c.name;

@@ -172,7 +172,7 @@ class DriveOpsGolden : public test::GoldenTest {
     snapshots = true;
     f.B_AbfrageClick();
     show({"Meter_A", "Meter_2", "B_Abfrage", "PB_M", "GB_Status"});
-    note("polling", std::to_string(Link.Polling));
+    note("polling", std::to_string(session->Link.Polling));
     note("after the end", snapshotLine());
   }
 
@@ -194,7 +194,7 @@ class DriveOpsGolden : public test::GoldenTest {
     snapshots = true;
     f.B_DCP_AbfrageClick();
     show({"DCP_DB1", "DCP_DB2", "RL_Weg", "DCP_Stat_B0", "B_DCP_Abfrage", "PB_DCP"});
-    note("dcp polling", std::to_string(Link.DcpPolling));
+    note("dcp polling", std::to_string(session->Link.DcpPolling));
     note("after the end", snapshotLine());
   }
 
@@ -204,7 +204,7 @@ class DriveOpsGolden : public test::GoldenTest {
     if (usb) {
       hid.plug(*sim, "ORVANTA DRIVES", "G1");
       QCoreApplication::processEvents();
-      ASSERT_TRUE(Link.UsbMode);
+      ASSERT_TRUE(session->Link.UsbMode);
     }
     f.w<QTabWidget>("Aktuell")->setCurrentWidget(f.page("TS_Graf"));
     f.AnaSignalCombos[0]->setCurrentIndex(7);  // 1612 DC link voltage

@@ -173,8 +173,8 @@ class GoldenTest : public DriveWindowTest {
       sim->advanceMs(kLineMs);
       if (onRequest) onRequest(r);
     });
-    Frame.DumpOn = true;
-    OpenTrace(work.file("Dump.txt"));
+    session->DumpOn = true;
+    session->OpenTrace(work.file("Dump.txt"));
   }
 
   void afterTelegram() override {
@@ -202,7 +202,7 @@ class GoldenTest : public DriveWindowTest {
       shown += "message type " + std::to_string(m.type) + " buttons " + std::to_string(m.buttons) + ": " +
                Escaped(m.text) + "\n";
     if (!shots.empty()) shown += shots;
-    if (Frame.DumpFile) std::fflush(Frame.DumpFile);
+    if (session->DumpFile) std::fflush(session->DumpFile);
     CompareGolden(name + ".trace", ReadWhole(work.file("Dump.txt")));
     CompareGolden(name + ".requests", sim->requestLog());
     CompareGolden(name + ".shown", shown);
