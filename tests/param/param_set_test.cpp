@@ -231,7 +231,6 @@ TEST(EditLogic, StoreMarksModifiedEvenWithoutChange) {
   StoreValue(d, 4294967295LL);
   EXPECT_EQ(d.Value3, -1);  // the drive's 32-bit pattern
   ResetGlobals();
-  drive = DriveInfo();  // as a new run of the program has it
 }
 
 TEST(MasterFiles, ListingAndChoosing) {
@@ -283,7 +282,6 @@ TEST(ClearDrive, ForgetsThePreviousSet) {
   EXPECT_EQ(drive.TypeData[2].Value, "");
   EXPECT_EQ(drive.FaultLog[20].Code, 0);
   ResetGlobals();
-  drive = DriveInfo();  // as a new run of the program has it
 }
 
 }  // namespace
