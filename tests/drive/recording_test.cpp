@@ -208,7 +208,7 @@ TEST_F(RecordingTest, SamplesLandInTheirSlotsAndChannels) {
       EXPECT_EQ(requested(), c.sent);
       EXPECT_EQ(kanals(), c.kanals);
       for (const TMessPunkt& p : Samples.items()) EXPECT_DOUBLE_EQ(p.Value, c.values.at(p.Kanal)) << int(p.Kanal);
-      EXPECT_EQ(Recorder.NodeCount, static_cast<int64_t>(c.kanals.size()));
+      EXPECT_EQ(session.recording.NodeCount, static_cast<int64_t>(c.kanals.size()));
       EXPECT_TRUE(Recorder.DatenVorhanden);
       const RecordingSnapshot& last = recording.snapshot();
       for (int k = 1; k <= 8; ++k) {
@@ -216,7 +216,7 @@ TEST_F(RecordingTest, SamplesLandInTheirSlotsAndChannels) {
         EXPECT_EQ(last.readouts[static_cast<size_t>(k)], readout == c.readouts.end() ? "" : readout->second) << k;
         EXPECT_EQ(last.traced[static_cast<size_t>(k)], readout != c.readouts.end()) << k;
       }
-      EXPECT_EQ(last.nodeCount, Recorder.NodeCount);
+      EXPECT_EQ(last.nodeCount, session.recording.NodeCount);
       EXPECT_TRUE(recording.gaps().empty());
     }
   }
@@ -267,7 +267,7 @@ TEST_F(RecordingTest, StopEndsTheLoopAndNoRecordingStartsInsideIt) {
   EXPECT_EQ(record(), RecordingEnd::Stopped);
   EXPECT_TRUE(runningInside);
   EXPECT_FALSE(startedInside);
-  EXPECT_FALSE(Recorder.MessungAktiv);
+  EXPECT_FALSE(session.Link.MessungAktiv);
   EXPECT_FALSE(recording.running());
   EXPECT_EQ(sim.requests().size(), requestsAtStop);
   EXPECT_EQ(passes, 3);
@@ -280,7 +280,7 @@ TEST_F(RecordingTest, StopEndsTheLoopAndNoRecordingStartsInsideIt) {
 TEST_F(RecordingTest, ClearedFlagEndsTheLoop) {
   activate({1, 1612, 1});
   onPass = [&] {
-    if (passes == 2) Recorder.MessungAktiv = false;
+    if (passes == 2) session.Link.MessungAktiv = false;
   };
   EXPECT_EQ(record(), RecordingEnd::Ended);
   EXPECT_EQ(passes, 2);
@@ -365,7 +365,7 @@ TEST_F(RecordingTest, DeadLineEndsTheRecordingAtOnce) {
     const int64_t from = sim.nowMs();
     EXPECT_EQ(record(), RecordingEnd::LineGone);
     session.serial = line;
-    EXPECT_FALSE(Recorder.MessungAktiv);
+    EXPECT_FALSE(session.Link.MessungAktiv);
     EXPECT_LE(passes, 3);
     EXPECT_LT(sim.nowMs() - from, 2 * CfgRec.Timeout);
     EXPECT_NE(recording.snapshot().noAnswer.find(Texts(c.text)), std::string::npos) << recording.snapshot().noAnswer;
@@ -463,10 +463,10 @@ TEST_F(RecordingTest, EachSampleIsStampedWhenItsAnswerCameWhileTheWindowDrew) {
 
 TEST_F(RecordingTest, DeadlineKeepsTheClocksFullWidth) {
   activate({1, 1612, 1});
-  AssignSlots();
+  recording.plan = AssignSlots();
   sim.setTimeMs((int64_t{1} << 32) + 5);
   recording.SendMeasureTelegram(1);
-  EXPECT_EQ(Recorder.MessDeadline, (int64_t{1} << 32) + 5 + CfgRec.Timeout);
+  EXPECT_EQ(session.recording.MessDeadline, (int64_t{1} << 32) + 5 + CfgRec.Timeout);
   EXPECT_FALSE(recording.MeasureDeadlinePassed());
 }
 
@@ -480,7 +480,7 @@ TEST_F(RecordingTest, OverTheUsbAdapter) {
   ASSERT_EQ(adapter.lastReport.size(), 33u);  // the device's report length
   EXPECT_EQ(adapter.lastReport[0], 4);
   EXPECT_EQ(adapter.lastReport[1], 16);
-  EXPECT_TRUE(std::equal(Recorder.MessTelegramme[1].begin(), Recorder.MessTelegramme[1].end(),
+  EXPECT_TRUE(std::equal(session.recording.plan.MessTelegramme[1].begin(), session.recording.plan.MessTelegramme[1].end(),
                          adapter.lastReport.begin() + 2));
   EXPECT_TRUE(std::all_of(adapter.lastReport.begin() + 18, adapter.lastReport.end(), [](uint8_t b) { return b == 0; }));
   ASSERT_GE(Samples.size(), 2u);
@@ -494,7 +494,7 @@ TEST_F(RecordingTest, OverTheUsbAdapter) {
   EXPECT_EQ(session.Link.CommStatus, kCommUsbWrite);
   recording.ReceiveMeasureAnswer(1);
   EXPECT_TRUE(session.Link.BusyFlag);
-  EXPECT_DOUBLE_EQ(Recorder.CurrentValue, 0);
+  EXPECT_DOUBLE_EQ(session.recording.CurrentValue, 0);
 }
 
 // A port that claims bytes it never delivers, and never empties its send queue: both waits
@@ -520,12 +520,12 @@ TEST(RecordingWaits, StuckPortEndsAtTheDeadline) {
   DriveSession session(port, clock, view);
   CfgRec.Timeout = 30;
   activate({1, 1612, 1});
-  AssignSlots();
+  session.recording.plan = AssignSlots();
   session.recording.SendMeasureTelegram(1);
   session.recording.ReceiveMeasureAnswer(1);
   EXPECT_TRUE(session.Link.BusyFlag);
-  EXPECT_DOUBLE_EQ(Recorder.CurrentValue, 0);
-  EXPECT_GT(session.NowMs(), Recorder.MessDeadline);
+  EXPECT_DOUBLE_EQ(session.recording.CurrentValue, 0);
+  EXPECT_GT(session.NowMs(), session.recording.MessDeadline);
 }
 
 }  // namespace

@@ -412,12 +412,12 @@ TEST_F(PollRunTest, TheStatusMonitorRunsInsideARunningDcpQuery) {
 // The answer's byte 3 decides between text and number (from 0xEF on: a text) and names the
 // result (answer code 2: written, 15: a text, any other: read); bytes 3 and 4 name the parameter.
 TEST_F(SessionTest, StopEveryRunEndsTheOperationThePollsAndTheRecording) {
-  session.Link.Polling = session.Link.DcpPolling = Recorder.MessungAktiv = true;
+  session.Link.Polling = session.Link.DcpPolling = session.Link.MessungAktiv = true;
   session.StopEveryRun();
   EXPECT_TRUE(session.operation.cancelled());
   EXPECT_FALSE(session.Link.Polling);
   EXPECT_FALSE(session.Link.DcpPolling);
-  EXPECT_FALSE(Recorder.MessungAktiv);
+  EXPECT_FALSE(session.Link.MessungAktiv);
 }
 
 TEST(SingleAnswerTest, DecodesTheAnswerInRecvBuf) {
@@ -437,7 +437,7 @@ TEST(SingleAnswerTest, DecodesTheAnswerInRecvBuf) {
     session.Link.RecvBuf.fill(0);
     const uint8_t frame[] = {kSTX, 14, 1, c.b3, c.b4, 0, c.index, 0xFF, 0xFE, 0xFD, 0xFC};
     std::copy(std::begin(frame), std::end(frame), session.Link.RecvBuf.begin());
-    const SingleAnswer a = session.DecodeSingleAnswer();
+    const SingleAnswer a = DecodeSingleAnswer({0, true, session.Link.RecvBuf});
     EXPECT_TRUE(a.answered);
     EXPECT_EQ(a.isText, c.text);
     EXPECT_EQ(a.result, c.result);

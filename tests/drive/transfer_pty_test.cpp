@@ -213,25 +213,25 @@ TEST_F(TransferPtyTest, ReadAllFillsTheSetAndTheDriveInformation) {
     }
 
     // Type data, fault logs and operating data from the same drive.
-    EXPECT_EQ(TypeData[0].Value, "ORVANTA DRIVES") << name;
-    EXPECT_EQ(TypeData[5].Value, std::to_string(drive([](DriveSim& d) { return d.value(1545); })))
+    EXPECT_EQ(session().info.TypeData[0].Value, "ORVANTA DRIVES") << name;
+    EXPECT_EQ(session().info.TypeData[5].Value, std::to_string(drive([](DriveSim& d) { return d.value(1545); })))
         << name;  // answered as a value
-    EXPECT_EQ(TypeData[25].Value, s.typeText() + " - " + std::to_string(drive([](DriveSim& d) { return d.value(1990); })))
+    EXPECT_EQ(session().info.TypeData[25].Value, s.typeText() + " - " + std::to_string(drive([](DriveSim& d) { return d.value(1990); })))
         << name;
     drive([&](DriveSim& d) {
       for (uint8_t i = 0; i < 10; ++i) {
-        EXPECT_EQ(FaultLog[i].Code, d.value(1530, i)) << name << " alarm " << int(i);
-        EXPECT_EQ(FaultLog[i].Value, d.value(1531, i)) << name << " alarm " << int(i);
-        EXPECT_EQ(FaultLog[i].Time, d.value(1532, i)) << name << " alarm " << int(i);
+        EXPECT_EQ(session().info.FaultLog[i].Code, d.value(1530, i)) << name << " alarm " << int(i);
+        EXPECT_EQ(session().info.FaultLog[i].Value, d.value(1531, i)) << name << " alarm " << int(i);
+        EXPECT_EQ(session().info.FaultLog[i].Time, d.value(1532, i)) << name << " alarm " << int(i);
       }
       return 0;
     });
     for (int p = 1; p <= 10; ++p) {
-      EXPECT_EQ(FaultLog[static_cast<size_t>(p + 9)].Code, 200 + p - 1) << name << " ring " << p;
-      EXPECT_EQ(FaultLog[static_cast<size_t>(p + 9)].Time, 5000 + p - 1) << name << " ring " << p;
+      EXPECT_EQ(session().info.FaultLog[static_cast<size_t>(p + 9)].Code, 200 + p - 1) << name << " ring " << p;
+      EXPECT_EQ(session().info.FaultLog[static_cast<size_t>(p + 9)].Time, 5000 + p - 1) << name << " ring " << p;
     }
     for (int i = 0; i < 6; ++i)
-      EXPECT_EQ(OperatingData[static_cast<size_t>(i)], drive([i](DriveSim& d) { return d.value(uint16_t(1500 + i)); }))
+      EXPECT_EQ(session().info.OperatingData[static_cast<size_t>(i)], drive([i](DriveSim& d) { return d.value(uint16_t(1500 + i)); }))
           << name << " " << 1500 + i;
 
     // The framing around the walk, and the readers after it.
@@ -274,8 +274,8 @@ TEST_F(TransferPtyTest, ReadAllOnASlowLineReadsTheWholeRingWithoutATimeOut) {
   EXPECT_TRUE(messages.empty()) << messages.front();
   EXPECT_TRUE(errors.empty()) << errors.front();
   for (int p = 1; p <= 10; ++p) {
-    EXPECT_EQ(FaultLog[static_cast<size_t>(p + 9)].Code, 300 + p - 1) << "ring " << p;
-    EXPECT_EQ(FaultLog[static_cast<size_t>(p + 9)].Time, 7000 + p - 1) << "ring " << p;
+    EXPECT_EQ(session().info.FaultLog[static_cast<size_t>(p + 9)].Code, 300 + p - 1) << "ring " << p;
+    EXPECT_EQ(session().info.FaultLog[static_cast<size_t>(p + 9)].Time, 7000 + p - 1) << "ring " << p;
   }
 }
 

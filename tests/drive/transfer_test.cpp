@@ -146,8 +146,8 @@ TEST_F(TransferTest, ReadAllFetchesTheDrivesSet) {
   EXPECT_TRUE(ParamSet.ParamSetModified);
   EXPECT_TRUE(ParamSet.ParamSetValid);
   EXPECT_EQ(ParamSet.CurrentFile.substr(ParamSet.CurrentFile.size() - 10), "Noname.RXP");
-  EXPECT_FALSE(TypeData[25].Value.empty());  // the drive information came along
-  EXPECT_EQ(TypeData[25].Value.rfind("RX745", 0), 0u);
+  EXPECT_FALSE(session().info.TypeData[25].Value.empty());  // the drive information came along
+  EXPECT_EQ(session().info.TypeData[25].Value.rfind("RX745", 0), 0u);
   EXPECT_EQ(sim_->value(1989), 0);
 }
 
@@ -212,10 +212,10 @@ TEST_F(TransferTest, FaultLogsWalkTheRing) {
   sim_->setFaultRing(4, ring);
   session().ReadFaultLogs();
   EXPECT_TRUE(errors.empty()) << errors.front();
-  for (int p = 1; p <= 10; ++p) EXPECT_EQ(FaultLog[static_cast<size_t>(p + 9)].Code, 100 + p - 1) << p;
+  for (int p = 1; p <= 10; ++p) EXPECT_EQ(session().info.FaultLog[static_cast<size_t>(p + 9)].Code, 100 + p - 1) << p;
   EXPECT_EQ(sim_->ringPosition(), 3);  // read 4..10, 1..3
   session().ReadOperatingData();
-  EXPECT_EQ(OperatingData[0], sim_->value(1500));
+  EXPECT_EQ(session().info.OperatingData[0], sim_->value(1500));
 }
 
 TEST_F(TransferTest, AFieldTheRingDidNotSendIsMarkedAndTheCountMatchesTheRowsShown) {
@@ -226,14 +226,14 @@ TEST_F(TransferTest, AFieldTheRingDidNotSendIsMarkedAndTheCountMatchesTheRowsSho
   sim_->addFault({.kind = sim::FaultKind::ErrorAnswer, .param = 1982, .times = 1000});
   session().ReadFaultLogs();
   // Position 4's code came, its time did not: one entry shows data, and the count says one.
-  const TFaultEntry& first = FaultLog[4 + 9];
+  const TFaultEntry& first = session().info.FaultLog[4 + 9];
   EXPECT_EQ(first.Code, 103);
   EXPECT_EQ(first.NotRead, kTimeNotRead);
   for (int p = 1; p <= 10; ++p) {
     if (p == 4) continue;
-    EXPECT_EQ(FaultLog[static_cast<size_t>(p + 9)].NotRead & kCodeNotRead, kCodeNotRead) << p;
+    EXPECT_EQ(session().info.FaultLog[static_cast<size_t>(p + 9)].NotRead & kCodeNotRead, kCodeNotRead) << p;
   }
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(FaultLog[static_cast<size_t>(i)].NotRead, 0) << i;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(session().info.FaultLog[static_cast<size_t>(i)].NotRead, 0) << i;
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(), "T484 1 / 10");
 }
@@ -242,15 +242,15 @@ TEST_F(TransferTest, RingPositionsOutsideTheRingAreNotRead) {
   for (const int position : {0, 11, 12, -3, 1000}) {
     start();
     sim_->reportRingPosition(position);
-    FaultLog[9] = {7, 7, 7};  // the last alarm-log entry: a position 0 must not land here
+    session().info.FaultLog[9] = {7, 7, 7};  // the last alarm-log entry: a position 0 must not land here
     sim_->setValue(1530, 9, 7);
     sim_->setValue(1531, 9, 7);
     sim_->setValue(1532, 9, 7);
     session().ReadFaultLogs();
     // Ended at once with a word, not by the watchdog.
     EXPECT_EQ(messages, std::vector<std::string>{"T483 " + std::to_string(position)}) << position;
-    for (size_t r = 10; r < FaultLog.size(); ++r) EXPECT_EQ(FaultLog[r].Code, 0) << position << " record " << r;
-    EXPECT_EQ(FaultLog[9].Code, 7) << position;
+    for (size_t r = 10; r < session().info.FaultLog.size(); ++r) EXPECT_EQ(session().info.FaultLog[r].Code, 0) << position << " record " << r;
+    EXPECT_EQ(session().info.FaultLog[9].Code, 7) << position;
     EXPECT_TRUE(requested(2).empty()) << position;  // no position was selected
   }
 }
@@ -261,22 +261,22 @@ TEST_F(TransferTest, DriveTextsOfTheTypeDataReadAsWindows1252AndSurviveASave) {
   sim_->setTypeText("RX745_\xD6l");
   session().ReadTypeData();
   ASSERT_TRUE(errors.empty()) << errors.front();
-  EXPECT_EQ(TypeData[1].Value, "Grüße; Halle 3");
-  EXPECT_EQ(TypeData[25].Value.rfind("RX745_Öl - ", 0), 0u);
-  const std::vector<std::string> values = {TypeData[1].Value, TypeData[25].Value};
+  EXPECT_EQ(session().info.TypeData[1].Value, "Grüße; Halle 3");
+  EXPECT_EQ(session().info.TypeData[25].Value.rfind("RX745_Öl - ", 0), 0u);
+  const std::vector<std::string> values = {session().info.TypeData[1].Value, session().info.TypeData[25].Value};
 
   test::TempDir dir;
-  ASSERT_TRUE(WriteTextLines(dir.file("set.RXP"), ParameterSetFileLines()));
-  for (TTyp& t : TypeData) t.Value.clear();
-  ASSERT_EQ(ReadParameterSetFile(dir.file("set.RXP")), kFileOk);
-  EXPECT_EQ((std::vector<std::string>{TypeData[1].Value, TypeData[25].Value}), values);
+  ASSERT_TRUE(WriteTextLines(dir.file("set.RXP"), ParameterSetFileLines(session().info)));
+  for (TTyp& t : session().info.TypeData) t.Value.clear();
+  ASSERT_EQ(ReadParameterSetFile(dir.file("set.RXP"), session().info), kFileOk);
+  EXPECT_EQ((std::vector<std::string>{session().info.TypeData[1].Value, session().info.TypeData[25].Value}), values);
 }
 
 TEST_F(TransferTest, ReadAllShowsTheEmptiedDriveDataWhenItStopsEarly) {
   start();
-  TypeData[0].Value = "old";
+  session().info.TypeData[0].Value = "old";
   int shown = 0;
-  session().view.showTypeData = [&] { shown += TypeData[0].Value.empty(); };
+  session().view.showTypeData = [&] { shown += session().info.TypeData[0].Value.empty(); };
   sim_->addFault({.kind = FaultKind::NoAnswer, .param = 3440, .times = 2});
   session().ReadAll();
   EXPECT_EQ(shown, 1);
@@ -349,7 +349,7 @@ TEST_F(TransferTest, ReadAllThatEndsEarlySaysHowMuchCameFromTheDrive) {
     for (const ListRow& r : lists.indexed)
       EXPECT_EQ(r.notFromDrive, !c.notFromDrive.empty() && c.notFromDrive[r.desc] != 0) << c.name << ' ' << r.index;
     // A new set forgets the marks with the values they spoke of.
-    ForgetSetData(false);
+    ForgetSetData(session().info, false);
     EXPECT_TRUE(ParamSet.NotFromDrive.empty()) << c.name;
   }
 }
@@ -405,7 +405,7 @@ TEST_F(TransferTest, FaultLogShowsOneDriveOnlyAndSaysWhenTheRingIsIncomplete) {
   for (const Case& c : cases) {
     start();
     sim_->setFaultRing(4, ring);
-    FaultLog.fill({999, 999, 999});  // what an earlier drive or file left
+    session().info.FaultLog.fill({999, 999, 999});  // what an earlier drive or file left
     int entries = 0;
     session().view.telegramDone = [&] {
       if (sim_->requests().empty() || sim_->requests().back().number != 1982) return;
@@ -419,39 +419,39 @@ TEST_F(TransferTest, FaultLogShowsOneDriveOnlyAndSaysWhenTheRingIsIncomplete) {
     session().Link.BatchMode = false;
     EXPECT_EQ(messages, c.messages) << c.name;
     for (int i = 0; i < 10; ++i) {
-      EXPECT_EQ(FaultLog[static_cast<size_t>(i)].Code, sim_->value(1530, static_cast<uint8_t>(i))) << c.name << i;
-      EXPECT_EQ(FaultLog[static_cast<size_t>(i)].Time, sim_->value(1532, static_cast<uint8_t>(i))) << c.name << i;
+      EXPECT_EQ(session().info.FaultLog[static_cast<size_t>(i)].Code, sim_->value(1530, static_cast<uint8_t>(i))) << c.name << i;
+      EXPECT_EQ(session().info.FaultLog[static_cast<size_t>(i)].Time, sim_->value(1532, static_cast<uint8_t>(i))) << c.name << i;
     }
     for (int p = 1; p <= 10; ++p) {
       const bool read = std::count(c.positionsRead.begin(), c.positionsRead.end(), p) > 0;
-      const TFaultEntry& e = FaultLog[static_cast<size_t>(p + 9)];
+      const TFaultEntry& e = session().info.FaultLog[static_cast<size_t>(p + 9)];
       EXPECT_EQ(e.Code, read ? 100 + p - 1 : 0) << c.name << " position " << p;
       EXPECT_EQ(e.Time, read ? 1000 + p - 1 : 0) << c.name << " position " << p;
       EXPECT_EQ(e.Value, 0) << c.name << " position " << p;
     }
-    EXPECT_EQ(FaultLog[20].Code, 0) << c.name;
+    EXPECT_EQ(session().info.FaultLog[20].Code, 0) << c.name;
     TearDown();
   }
 }
 
 TEST_F(TransferTest, FaultLogWithoutAnyAnswerKeepsTheTable) {
   start();
-  FaultLog.fill({999, 998, 997});
+  session().info.FaultLog.fill({999, 998, 997});
   sim_->setHungUp(true);
   session().ReadFaultLogs();
   EXPECT_FALSE(errors.empty());
   EXPECT_TRUE(messages.empty());
-  for (const TFaultEntry& e : FaultLog) EXPECT_EQ(e.Code, 999);
+  for (const TFaultEntry& e : session().info.FaultLog) EXPECT_EQ(e.Code, 999);
 }
 
 TEST_F(TransferTest, BadRingPositionEmptiesTheRingAndSaysSo) {
   start();
-  FaultLog.fill({999, 999, 999});
+  session().info.FaultLog.fill({999, 999, 999});
   sim_->reportRingPosition(12);
   session().ReadFaultLogs();
   EXPECT_EQ(messages, std::vector<std::string>{"T483 12"});
-  for (size_t r = 10; r < FaultLog.size(); ++r) EXPECT_EQ(FaultLog[r].Code, 0) << r;
-  EXPECT_EQ(FaultLog[0].Code, sim_->value(1530, 0));
+  for (size_t r = 10; r < session().info.FaultLog.size(); ++r) EXPECT_EQ(session().info.FaultLog[r].Code, 0) << r;
+  EXPECT_EQ(session().info.FaultLog[0].Code, sim_->value(1530, 0));
 }
 
 TEST_F(TransferTest, RingToggleWaitPausesBetweenReads) {

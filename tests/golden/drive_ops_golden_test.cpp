@@ -222,8 +222,8 @@ class DriveOpsGolden : public test::GoldenTest {
     for (const TMessPunkt& p : Samples.items())
       samples += "\n  " + std::to_string(p.Kanal) + " " + test::Num(p.Time) + " " + test::Num(p.Value);
     note("samples", std::to_string(Samples.size()) + samples);
-    note("node count", std::to_string(Recorder.NodeCount));
-    note("recording", std::to_string(Recorder.MessungAktiv));
+    note("node count", std::to_string(session->recording.NodeCount));
+    note("recording", std::to_string(session->Link.MessungAktiv));
     for (size_t k = 1; k <= 8; ++k) note("value " + std::to_string(k), test::DescribeWidget(f.ValueLabels[k]));
     show({"BB_Mess", "BB_Save", "GB_Ana", "GB_Dig"});
   }
