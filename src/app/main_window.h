@@ -246,7 +246,7 @@ class TForm1 : public QMainWindow {
   void ConnectMeasure();
   // The recording's painter on the page (main_window_measure.cpp).
   class LivePainter;
-  HidBackend* hid_ = nullptr;            // the installed HID layer, else hidapi
+  HidBackend* hid_ = nullptr;            // the session's HID layer, else hidapi
   std::unique_ptr<HidPort> hidDevice_;  // the adapter in use
   std::string hidPath_;                 // its node
   std::string lastAdapter_;             // the identity of the adapter used last (AdapterIdentity)

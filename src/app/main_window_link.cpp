@@ -100,7 +100,7 @@ void TForm1::ConnectLink() {
     COMManager().DeviceChange(arrival);
     ReportUnnumberedPorts();
   });
-  hid_ = InstalledHidBackend();
+  hid_ = session_.hid;
   if (!hid_) hid_ = new HidapiBackend(this);
   connect(hid_, &HidBackend::devicesChanged, this, &TForm1::HidCtlDeviceChange);
   // The adapter is looked for once the message loop runs, and at every plug and unplug.

@@ -20,6 +20,7 @@
 namespace vesk {
 
 struct TParamDesc;
+class HidBackend;
 class HidPort;
 
 class DriveSession : public DriveLink {
@@ -35,6 +36,9 @@ class DriveSession : public DriveLink {
   Recording recording;
   // What the drive told about itself (its readers fill it; a set file loaded brings its own).
   DriveInfo info;
+  // Where the drive maker's USB adapter is looked for (its devices, their plugs and pulls); the
+  // caller keeps it. None: the window looks through hidapi.
+  HidBackend* hid = nullptr;
 
   // --- Write all, read all and the drive-information readers ---
   // A pause that keeps the window alive; ends early when the running operation is cancelled.

@@ -11,10 +11,6 @@
 
 namespace vesk {
 
-namespace {
-HidBackend* installed = nullptr;
-}  // namespace
-
 std::string HidDeviceText(const HidDeviceInfo& info) {
   std::string s;
   if (!info.product.empty()) {
@@ -50,12 +46,5 @@ HidAccess NodeAccess(const std::string& path) {
   return a;
 }
 
-HidBackend* InstallHidBackend(HidBackend* backend) {
-  HidBackend* old = installed;
-  installed = backend;
-  return old;
-}
-
-HidBackend* InstalledHidBackend() { return installed; }
 
 }  // namespace vesk

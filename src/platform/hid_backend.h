@@ -67,9 +67,5 @@ class HidBackend : public QObject {
   void devicesChanged();
 };
 
-// The backend the next main window uses; nullptr (the default) means hidapi. The caller keeps
-// ownership. Returns the one installed before.
-HidBackend* InstallHidBackend(HidBackend* backend);
-HidBackend* InstalledHidBackend();
 
 }  // namespace vesk
