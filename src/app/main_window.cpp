@@ -374,9 +374,7 @@ void TForm1::FormClose() {
   // nothing is left to wait for before the settings and the trace are closed. The run flags go
   // as the stop buttons would leave them.
   if (session_.Link.Polling) B_AbfrageClick();
-  session_.Link.DcpPolling = false;
-  session_.Link.MessungAktiv = false;
-  session_.SerCom.SetActive(false);  // an operation that ended early may have left it open
+  session_.Close();
   // Without a settings file the disclaimer would come back at every start, though it was
   // accepted: the acceptance is kept aside then.
   if (SaveSettingsOrReport())

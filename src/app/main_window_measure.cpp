@@ -453,7 +453,6 @@ void TForm1::RunMeasurement() {
 
   LivePainter painter(*this);
   painter.setUp(recording_.gaps());
-  DriveOperation operation(session_);
   const RecordingEnd end = recording_.run([&painter](const RecordingSnapshot& s) { painter.paint(s); });
   painter.finish(recording_.snapshot());
   Samples.last();

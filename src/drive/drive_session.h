@@ -60,6 +60,10 @@ class DriveSession : public DriveLink {
   void ReadFaultLogs();
   void ReadOperatingData();
 
+  // The program ends: every run flag down (no run is on the stack any more) and the COM port
+  // closed, which an operation that ended early may have left open.
+  void Close();
+
   // --- The polls and the single telegram ---
   // Every run on the drive ends at its next step as if cancelled: the running operation, the
   // status monitor, the DCP query and the recording.

@@ -199,6 +199,9 @@ void Recording::answered(bool ok, int slot) {
 }
 
 RecordingEnd Recording::run(const Show& show) {
+  // The recording is one operation for its whole length (the window refuses what may not act
+  // meanwhile); its line is released once the loop has returned.
+  DriveOperation operation(s_);
   struct OnStack {
     Recording& r;
     explicit OnStack(Recording& rec, const Show& s) : r(rec) {

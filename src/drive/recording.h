@@ -58,10 +58,10 @@ class Recording {
   // applies the settings afterwards). False, with nothing changed, while the loop of a stopped
   // recording has not returned yet: no recording starts inside another.
   bool start();
-  // The recording itself, from the slot assignment to the stop: the sample list is refilled and
-  // the loop runs while Link.MessungAktiv is set (checked once per pass). Between passes,
-  // and while an answer over the adapter is awaited, SHOW gets the snapshot and the window is
-  // served through the drive view. The caller prepares the live chart before and redraws after;
+  // The recording itself, as one operation, from the slot assignment to the stop: the sample
+  // list is refilled and the loop runs while Link.MessungAktiv is set (checked once per pass).
+  // Between passes, and while an answer over the adapter is awaited, SHOW gets the snapshot and
+  // the window is served through the drive view. The caller prepares the live chart before and redraws after;
   // what the last pass found (a notice of the line lost) is in snapshot() then.
   RecordingEnd run(const Show& show);
   // Ends the running recording after its current pass.

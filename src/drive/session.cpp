@@ -169,6 +169,11 @@ void DriveSession::StopEveryRun() {
   Link.MessungAktiv = false;
 }
 
+void DriveSession::Close() {
+  Link.Polling = Link.DcpPolling = Link.MessungAktiv = false;
+  SerCom.SetActive(false);
+}
+
 bool DriveSession::TogglePoll(bool& running, const std::function<void(bool start)>& show) {
   const bool start = !running;
   // The flag first: a click handled while the window is served sees the state it shows.

@@ -340,10 +340,7 @@ RecorderFigures RunRecorder(const Line& line, double seconds, bool window) {
       if (WallSec() >= until) bareRecording.stop();
     };
     bareRecording.start();
-    {
-      DriveOperation operation(S());
-      bareRecording.run({});
-    }
+    bareRecording.run({});
     bareRecording.releaseLine();
   }
   f.wall = WallSec() - w0, f.cpu = CpuSec() - c0;
