@@ -257,6 +257,39 @@ TEST(Exchange, UsbTries) {
   S.view = {};
 }
 
+// The outermost operation takes the line in use when it opens the link, and keeps it: the
+// adapter only when USB is switched on and an adapter is known, else the COM port.
+TEST(Exchange, AnOperationTakesTheLineInUseWhenItOpens) {
+  ResetCOMManager([](int) { return std::string(); });
+  FakeAdapter adapter;
+  const struct { const char* name; bool usbMode; bool adapterKnown; bool overUsb; } cases[] = {
+      {"adapter in use", true, true, true},
+      {"USB switched on, no adapter known", true, false, false},
+      {"adapter known, USB switched off", false, true, false},
+      {"neither", false, false, false},
+  };
+  for (const auto& c : cases) {
+    OwnLink own;
+    DriveLink& S = own.link;
+    S.SetAdapter(&adapter, "Adapter A");
+    if (!c.adapterKnown) S.usb = nullptr;
+    S.Link.UsbMode = c.usbMode;
+    {
+      DriveOperation op(S);
+      S.OpenSerialPort();
+      EXPECT_TRUE(S.operation.line.bound) << c.name;
+      EXPECT_EQ(S.operation.line.usb, c.overUsb) << c.name;
+      EXPECT_EQ(S.operation.line.name, c.overUsb ? "Adapter A" : "") << c.name;
+      EXPECT_EQ(S.LineOfTry(), c.overUsb ? TryLine::Usb : TryLine::Com) << c.name;
+      // What comes or goes meanwhile does not move it.
+      S.Link.UsbMode = !c.usbMode;
+      S.OpenSerialPort();
+      EXPECT_EQ(S.operation.line.usb, c.overUsb) << c.name;
+    }
+  }
+  ResetCOMManager([](int) { return std::string(); });
+}
+
 // The pause before a send (up to a second) serves the window like every other wait: a window
 // that closes in it ends the try before anything goes out, and an operation started in it (the
 // status monitor inside a DCP query) has the line first, the paused request following once.
