@@ -73,6 +73,7 @@ class HidgServerTest : public ::testing::Test {
   }
   void TearDown() override {
     stopServer();
+    ResetGlobals();
     for (int fd : {pair_[0], pair_[1], stop_[0], stop_[1]})
       if (fd >= 0) ::close(fd);
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "drive/reset.h"
 #include "link/clock.h"
 #include "link/com_manager.h"
 #include "link/drive_view.h"
@@ -275,6 +276,7 @@ TEST(SerialComponent, AWriteThePortHoldsUpServesTheWindow) {
       EXPECT_EQ(pty.readAll(), std::string(nested, nested + 3));
     }
     s.Close();
+    ResetGlobals();
     ResetCOMManager([](int) { return std::string(); });
   }
 }
