@@ -1,7 +1,9 @@
 // A drive whose every answer comes from the fuzz input, behind both transports, on a clock
 // that only moves when the program waits. Each request takes one answer: a well-formed one
 // (echo, value or text, error answer) with a value from the input, a broken one, raw bytes,
-// or none; once the input is used up the drive is silent, so every operation ends.
+// or none; once the input is used up the drive is silent, so every operation ends. A target
+// builds its drive session on it, the drive being the session's line and clock
+// (DriveSession session(drive, drive, view)), and attach() makes it the adapter too.
 #pragma once
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -16,6 +18,7 @@
 #include "link/exchange.h"
 #include "link/telegram.h"
 #include "link/transport.h"
+#include "platform/usb_report_port.h"
 #include "model/global.h"
 
 namespace vesk::fuzz {
@@ -23,36 +26,25 @@ namespace vesk::fuzz {
 class FakeDrive : public Clock, public ByteTransport, public UsbReportPort {
  public:
   explicit FakeDrive(FuzzedDataProvider& in) : in_(in) {}
-  ~FakeDrive() {
-    if (!attached_) return;
-    ForgetOwedAnswer();
-    Drive().serial = savedSerial_;
-    Drive().usb = nullptr;
-    Drive().view = {};
-    SetClock(nullptr);
-  }
   FakeDrive(const FakeDrive&) = delete;
   FakeDrive& operator=(const FakeDrive&) = delete;
 
-  // Puts the drive behind the program's link: its clock, its serial line and, with USB, its
-  // adapter; waits move the clock, the window's pump delivers USB reports. The input may
+  // Puts the drive behind LINK, which was built on it as its line and clock: with USB it is the
+  // adapter too; waits move the clock, the window's pump delivers USB reports. The input may
   // switch the telegram trace on.
-  void attach(bool usb) {
-    attached_ = true;
-    SetClock(this);
-    ForgetOwedAnswer();  // each input is a drive of its own
-    savedSerial_ = Drive().serial;
-    Drive().serial = this;
-    if (usb) Drive().usb = this;
-    Link.UsbMode = usb;
-    Drive().view.sleep = [this](int ms) { advance(ms); };
-    Drive().view.pump = [this] {
+  void attach(DriveLink& link, bool usb) {
+    link_ = &link;
+    if (link.serial != this || &link.clock() != this) std::abort();
+    if (usb) link.usb = this;
+    link.Link.UsbMode = usb;
+    link.view.sleep = [this](int ms) { advance(ms); };
+    link.view.pump = [this] {
       advance(1);
       deliver();
     };
     if (in_.ConsumeIntegralInRange<int>(0, 7) == 0) {
-      Frame.DumpOn = true;
-      Frame.DumpFile = std::fopen("/dev/null", "wb");
+      link.DumpOn = true;
+      link.DumpFile = std::fopen("/dev/null", "wb");
     }
   }
 
@@ -106,7 +98,7 @@ class FakeDrive : public Clock, public ByteTransport, public UsbReportPort {
     if (!report_) return false;
     const std::vector<uint8_t> r = *report_;
     report_.reset();
-    HidDataReceived(r.data(), static_cast<int>(r.size()));
+    if (link_) link_->HidDataReceived(r.data(), static_cast<int>(r.size()));
     return true;
   }
   bool reportWaiting() const { return report_.has_value(); }
@@ -160,8 +152,7 @@ class FakeDrive : public Clock, public ByteTransport, public UsbReportPort {
   }
 
   FuzzedDataProvider& in_;
-  bool attached_ = false;
-  ByteTransport* savedSerial_ = nullptr;
+  DriveLink* link_ = nullptr;
   int64_t now_ = 1000;
   std::deque<uint8_t> line_;
   std::optional<std::vector<uint8_t>> report_;

@@ -9,6 +9,7 @@
 #include "model/message_types.h"
 #include "param/param_files.h"
 #include "param/param_set.h"
+#include "drive/drive_session.h"
 #include "drive/transfer.h"
 
 #include <cstdlib>
@@ -59,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool hyd = in.ConsumeBool();
   const int operation = in.ConsumeIntegralInRange<int>(0, 6);
   fuzz::FakeDrive drive(in);
-  drive.attach(in.ConsumeBool());
+  DriveView view;
+  DriveSession session(drive, drive, view);
+  drive.attach(session, in.ConsumeBool());
   Descriptions.items() = hyd ? hydraulic : standard;
   Descriptions.last();
   ParamSet.HydMaster = hyd;
@@ -71,23 +74,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ParamSet.ValueList[i] = {in.ConsumeIntegralInRange<int32_t>(0, 4200), in.ConsumeIntegral<int32_t>()};
   }
 
-  Drive().view.askRetry = [&in](const std::string&) {
+  session.view.askRetry = [&in](const std::string&) {
     static const int kRetry[] = {mrCancel, mrRetry, mrIgnore};
     return in.PickValueInArray(kRetry);
   };
-  Drive().view.message = [&in](const std::string&, TMsgDlgType, unsigned) { return in.PickValueInArray(kAnswers); };
+  session.view.message = [&in](const std::string&, TMsgDlgType, unsigned) { return in.PickValueInArray(kAnswers); };
 
   switch (operation) {
-    case 0: case 6: WriteAll(); break;
-    case 1: ReadAll(); break;
-    case 2: ReadTypeData(); break;
-    case 3: ReadFaultLogs(); break;
-    case 4: ReadOperatingData(); break;
-    case 5: DriveTypeTest(); break;
+    case 0: case 6: session.WriteAll(); break;
+    case 1: session.ReadAll(); break;
+    case 2: session.ReadTypeData(); break;
+    case 3: session.ReadFaultLogs(); break;
+    case 4: session.ReadOperatingData(); break;
+    case 5: session.DriveTypeTest(); break;
   }
 
-  if (Drive().operation.transferRunning()) std::abort();  // every way out ends the operation
-  Drive().view = {};
+  if (session.operation.transferRunning()) std::abort();  // every way out ends the operation
+  session.view = {};
   // What came from the drive goes on: into the lists and value texts, and into a saved set.
   if (ParamSet.ValueListMode) {
     ValueListFileLines();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "link/clock.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
 #include "model/global.h"
@@ -43,23 +44,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> descriptor = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 512));
   const HidReportLayout layout = ParseReportDescriptor(descriptor);
   Adapter adapter(layout);
-  Drive().usb = &adapter;
-  Link.UsbMode = true;
+  DriveView view;
+  DriveLink link(SystemClock(), view);
+  link.usb = &adapter;
+  link.Link.UsbMode = true;
   while (in.remaining_bytes() > 0) {
-    BuildSendTelegram(in.ConsumeBool() ? kCmdFetchText : kCmdReadPara, 1, in.ConsumeIntegral<uint16_t>() & 0x0FFF,
+    link.Link.BuildSendTelegram(in.ConsumeBool() ? kCmdFetchText : kCmdReadPara, 1, in.ConsumeIntegral<uint16_t>() & 0x0FFF,
                       in.ConsumeIntegral<uint8_t>(), in.ConsumeIntegral<int32_t>());
-    SendUsbReport(Link.SendBuf.data(), static_cast<int>(Link.SendBuf.size()));
+    link.SendUsbReport(link.Link.SendBuf.data(), static_cast<int>(link.Link.SendBuf.size()));
     // What the reader thread hands on: at most its 256-byte buffer, less the id byte.
     const std::vector<uint8_t> report = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 256));
     const size_t skip = layout.numbered ? 1 : 0;
     if (report.size() <= skip) continue;
-    HidDataReceived(report.data() + skip, static_cast<int>(report.size() - skip));
-    CheckAnswer(false);
-    AnswerPWE();
-    AnswerText();
-    TraceAnswerLine(12);
-    CommErrorMessage();
+    link.HidDataReceived(report.data() + skip, static_cast<int>(report.size() - skip));
+    link.Link.CheckAnswer(false);
+    link.Link.AnswerPWE();
+    link.Link.AnswerText();
+    link.TraceAnswerLine(12);
+    link.CommErrorMessage();
   }
-  Drive().usb = nullptr;
   return 0;
 }

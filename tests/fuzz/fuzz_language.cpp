@@ -2,6 +2,7 @@
 // the texts where the program puts them: the label tables, the messages and the files it
 // writes with them.
 #include "fuzz_support.h"
+#include "link/clock.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
 #include "model/descriptions.h"
@@ -25,11 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int k = 0; k < 26; ++k) TypeData[static_cast<size_t>(k)].Caption = Texts(226 + k);
     for (const ParamFileFailure& f : kParamFileFailures) ParamFileMessage(f.code, "/x/Set.RXP");
   }
+  // The messages of a link of its own; its clock is never asked.
+  DriveView view;
+  DriveLink link(SystemClock(), view);
   for (int status : {kCommTimeout, kCommBcc, kCommEcho, kCommErrorAnswer, kCommUsbWrite, kCommPortClosed, kCommLineLost}) {
-    Link.CommStatus = status;
+    link.Link.CommStatus = status;
     for (uint8_t error : {0, 5, 17, 131, 200}) {
-      Link.RecvBuf[10] = error;
-      CommErrorMessage();
+      link.Link.RecvBuf[10] = error;
+      link.CommErrorMessage();
     }
   }
   // The texts that go into a saved set must not break it, nor move the values beside them.

@@ -1,6 +1,7 @@
 // Drive answers taken by the recorder over the serial line and the USB adapter, for
 // channels set up from the input; then the recording's chart series, read-outs and the
 // recording saved as a measurement file and read back.
+#include "drive/drive_session.h"
 #include "drive/recording.h"
 #include "fake_drive.h"
 #include "fuzz_support.h"
@@ -47,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CfgRec.Min_Delay = 0;
   CfgRec.Timeout = in.ConsumeIntegralInRange<int32_t>(10, 2000);
   fuzz::FakeDrive drive(in);
-  drive.attach(in.ConsumeBool());
+  DriveView view;
+  DriveSession session(drive, drive, view);
+  drive.attach(session, in.ConsumeBool());
   for (size_t k = 1; k <= 8; ++k) {
     TKanal& ch = CfgRec.CH[k];
     ch.Aktiv = in.ConsumeBool();
@@ -59,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ch.Bit = in.ConsumeIntegral<uint8_t>();
   }
 
-  Recording recording;
+  Recording& recording = session.recording;
   Host host(in, drive, recording);
   Recorder.MessungAktiv = true;
   recording.run([&host](const RecordingSnapshot& s) { host.show(s); });

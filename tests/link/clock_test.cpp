@@ -11,13 +11,13 @@ struct Moved : Clock {
 };
 
 // A time to wait for passes when the clock reaches it, never before, and never holds anything
-// up on a clock other than the one it was set on.
+// up on a clock that stands before the moment it was set (a clock set back, or set again on
+// another clock).
 TEST(NotBefore, PassesWhenTheClockReachesIt) {
   Moved clock;
-  SetClock(&clock);
   NotBefore next;
   EXPECT_TRUE(next.passed());  // none set
-  next.set(40);
+  next.set(clock, 40);
   EXPECT_FALSE(next.passed());
   EXPECT_EQ(next.remainingMs(), 40);
   clock.ms += 39;
@@ -27,18 +27,25 @@ TEST(NotBefore, PassesWhenTheClockReachesIt) {
   EXPECT_TRUE(next.passed());
   EXPECT_EQ(next.remainingMs(), 0);
 
-  next.set(40);
+  next.set(clock, 40);
   next.clear();
   EXPECT_TRUE(next.passed());
 
-  // Another clock, standing before the moment it was set: passed.
-  next.set(40);
-  Moved earlier;
-  earlier.ms = 100;
-  SetClock(&earlier);
+  // The clock set back before the moment it was set: passed.
+  next.set(clock, 40);
+  clock.ms = 100;
   EXPECT_TRUE(next.passed());
   EXPECT_EQ(next.remainingMs(), 0);
-  SetClock(nullptr);
+
+  // It runs on the clock it was set on, whatever another clock says.
+  Moved other;
+  other.ms = 100;
+  next.set(other, 40);
+  clock.ms = 1000000;
+  EXPECT_FALSE(next.passed());
+  EXPECT_EQ(next.remainingMs(), 40);
+  other.ms += 40;
+  EXPECT_TRUE(next.passed());
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "drive_sim.h"
 #include "fixtures/normal_user.h"
 #include "fixtures/temp_dir.h"
+#include "link/clock.h"
 #include "link/com_manager.h"
 #include "link/exchange.h"
 #include "link/serial.h"
@@ -283,9 +284,11 @@ TEST(PortNumbering, NumbersStayWithinTheOfferedPortsAndEveryRecordedDeviceIsList
       s.SetCOMPort(25);
       EXPECT_EQ(s.COMPort(), 25);
       CfgRec.Port = 25;
-      OpenSerialPort();
-      EXPECT_EQ(Drive().SerCom.LastError().find(std::strerror(ENODEV)), std::string::npos) << Drive().SerCom.LastError();
-      Drive().SerCom.SetActive(false);
+      DriveView view;
+      DriveLink S(SystemClock(), view);
+      S.OpenSerialPort();
+      EXPECT_EQ(S.SerCom.LastError().find(std::strerror(ENODEV)), std::string::npos) << S.SerCom.LastError();
+      S.SerCom.SetActive(false);
     }
   }
   ResetCOMManager([](int) { return std::string(); });
@@ -543,11 +546,13 @@ TEST(TraceFile, HoldsWhatWentOverTheWire) {
   CfgRec.Port = 9;
   CfgRec.Baudrate = 8;
   CfgRec.Timeout = 1000;
+  DriveView view;
+  DriveLink S(SystemClock(), view);
   TempDir dir;
-  Frame.DumpOn = true;
-  OpenTrace(dir.file("Dump.txt"));
-  OpenSerialPort();
-  ASSERT_TRUE(Drive().SerCom.Active()) << Drive().SerCom.LastError();
+  S.DumpOn = true;
+  S.OpenTrace(dir.file("Dump.txt"));
+  S.OpenSerialPort();
+  ASSERT_TRUE(S.SerCom.Active()) << S.SerCom.LastError();
   const struct { uint8_t command; uint16_t number; int32_t value; bool ok; } exchanges[] = {
       {kCmdWritePara, 1922, 750, true},
       {kCmdReadPara, 1922, 0, true},
@@ -556,12 +561,12 @@ TEST(TraceFile, HoldsWhatWentOverTheWire) {
       {kCmdReadPara, 1922, -5, true},
   };
   for (const auto& e : exchanges) {
-    BuildSendTelegram(e.command, 1, e.number, e.command == kCmdReadDescription ? 6 : 0, e.value);
-    Transfer();
-    EXPECT_EQ(Link.BusyFlag, !e.ok) << e.number;
+    S.Link.BuildSendTelegram(e.command, 1, e.number, e.command == kCmdReadDescription ? 6 : 0, e.value);
+    S.Transfer();
+    EXPECT_EQ(S.Link.BusyFlag, !e.ok) << e.number;
   }
-  Drive().SerCom.SetActive(false);
-  std::fflush(Frame.DumpFile);
+  S.SerCom.SetActive(false);
+  std::fflush(S.DumpFile);
   const std::string trace = dir.read("Dump.txt");
 
   // The wire as the trace should show it: each request; each answer the exchange took.
@@ -590,33 +595,34 @@ TEST(TraceFile, HoldsWhatWentOverTheWire) {
 // A trace file that cannot be written is said once, with the language's words and the
 // system's reason, and the exchange goes on without it.
 TEST(TraceFile, ATraceThatCannotBeWrittenIsReportedOnce) {
-  sim::DriveSim s;
   ResetGlobals();
+  DriveView view;
+  DriveLink S(SystemClock(), view);
   Lang.Texts[462] = "Die Datei kann nicht geschrieben werden.";
   Lang.Texts[269] = "Datei: ";
   std::vector<std::string> shown;
-  Drive().view.showError = [&](const std::string& m) { shown.push_back(m); };
+  S.view.showError = [&](const std::string& m) { shown.push_back(m); };
   TempDir dir;
   const std::string path = dir.file("no such folder/Dump.txt");
-  Frame.DumpOn = true;
-  OpenTrace(path);
-  EXPECT_EQ(Frame.DumpFile, nullptr);
-  WriteTrace("\r\nPC  -> line\r\n");
-  WriteTrace("<- QZV line\r\n");
+  S.DumpOn = true;
+  S.OpenTrace(path);
+  EXPECT_EQ(S.DumpFile, nullptr);
+  S.WriteTrace("\r\nPC  -> line\r\n");
+  S.WriteTrace("<- QZV line\r\n");
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "Die Datei kann nicht geschrieben werden.\rDatei: " + path + "\r" + SystemReasonText(ENOENT));  // all German
-  EXPECT_FALSE(Frame.DumpOn);
+  EXPECT_FALSE(S.DumpOn);
 
   // A full disk: the first line that does not fit says so.
   shown.clear();
-  Frame.DumpOn = true;
-  OpenTrace("/dev/full");
-  ASSERT_NE(Frame.DumpFile, nullptr);
-  WriteTrace("\r\nPC  -> line\r\n");
-  WriteTrace("\r\nPC  -> line\r\n");
+  S.DumpOn = true;
+  S.OpenTrace("/dev/full");
+  ASSERT_NE(S.DumpFile, nullptr);
+  S.WriteTrace("\r\nPC  -> line\r\n");
+  S.WriteTrace("\r\nPC  -> line\r\n");
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "Die Datei kann nicht geschrieben werden.\rDatei: /dev/full\r" + SystemReasonText(ENOSPC));
-  Drive().view = {};
+  S.view = {};
   ResetGlobals();
 }
 

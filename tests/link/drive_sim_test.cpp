@@ -384,6 +384,7 @@ TEST(DriveSimTest, EachFaultShowsAsTheExchangeShouldSeeIt) {
   for (const auto& k : cases) {
     DriveSim s;
     SimLink link(s);
+    DriveLink& S = link.session();
     for (const FaultRule& r : k.rules) s.addFault(r);
     EXPECT_EQ(link.tryRead(1920), k.status) << k.name;
     if (k.elapsedMs == kWholeTimeout) {
@@ -392,7 +393,7 @@ TEST(DriveSimTest, EachFaultShowsAsTheExchangeShouldSeeIt) {
       EXPECT_EQ(s.nowMs(), k.elapsedMs) << k.name;
     }
     if (k.status == kCommErrorAnswer) {
-      EXPECT_EQ(Link.RecvBuf[10], 17) << k.name;
+      EXPECT_EQ(S.Link.RecvBuf[10], 17) << k.name;
     }
     // The rule is used up: the next try is answered, unless the drive hung up.
     const bool hungUp = k.rules.size() == 1 && k.rules[0].kind == FaultKind::HangUp;

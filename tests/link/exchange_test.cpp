@@ -21,17 +21,24 @@ using sim::FaultKind;
 using test::SimLink;
 using test::TempDir;
 
-// Collects the trace in a temporary file.
+// Collects the trace of LINK in a temporary file (the link closes it at its end).
 struct Trace {
   TempDir dir;
-  Trace() {
-    Frame.DumpOn = true;
-    Frame.DumpFile = std::fopen(dir.file("Dump.txt").c_str(), "wb");
+  DriveLink& link;
+  explicit Trace(DriveLink& l) : link(l) {
+    link.DumpOn = true;
+    link.DumpFile = std::fopen(dir.file("Dump.txt").c_str(), "wb");
   }
   std::string text() {
-    std::fflush(Frame.DumpFile);
+    std::fflush(link.DumpFile);
     return dir.read("Dump.txt");
   }
+};
+
+// A link of its own on the system's clock and its own serial component.
+struct OwnLink {
+  DriveView view;
+  DriveLink link{SystemClock(), view};
 };
 
 int count(const std::string& s, const std::string& part) {
@@ -40,61 +47,72 @@ int count(const std::string& s, const std::string& part) {
   return n;
 }
 
-// The link's reset leaves nothing of an earlier run for the next: its kept state, the window's
-// view, the chosen line and the main-thread dispatcher; the model's trace switch goes with the
-// model's reset when the program's reset composes both.
-TEST(Exchange, TheProgramsResetForgetsTheLinksState) {
-  ResetGlobals();
+// A link leaves nothing of its run for another: its kept state, the window's view, the chosen
+// line, the main-thread dispatcher of its serial component and its trace switch are its own, and
+// a link made while another holds them starts with none of them.
+TEST(Exchange, ALinksStateIsItsOwn) {
+  OwnLink first;
+  DriveLink& A = first.link;
   TSerial other;
-  Drive().state.tracePath = "elsewhere.txt";
-  Drive().state.traceOpenError = 13;
-  Drive().state.owed.live = true;
-  Drive().operation.noteLineUse();
-  Drive().operation.cancel();
-  Drive().view.telegramDone = [] {};
-  Drive().serial = &other;
-  TSerial::MainThreadDispatcher = [](std::function<void()> f) { f(); };
-  Frame.DumpOn = true;
-  ResetGlobals();
-  EXPECT_EQ(Drive().state.tracePath, "Dump.txt");
-  EXPECT_EQ(Drive().state.traceOpenError, 0);
-  EXPECT_FALSE(Drive().state.owed.live);
-  EXPECT_FALSE(Drive().operation.lineUsedByNested());
-  EXPECT_FALSE(Drive().operation.cancelled());
-  EXPECT_FALSE(Drive().view.telegramDone);
-  EXPECT_EQ(Drive().serial, &Drive().SerCom);
-  EXPECT_FALSE(TSerial::MainThreadDispatcher);
-  EXPECT_FALSE(Frame.DumpOn);
+  A.state.tracePath = "elsewhere.txt";
+  A.state.traceOpenError = 13;
+  A.state.owed.live = true;
+  A.operation.noteLineUse();
+  A.operation.cancel();
+  A.view.telegramDone = [] {};
+  A.serial = &other;
+  A.SerCom.MainThreadDispatcher = [](std::function<void()> f) { f(); };
+  A.DumpOn = true;
+
+  OwnLink second;
+  DriveLink& B = second.link;
+  EXPECT_EQ(B.state.tracePath, "Dump.txt");
+  EXPECT_EQ(B.state.traceOpenError, 0);
+  EXPECT_FALSE(B.state.owed.live);
+  EXPECT_FALSE(B.operation.lineUsedByNested());
+  EXPECT_FALSE(B.operation.cancelled());
+  EXPECT_FALSE(B.view.telegramDone);
+  EXPECT_EQ(B.serial, &B.SerCom);
+  EXPECT_FALSE(B.SerCom.MainThreadDispatcher);
+  EXPECT_FALSE(B.DumpOn);
+  // And the first keeps what it was given.
+  EXPECT_EQ(A.state.tracePath, "elsewhere.txt");
+  EXPECT_EQ(A.serial, &other);
+  EXPECT_TRUE(A.SerCom.MainThreadDispatcher);
+  EXPECT_TRUE(A.DumpOn);
+  A.serial = &A.SerCom;
 }
 
 TEST(Exchange, TracedTriesAndAnswers) {
   DriveSim s;
   SimLink link(s);
-  Trace trace;
+  DriveLink& S = link.session();
+  Trace trace(S);
   s.addFault({.kind = FaultKind::BadBcc});
-  Link.StartTime = s.nowMs();
-  BuildSendTelegram(kCmdReadDescription, 1, 1990, 6, 0);
-  Transfer();
-  EXPECT_FALSE(Link.BusyFlag);
-  EXPECT_EQ(Link.TelegramCounter, 1);
+  S.Link.StartTime = s.nowMs();
+  S.Link.BuildSendTelegram(kCmdReadDescription, 1, 1990, 6, 0);
+  S.Transfer();
+  EXPECT_FALSE(S.Link.BusyFlag);
+  EXPECT_EQ(S.Link.TelegramCounter, 1);
   const std::string t = trace.text();
   EXPECT_EQ(count(t, "\r\nPC  -> "), 2);  // one request line per try, each after an empty line
   EXPECT_EQ(count(t, "<- QZV "), 1);
   EXPECT_NE(t.find("PC  ->     0: 02; 0E; 01; 47; C6; 00; 06; 00; 00; 00; 00; 00; 00; 00; 00; 8A; P1990 Read_description\r\n"),
             std::string::npos) << t;
-  EXPECT_EQ(AnswerText().rfind("RX745", 0), 0u);
+  EXPECT_EQ(S.Link.AnswerText().rfind("RX745", 0), 0u);
 }
 
 // A line that is gone fails both tries at once, saying the line was lost: no answer can come.
 TEST(Exchange, NoLinkFailsBothTriesAtOnce) {
   DriveSim s;
   SimLink link(s);
-  Trace trace;
+  DriveLink& S = link.session();
+  Trace trace(S);
   link.line().close();
-  BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
-  Transfer();
-  EXPECT_EQ(Link.CommStatus, kCommLineLost);
-  EXPECT_TRUE(Link.BusyFlag);
+  S.Link.BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+  S.Transfer();
+  EXPECT_EQ(S.Link.CommStatus, kCommLineLost);
+  EXPECT_TRUE(S.Link.BusyFlag);
   EXPECT_EQ(s.nowMs(), 0);
   EXPECT_EQ(count(trace.text(), "PC  -> "), 2);
   EXPECT_EQ(count(trace.text(), "<- QZV "), 0);
@@ -103,24 +121,25 @@ TEST(Exchange, NoLinkFailsBothTriesAtOnce) {
 TEST(Exchange, RetriedExchangeOutcomes) {
   DriveSim s;
   SimLink link(s);
+  DriveLink& S = link.session();
   int asked = 0, choice = 0;
-  Drive().view.askRetry = [&](const std::string&) { ++asked; return choice; };
+  S.view.askRetry = [&](const std::string&) { ++asked; return choice; };
   s.addFault({.kind = FaultKind::NoAnswer, .times = 2});
-  BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
-  TransferRetry();  // third try answers: no question
-  EXPECT_EQ(Link.CommStatus, kCommRetriedDone);
-  EXPECT_FALSE(Link.BusyFlag);
+  S.Link.BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+  S.TransferRetry();  // third try answers: no question
+  EXPECT_EQ(S.Link.CommStatus, kCommRetriedDone);
+  EXPECT_FALSE(S.Link.BusyFlag);
   EXPECT_EQ(asked, 0);
   const struct { int choice; int32_t status; bool busy; } cases[] = {{4, 255, false}, {5, 254, false}, {2, 253, true}};
   for (const auto& c : cases) {
     s.addFault({.kind = FaultKind::NoAnswer, .times = 5});
     choice = c.choice;
-    TransferRetry();
-    EXPECT_EQ(Link.CommStatus, c.status) << c.choice;
-    EXPECT_EQ(Link.BusyFlag, c.busy) << c.choice;
+    S.TransferRetry();
+    EXPECT_EQ(S.Link.CommStatus, c.status) << c.choice;
+    EXPECT_EQ(S.Link.BusyFlag, c.busy) << c.choice;
   }
   EXPECT_EQ(asked, 3);
-  Drive().view = {};
+  S.view = {};
 }
 
 // An answer that comes after its try gave up is owed. It is never taken for the answer to
@@ -130,27 +149,28 @@ TEST(Exchange, RetriedExchangeOutcomes) {
 TEST(Exchange, AnOwedAnswerIsNotTakenForAnotherRequest) {
   DriveSim s;
   SimLink link(s);
+  DriveLink& S = link.session();
   s.addFault({.kind = FaultKind::Late, .param = 1989, .times = 1, .delayMs = 1500});
-  BuildSendTelegram(kCmdWritePara, 1, 1989, 0, 256);
-  SerialTransfer();
-  EXPECT_EQ(Link.CommStatus, kCommTimeout);
-  BuildSendTelegram(kCmdWritePara, 1, 1989, 0, 0);
-  SerialTransfer();
-  EXPECT_EQ(Link.CommStatus, kCommOk);
-  EXPECT_EQ(AnswerPWE(), 0) << "the answer to the write of 256 was taken";
+  S.Link.BuildSendTelegram(kCmdWritePara, 1, 1989, 0, 256);
+  S.SerialTransfer();
+  EXPECT_EQ(S.Link.CommStatus, kCommTimeout);
+  S.Link.BuildSendTelegram(kCmdWritePara, 1, 1989, 0, 0);
+  S.SerialTransfer();
+  EXPECT_EQ(S.Link.CommStatus, kCommOk);
+  EXPECT_EQ(S.Link.AnswerPWE(), 0) << "the answer to the write of 256 was taken";
   EXPECT_EQ(link.line().pendingBytes(), 0u);
   EXPECT_EQ(s.requests().size(), 2u);
 
   // A read whose first answer is late: the repeat takes it, well before a second time-out.
   s.addFault({.kind = FaultKind::Late, .param = 1920, .times = 1, .delayMs = 1500});
   const int64_t t0 = s.nowMs();
-  BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
-  Transfer();
-  EXPECT_FALSE(Link.BusyFlag);
+  S.Link.BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+  S.Transfer();
+  EXPECT_FALSE(S.Link.BusyFlag);
   EXPECT_LT(s.nowMs() - t0, 2 * CfgRec.Timeout);
   // The next request of another parameter passes over the second answer, which came late.
   EXPECT_EQ(link.tryRead(1401), kCommOk);
-  EXPECT_EQ(TelegramParam(Link.RecvBuf.data()), 1401);
+  EXPECT_EQ(TelegramParam(S.Link.RecvBuf.data()), 1401);
 }
 
 // The adapter: an output report reaches the simulator, whose answer comes back as an input
@@ -173,67 +193,101 @@ struct FakeAdapter : UsbReportPort {
 TEST(Exchange, UsbTries) {
   DriveSim s;
   SimLink link(s);
+  DriveLink& S = link.session();
   FakeAdapter adapter;
   adapter.sim = &s;
-  Drive().usb = &adapter;
-  Drive().view.sleep = [&](int ms) { s.advanceMs(ms); };
-  Link.UsbMode = true;
-  Drive().view.pump = [&] {
+  S.usb = &adapter;
+  S.view.sleep = [&](int ms) { s.advanceMs(ms); };
+  S.Link.UsbMode = true;
+  S.view.pump = [&] {
     s.advanceMs(1);  // time passes while the window is served
     if (adapter.pending.empty()) return;
     const auto r = std::move(adapter.pending);
     adapter.pending.clear();
-    HidDataReceived(r.data() + 1, static_cast<int>(r.size()) - 1);  // the bytes after the report id
+    S.HidDataReceived(r.data() + 1, static_cast<int>(r.size()) - 1);  // the bytes after the report id
   };
-  BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
-  Transfer();
-  EXPECT_FALSE(Link.BusyFlag);
+  S.Link.BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+  S.Transfer();
+  EXPECT_FALSE(S.Link.BusyFlag);
   EXPECT_EQ(adapter.lastLength, 65);
-  EXPECT_EQ(AnswerPWE(), s.value(1920));
+  EXPECT_EQ(S.Link.AnswerPWE(), s.value(1920));
 
   // An input report left from an earlier request comes first: it is passed over.
   uint8_t other[16];
   EncodeTelegram(other, kCmdReadPara, 1, 1401, 0, 0);
   const auto stale = sim::UsbInputReport(s.handle(other, 16), 0, 65);
-  const auto read1920 = [] {
-    BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
-    Transfer();
+  const auto read1920 = [&] {
+    S.Link.BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+    S.Transfer();
   };
-  Drive().view.pump = [&, answer = std::vector<uint8_t>{}]() mutable {
+  S.view.pump = [&, answer = std::vector<uint8_t>{}]() mutable {
     s.advanceMs(1);
     if (!adapter.pending.empty()) {
       answer = std::move(adapter.pending);
       adapter.pending.clear();
-      HidDataReceived(stale.data() + 1, static_cast<int>(stale.size()) - 1);  // before the answer
+      S.HidDataReceived(stale.data() + 1, static_cast<int>(stale.size()) - 1);  // before the answer
       return;
     }
     if (answer.empty()) return;
-    HidDataReceived(answer.data() + 1, static_cast<int>(answer.size()) - 1);
+    S.HidDataReceived(answer.data() + 1, static_cast<int>(answer.size()) - 1);
     answer.clear();
   };
   read1920();
-  EXPECT_FALSE(Link.BusyFlag) << Link.CommStatus;
-  EXPECT_EQ(TelegramParam(Link.RecvBuf.data()), 1920);
-  Drive().view.pump = [&] {
+  EXPECT_FALSE(S.Link.BusyFlag) << S.Link.CommStatus;
+  EXPECT_EQ(TelegramParam(S.Link.RecvBuf.data()), 1920);
+  S.view.pump = [&] {
     s.advanceMs(1);
     if (adapter.pending.empty()) return;
     adapter.pending.clear();
-    HidDataReceived(stale.data() + 1, static_cast<int>(stale.size()) - 1);  // the only report
+    S.HidDataReceived(stale.data() + 1, static_cast<int>(stale.size()) - 1);  // the only report
   };
   read1920();
-  EXPECT_EQ(Link.CommStatus, kCommEcho);  // the drive did answer, only never this request
+  EXPECT_EQ(S.Link.CommStatus, kCommEcho);  // the drive did answer, only never this request
 
   adapter.failWrite = true;
-  Transfer();
-  EXPECT_EQ(Link.CommStatus, kCommUsbWrite);
+  S.Transfer();
+  EXPECT_EQ(S.Link.CommStatus, kCommUsbWrite);
 
   // A report that announces more than it carries is refused as a broken answer.
   const uint8_t shortReport[4] = {0, 0x02, 14, 0x01};
-  HidDataReceived(shortReport, 4);
-  CheckAnswer(false);
-  EXPECT_EQ(Link.CommStatus, kCommBcc);
-  Drive().usb = nullptr;
-  Drive().view = {};
+  S.HidDataReceived(shortReport, 4);
+  S.Link.CheckAnswer(false);
+  EXPECT_EQ(S.Link.CommStatus, kCommBcc);
+  S.usb = nullptr;
+  S.view = {};
+}
+
+// The outermost operation takes the line in use when it opens the link, and keeps it: the
+// adapter only when USB is switched on and an adapter is known, else the COM port.
+TEST(Exchange, AnOperationTakesTheLineInUseWhenItOpens) {
+  ResetCOMManager([](int) { return std::string(); });
+  FakeAdapter adapter;
+  const struct { const char* name; bool usbMode; bool adapterKnown; bool overUsb; } cases[] = {
+      {"adapter in use", true, true, true},
+      {"USB switched on, no adapter known", true, false, false},
+      {"adapter known, USB switched off", false, true, false},
+      {"neither", false, false, false},
+  };
+  for (const auto& c : cases) {
+    OwnLink own;
+    DriveLink& S = own.link;
+    S.SetAdapter(&adapter, "Adapter A");
+    if (!c.adapterKnown) S.usb = nullptr;
+    S.Link.UsbMode = c.usbMode;
+    {
+      DriveOperation op(S);
+      S.OpenSerialPort();
+      EXPECT_TRUE(S.operation.line.bound) << c.name;
+      EXPECT_EQ(S.operation.line.usb, c.overUsb) << c.name;
+      EXPECT_EQ(S.operation.line.name, c.overUsb ? "Adapter A" : "") << c.name;
+      EXPECT_EQ(S.LineOfTry(), c.overUsb ? TryLine::Usb : TryLine::Com) << c.name;
+      // What comes or goes meanwhile does not move it.
+      S.Link.UsbMode = !c.usbMode;
+      S.OpenSerialPort();
+      EXPECT_EQ(S.operation.line.usb, c.overUsb) << c.name;
+    }
+  }
+  ResetCOMManager([](int) { return std::string(); });
 }
 
 // The pause before a send (up to a second) serves the window like every other wait: a window
@@ -249,33 +303,34 @@ TEST(Exchange, ThePauseBeforeASendServesTheWindow) {
     SCOPED_TRACE(c.name);
     DriveSim s;
     SimLink link(s);
+    DriveLink& S = link.session();
     CfgRec.Min_Delay = 1000;
-    Drive().view.sleep = [&](int ms) { s.advanceMs(ms); };
+    S.view.sleep = [&](int ms) { s.advanceMs(ms); };
     int served = 0;
-    Drive().view.pump = [&] {
+    S.view.pump = [&] {
       if (++served != 3) return;
       if (c.close) {
-        Drive().operation.cancel();
+        S.operation.cancel();
         return;
       }
       CfgRec.Min_Delay = 0;
-      DriveOperation nested;
-      BuildSendTelegram(kCmdReadPara, 1, 1401, 0, 0);
-      Transfer();
+      DriveOperation nested(S);
+      S.Link.BuildSendTelegram(kCmdReadPara, 1, 1401, 0, 0);
+      S.Transfer();
       CfgRec.Min_Delay = 1000;
     };
     const int64_t start = s.nowMs();
-    BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
-    Transfer();
+    S.Link.BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+    S.Transfer();
     std::vector<uint16_t> received;
     for (const auto& r : s.requests()) received.push_back(r.number);
     EXPECT_EQ(received, c.received);
     if (c.close) {
-      EXPECT_EQ(Link.CommStatus, kCommCancelled);
+      EXPECT_EQ(S.Link.CommStatus, kCommCancelled);
       EXPECT_LT(s.nowMs() - start, 1000);
     } else {
-      EXPECT_FALSE(Link.BusyFlag);
-      EXPECT_EQ(AnswerPWE(), s.value(1920));
+      EXPECT_FALSE(S.Link.BusyFlag);
+      EXPECT_EQ(S.Link.AnswerPWE(), s.value(1920));
     }
   }
 }
@@ -299,14 +354,12 @@ TEST(Exchange, EndlessNoiseEndsInTime) {
   ResetGlobals();
   CfgRec.Timeout = 500;
   CfgRec.Min_Delay = 0;
-  Clock* old = SetClock(&line);
-  Drive().serial = &line;
-  BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
-  Transfer();
-  EXPECT_EQ(Link.CommStatus, kCommTimeout);
+  DriveView view;
+  DriveLink S(line, line, view);  // the line is its clock too
+  S.Link.BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+  S.Transfer();
+  EXPECT_EQ(S.Link.CommStatus, kCommTimeout);
   EXPECT_LE(line.ms, 4 * (CfgRec.Timeout + 64));  // drain and answer wait, two tries
-  Drive().serial = &Drive().SerCom;
-  SetClock(old);
   ResetGlobals();
 }
 
@@ -322,16 +375,18 @@ TEST(Exchange, EndToEndOverAPseudoTerminal) {
   CfgRec.Port = 9;
   CfgRec.Baudrate = 8;
   CfgRec.Timeout = 2000;
-  OpenSerialPort();
-  ASSERT_TRUE(Drive().SerCom.Active()) << Drive().SerCom.LastError();
-  BuildSendTelegram(kCmdReadDescription, 1, 1990, 6, 0);
-  Transfer();
-  EXPECT_FALSE(Link.BusyFlag) << Link.CommStatus;
-  EXPECT_EQ(AnswerText().rfind("PNV_", 0), 0u);
-  BuildSendTelegram(kCmdReadPara, 1, 4000, 0, 0);  // a parameter the drive does not know
-  Transfer();
-  EXPECT_EQ(Link.CommStatus, kCommErrorAnswer);
-  Drive().SerCom.SetActive(false);
+  OwnLink own;
+  DriveLink& S = own.link;
+  S.OpenSerialPort();
+  ASSERT_TRUE(S.SerCom.Active()) << S.SerCom.LastError();
+  S.Link.BuildSendTelegram(kCmdReadDescription, 1, 1990, 6, 0);
+  S.Transfer();
+  EXPECT_FALSE(S.Link.BusyFlag) << S.Link.CommStatus;
+  EXPECT_EQ(S.Link.AnswerText().rfind("PNV_", 0), 0u);
+  S.Link.BuildSendTelegram(kCmdReadPara, 1, 4000, 0, 0);  // a parameter the drive does not know
+  S.Transfer();
+  EXPECT_EQ(S.Link.CommStatus, kCommErrorAnswer);
+  S.SerCom.SetActive(false);
 
   drive.stop();
   ResetCOMManager([](int) { return std::string(); });
@@ -375,22 +430,24 @@ TEST(Exchange, WaitsOnAPseudoTerminalSleepAndEndAtOnceWhenTheLineIsGone) {
     CfgRec.Baudrate = 8;
     CfgRec.Timeout = 600;
     CfgRec.Min_Delay = 0;
-    OpenSerialPort();
-    ASSERT_TRUE(Drive().SerCom.Active()) << Drive().SerCom.LastError();
+    OwnLink own;
+    DriveLink& S = own.link;
+    S.OpenSerialPort();
+    ASSERT_TRUE(S.SerCom.Active()) << S.SerCom.LastError();
     if (c.hangUp) ::close(master);
     int served = 0;
-    Drive().view.pump = [&] {
-      if (++served == 3 && c.closeInWait) Drive().SerCom.SetActive(false);
+    S.view.pump = [&] {
+      if (++served == 3 && c.closeInWait) S.SerCom.SetActive(false);
     };
-    BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+    S.Link.BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
     const auto wall0 = std::chrono::steady_clock::now();
     const double cpu0 = cpuMs();
-    SerialTransfer();
+    S.SerialTransfer();
     const double cpu = cpuMs() - cpu0;
     const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
-    EXPECT_EQ(Link.CommStatus, c.status) << c.name;
-    EXPECT_TRUE(Link.BusyFlag) << c.name;
-    const std::string message = CommErrorMessage();
+    EXPECT_EQ(S.Link.CommStatus, c.status) << c.name;
+    EXPECT_TRUE(S.Link.BusyFlag) << c.name;
+    const std::string message = S.CommErrorMessage();
     EXPECT_EQ(message.rfind("T268\rT" + std::to_string(c.text), 0), 0u) << c.name << ": " << message;
     EXPECT_EQ(count(message, "T268"), 1) << c.name;
     EXPECT_EQ(count(message, "T253"), c.status == kCommTimeout ? 1 : 0) << c.name << ": the drive is blamed";
@@ -401,7 +458,7 @@ TEST(Exchange, WaitsOnAPseudoTerminalSleepAndEndAtOnceWhenTheLineIsGone) {
       EXPECT_LT(cpu, wall / 10) << c.name << ": the wait spins";
     }
     EXPECT_LT(served, c.atOnce ? 10 : CfgRec.Timeout) << c.name << ": the window was served in a loop";
-    Drive().SerCom.SetActive(false);
+    S.SerCom.SetActive(false);
     if (!c.hangUp) ::close(master);
   }
   ResetCOMManager([](int) { return std::string(); });

@@ -17,6 +17,7 @@
 #include "drive/reset.h"
 #include "drive_sim.h"
 #include "hidg_server.h"
+#include "link/clock.h"
 #include "link/exchange.h"
 #include "link/telegram.h"
 #include "model/global.h"
@@ -60,20 +61,18 @@ class HidgServerTest : public ::testing::Test {
     ResetGlobals();
     CfgRec.Timeout = 1000;  // far beyond a late answer, so a busy machine still answers in time
     CfgRec.Min_Delay = 0;
-    Link.UsbMode = true;
-    Drive().usb = &host;
+    link.Link.UsbMode = true;
+    link.usb = &host;
     // The reader of the hidraw node: each input report without its id, as the adapter numbers
     // its reports.
-    Drive().view.pump = [this] {
+    link.view.pump = [this] {
       const std::vector<uint8_t> r = host.read(0);
       const std::vector<uint8_t> data = InputReportData({true, 65}, r.data(), static_cast<int>(r.size()));
-      if (!data.empty()) HidDataReceived(data.data(), static_cast<int>(data.size()));
+      if (!data.empty()) link.HidDataReceived(data.data(), static_cast<int>(data.size()));
     };
   }
   void TearDown() override {
     stopServer();
-    Drive().usb = nullptr;
-    Drive().view = {};
     ResetGlobals();
     for (int fd : {pair_[0], pair_[1], stop_[0], stop_[1]})
       if (fd >= 0) ::close(fd);
@@ -90,12 +89,15 @@ class HidgServerTest : public ::testing::Test {
     return end_;
   }
   void read1920() {
-    BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
-    Transfer();
+    link.Link.BuildSendTelegram(kCmdReadPara, 1, 1920, 0, 0);
+    link.Transfer();
   }
 
   int pair_[2] = {-1, -1};
   int stop_[2] = {-1, -1};
+  // The program's link on the system's time: the server answers from its own thread.
+  DriveView view;
+  DriveLink link{SystemClock(), view};
   HostEnd host;
   DriveSim drive;
   HidgServer server{drive};
@@ -157,10 +159,10 @@ TEST_F(HidgServerTest, TheExchangeMeetsEachFaultOfTheDrive) {
       if (c.fault) drive.addFault(*c.fault);
     }
     read1920();
-    EXPECT_EQ(Link.CommStatus, c.status) << c.what;
-    EXPECT_EQ(Link.BusyFlag, c.status != kCommOk) << c.what;
+    EXPECT_EQ(link.Link.CommStatus, c.status) << c.what;
+    EXPECT_EQ(link.Link.BusyFlag, c.status != kCommOk) << c.what;
     if (c.status == kCommOk) {
-      EXPECT_EQ(AnswerPWE(), 4321) << c.what;
+      EXPECT_EQ(link.Link.AnswerPWE(), 4321) << c.what;
     }
   }
   std::lock_guard<std::mutex> lock(server.mutex());
@@ -171,9 +173,9 @@ TEST_F(HidgServerTest, ADriveThatHangsUpStaysSilentBehindTheAdapter) {
   drive.addFault({.kind = FaultKind::HangUp});
   startServer();
   read1920();
-  EXPECT_EQ(Link.CommStatus, kCommTimeout);
+  EXPECT_EQ(link.Link.CommStatus, kCommTimeout);
   read1920();
-  EXPECT_EQ(Link.CommStatus, kCommTimeout);
+  EXPECT_EQ(link.Link.CommStatus, kCommTimeout);
   EXPECT_EQ(stopServer(), HidgServer::End::Stopped);  // the node itself stays served
 }
 
@@ -181,7 +183,7 @@ TEST_F(HidgServerTest, TheNodeIsLetGoWhenItEndsOrGoes) {
   std::atomic<bool> gone{false};
   startServer([&gone] { return !gone; });
   read1920();
-  EXPECT_FALSE(Link.BusyFlag);
+  EXPECT_FALSE(link.Link.BusyFlag);
   gone = true;  // the gadget unbound: its node is removed
   thread_.join();
   EXPECT_EQ(end_, HidgServer::End::Lost);

@@ -13,8 +13,9 @@
 #include "drive/reset.h"
 #include "link/clock.h"
 #include "link/com_manager.h"
-#include "link/exchange.h"
+#include "link/drive_view.h"
 #include "link/serial.h"
+#include "link/wait.h"
 #include "platform/termios_port.h"
 
 namespace vesk {
@@ -142,10 +143,11 @@ TEST(SerialComponent, NotesWhenAnAnswerCameWhileItsReaderWasBusy) {
   EXPECT_EQ(s.readBuf(in, sizeof in), 10);
 
   s.watchArrival(16);
-  const int64_t before = NowMs();
+  // The component made without a host stamps on the system's steady clock.
+  const int64_t before = SystemClock().nowMs();
   ASSERT_EQ(::write(pty.master, answer.data(), 16), 16);
   busy();
-  const int64_t looked = NowMs();
+  const int64_t looked = SystemClock().nowMs();
   const int64_t came = s.arrivalMs();
   EXPECT_GE(came, before);
   EXPECT_LT(came, looked) << "the time it was looked at, not the time it came";
@@ -242,20 +244,23 @@ TEST(SerialComponent, AWriteThePortHoldsUpServesTheWindow) {
     Pty pty;
     ASSERT_FALSE(pty.path.empty());
     ResetCOMManager([&](int n) { return n == 1 ? pty.path : std::string(); });
-    TSerial s;
+    // The component's waits join its host's: the window the host serves, the operation it asks.
+    DriveView view;
+    WaitHost host(SystemClock(), view);
+    TSerial s(&host);
     ASSERT_TRUE(s.Open()) << s.LastError();
     const uint8_t nested[3] = {0x02, 0x01, 0xAA};
     std::string drained;
     int served = 0, nestedWritten = -1;
-    Drive().operation.beginTry();
-    Drive().view.pump = [&] {
+    host.operation.beginTry();
+    host.view.pump = [&] {
       if (++served == 1 && event == NestedWrite) nestedWritten = s.WriteBuf(nested, 3);
-      if (served == 1 && event == Cancel) Drive().operation.cancel();
+      if (served == 1 && event == Cancel) host.operation.cancel();
       drained += pty.readAll();  // the drive's side takes what the line holds
     };
     const std::vector<uint8_t> data(256 * 1024, 0x55);
     const int32_t written = s.WriteBuf(data.data(), static_cast<int32_t>(data.size()));
-    Drive().view = {};
+    host.view = {};
     EXPECT_GT(served, 0);
     drained += pty.readAll();
     if (event == Cancel) {
@@ -282,16 +287,16 @@ TEST(SerialComponent, WriteToAHungUpLineEndsAtOnce) {
   struct Frozen : Clock {
     int64_t nowMs() override { return 1000; }
   } frozen;
+  DriveView view;
+  WaitHost host(frozen, view);
   auto pty = std::make_unique<Pty>();
   const std::string path = pty->path;
   ResetCOMManager([&](int n) { return n == 1 ? path : std::string(); });
-  TSerial s;
+  TSerial s(&host);
   ASSERT_TRUE(s.Open()) << s.LastError();
   pty.reset();  // both ends of the drive's side close: the line hangs up
-  SetClock(&frozen);
   const uint8_t req[16] = {0x02, 0x0E};
   EXPECT_EQ(s.WriteBuf(req, 16), 0);
-  SetClock(nullptr);
   s.Close();
   ResetCOMManager([](int) { return std::string(); });
 }

@@ -12,23 +12,32 @@
 namespace vesk {
 namespace {
 
-std::vector<uint8_t> sent() { return {Link.SendBuf.begin(), Link.SendBuf.begin() + 16}; }
+// A link of its own on a clock of its own: the exchange's messages and questions.
+struct TestLink {
+  struct : Clock {
+    int64_t nowMs() override { return 1000; }
+  } clock;
+  DriveView view;
+  DriveLink link{clock, view};
+};
+
+std::vector<uint8_t> sent(const LinkState& Link) { return {Link.SendBuf.begin(), Link.SendBuf.begin() + 16}; }
 
 // Puts an answer frame into RecvBuf with a correct BCC unless told otherwise.
-void answer(std::vector<uint8_t> body, bool goodBcc = true) {
+void answer(LinkState& Link, std::vector<uint8_t> body, bool goodBcc = true) {
   Link.RecvBuf.fill(0);
   body.push_back(Bcc(body.data(), static_cast<int>(body.size())) ^ (goodBcc ? 0 : 0xFF));
   std::copy(body.begin(), body.end(), Link.RecvBuf.begin());
 }
 
 TEST(Telegram, RequestFrames) {
-  ResetGlobals();
-  BuildSendTelegram(kCmdReadDescription, 1, 1990, 6, 0);
-  EXPECT_EQ(sent(), (std::vector<uint8_t>{0x02, 0x0E, 0x01, 0x47, 0xC6, 0, 0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0x8A}));
-  BuildSendTelegram(kCmdWritePara, 1, 300, 0, -1);
+  LinkState Link;
+  Link.BuildSendTelegram(kCmdReadDescription, 1, 1990, 6, 0);
+  EXPECT_EQ(sent(Link), (std::vector<uint8_t>{0x02, 0x0E, 0x01, 0x47, 0xC6, 0, 0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0x8A}));
+  Link.BuildSendTelegram(kCmdWritePara, 1, 300, 0, -1);
   EXPECT_EQ((std::vector<uint8_t>(Link.SendBuf.begin() + 7, Link.SendBuf.begin() + 11)),
             (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
-  BuildSendTelegram(kCmdWritePara, 1, 300, 0, (int64_t(1) << 32) + 5);
+  Link.BuildSendTelegram(kCmdWritePara, 1, 300, 0, (int64_t(1) << 32) + 5);
   EXPECT_EQ(Link.SendBuf[10], 5);
   EXPECT_EQ(Link.SendBuf[7], 0);
   std::array<uint8_t, 16> rec{};
@@ -40,8 +49,8 @@ TEST(Telegram, RequestFrames) {
 }
 
 TEST(Telegram, AnswerCheckTable) {
-  ResetGlobals();
-  BuildSendTelegram(kCmdReadPara, 1, 1992, 3, 0);
+  LinkState Link;
+  Link.BuildSendTelegram(kCmdReadPara, 1, 1992, 3, 0);
   const struct { std::vector<uint8_t> body; bool goodBcc; bool recording; int32_t status; } cases[] = {
       {{2, 14, 1, 0x17, 0xC8, 0, 3, 0, 0, 0, 5, 0, 0, 0, 0}, true, false, 0},
       {{2, 14, 1, 0x77, 0xC8, 0, 3, 0, 0, 0, 17, 0, 0, 0, 0}, true, false, 8},
@@ -51,17 +60,17 @@ TEST(Telegram, AnswerCheckTable) {
       {{2, 14, 1, 0x17, 0xC8, 0, 4, 0, 0, 0, 5, 0, 0, 0, 0}, true, true, 0},     // recording: no echo check
   };
   for (const auto& c : cases) {
-    answer(c.body, c.goodBcc);
-    CheckAnswer(c.recording);
+    answer(Link, c.body, c.goodBcc);
+    Link.CheckAnswer(c.recording);
     EXPECT_EQ(Link.CommStatus, c.status);
     EXPECT_EQ(Link.BusyFlag, c.status != 0);
   }
   Link.RecvBuf.fill(0);
   Link.RecvBuf[0] = 2;  // LGE 0: XOR 0x02 against 0x00
-  CheckAnswer(false);
+  Link.CheckAnswer(false);
   EXPECT_EQ(Link.CommStatus, 2);
   Link.RecvBuf[1] = 200;  // longer than the buffer: refused, nothing read past it
-  CheckAnswer(false);
+  Link.CheckAnswer(false);
   EXPECT_EQ(Link.CommStatus, 2);
 }
 
@@ -69,7 +78,7 @@ TEST(Telegram, AnswerCheckTable) {
 // written, a description as a description, a text read as a text or a value; an error answer
 // fits all. Another kind with the right echo is a wrong answer, and stale on the line.
 TEST(Telegram, TheAnswersKindMustFitTheRequest) {
-  ResetGlobals();
+  LinkState Link;
   const struct { uint8_t command; uint8_t code; bool fits; } cases[] = {
       {kCmdReadPara, 1, true},       {kCmdReadPara, 2, false},       {kCmdReadPara, 15, false},
       {kCmdReadPara, 7, true},       {kCmdWritePara, 2, true},       {kCmdWritePara, 1, false},
@@ -79,48 +88,50 @@ TEST(Telegram, TheAnswersKindMustFitTheRequest) {
       {kCmdWriteStore, 7, true},
   };
   for (const auto& c : cases) {
-    BuildSendTelegram(c.command, 1, 120, 0, 7);
-    answer({2, 14, 1, static_cast<uint8_t>(c.code << 4), 120, 0, 0, 0, 0, 5, 0xDC, 0, 0, 0, 0});
-    CheckAnswer(false);
+    Link.BuildSendTelegram(c.command, 1, 120, 0, 7);
+    answer(Link, {2, 14, 1, static_cast<uint8_t>(c.code << 4), 120, 0, 0, 0, 0, 5, 0xDC, 0, 0, 0, 0});
+    Link.CheckAnswer(false);
     const int32_t want = (c.fits ? 0 : kCommEcho) | (c.code == 7 ? kCommErrorAnswer : 0);
     EXPECT_EQ(Link.CommStatus, want) << int(c.command >> 4) << " answered " << int(c.code);
-    EXPECT_EQ(StaleAnswer(Link.SendBuf.data()), !c.fits) << int(c.command >> 4) << " answered " << int(c.code);
+    EXPECT_EQ(Link.StaleAnswer(Link.SendBuf.data()), !c.fits) << int(c.command >> 4) << " answered " << int(c.code);
     EXPECT_EQ(AnswerFits(Link.RecvBuf.data(), Link.SendBuf.data()), c.fits);
-    CheckAnswer(true);  // the recorder's own telegrams are all reads: it checks them itself
+    Link.CheckAnswer(true);  // the recorder's own telegrams are all reads: it checks them itself
     EXPECT_EQ(Link.CommStatus, c.code == 7 ? kCommErrorAnswer : 0);
   }
 }
 
 TEST(Telegram, AnswerReaders) {
-  ResetGlobals();
-  answer({2, 14, 1, 0x17, 0xC8, 0, 0, 0xFF, 0xFF, 0xFF, 0xFE, 0, 0, 0, 0});
-  EXPECT_EQ(AnswerPWE(), -2);
-  EXPECT_EQ(AnswerText(), std::string("\xFF\xFF\xFF\xFE"));
-  answer({2, 16, 1, 0xF7, 0xC6, 0, 6, 'R', 'X', '7', '4', '5', '_', 0, 0, 0, 0});
-  EXPECT_EQ(AnswerText(), "RX745_");
+  LinkState Link;
+  answer(Link, {2, 14, 1, 0x17, 0xC8, 0, 0, 0xFF, 0xFF, 0xFF, 0xFE, 0, 0, 0, 0});
+  EXPECT_EQ(Link.AnswerPWE(), -2);
+  EXPECT_EQ(Link.AnswerText(), std::string("\xFF\xFF\xFF\xFE"));
+  answer(Link, {2, 16, 1, 0xF7, 0xC6, 0, 6, 'R', 'X', '7', '4', '5', '_', 0, 0, 0, 0});
+  EXPECT_EQ(Link.AnswerText(), "RX745_");
   for (int lge : {10, 0}) {
     Link.RecvBuf[1] = static_cast<uint8_t>(lge);
-    EXPECT_EQ(AnswerText(), "");
+    EXPECT_EQ(Link.AnswerText(), "");
   }
 }
 
 TEST(CommErrors, MessagesByStatus) {
   ResetGlobals();
+  TestLink t;
+  DriveLink& S = t.link;
   for (int n : {253, 254, 255, 256, 257, 263, 266, 267, 268, 460, 461}) Lang.Texts[n] = "T" + std::to_string(n);
-  BuildSendTelegram(kCmdReadPara, 1, 1992, 0, 0);
+  S.Link.BuildSendTelegram(kCmdReadPara, 1, 1992, 0, 0);
   const struct { int32_t status; uint8_t error; std::string text; } cases[] = {
       {1, 0, "T268\rT253\r\rT254"}, {2, 0, "T268\rT255"},  {4, 0, "T268\rT256"},
       {5, 0, "T268\rT461"},         {12, 0, "T268\rT257\rT267  1992"},
       {8, 17, "T268\rT263\rT267  1992"}, {8, 6, "T268\rT266\rT267  1992"}, {0, 0, ""},
   };
   for (const auto& c : cases) {
-    Link.CommStatus = c.status;
-    Link.RecvBuf[10] = c.error;
-    EXPECT_EQ(CommErrorMessage(), c.text) << c.status;
+    S.Link.CommStatus = c.status;
+    S.Link.RecvBuf[10] = c.error;
+    EXPECT_EQ(S.CommErrorMessage(), c.text) << c.status;
   }
   // A port that is not open names itself and the reason, when the serial component knows one.
-  Link.CommStatus = kCommPortClosed;
-  const std::string m = CommErrorMessage();
+  S.Link.CommStatus = kCommPortClosed;
+  const std::string m = S.CommErrorMessage();
   EXPECT_EQ(m.rfind("T268\rT460", 0), 0u) << m;
   EXPECT_EQ(m.substr(m.size() - 6), "\r\rT254") << m;
   ResetGlobals();
@@ -128,46 +139,64 @@ TEST(CommErrors, MessagesByStatus) {
 
 TEST(CommErrors, RetryDialogOutcomes) {
   ResetGlobals();
+  TestLink t;
+  DriveLink& S = t.link;
   int asked = 0;
   int choice = 0;
-  Drive().view.askRetry = [&](const std::string&) { ++asked; return choice; };
+  S.view.askRetry = [&](const std::string&) { ++asked; return choice; };
   const struct { int choice; int32_t status; bool busy; } cases[] = {
       {4, 255, false}, {5, 1, false}, {2, 253, true}, {0, 253, true}};
   for (const auto& c : cases) {
-    Link.CommStatus = 1;
-    Link.BusyFlag = true;
+    S.Link.CommStatus = 1;
+    S.Link.BusyFlag = true;
     choice = c.choice;
-    ShowCommErrorRetry();
-    EXPECT_EQ(Link.CommStatus, c.status) << c.choice;
-    EXPECT_EQ(Link.BusyFlag, c.busy) << c.choice;
+    S.ShowCommErrorRetry();
+    EXPECT_EQ(S.Link.CommStatus, c.status) << c.choice;
+    EXPECT_EQ(S.Link.BusyFlag, c.busy) << c.choice;
   }
-  Link.CommStatus = 0;
-  ShowCommErrorRetry();
+  S.Link.CommStatus = 0;
+  S.ShowCommErrorRetry();
   EXPECT_EQ(asked, 4);  // status 0: no question
-  Drive().view = {};
+  S.view = {};
 }
 
-// A test program run whole must not call into a finished test's window through the link.
-TEST(CommErrors, ResetDropsTheWindowsViewAndTheLinksState) {
-  Drive().view.pump = [] {};
-  Drive().view.askRetry = [](const std::string&) { return 4; };
-  Drive().view.setUiEnabled = [](bool) {};
-  Drive().state.owed.live = true;
-  Drive().operation.noteLineUse();
-  Drive().operation.cancel();
-  Drive().operation.beginTry();
-  Drive().operation.arm(0);  // passed at once
-  ResetGlobals();
-  EXPECT_FALSE(Drive().view.pump);
-  EXPECT_FALSE(Drive().view.askRetry);
-  EXPECT_FALSE(Drive().view.setUiEnabled);
-  EXPECT_FALSE(Drive().state.owed.live);
-  EXPECT_FALSE(Drive().operation.lineUsedByNested());
-  EXPECT_FALSE(Drive().operation.cancelled());
-  Drive().operation.cancel();
-  EXPECT_FALSE(Drive().operation.cutsTry());  // no try began since the reset
-  EXPECT_FALSE(Drive().operation.timedOut());  // the deadline went with the reset
-  ResetGlobals();
+// A test program run whole must not call into a finished test's window through the link: a
+// link shares nothing with another, so one made while another holds a window's hooks, an owed
+// answer, a cancelled operation and a passed deadline starts without any of them.
+TEST(CommErrors, ALinkSharesNoWindowAndNoStateWithAnother) {
+  TestLink first;
+  DriveLink& A = first.link;
+  A.view.pump = [] {};
+  A.view.askRetry = [](const std::string&) { return 4; };
+  A.view.setUiEnabled = [](bool) {};
+  A.state.owed.live = true;
+  A.Link.CommStatus = kCommTimeout;
+  A.Link.BusyFlag = true;
+  A.operation.noteLineUse();
+  A.operation.beginTry();
+  A.operation.cancel();  // after the try began: it cuts that try
+  A.operation.arm(A.NowMs(), 0);  // passed at once
+  ASSERT_TRUE(A.operation.timedOut(A.NowMs()));
+
+  TestLink second;
+  DriveLink& B = second.link;
+  EXPECT_FALSE(B.view.pump);
+  EXPECT_FALSE(B.view.askRetry);
+  EXPECT_FALSE(B.view.setUiEnabled);
+  EXPECT_FALSE(B.state.owed.live);
+  EXPECT_EQ(B.Link.CommStatus, 0);
+  EXPECT_FALSE(B.Link.BusyFlag);
+  EXPECT_FALSE(B.operation.lineUsedByNested());
+  EXPECT_FALSE(B.operation.cancelled());
+  B.operation.cancel();
+  EXPECT_FALSE(B.operation.cutsTry());  // no try began on this link
+  EXPECT_FALSE(B.operation.timedOut(B.NowMs()));  // no deadline was armed on this link
+  // And the first keeps its own.
+  EXPECT_TRUE(A.view.pump);
+  EXPECT_TRUE(A.state.owed.live);
+  EXPECT_TRUE(A.operation.cancelled());
+  EXPECT_TRUE(A.operation.lineUsedByNested());
+  EXPECT_TRUE(A.operation.cutsTry());
 }
 
 TEST(SerialSettingsLine, RoundTripAndRefusals) {
