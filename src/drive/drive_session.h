@@ -12,7 +12,6 @@
 
 #include "drive/recording.h"
 #include "drive/session.h"
-#include "drive/transfer.h"
 #include "link/exchange.h"
 #include "link/operation.h"
 #include "model/global.h"

@@ -1,7 +1,5 @@
 #include "drive/recording.h"
 
-#include "drive/drive_session.h"
-
 #include <algorithm>
 
 #include "base/memory.h"

@@ -47,11 +47,11 @@ enum class RecordingEnd {
   Ended,     // Link.MessungAktiv was cleared otherwise (the window closing)
 };
 
-class DriveSession;
+class DriveLink;
 
 class Recording {
  public:
-  explicit Recording(DriveSession& session) : s_(session) {}
+  explicit Recording(DriveLink& link) : s_(link) {}
   using Show = std::function<void(const RecordingSnapshot&)>;
 
   // Starts a recording: Link.MessungAktiv set, the COM port opened (the run's link opening
@@ -116,7 +116,7 @@ class Recording {
   // another operation, not the recorder's).
   std::string slotFailure(int slot) const;
 
-  DriveSession& s_;
+  DriveLink& s_;
   bool running_ = false;
   bool stopped_ = false;
   bool lineGone_ = false;

@@ -1,3 +1,5 @@
+#include "drive/transfer.h"
+
 #include "drive/drive_session.h"
 
 #include <algorithm>

@@ -1,6 +1,5 @@
 #include "link/operation.h"
 
-#include "link/wait.h"
 
 namespace vesk {
 
@@ -32,27 +31,6 @@ void RunningOperation::reset() {
   *this = {};
   depth_ = running;
   transfers_ = transfers;
-}
-
-DriveOperation::DriveOperation(WaitHost& host, OperationKind kind) : host_(host), kind_(kind) {
-  RunningOperation& op = host.operation;
-  outerTry_ = op.tryUses_;
-  outerDeadline_ = op.deadline_;
-  op.deadline_ = RunningOperation::kNone;
-  ++op.depth_;
-  if (kind_ == OperationKind::Transfer) ++op.transfers_;
-}
-
-DriveOperation::~DriveOperation() {
-  RunningOperation& op = host_.operation;
-  // The try this operation ran inside (its wait served the window) finds the line used.
-  op.tryUses_ = outerTry_;
-  op.deadline_ = outerDeadline_;
-  if (kind_ == OperationKind::Transfer) --op.transfers_;
-  if (--op.depth_ > 0) return;
-  op.cancelled_ = false;
-  op.line = {};  // the next operation opens the line in use then
-  if (host_.view.operationsEnded) host_.view.operationsEnded();
 }
 
 }  // namespace vesk

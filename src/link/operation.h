@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "link/drive_view.h"
 
 namespace vesk {
 
@@ -85,27 +84,6 @@ class RunningOperation {
   uint64_t lineUses_ = 0;
   uint64_t tryUses_ = 0;
   int64_t deadline_ = kNone;
-};
-
-class WaitHost;
-
-// One operation on the drive for its whole length. While one runs, the window refuses the input
-// that may not act during it. Operations nest (the status monitor inside a DCP query); the COM
-// port belongs to the outermost, and the deadline each arms is its own.
-enum class OperationKind { Other, Transfer };
-
-class DriveOperation {
- public:
-  explicit DriveOperation(WaitHost& host, OperationKind kind = OperationKind::Other);
-  ~DriveOperation();
-  DriveOperation(const DriveOperation&) = delete;
-  DriveOperation& operator=(const DriveOperation&) = delete;
-
- private:
-  WaitHost& host_;
-  OperationKind kind_;
-  uint64_t outerTry_;
-  int64_t outerDeadline_;
 };
 
 }  // namespace vesk

@@ -76,6 +76,25 @@ class WaitHost {
   bool whileWaiting_ = false;
 };
 
+// One operation on the drive for its whole length. While one runs, the window refuses the input
+// that may not act during it. Operations nest (the status monitor inside a DCP query); the COM
+// port belongs to the outermost, and the deadline each arms is its own.
+enum class OperationKind { Other, Transfer };
+
+class DriveOperation {
+ public:
+  explicit DriveOperation(WaitHost& host, OperationKind kind = OperationKind::Other);
+  ~DriveOperation();
+  DriveOperation(const DriveOperation&) = delete;
+  DriveOperation& operator=(const DriveOperation&) = delete;
+
+ private:
+  WaitHost& host_;
+  OperationKind kind_;
+  uint64_t outerTry_;
+  int64_t outerDeadline_;
+};
+
 // Waits US microseconds of the system's time in one piece, without serving the window and
 // whatever clock the program runs on: the pace of a real line, whose bytes come in real time,
 // and the serial component's own event thread, which has no window to serve.
