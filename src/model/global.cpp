@@ -27,24 +27,14 @@ TFaultEntry UnreadFaultEntry(size_t r) {
   return {0, 0, 0, static_cast<uint8_t>(kCodeNotRead | kTimeNotRead | (r < 10 ? kValueNotRead : 0))};
 }
 
-void DriveInfo::MarkUnread() {
+void DriveInfo::Empty(bool unread) {
   OperatingData.fill(0);
-  OperatingNotRead.fill(true);
+  OperatingNotRead.fill(unread);
   for (TTyp& t : TypeData) {
     t.Value.clear();
-    t.NotRead = true;
+    t.NotRead = unread;
   }
-  for (size_t r = 0; r < FaultLog.size(); ++r) FaultLog[r] = UnreadFaultEntry(r);
-}
-
-void DriveInfo::Forget() {
-  OperatingData.fill(0);
-  OperatingNotRead.fill(false);
-  for (TTyp& t : TypeData) {
-    t.Value.clear();
-    t.NotRead = false;
-  }
-  FaultLog.fill({});
+  for (size_t r = 0; r < FaultLog.size(); ++r) FaultLog[r] = unread ? UnreadFaultEntry(r) : TFaultEntry{};
 }
 
 void DriveInfo::CaptionsFromLanguage() {

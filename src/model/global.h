@@ -153,11 +153,14 @@ struct DriveInfo {
   // The value of type-data row ROW as shown and printed: its text, or the not-read text.
   std::string TypeDataText(size_t row) const;
   // Every value as never read, so each table says so (the type-data captions stay).
-  void MarkUnread();
+  void MarkUnread() { Empty(true); }
   // Every value empty and none marked (a new set, a read all starting): the captions stay.
-  void Forget();
+  void Forget() { Empty(false); }
   // The type-data rows' captions in the loaded language.
   void CaptionsFromLanguage();
+
+ private:
+  void Empty(bool unread);
 };
 
 // Resets the model's shared structs to their start-up state (closing an open trace file);
