@@ -125,8 +125,8 @@ void DriveLink::OpenSerialPort() {
   // The outermost operation takes the line in use now, for its whole length; one nested in it,
   // and a reopen of its own, go on the same line.
   if (operation.depth() >= 1 && !operation.line.bound) {
-    const bool usb = Link.UsbMode && usb;
-    operation.line = {true, usb, adapterCount, usb ? adapterName : std::string()};
+    const bool onAdapter = Link.UsbMode && usb != nullptr;
+    operation.line = {true, onAdapter, adapterCount, onAdapter ? adapterName : std::string()};
   }
   if (!(operation.line.bound ? operation.line.usb : Link.UsbMode)) {
     TSerial& s = SerCom;
