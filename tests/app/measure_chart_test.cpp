@@ -572,8 +572,8 @@ TEST_F(MeasureChartTest, APauseOfTheRecordingBreaksTheTraces) {
     SCOPED_TRACE(mask);
     std::filesystem::remove(work.file("_Messdata.csv"));  // open() puts it there again
     TForm1& f = open();
-    LiveDrive live(*session, clock);
-    sim::DriveSim& drive = live.drive;
+    auto live = std::make_unique<LiveDrive>(*session, clock);
+    sim::DriveSim& drive = live->drive;
     chooseChannels(f, mask);
     bool paused = false, liveBroken = false;
     double pausedAfter = 0;
@@ -607,6 +607,7 @@ TEST_F(MeasureChartTest, APauseOfTheRecordingBreaksTheTraces) {
       }
       EXPECT_EQ(breaks, 1) << "channel " << k;
     }
+    live.reset();  // the session leaves the drive before it ends with the run
     finish();
   }
 }
