@@ -25,7 +25,7 @@ TEST_F(DriveOpsTest, StatusMonitorScalesReadsAndEnds) {
   sim->setValue(3440, 0, 0x3);
   stopAfter = 5 + 6 * 2;  // type text, four scaling reads, two cycles
   f.B_AbfrageClick();
-  EXPECT_FALSE(Link.Polling);
+  EXPECT_FALSE(session->Link.Polling);
   auto* ma = f.w<TMeter>("Meter_A");
   EXPECT_EQ(ma->MeterMaxValue(), 30);
   EXPECT_EQ(ma->MeterDecPlaces, 0);
@@ -43,7 +43,7 @@ TEST_F(DriveOpsTest, StatusMonitorStopsOnAFailedTelegram) {
   TForm1& f = *Windows.Form1;
   link->line().close();
   f.B_AbfrageClick();
-  EXPECT_FALSE(Link.Polling);
+  EXPECT_FALSE(session->Link.Polling);
   ASSERT_EQ(prompts->messages.size(), 1u);
   EXPECT_EQ(prompts->messages[0].text.rfind(Texts(268), 0), 0u);
   EXPECT_EQ(f.w<QPushButton>("B_Abfrage")->text(), QString::fromStdString(Texts(41)));
@@ -65,7 +65,7 @@ TEST_F(DriveOpsTest, DcpPageShowsBothWords) {
   telegrams = 0;
   f.B_DCP_AbfrageClick();
   EXPECT_EQ(f.w<QLabel>("RL_Weg")->text(), "-----");
-  EXPECT_FALSE(Link.DcpPolling);
+  EXPECT_FALSE(session->Link.DcpPolling);
 }
 
 TEST_F(DriveOpsTest, ReadAllThenWriteAllFromTheWindow) {
@@ -85,7 +85,7 @@ TEST_F(DriveOpsTest, ReadAllThenWriteAllFromTheWindow) {
   sim->setValue(302, 0, 1);
   f.BB_WriteallClick();
   EXPECT_EQ(sim->storedValue(302), 222);
-  EXPECT_FALSE(Drive().SerCom.Active());
+  EXPECT_FALSE(session->SerCom.Active());
   EXPECT_TRUE(f.w<QWidget>("SB_Load")->isEnabled());
 }
 
@@ -106,21 +106,21 @@ TEST_F(DriveOpsTest, TheTransferBarMovesOnTheClockAndStandsExactWhereTheWalkStop
     std::vector<int> perTelegram, shown;
     std::vector<std::pair<int, int>> atMessage;  // the bar's position and the count then
     const QMetaObject::Connection seen = QObject::connect(pb, &QProgressBar::valueChanged, [&](int v) { shown.push_back(v); });
-    const auto bars = Drive().view.telegramDone;
-    Drive().view.telegramDone = [&, bars] {
+    const auto bars = session->view.telegramDone;
+    session->view.telegramDone = [&, bars] {
       bars();
-      if (pb->isVisible()) perTelegram.push_back(std::min(Link.TelegramCounter, pb->maximum()));
+      if (pb->isVisible()) perTelegram.push_back(std::min(session->Link.TelegramCounter, pb->maximum()));
     };
-    const auto error = Drive().view.showError;
-    Drive().view.showError = [&, error](const std::string& text) {
+    const auto error = session->view.showError;
+    session->view.showError = [&, error](const std::string& text) {
       error(text);
       atMessage.emplace_back(pb->value(), perTelegram.empty() ? -1 : perTelegram.back());
     };
     const int64_t from = sim->nowMs();
     f.BB_ReadallClick();
     const int64_t tookMs = sim->nowMs() - from;
-    Drive().view.telegramDone = bars;
-    Drive().view.showError = error;
+    session->view.telegramDone = bars;
+    session->view.showError = error;
     QObject::disconnect(seen);
 
     ASSERT_GT(perTelegram.size(), 30u);
@@ -148,18 +148,18 @@ TEST_F(DriveOpsTest, ClosingDuringATransferEndsItFirst) {
   TForm1& f = *Windows.Form1;
   bool sawAbort = false;
   sim->setReactionReads(100000);  // the drive never confirms: write all would wait for the watchdog
-  const auto busySwitch = Drive().view.setUiEnabled;
-  Drive().view.setUiEnabled = [&](bool on) {
+  const auto busySwitch = session->view.setUiEnabled;
+  session->view.setUiEnabled = [&](bool on) {
     busySwitch(on);
     if (!on && !sawAbort) {
       f.close();  // the window is closed while the transfer runs
-      sawAbort = Drive().operation.cancelled();
+      sawAbort = session->operation.cancelled();
       EXPECT_TRUE(f.isVisible());
     }
   };
   f.BB_WriteallClick();
   EXPECT_TRUE(sawAbort);
-  EXPECT_FALSE(Drive().operation.transferRunning());
+  EXPECT_FALSE(session->operation.transferRunning());
   EXPECT_LT(sim->nowMs(), 5000);  // ended at once, not by the watchdog
   QCoreApplication::processEvents();
   EXPECT_TRUE(isClosed());

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "drive/drive_session.h"
 #include "drive/reset.h"
 #include "app/main_window.h"
 #include "app/windows.h"
@@ -45,13 +46,17 @@ TEST(EndSignalChild, RunsReadAllUntilASignalEndsIt) {
   sim::SimHidBus hid;             // no USB adapter of the machine takes the link
   InstallHidBackend(&hid);
   ResetCOMManager();
-  CreateWindows({"prog"});
+  // The program's own session: the system's clock, its own serial component.
+  SteadyClock clock;
+  DriveView view;
+  DriveSession session(clock, view);
+  CreateWindows(session, {"prog"});
   WatchEndSignals(qApp);
   Windows.Form1->show();
   Windows.Form1->FormActivate();
   QTimer::singleShot(0, Windows.Form1, [] { Windows.Form1->BB_ReadallClick(); });
   EXPECT_EQ(QApplication::exec(), 0);
-  EXPECT_FALSE(Drive().SerCom.Active());
+  EXPECT_FALSE(session.SerCom.Active());
   DestroyWindows();
   InstallHidBackend(nullptr);
 }

@@ -80,27 +80,27 @@ TEST_F(LinkPageTest, ReadsAndWritesThroughTheMappedPortAndTraces) {
   ASSERT_GE(COMManager().IndexOfPort(7), 0);
 
   send(1, 1922, 0, 750);  // Write_Para
-  EXPECT_EQ(Link.CommStatus, kCommOk) << (prompts->messages.empty() ? "" : prompts->messages[0].text);
+  EXPECT_EQ(session->Link.CommStatus, kCommOk) << (prompts->messages.empty() ? "" : prompts->messages[0].text);
   EXPECT_FALSE(f.w<QGroupBox>("GB_Empfang")->isHidden());
   EXPECT_EQ(f.w<TNumIO>("NIO_WE")->value(), 750);
   EXPECT_EQ(f.w<TNumIO>("NIO_PE")->value(), 1922);
 
   send(0, 1922, 0);  // Read_Para: the drive kept the value
-  EXPECT_EQ(Link.CommStatus, kCommOk);
+  EXPECT_EQ(session->Link.CommStatus, kCommOk);
   EXPECT_EQ(f.w<TNumIO>("NIO_WE")->value(), 750);
   EXPECT_EQ(f.w<QLabel>("L42")->text().toStdString(), Texts(287));
-  EXPECT_FALSE(Drive().SerCom.Active());  // the page closes the port after each telegram
+  EXPECT_FALSE(session->SerCom.Active());  // the page closes the port after each telegram
 
   EXPECT_TRUE(prompts->messages.empty());
 
   send(0, 4000, 0);  // a parameter the drive does not know: an error answer is a failure
-  EXPECT_EQ(Link.CommStatus & kCommErrorAnswer, kCommErrorAnswer);
+  EXPECT_EQ(session->Link.CommStatus & kCommErrorAnswer, kCommErrorAnswer);
   EXPECT_TRUE(f.w<QGroupBox>("GB_Empfang")->isHidden());
   EXPECT_EQ(f.w<QLabel>("L42")->text().toStdString(), Texts(288));
   EXPECT_EQ(prompts->messages.size(), 1u);
 
   // The trace: an empty line and the request for every try, the answer line after a success.
-  std::fflush(Frame.DumpFile);
+  std::fflush(session->DumpFile);
   const std::string dump = test::TempDir::readFile(work.file("Dump.txt"));
   static const QRegularExpression exchange(
       "\r\nPC  -> [ 0-9]{5,}: 02; 0E;( [0-9A-F]{2};){14} P(\\d+) (\\w+)\r\n<- QZV [ 0-9]{5,}:( [0-9A-F]{2};)+\r\n");
@@ -119,8 +119,8 @@ TEST_F(LinkPageTest, APortThatCannotBeOpenedIsReportedAsSuch) {
   drive.stop();  // the device disappears with the simulator
   ::unlink(link().c_str());
   send(0, 1922, 0);
-  EXPECT_TRUE(Link.BusyFlag);
-  EXPECT_EQ(Link.CommStatus, kCommPortClosed);
+  EXPECT_TRUE(session->Link.BusyFlag);
+  EXPECT_EQ(session->Link.CommStatus, kCommPortClosed);
   EXPECT_TRUE(Windows.Form1->w<QGroupBox>("GB_Empfang")->isHidden());
   EXPECT_EQ(Windows.Form1->w<QLabel>("L42")->text().toStdString(), Texts(288));
   ASSERT_EQ(prompts->messages.size(), 1u);
@@ -138,8 +138,11 @@ TEST_F(RetryPromptTest, RetriedExchangeAsksThroughTheMessageDialog) {
   start();
   prompts->messages.clear();
   sim::DriveSim s;
-  test::SimLink link(s, false);
-  Drive().view.sleep = [&](int ms) { s.advanceMs(ms); };
+  test::SimLink link(s, *session, clock);
+  // The pauses pass on the drive's clock while the window's session is on it.
+  view.sleep = [this](int ms) {
+    if (clock.sim) clock.sim->advanceMs(ms);
+  };
   const struct { const char* name; int lost; std::optional<int> answer; int32_t status; bool busy; } cases[] = {
       {"answered on the third try", 2, std::nullopt, kCommRetriedDone, false},
       {"Retry", 5, mrRetry, kCommRetry, false},
@@ -151,10 +154,10 @@ TEST_F(RetryPromptTest, RetriedExchangeAsksThroughTheMessageDialog) {
     prompts->messages.clear();
     if (c.answer) prompts->answers.push_back(*c.answer);
     s.addFault({.kind = sim::FaultKind::NoAnswer, .times = c.lost});
-    BuildSendTelegram(kCmdWritePara, 1, 1922, 0, 500);
-    TransferRetry();
-    EXPECT_EQ(Link.CommStatus, c.status) << c.name;
-    EXPECT_EQ(Link.BusyFlag, c.busy) << c.name;
+    session->Link.BuildSendTelegram(kCmdWritePara, 1, 1922, 0, 500);
+    session->TransferRetry();
+    EXPECT_EQ(session->Link.CommStatus, c.status) << c.name;
+    EXPECT_EQ(session->Link.BusyFlag, c.busy) << c.name;
     ASSERT_EQ(prompts->messages.size(), c.answer ? 1u : 0u) << c.name;
     if (c.answer) {
       EXPECT_EQ(prompts->messages[0].buttons, mbCancelRetryIgnore) << c.name;
@@ -187,9 +190,9 @@ TEST_F(AbsentPortTest, NothingIsSentAnywhereAndThePortIsReportedNotOpen) {
     f.w<TNumIO>("NIO_Para")->setText("1922");
     f.w<TNumIO>("NIO_Wert")->setText("750");
     f.BB_SendClick();
-    EXPECT_EQ(Drive().SerCom.COMPort(), 0) << round;
-    EXPECT_FALSE(Drive().SerCom.Active()) << round;
-    EXPECT_EQ(Link.CommStatus, kCommPortClosed) << round;
+    EXPECT_EQ(session->SerCom.COMPort(), 0) << round;
+    EXPECT_FALSE(session->SerCom.Active()) << round;
+    EXPECT_EQ(session->Link.CommStatus, kCommPortClosed) << round;
     EXPECT_EQ(f.w<QLabel>("L42")->text().toStdString(), Texts(288)) << round;
     ASSERT_EQ(prompts->messages.size(), 1u) << round;
     const std::string& m = prompts->messages[0].text;
@@ -199,7 +202,7 @@ TEST_F(AbsentPortTest, NothingIsSentAnywhereAndThePortIsReportedNotOpen) {
     pollfd p{master, POLLIN, 0};
     EXPECT_EQ(::poll(&p, 1, 50), 0) << round;
     // The port the user meant once worked: the component must not keep it either.
-    Drive().SerCom.SetCOMPort(1);
+    session->SerCom.SetCOMPort(1);
   }
   ::close(master);
   ::close(slave);
@@ -246,8 +249,8 @@ class TestPageFieldsTest : public test::AppFixture {
     writeSettings("[GLOBAL]\r\nSprache=1\r\nEinzel=1\r\n");
     start();
     prompts->messages.clear();
-    link = std::make_unique<test::SimLink>(drive, false);
-    Drive().view.sleep = [this](int ms) { drive.advanceMs(ms); };
+    link = std::make_unique<test::SimLink>(drive, *session, clock);
+    view.sleep = [this](int ms) { drive.advanceMs(ms); };
     TForm1& f = *Windows.Form1;
     f.w<QTabWidget>("Aktuell")->setCurrentWidget(f.page("TS_Single"));
     f.activateWindow();
@@ -308,13 +311,13 @@ TEST_F(TestPageFieldsTest, OnlyWholeNumbersInRangeAreSent) {
     f.w<TNumIO>("NIO_Wert")->setText("750");
     type(c.field, c.text);
     ASSERT_EQ(f.w<TNumIO>(c.field)->text(), QString(c.text)) << c.text;
-    Link.SendBuf.fill(0xA5);
+    session->Link.SendBuf.fill(0xA5);
     click(f.w<QPushButton>("BB_Send"));
     ASSERT_EQ(prompts->messages.size(), 1u) << c.field << " " << c.text;
     EXPECT_EQ(prompts->messages[0].text,
               Texts(c.caption) + " \"" + c.text + "\"\r" + Texts(c.problem) + "\r" + c.range);
     EXPECT_TRUE(drive.requests().empty()) << c.text;
-    EXPECT_EQ(Link.SendBuf[0], 0xA5) << c.text;  // no telegram was even built
+    EXPECT_EQ(session->Link.SendBuf[0], 0xA5) << c.text;  // no telegram was even built
     EXPECT_TRUE(f.w<TNumIO>(c.field)->hasFocus()) << c.text;
     prompts->messages.clear();
   }
@@ -328,9 +331,9 @@ TEST_F(TestPageFieldsTest, OnlyWholeNumbersInRangeAreSent) {
   ASSERT_FALSE(drive.requests().empty());
   EXPECT_EQ(drive.requests()[0].number, 1922);
   EXPECT_EQ(drive.requests()[0].index, 0xFF);
-  EXPECT_EQ(TelegramParam(Link.SendBuf.data()), 1922);
-  EXPECT_EQ(Link.SendBuf[6], 0xFF);
-  EXPECT_EQ((std::array<uint8_t, 4>{Link.SendBuf[7], Link.SendBuf[8], Link.SendBuf[9], Link.SendBuf[10]}),
+  EXPECT_EQ(TelegramParam(session->Link.SendBuf.data()), 1922);
+  EXPECT_EQ(session->Link.SendBuf[6], 0xFF);
+  EXPECT_EQ((std::array<uint8_t, 4>{session->Link.SendBuf[7], session->Link.SendBuf[8], session->Link.SendBuf[9], session->Link.SendBuf[10]}),
             (std::array<uint8_t, 4>{0x80, 0x00, 0x00, 0x00}));
 }
 
@@ -396,14 +399,14 @@ TEST_F(LinkPageTest, APortHeldByAnotherProgramIsReportedInUse) {
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
   send(0, 1922, 0);
   ::close(other);
-  EXPECT_EQ(Link.CommStatus, kCommPortClosed);
+  EXPECT_EQ(session->Link.CommStatus, kCommPortClosed);
   ASSERT_EQ(prompts->messages.size(), 1u);
   const std::string& m = prompts->messages[0].text;
   EXPECT_NE(m.find(Texts(460) + "\rCOM7 (" + drive.path() + "): " + Texts(562)), std::string::npos) << m;
   EXPECT_EQ(m.find(Texts(253)), std::string::npos) << m;
   prompts->messages.clear();
   send(0, 1922, 0);  // free again
-  EXPECT_EQ(Link.CommStatus, kCommOk);
+  EXPECT_EQ(session->Link.CommStatus, kCommOk);
 }
 
 }  // namespace

@@ -32,11 +32,9 @@
 namespace vesk {
 namespace {
 
-// The program's clock, standing still until the test moves it; installed while it lives.
+// A clock standing still until the test moves it.
 struct MovedClock : Clock {
   int64_t ms = 1000;
-  MovedClock() { SetClock(this); }
-  ~MovedClock() override { SetClock(nullptr); }
   int64_t nowMs() override { return ms; }
 };
 
@@ -104,6 +102,9 @@ class MeasureChartTest : public MeasurePageTest {
     }
     return text;
   }
+
+  // A clock a test may make the window's session on; it outlives the windows.
+  MovedClock movedClock;
 };
 
 TEST_F(MeasureChartTest, EveryLoadedChannelCombinationStandsUnderTheTimeAxis) {
@@ -128,7 +129,7 @@ TEST_F(MeasureChartTest, EveryLoadedChannelCombinationStandsUnderTheTimeAxis) {
 
 TEST_F(MeasureChartTest, EveryRecordedChannelCombinationStandsUnderTheTimeAxis) {
   TForm1& f = open();
-  LiveDrive live;
+  LiveDrive live(*session, clock);
   sim::DriveSim& drive = live.drive;
   for (unsigned mask = 1; mask < 256; ++mask) {
     chooseChannels(f, mask);
@@ -161,7 +162,7 @@ TEST_F(MeasureChartTest, EveryRecordedChannelCombinationStandsUnderTheTimeAxis) 
 // The case as met: a file without channel 1 was shown, then channels 2 to 4 are recorded live.
 TEST_F(MeasureChartTest, LiveTracesAfterAFileWithoutChannelOne) {
   TForm1& f = open();
-  LiveDrive live;
+  LiveDrive live(*session, clock);
   load(f, "@0;0;1;--;;0\r\n@1;1614;1;Motor current;A;0\r\n2;0.000;1\r\n2;2.000;3\r\n");
   ASSERT_FALSE(f.chart()->layerVisible(1));
   f.w<QPushButton>("BB_New")->click();
@@ -181,7 +182,7 @@ TEST_F(MeasureChartTest, LiveTracesAfterAFileWithoutChannelOne) {
 // they are off while it runs and as they were afterwards.
 TEST_F(MeasureChartTest, RecordingLocksWhatWouldHoldItUp) {
   TForm1& f = open();
-  LiveDrive live;
+  LiveDrive live(*session, clock);
   sim::DriveSim& drive = live.drive;
   chooseChannels(f, 0x11);
   const char* const tools[] = {"SB_Save", "SB_Print", "SB_Setup", "SB_Load", "SB_New"};
@@ -211,7 +212,7 @@ TEST_F(MeasureChartTest, RecordingLocksWhatWouldHoldItUp) {
 // samples so far act while the recording goes on; whatever else would be refused is disabled.
 TEST_F(MeasureChartTest, ThePageWorksOnTheSamplesSoFarWhileItRecords) {
   TForm1& f = open();
-  LiveDrive live;
+  LiveDrive live(*session, clock);
   sim::DriveSim& drive = live.drive;
   chooseChannels(f, 0x11);
   const std::string path = work.file("sofar.MES");
@@ -307,7 +308,7 @@ TEST_F(MeasureChartTest, ThePageWorksOnTheSamplesSoFarWhileItRecords) {
 // stop: channel 2 scaled to -5..5 A, the drive sending 5 and -3 A.
 TEST_F(MeasureChartTest, LiveTracesStandAgainstTheirOwnScale) {
   TForm1& f = open();
-  LiveDrive live;
+  LiveDrive live(*session, clock);
   sim::DriveSim& drive = live.drive;
   f.w<QComboBox>("CB_A2")->setCurrentIndex(2);  // 1614 motor current, A, two decimals
   f.w<QCheckBox>("CBA2")->click();
@@ -344,7 +345,7 @@ TEST_F(MeasureChartTest, LiveTracesStandAgainstTheirOwnScale) {
 // the measure mode is left. The live window has moved past its first 10 s by then.
 TEST_F(MeasureChartTest, TheReadOutWhileRecordingIsTheSampleUnderTheCursor) {
   TForm1& f = open();
-  LiveDrive live;
+  LiveDrive live(*session, clock);
   sim::DriveSim& drive = live.drive;
   chooseChannels(f, 0x10);
   f.w<QComboBox>("CB_A2")->setCurrentIndex(2);  // 1614 motor current, A, two decimals
@@ -505,7 +506,7 @@ TEST_F(MeasureChartTest, NewMeasureStartsFromACleanView) {
 // drawing takes 30 ms of the drive's clock; the drive answers at once).
 TEST_F(MeasureChartTest, ASampleIsTimedByItsAnswerNotByTheDrawing) {
   TForm1& f = open();
-  LiveDrive live;
+  LiveDrive live(*session, clock);
   sim::DriveSim& drive = live.drive;
   chooseChannels(f, 0x01);
   int drawings = 0;
@@ -528,7 +529,7 @@ TEST_F(MeasureChartTest, ASampleIsTimedByItsAnswerNotByTheDrawing) {
 // errors, makes up no sample, and takes the notice back when the drive answers again.
 TEST_F(MeasureChartTest, DriveThatStopsAnsweringIsShownNotInvented) {
   TForm1& f = open();
-  LiveDrive live;
+  LiveDrive live(*session, clock);
   sim::DriveSim& drive = live.drive;
   CfgRec.Timeout = 300;
   chooseChannels(f, 0x01);
@@ -571,8 +572,8 @@ TEST_F(MeasureChartTest, APauseOfTheRecordingBreaksTheTraces) {
     SCOPED_TRACE(mask);
     std::filesystem::remove(work.file("_Messdata.csv"));  // open() puts it there again
     TForm1& f = open();
-    LiveDrive live;
-    sim::DriveSim& drive = live.drive;
+    auto live = std::make_unique<LiveDrive>(*session, clock);
+    sim::DriveSim& drive = live->drive;
     chooseChannels(f, mask);
     bool paused = false, liveBroken = false;
     double pausedAfter = 0;
@@ -606,6 +607,7 @@ TEST_F(MeasureChartTest, APauseOfTheRecordingBreaksTheTraces) {
       }
       EXPECT_EQ(breaks, 1) << "channel " << k;
     }
+    live.reset();  // the session leaves the drive before it ends with the run
     finish();
   }
 }
@@ -674,7 +676,8 @@ TEST_F(MeasureChartTest, ALongFileKeepsEverySpike) {
 // Mouse moves in measure mode repaint only the cursor layer, at most once per frame of the
 // program's clock, which the test moves.
 TEST_F(MeasureChartTest, CursorMovesRepaintOnlyTheirLayer) {
-  MovedClock clock;
+  MovedClock& clock = movedClock;
+  session = std::make_unique<DriveSession>(clock, view);  // the window runs on it
   constexpr int64_t kFrameMs = 16;
   TForm1& f = open();
   load(f);
@@ -735,7 +738,7 @@ TEST(LiveRedrawPacing, DrawsAtMostATwentiethOfTheTime) {
   QCustomPlot plot;
   int64_t drawingMs = 0;  // how long each drawing takes on the clock
   QObject::connect(&plot, &QCustomPlot::beforeReplot, [&] { clock.ms += drawingMs; });
-  LiveRedraw redraw(&plot);
+  LiveRedraw redraw(clock, &plot);
   EXPECT_FALSE(redraw.due());  // nothing changed
   redraw.changed();
   EXPECT_TRUE(redraw.due());

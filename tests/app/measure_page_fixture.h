@@ -17,13 +17,14 @@ namespace vesk {
 using test::SimLink;
 using test::TempDir;
 
-// The simulated drive on COM port 0, for recordings from the page.
+// The simulated drive on COM port 0, for recordings from the page: the window's session (made
+// on CLOCK) is on it while this lives.
 struct LiveDrive {
   sim::DriveSim drive;
-  SimLink link{drive, false};
-  LiveDrive() {
+  SimLink link;
+  LiveDrive(DriveSession& session, test::TestClock& clock) : link(drive, session, clock) {
     CfgRec.Port = 0;
-    Drive().SerCom.SetCOMPort(0);
+    session.SerCom.SetCOMPort(0);
   }
 };
 

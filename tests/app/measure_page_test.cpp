@@ -85,7 +85,7 @@ TEST_F(MeasurePageTest, ChannelChecksDriveStartButtonAndScales) {
 
 TEST_F(MeasurePageTest, RecordingOnTheSimulator) {
   TForm1& f = open();
-  LiveDrive live;
+  LiveDrive live(*session, clock);
   sim::DriveSim& drive = live.drive;
   f.w<QComboBox>("CB_A1")->setCurrentIndex(7);  // 1612 DC link voltage
   f.w<QCheckBox>("CBA1")->click();
@@ -151,7 +151,7 @@ TEST_F(MeasurePageTest, RecordingOnTheSimulator) {
 // the drive at the COM port.
 TEST_F(MeasurePageTest, APulledAdapterEndsTheRecordingOnItsOwnLine) {
   TForm1& f = open();
-  LiveDrive live;
+  LiveDrive live(*session, clock);
   sim::DriveSim& comDrive = live.drive;
   sim::DriveSim usbDrive(sim::DriveModel::Standard);
   comDrive.setValue(1612, 0, 3000);
@@ -161,7 +161,7 @@ TEST_F(MeasurePageTest, APulledAdapterEndsTheRecordingOnItsOwnLine) {
   f.BB_SendClick();
   ASSERT_EQ(f.w<TNumIO>("NIO_WE")->value(), 3000);
   sim::SimUsbAdapter& adapter = hid.plug(usbDrive, "ORVANTA DRIVES", "A17");
-  ASSERT_TRUE(Link.UsbMode);
+  ASSERT_TRUE(session->Link.UsbMode);
   comDrive.clearRequests();
   prompts->messages.clear();
 
@@ -344,7 +344,7 @@ TEST_F(MeasurePageTest, CountAndTimeDescribeTheChartShown) {
   measured();
   f.w<QPushButton>("BB_New")->click();
   EXPECT_EQ(text(f, "L_dt"), "");
-  LiveDrive live;
+  LiveDrive live(*session, clock);
   f.w<QCheckBox>("CBA1")->click();
   QString during = "not seen";
   QTimer tick;
@@ -454,7 +454,7 @@ TEST_F(MeasurePageTest, ColourLabelsChooseTheTraceColour) {
 
 TEST_F(MeasurePageTest, ClosingTheWindowEndsARecording) {
   TForm1& f = open();
-  LiveDrive live;
+  LiveDrive live(*session, clock);
   sim::DriveSim& drive = live.drive;
   f.w<QCheckBox>("CBA1")->click();
   prompts->answers.push_back(mrNo);  // the recording is not saved
@@ -484,7 +484,7 @@ TEST_F(MeasurePageTest, ClosingTheWindowEndsARecording) {
 // changed set gets: Esc keeps everything (a running recording goes on), "Yes" saves first.
 TEST_F(MeasurePageTest, AnUnsavedRecordingIsAskedAboutBeforeTheWindowCloses) {
   TForm1& f = open();
-  LiveDrive live;
+  LiveDrive live(*session, clock);
   sim::DriveSim& drive = live.drive;
   f.w<QCheckBox>("CBA1")->click();
   auto questions = [&] {
@@ -546,7 +546,7 @@ TEST_F(MeasurePageTest, AnUnsavedRecordingIsAskedAboutBeforeTheWindowCloses) {
 // pause, no break in the trace. "No" then discards the recording and the window closes.
 TEST_F(MeasurePageTest, TheCloseQuestionLetsTheRecordingGoOn) {
   TForm1& f = open();  // English
-  LiveDrive live;
+  LiveDrive live(*session, clock);
   sim::DriveSim& drive = live.drive;
   f.w<QCheckBox>("CBA1")->click();
   PromptResponder* script = InstallPromptResponder(nullptr);  // the real dialogs

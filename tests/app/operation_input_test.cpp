@@ -56,8 +56,8 @@ class OperationInputTest : public test::AppFixture {
     TForm1& f = start();
     prompts->messages.clear();  // the start-up ones
     sim = std::make_unique<DriveSim>(DriveModel::Standard, work.file("RX745_Standard.RXV"));
-    link = std::make_unique<test::SimLink>(*sim, false);
-    Drive().view.sleep = [this](int ms) { sim->advanceMs(ms); };
+    link = std::make_unique<test::SimLink>(*sim, *session, clock);
+    view.sleep = [this](int ms) { sim->advanceMs(ms); };
     countTelegrams();
     return f;
   }
@@ -66,17 +66,24 @@ class OperationInputTest : public test::AppFixture {
   void countTelegrams() {
     telegrams = 0;
     script.clear();
-    const auto bars = Drive().view.telegramDone;
-    Drive().view.telegramDone = [this, bars] {
+    const auto bars = session->view.telegramDone;
+    session->view.telegramDone = [this, bars] {
       if (bars) bars();
       if (const auto it = script.find(++telegrams); it != script.end()) it->second();
     };
   }
 
+  // The windows go while their session is still on the simulator; the session goes after it
+  // has been taken off.
   void endRun() {
-    if (Windows.Form1) finish();
+    const bool ran = Windows.Form1 != nullptr;
+    if (ran) {
+      Windows.Form1->close();
+      DestroyWindows();
+    }
     link.reset();
     sim.reset();
+    if (ran) finish();
   }
 
   QWidget* named(const char* name) const { return Windows.Form1->w<QWidget>(name); }
@@ -155,8 +162,8 @@ TEST_F(OperationInputTest, ACloseEndsAnyOperationAsACancelThenClosesWithTheSaveQ
       closedAt = sim->nowMs();
       telegramsAtClose = telegrams;
     };
-    const auto ended = Drive().view.operationsEnded;
-    Drive().view.operationsEnded = [&, ended] {
+    const auto ended = session->view.operationsEnded;
+    session->view.operationsEnded = [&, ended] {
       endedAt = sim->nowMs();
       ended();
     };
@@ -173,14 +180,14 @@ TEST_F(OperationInputTest, ACloseEndsAnyOperationAsACancelThenClosesWithTheSaveQ
     ASSERT_FALSE(prompts->messages.empty()) << c.name;
     EXPECT_EQ(prompts->messages.back().text, Texts(187)) << c.name;
     for (const auto& m : prompts->messages) EXPECT_NE(m.text.rfind(Texts(268), 0), 0u) << c.name << ": " << m.text;
-    EXPECT_FALSE(Link.Polling || Link.DcpPolling || Drive().operation.transferRunning()) << c.name;
+    EXPECT_FALSE(session->Link.Polling || session->Link.DcpPolling || session->operation.transferRunning()) << c.name;
     if (c.framing) {
       EXPECT_EQ(sim->value(1989), 0) << c.name << ": the drive's transfer was not released";
     }
     if (c.restores1401) {
       EXPECT_EQ(sim->value(1401), 3) << c.name;
     }
-    EXPECT_FALSE(Drive().SerCom.Active()) << c.name;
+    EXPECT_FALSE(session->SerCom.Active()) << c.name;
     endRun();
   }
 }
@@ -211,7 +218,7 @@ TEST_F(OperationInputTest, TabAndStopClicksReachARunningDcpQueryOnAHiddenPage) {
   EXPECT_EQ(pageAt[11], named("TS_DCP"));
   EXPECT_EQ(telegrams, 16);  // the query ended with the pass of the stop click
   EXPECT_LT(sim->nowMs() - stopClickMs, 1000);
-  EXPECT_FALSE(Link.DcpPolling);
+  EXPECT_FALSE(session->Link.DcpPolling);
   EXPECT_EQ(f.w<QPushButton>("B_DCP_Abfrage")->text(), QString::fromStdString(Texts(41)));
   EXPECT_TRUE(prompts->messages.empty());
 }
@@ -254,7 +261,7 @@ TEST_F(OperationInputTest, ANestedStatusMonitorLeavesTheDcpQueryRunningOnAnOpenP
   COMManager().EnumerateComPorts(20);
   CfgRec.Port = 9;
   CfgRec.Baudrate = 8;
-  Drive().view.sleep = {};
+  session->view.sleep = {};
   countTelegrams();
 
   bool nestedRan = false, portOpenAfter = false, queryRanAfter = false;
@@ -263,12 +270,12 @@ TEST_F(OperationInputTest, ANestedStatusMonitorLeavesTheDcpQueryRunningOnAnOpenP
     script[n] = [&, n] {
       if (n == 3) clickTab("TS_Anzeige");
       if (n == 5) click(named("B_Abfrage"));
-      if (Link.Polling) nestedRan = true;
+      if (session->Link.Polling) nestedRan = true;
       if (n == 20) click(named("B_Abfrage"));
-      if (n > 20 && monitorEnded < 0 && !Link.Polling) monitorEnded = n;
+      if (n > 20 && monitorEnded < 0 && !session->Link.Polling) monitorEnded = n;
       if (n == 40) {
-        portOpenAfter = Drive().SerCom.Active();
-        queryRanAfter = Link.DcpPolling;
+        portOpenAfter = session->SerCom.Active();
+        queryRanAfter = session->Link.DcpPolling;
         clickTab("TS_DCP");
       }
       if (n == 44) click(named("B_DCP_Abfrage"));
@@ -282,8 +289,8 @@ TEST_F(OperationInputTest, ANestedStatusMonitorLeavesTheDcpQueryRunningOnAnOpenP
   EXPECT_TRUE(portOpenAfter);
   EXPECT_TRUE(queryRanAfter);
   EXPECT_TRUE(prompts->messages.empty()) << prompts->messages.front().text;
-  EXPECT_FALSE(Link.DcpPolling || Link.Polling);
-  EXPECT_FALSE(Drive().SerCom.Active());
+  EXPECT_FALSE(session->Link.DcpPolling || session->Link.Polling);
+  EXPECT_FALSE(session->SerCom.Active());
   EXPECT_EQ(f.w<QPushButton>("B_Abfrage")->text(), QString::fromStdString(Texts(41)));
   // After the monitor's last request, the query's own requests were answered again.
   const auto requests = pty.with([](DriveSim& s) { return s.requests(); });
@@ -308,8 +315,8 @@ TEST_F(OperationInputTest, AnAnswerLeftOnItsWayIsNeverTakenForTheNextOnes) {
   // next try's wait, while its answer is on its way.
   std::map<int, std::function<void()>> inWait;
   const auto serveInWait = [&] {
-    const auto pump = Drive().view.pump;
-    Drive().view.pump = [&, pump] {
+    const auto pump = session->view.pump;
+    session->view.pump = [&, pump] {
       if (const auto it = inWait.begin(); it != inWait.end() && it->first <= telegrams && link->line().pendingBytes() > 0) {
         const auto act = it->second;
         inWait.erase(it);
@@ -364,7 +371,7 @@ TEST_F(OperationInputTest, AnAnswerLeftOnItsWayIsNeverTakenForTheNextOnes) {
     click(named("B_DCP_Abfrage"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(inWait.empty());
-    EXPECT_FALSE(Link.DcpPolling || Link.Polling);
+    EXPECT_FALSE(session->Link.DcpPolling || session->Link.Polling);
     EXPECT_TRUE(prompts->messages.empty()) << prompts->messages.front().text;
     const auto& q = sim->requests();
     size_t monitorRequests = 0;
@@ -399,7 +406,7 @@ class PtyRecordingTest : public OperationInputTest {
     COMManager().EnumerateComPorts(20);
     CfgRec.Port = 9;
     CfgRec.Baudrate = 8;
-    Drive().view.sleep = {};
+    session->view.sleep = {};
     showPage("TS_Graf");
     f.w<QCheckBox>("CBA1")->click();
     return f;
@@ -465,9 +472,9 @@ TEST_F(PtyRecordingTest, AHungUpLineEndsARecordingAtOnceWithTheMessage) {
 TEST_F(PtyRecordingTest, AStopInTheMiddleOfAnAnswerShowsNoNotice) {
   TForm1& f = beginOnPty();
   int served = 0;
-  const auto pump = Drive().view.pump;
+  const auto pump = session->view.pump;
   // The line's waits serve the window through this hook: the stop arrives inside one of them.
-  Drive().view.pump = [&, pump] {
+  session->view.pump = [&, pump] {
     if (++served == 40) click(f.w<QPushButton>("BB_Mess"));
     pump();
   };
@@ -483,7 +490,7 @@ TEST_F(PtyRecordingTest, AStopInTheMiddleOfAnAnswerShowsNoNotice) {
     return 0;
   });
   served = 0;
-  Drive().view.pump = [&, pump] {
+  session->view.pump = [&, pump] {
     if (++served == 200) click(f.w<QPushButton>("BB_Mess"));
     pump();
   };
@@ -503,17 +510,17 @@ TEST_F(OperationInputTest, ClicksTogetherOnAPollButtonLeaveItAsItsCaptionSays) {
     auto* button = f.w<QPushButton>("B_Abfrage");
     int loops = 0;
     script[20] = [&] {
-      loops = Link.Polling ? 1 : 0;
+      loops = session->Link.Polling ? 1 : 0;
       click(button);
     };
-    script[100] = [] { Link.Polling = false; };  // a poll left running fails the test instead of hanging it
+    script[100] = [this] { session->Link.Polling = false; };  // a poll left running fails the test instead of hanging it
     for (int k = 0; k < clicks; ++k) click(button);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     const bool runs = clicks % 2 == 1;
     EXPECT_EQ(telegrams, runs ? 20 : 0) << clicks << " clicks";  // one poll, ended by the stop click
     EXPECT_EQ(loops, runs ? 1 : 0) << clicks << " clicks";
-    EXPECT_FALSE(Link.Polling) << clicks << " clicks";
+    EXPECT_FALSE(session->Link.Polling) << clicks << " clicks";
     EXPECT_EQ(button->text(), QString::fromStdString(Texts(41))) << clicks << " clicks";
     EXPECT_TRUE(f.w<QWidget>("PB_M")->isHidden()) << clicks << " clicks";
     EXPECT_TRUE(prompts->messages.empty()) << clicks << " clicks";
@@ -553,12 +560,14 @@ TEST_F(OperationInputTest, AStopClickEndsARecordingAgainstASilentDrive) {
 TEST_F(OperationInputTest, LiveValuesRepaintOnAClock) {
   TForm1& f = begin();
   struct Repaints : QObject {
+    explicit Repaints(DriveSession& s) : session(s) {}
+    DriveSession& session;
     int count = 0;
     bool eventFilter(QObject*, QEvent* e) override {
-      count += e->type() == QEvent::UpdateRequest && RunningOperations() > 0;
+      count += e->type() == QEvent::UpdateRequest && session.RunningOperations() > 0;
       return false;
     }
-  } repaints;
+  } repaints(*session);
   f.installEventFilter(&repaints);
   QElapsedTimer wall;
   script[400] = [&] { click(named("B_DCP_Abfrage")); };
@@ -593,10 +602,10 @@ TEST_F(OperationInputTest, APollsBarMovesOnItsClock) {
     countTelegrams();
     script[200] = [&] { click(named(button)); };
     showPage(page);
-    const int64_t started = NowMs();
+    const int64_t started = session->NowMs();
     click(named(button));
     QCoreApplication::processEvents();
-    const int64_t polled = NowMs() - started;
+    const int64_t polled = session->NowMs() - started;
     QObject::disconnect(counted);
     ASSERT_GE(telegrams, 200) << page;
     EXPECT_GT(moves, 1) << page;
@@ -611,7 +620,9 @@ struct RepaintClockTest : ::testing::Test {
     int64_t now = 1000;
     int64_t nowMs() override { return now; }
   } clock;
-  Clock* before = nullptr;
+  // The waits' host: the drive's link on the moved clock, its view pumped by the discipline.
+  DriveView view;
+  WaitHost host{clock, view};
   QWidget window;
   struct Repaints : QObject {
     int count = 0;
@@ -624,22 +635,20 @@ struct RepaintClockTest : ::testing::Test {
   std::optional<DriveOperation> operation;
 
   void SetUp() override {
-    before = SetClock(&clock);
     window.resize(60, 40);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QCoreApplication::processEvents();
     window.installEventFilter(&repaints);
-    waits.emplace([](QWidget*) { return true; }, nullptr);
-    Drive().view.pump = [this] { waits->pump(); };
-    operation.emplace();
+    waits.emplace(host, [](QWidget*) { return true; }, nullptr);
+    view.pump = [this] { waits->pump(); };
+    operation.emplace(host);
   }
   void TearDown() override {
     operation.reset();
-    Drive().view.pump = {};
+    view.pump = {};
     waits.reset();
     window.removeEventFilter(&repaints);
-    SetClock(before);
   }
   // Past the clock's tick, and the one more it gives an operation to reach a wait.
   static void pastTheTick() { QTest::qWait(4 * WaitDiscipline::kRepaintMs); }
@@ -649,18 +658,18 @@ struct RepaintClockTest : ::testing::Test {
 // it repaints nothing again, and what waits for the tick is shown at it.
 TEST_F(RepaintClockTest, ARepaintLetThroughIsNotRepeatedAtTheTick) {
   window.update();
-  ServeWindowWhileWaiting();
+  host.ServeWindowWhileWaiting();
   EXPECT_EQ(repaints.count, 1);  // the clock allows one at once
   window.update();
-  ServeWindowWhileWaiting();
+  host.ServeWindowWhileWaiting();
   EXPECT_EQ(repaints.count, 1);  // this one waits for the tick
   clock.now += WaitDiscipline::kRepaintMs;
-  ServeWindowWhileWaiting();  // the clock allows it now: it shows what waited
+  host.ServeWindowWhileWaiting();  // the clock allows it now: it shows what waited
   EXPECT_EQ(repaints.count, 2);
   pastTheTick();
   EXPECT_EQ(repaints.count, 2);
   window.update();
-  ServeWindowWhileWaiting();
+  host.ServeWindowWhileWaiting();
   EXPECT_EQ(repaints.count, 2);
   pastTheTick();
   EXPECT_EQ(repaints.count, 3);  // shown at the tick
@@ -671,13 +680,13 @@ TEST_F(RepaintClockTest, ARepaintLetThroughIsNotRepeatedAtTheTick) {
 // operation that never waits still shows its changes, at the tick after the one it was given.
 TEST_F(RepaintClockTest, ARepaintWaitsForTheExchangesWait) {
   window.update();
-  ServeWindow();
+  host.ServeWindow();
   EXPECT_EQ(repaints.count, 0);  // the clock would allow it, but no request is on its way
-  ServeWindowWhileWaiting();
+  host.ServeWindowWhileWaiting();
   EXPECT_EQ(repaints.count, 1);
   window.update();
   clock.now += WaitDiscipline::kRepaintMs;
-  ServeWindow();
+  host.ServeWindow();
   EXPECT_EQ(repaints.count, 1);
   pastTheTick();
   EXPECT_EQ(repaints.count, 2);
@@ -696,26 +705,26 @@ TEST_F(RepaintClockTest, AWaitRightAfterAServeLeavesItOutOnceOnly) {
     int handledAfter;
   };
   const Step steps[] = {
-      {"a pass's serve takes what came", [] { ServeWindow(); }, 1},
-      {"the wait begun at once leaves it out", [] { ServeWindowWhileWaiting(); }, 1},
-      {"but not twice in a row: it takes both", [] { ServeWindowWhileWaiting(); }, 3},
-      {"a wait's serve after that one, still at once", [] { ServeWindowWhileWaiting(); }, 3},
-      {"a millisecond later it serves", [this] { ++clock.now, ServeWindowWhileWaiting(); }, 5},
-      {"a handler's own serve is never left out", [] { ServeWindow(); }, 6},
+      {"a pass's serve takes what came", [this] { host.ServeWindow(); }, 1},
+      {"the wait begun at once leaves it out", [this] { host.ServeWindowWhileWaiting(); }, 1},
+      {"but not twice in a row: it takes both", [this] { host.ServeWindowWhileWaiting(); }, 3},
+      {"a wait's serve after that one, still at once", [this] { host.ServeWindowWhileWaiting(); }, 3},
+      {"a millisecond later it serves", [this] { ++clock.now, host.ServeWindowWhileWaiting(); }, 5},
+      {"a handler's own serve is never left out", [this] { host.ServeWindow(); }, 6},
   };
   for (const Step& step : steps) {
     post();
     step.serve();
     EXPECT_EQ(handled, step.handledAfter) << step.what;
   }
-  ServeWindow();
+  host.ServeWindow();
 
   // A repaint the clock allows goes at once, right after a serve as well.
   clock.now += WaitDiscipline::kRepaintMs;
   const int before = repaints.count;
   window.update();
-  ServeWindow();
-  ServeWindowWhileWaiting();
+  host.ServeWindow();
+  host.ServeWindowWhileWaiting();
   EXPECT_EQ(repaints.count, before + 1);
 }
 
@@ -725,7 +734,7 @@ TEST_F(RepaintClockTest, LiveTextsReachTheirFieldOnTheClock) {
   QLineEdit field;
   int changes = 0;
   QObject::connect(&field, &QLineEdit::textChanged, [&changes] { ++changes; });
-  LiveText live(&field);
+  LiveText live(clock, &field);
   const struct {
     int moveMs;
     const char* set;  // nullptr: flush

@@ -121,7 +121,7 @@ TEST_F(StartupTest, TraceSwitchInTheFirstThreeArguments) {
   for (const auto& c : cases) {
     work.write("Dump.txt", "old trace");
     start(c.args);
-    EXPECT_EQ(Frame.DumpOn, c.on) << c.args.join(' ').toStdString();
+    EXPECT_EQ(session->DumpOn, c.on) << c.args.join(' ').toStdString();
     EXPECT_EQ(work.read("Dump.txt").empty(), c.on) << "emptied only when the trace is on";
     finish();
   }
@@ -242,7 +242,7 @@ TEST_F(StartupTest, BusySwitchAndIdleToolbar) {
   TForm1& f = start();
   const bool logoBefore = f.w<QWidget>("SP_Logo")->isEnabled();
   ParamSet.ParamSetValid = true;
-  Drive().view.setUiEnabled(false);
+  session->view.setUiEnabled(false);
   EXPECT_FALSE(f.w<QWidget>("Aktuell")->isEnabled());
   EXPECT_TRUE(f.w<QWidget>("P_Balken")->isVisibleTo(&f));
   // A new set would replace the descriptions a transfer walks: it waits as well.
@@ -252,7 +252,7 @@ TEST_F(StartupTest, BusySwitchAndIdleToolbar) {
 
   ParamSet.ParamSetValid = false;
   ParamSet.ValueListMode = true;
-  Drive().view.setUiEnabled(true);
+  session->view.setUiEnabled(true);
   EXPECT_FALSE(f.w<QWidget>("SB_Save")->isEnabled());  // the busy switch ignores value lists
   f.UpdateToolbar();
   EXPECT_TRUE(f.w<QWidget>("SB_Save")->isEnabled());
@@ -264,14 +264,14 @@ TEST_F(StartupTest, BusySwitchAndIdleToolbar) {
 TEST_F(StartupTest, ClosingStopsRunningLoopsAndWritesSettings) {
   writeSettings("[GLOBAL]\r\nSprache=1\r\n[Service]\r\nNote=keep\r\n");
   TForm1& f = start();
-  Link.Polling = true;
-  Link.DcpPolling = true;
+  session->Link.Polling = true;
+  session->Link.DcpPolling = true;
   Recorder.MessungAktiv = true;
   CfgRec.Port = 5;
   f.SB_EndeClick();
   EXPECT_TRUE(isClosed());
-  EXPECT_FALSE(Link.Polling);
-  EXPECT_FALSE(Link.DcpPolling);
+  EXPECT_FALSE(session->Link.Polling);
+  EXPECT_FALSE(session->Link.DcpPolling);
   EXPECT_FALSE(Recorder.MessungAktiv);
   const std::string text = TempDir::readFile(settingsFile());
   EXPECT_NE(text.find("Port=5"), std::string::npos);

@@ -260,7 +260,7 @@ TEST_F(StatusPagesTest, FaultAndTypeListsShowEveryTextOverItsColumn) {
 
   FaultLog[2] = {17, 4400, 65};
   FaultLog[10 + 5] = {23, 5500, 0};
-  Drive().view.showFaultLogs();
+  session->view.showFaultLogs();
   EXPECT_EQ(alarms->topLevelItem(2)->text(1), "17");
   EXPECT_EQ(alarms->topLevelItem(2)->text(2), "65");
   EXPECT_EQ(alarms->topLevelItem(2)->text(3), "4400");
@@ -307,7 +307,7 @@ TEST_F(StatusPagesTest, AReadFromAnotherDriveLeavesNoRowOfTheFirst) {
   // Drive B behind the same line: other texts, and one parameter of each read fails.
   link.reset();
   sim = std::make_unique<sim::DriveSim>(sim::DriveModel::Standard, work.file("RX745_Standard.RXV"));
-  link = std::make_unique<test::SimLink>(*sim, false);
+  link = std::make_unique<test::SimLink>(*sim, *session, clock);
   for (size_t k = 0; k + 1 < TypePnus.size(); ++k) sim->setText(static_cast<uint16_t>(TypePnus[k]), 0, "B-" + std::to_string(k));
   for (size_t i = 0; i < OperPnus.size(); ++i) sim->setValue(static_cast<uint16_t>(OperPnus[i]), 0, 100 + int(i));
   sim->addFault({.kind = sim::FaultKind::ErrorAnswer, .param = TypePnus[5], .times = 1000});

@@ -38,8 +38,8 @@ class UsbAdapterTest : public test::AppFixture {
     usbDrive = std::make_unique<DriveSim>(DriveModel::Standard, master);
     comDrive->setValue(1920, 0, 555);
     usbDrive->setValue(1920, 0, 1234);
-    link = std::make_unique<test::SimLink>(*comDrive, false);
-    Drive().view.sleep = [this](int ms) { comDrive->advanceMs(ms); };
+    link = std::make_unique<test::SimLink>(*comDrive, *session, clock);
+    view.sleep = [this](int ms) { comDrive->advanceMs(ms); };
   }
   void TearDown() override {
     link.reset();
@@ -54,14 +54,14 @@ class UsbAdapterTest : public test::AppFixture {
     f.w<TNumIO>("NIO_Para")->setValue(number);
     f.w<TNumIO>("NIO_Index")->setValue(0);
     f.w<TNumIO>("NIO_Wert")->setValue(value);
-    Link.RecvBuf.fill(kUntouched);
+    session->Link.RecvBuf.fill(kUntouched);
     f.BB_SendClick();
   }
   double shownValue() const { return Windows.Form1->w<TNumIO>("NIO_WE")->value(); }
   bool answerShown() const { return !Windows.Form1->w<QWidget>("GB_Empfang")->isHidden(); }
   bool usbShown() const { return Windows.Form1->w<QWidget>("FX_USB")->isEnabled(); }
-  static bool untouchedFrom(size_t first) {
-    return std::all_of(Link.RecvBuf.begin() + static_cast<std::ptrdiff_t>(first), Link.RecvBuf.end(),
+  bool untouchedFrom(size_t first) const {
+    return std::all_of(session->Link.RecvBuf.begin() + static_cast<std::ptrdiff_t>(first), session->Link.RecvBuf.end(),
                        [](uint8_t b) { return b == kUntouched; });
   }
 
@@ -73,12 +73,12 @@ TEST_F(UsbAdapterTest, TheAdapterCarriesTheTelegramsWhilePluggedIn) {
   TForm1& f = *Windows.Form1;
   EXPECT_FALSE(usbShown());
   sim::SimUsbAdapter& adapter = hid.plug(*usbDrive, "ORVANTA DRIVES", "A17");
-  EXPECT_TRUE(Link.UsbMode);
+  EXPECT_TRUE(session->Link.UsbMode);
   EXPECT_TRUE(usbShown());
   EXPECT_EQ(f.DevListBox, std::vector<std::string>{"USB Adapter (Serial=A17)"});
 
   send(0, 1920);
-  ASSERT_TRUE(answerShown()) << Link.CommStatus;
+  ASSERT_TRUE(answerShown()) << session->Link.CommStatus;
   EXPECT_EQ(shownValue(), 1234);
   EXPECT_EQ(adapter.lastLength, 65);
   EXPECT_TRUE(untouchedFrom(16));  // only the answer's 16 bytes, not the report's padding
@@ -89,9 +89,9 @@ TEST_F(UsbAdapterTest, TheAdapterCarriesTheTelegramsWhilePluggedIn) {
   EXPECT_TRUE(comDrive->requests().empty());
 
   hid.unplug(adapter);
-  EXPECT_FALSE(Link.UsbMode);
+  EXPECT_FALSE(session->Link.UsbMode);
   EXPECT_FALSE(usbShown());
-  EXPECT_EQ(Drive().usb, nullptr);
+  EXPECT_EQ(session->usb, nullptr);
   send(0, 1920);  // the next operation goes to the COM port again
   EXPECT_EQ(shownValue(), 555);
   EXPECT_EQ(comDrive->requests().size(), 1u);
@@ -109,7 +109,7 @@ TEST_F(UsbAdapterTest, TheAdapterIsKnownByItsManufacturerText) {
   };
   for (const auto& c : cases) {
     sim::SimUsbAdapter& adapter = hid.plug(*usbDrive, c.manufacturer);
-    EXPECT_EQ(Link.UsbMode, c.adapter) << c.manufacturer;
+    EXPECT_EQ(session->Link.UsbMode, c.adapter) << c.manufacturer;
     EXPECT_EQ(usbShown(), c.adapter) << c.manufacturer;
     EXPECT_EQ(adapter.isOpen(), c.adapter) << c.manufacturer;
     hid.unplug(adapter);
@@ -120,7 +120,7 @@ TEST_F(UsbAdapterTest, TheAdapterIsKnownByItsManufacturerText) {
 // COM port stays in use, and an adapter that can be opened is taken as ever.
 TEST_F(UsbAdapterTest, AnAdapterThatCannotBeOpenedIsReportedOnce) {
   sim::SimUsbAdapter& locked = hid.plug(*usbDrive, "Orvanta Drives", "A1", false);
-  EXPECT_FALSE(Link.UsbMode);
+  EXPECT_FALSE(session->Link.UsbMode);
   EXPECT_FALSE(usbShown());
   ASSERT_EQ(prompts->messages.size(), 1u);
   const std::string& m = prompts->messages[0].text;
@@ -134,7 +134,7 @@ TEST_F(UsbAdapterTest, AnAdapterThatCannotBeOpenedIsReportedOnce) {
   hid.plug(*usbDrive, "Some Keyboard", "", false);  // not ours: never reported
   EXPECT_EQ(prompts->messages.size(), 1u);
   sim::SimUsbAdapter& open = hid.plug(*usbDrive);
-  EXPECT_TRUE(Link.UsbMode);
+  EXPECT_TRUE(session->Link.UsbMode);
   EXPECT_TRUE(open.isOpen());
   send(0, 1920);
   EXPECT_EQ(shownValue(), 1234);  // the adapter that could be opened answered
@@ -162,13 +162,13 @@ TEST_F(UsbAdapterTest, SpoiltAnswersAndAFailedWriteFailTheExchange) {
     if (c.longLge) usbDrive->addFault({.kind = FaultKind::LongLge, .times = 0, .lge = 150});
     prompts->messages.clear();
     send(0, 1920);
-    EXPECT_EQ(Link.CommStatus, c.status) << c.what;
-    EXPECT_TRUE(Link.BusyFlag) << c.what;
+    EXPECT_EQ(session->Link.CommStatus, c.status) << c.what;
+    EXPECT_TRUE(session->Link.BusyFlag) << c.what;
     EXPECT_FALSE(answerShown()) << c.what;
     ASSERT_EQ(prompts->messages.size(), 1u) << c.what;
     EXPECT_EQ(prompts->messages[0].text, c.message) << c.what;
     EXPECT_TRUE(untouchedFrom(18)) << c.what;  // nothing beyond the longest answer kept
-    EXPECT_TRUE(Link.UsbMode) << c.what;       // and nothing behind the buffer
+    EXPECT_TRUE(session->Link.UsbMode) << c.what;       // and nothing behind the buffer
   }
   EXPECT_TRUE(comDrive->requests().empty());
 }
@@ -202,15 +202,15 @@ TEST_F(UsbAdapterTest, ASecondAdapterIsNamedAndWaitsUntilTheFirstIsGone) {
   // Read all over the first; it is pulled out after its third telegram, with an answer of its
   // own still on the way.
   int telegrams = 0;
-  const auto bars = Drive().view.telegramDone;
-  Drive().view.telegramDone = [&] {
+  const auto bars = session->view.telegramDone;
+  session->view.telegramDone = [&] {
     if (bars) bars();
     if (++telegrams != 3) return;
     first.sendReport(sim::UsbInputReport(sim::EncodeValueAnswer(1, sim::kAnswerValueRead, 1920, 0, 99), 1));
     hid.unplug(first);
   };
   f.BB_ReadallClick();
-  Drive().view.telegramDone = bars;
+  session->view.telegramDone = bars;
   EXPECT_GE(telegrams, 3);  // the ones after went nowhere:
   EXPECT_TRUE(secondDrive.requests().empty());
   EXPECT_TRUE(comDrive->requests().empty());
@@ -241,15 +241,15 @@ TEST_F(UsbAdapterTest, AnAdapterPluggedInDuringAnOperationWaitsForTheNext) {
   usbDrive->setValue(302, 0, 222);
   int telegrams = 0;
   sim::SimUsbAdapter* adapter = nullptr;
-  const auto bars = Drive().view.telegramDone;
-  Drive().view.telegramDone = [&] {
+  const auto bars = session->view.telegramDone;
+  session->view.telegramDone = [&] {
     if (bars) bars();
     if (++telegrams == 3) adapter = &hid.plug(*usbDrive, "ORVANTA DRIVES", "A17");
   };
   f.BB_ReadallClick();
-  Drive().view.telegramDone = bars;
+  session->view.telegramDone = bars;
   ASSERT_NE(adapter, nullptr);
-  EXPECT_TRUE(Link.UsbMode);
+  EXPECT_TRUE(session->Link.UsbMode);
   EXPECT_EQ(adapter->writes, 0);
   EXPECT_EQ(comDrive->requests().size(), static_cast<size_t>(telegrams));
   EXPECT_TRUE(prompts->messages.empty()) << prompts->messages[0].text;
@@ -264,13 +264,13 @@ TEST_F(UsbAdapterTest, AnAdapterPulledInWriteAllEndsItWithOneMessage) {
   TForm1& f = *Windows.Form1;
   sim::SimUsbAdapter& adapter = hid.plug(*usbDrive, "ORVANTA DRIVES", "A17");
   int telegrams = 0;
-  const auto bars = Drive().view.telegramDone;
-  Drive().view.telegramDone = [&] {
+  const auto bars = session->view.telegramDone;
+  session->view.telegramDone = [&] {
     if (bars) bars();
     if (++telegrams == 12) hid.unplug(adapter);  // in the walk over the values
   };
   f.BB_WriteallClick();
-  Drive().view.telegramDone = bars;
+  session->view.telegramDone = bars;
   ASSERT_GE(telegrams, 12);
   EXPECT_TRUE(comDrive->requests().empty());
   std::string all;
@@ -307,7 +307,8 @@ TEST_F(AdapterAtStartTest, ALockedAdapterIsReportedInTheWindowsLanguageWithItsRe
     locked.access = c.access;
     // As the program starts: the window shown, its first activation queued after the device
     // check its creation queued.
-    CreateWindows({"prog"});
+    session = std::make_unique<DriveSession>(clock, view);  // the program's own, as it makes it
+    CreateWindows(*session, {"prog"});
     Windows.Form1->show();
     QTimer::singleShot(0, Windows.Form1, [] { Windows.Form1->FormActivate(); });
     for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();

@@ -75,7 +75,7 @@ class XcbCloseTest : public test::AppFixture {
     prompts->messages.clear();
     drive = std::make_unique<sim::DriveSim>(sim::DriveModel::Standard, work.file("RX745_Standard.RXV"));
     drive->setTimeSource([this] { return elapsedMs(); });
-    link = std::make_unique<test::SimLink>(*drive, false);
+    link = std::make_unique<test::SimLink>(*drive, *session, clock);
     return f;
   }
   void TearDown() override {
@@ -103,8 +103,8 @@ TEST_F(XcbCloseTest, TheCloseBoxEndsReadAllAtOnce) {
   prompts->answers = {mrNo, mrNo};
   int telegrams = 0;
   int64_t sentAt = -1;
-  const auto bars = Drive().view.telegramDone;
-  Drive().view.telegramDone = [&] {
+  const auto bars = session->view.telegramDone;
+  session->view.telegramDone = [&] {
     if (bars) bars();
     if (++telegrams == 8) {
       SendWmDelete(static_cast<uint32_t>(f.winId()));
@@ -144,8 +144,8 @@ TEST_F(XcbCloseTest, TabAndStopClicksReachARunningDcpQuery) {
   int64_t clickedAt = -1;
   std::vector<int64_t> took;
   int telegrams = 0;
-  const auto bars = Drive().view.telegramDone;
-  Drive().view.telegramDone = [&] {
+  const auto bars = session->view.telegramDone;
+  session->view.telegramDone = [&] {
     if (bars) bars();
     ++telegrams;
     const int64_t now = elapsedMs();
@@ -157,7 +157,7 @@ TEST_F(XcbCloseTest, TabAndStopClicksReachARunningDcpQuery) {
         step = static_cast<Step>(step + 1);
         clickedAt = -1;
       } else if (now - clickedAt > 5000) {
-        Link.DcpPolling = false;  // the click never came: end the test
+        session->Link.DcpPolling = false;  // the click never came: end the test
       }
     }
     if (clickedAt < 0 && telegrams > 5 && step != Done) {
@@ -174,7 +174,7 @@ TEST_F(XcbCloseTest, TabAndStopClicksReachARunningDcpQuery) {
   EXPECT_LT(took[1], 1000);
   EXPECT_EQ(step, Done);
   EXPECT_LT(stopTook, 1000);
-  EXPECT_FALSE(Link.DcpPolling);
+  EXPECT_FALSE(session->Link.DcpPolling);
   EXPECT_EQ(stop->text(), QString::fromStdString(Texts(41)));
 }
 

@@ -242,20 +242,21 @@ class GuestAdapterTest : public test::AppFixture {
     prompts->messages.clear();
     int telegrams = 0;
     bool pulled = false;
-    const auto bars = Drive().view.telegramDone;
-    Drive().view.telegramDone = [&] {
+    const auto bars = session->view.telegramDone;
+    session->view.telegramDone = [&] {
       if (bars) bars();
       if (++telegrams == 5) pulled = gadget.unplug();
     };
     f.BB_ReadallClick();
-    Drive().view.telegramDone = bars;
+    session->view.telegramDone = bars;
     std::printf("the messages:%s\n", messages().c_str());
     return pulled;
   }
   // Starts the program in the order it starts itself: the window shown, its first activation
   // (which loads the language) queued behind the device check that its creation queued.
   TForm1& startAsTheProgramDoes() {
-    CreateWindows({"prog"});
+    if (!session) session = std::make_unique<DriveSession>(clock, view);  // as the program makes its own
+    CreateWindows(*session, {"prog"});
     Windows.Form1->show();
     QTimer::singleShot(0, Windows.Form1, [] { Windows.Form1->FormActivate(); });
     PumpUntil([] { return Windows.Form1->w<QWidget>("Aktuell")->isVisible(); }, 30000);  // the last step
@@ -303,10 +304,10 @@ TEST_F(AdapterInUse, TheLabelLightsAndTelegramsGoThroughTheAdapter) {
   TForm1& f = start();
   PumpUntil([] { return false; }, 500);
   EXPECT_FALSE(usbShown());
-  EXPECT_FALSE(Link.UsbMode);
+  EXPECT_FALSE(session->Link.UsbMode);
 
   ASSERT_NO_FATAL_FAILURE(plugAndWait());
-  EXPECT_TRUE(Link.UsbMode);
+  EXPECT_TRUE(session->Link.UsbMode);
   const auto adapter = AdapterListed();
   ASSERT_TRUE(adapter);
   EXPECT_EQ(adapter->manufacturer, "ORVANTA DRIVES");
@@ -321,7 +322,7 @@ TEST_F(AdapterInUse, TheLabelLightsAndTelegramsGoThroughTheAdapter) {
   Step("a single telegram through the adapter", 60);
   prompts->messages.clear();  // what the start-up said is not looked at here
   EXPECT_EQ(read1920(), kUsbValue);
-  EXPECT_EQ(Link.CommStatus, kCommOk);
+  EXPECT_EQ(session->Link.CommStatus, kCommOk);
 
   Step("read all through the adapter", 240);
   f.BB_ReadallClick();
@@ -331,7 +332,7 @@ TEST_F(AdapterInUse, TheLabelLightsAndTelegramsGoThroughTheAdapter) {
   for (int i = 0; i < lv->topLevelItemCount(); ++i)
     if (lv->topLevelItem(i)->text(0) == "302") shown = lv->topLevelItem(i)->text(2);
   EXPECT_EQ(shown, "* " + QString::number(kUsbValue302));
-  EXPECT_TRUE(Link.UsbMode);
+  EXPECT_TRUE(session->Link.UsbMode);
 }
 
 // Pulled out while read all runs: a clear message, no hang, no spin; the COM port takes over at
@@ -360,11 +361,11 @@ TEST_F(AdapterInUse, PulledOutDuringAnOperationAndPluggedInAgain) {
   PumpUntil([] { return false; }, 2000);
   const double busy = (CpuSeconds() - cpu0) / (static_cast<double>(MonoMs() - t0) / 1000.0);
   EXPECT_LT(busy, 0.5) << "the program keeps a processor busy while it waits for nothing";
-  EXPECT_FALSE(Link.UsbMode);
+  EXPECT_FALSE(session->Link.UsbMode);
   EXPECT_FALSE(usbShown());
-  EXPECT_EQ(Drive().usb, nullptr);
+  EXPECT_EQ(session->usb, nullptr);
   EXPECT_FALSE(adapterSeen());
-  EXPECT_FALSE(Drive().SerCom.Active());  // the operation let go of the COM port
+  EXPECT_FALSE(session->SerCom.Active());  // the operation let go of the COM port
 
   Step("a single telegram with the adapter out", 60);
   prompts->messages.clear();
@@ -420,7 +421,7 @@ TEST_F(AdapterInUse, ARecordingOverTheAdapterEndsWithItsPull) {
   EXPECT_TRUE(f.chart()->notice().contains(kAdapterSerial)) << f.chart()->notice().toStdString();
   const QPixmap shot = f.grab();  // every widget painted, the chart among them
   EXPECT_FALSE(shot.isNull());
-  EXPECT_FALSE(Link.UsbMode);
+  EXPECT_FALSE(session->Link.UsbMode);
   EXPECT_EQ(read1920(), kComValue);  // the next operation: the COM port, as the label shows
 }
 
@@ -477,11 +478,11 @@ TEST_F(AdapterLocked, SaidOnceAndTheComPortStaysInUse) {
   EXPECT_NE(m.find(Texts(657) + " plugdev"), std::string::npos) << m;
   EXPECT_NE(m.find("sudo adduser " + opt.user + " plugdev"), std::string::npos) << m;
   EXPECT_FALSE(usbShown());
-  EXPECT_FALSE(Link.UsbMode);
+  EXPECT_FALSE(session->Link.UsbMode);
 
   Step("a single telegram while the adapter is locked", 60);
   EXPECT_EQ(read1920(), kComValue);
-  EXPECT_EQ(Link.CommStatus, kCommOk);
+  EXPECT_EQ(session->Link.CommStatus, kCommOk);
 
   ASSERT_NO_FATAL_FAILURE(unplugAndWait());
   Step("plugging the adapter in again", 60);
@@ -492,7 +493,7 @@ TEST_F(AdapterLocked, SaidOnceAndTheComPortStaysInUse) {
   EXPECT_FALSE(usbShown());
   Step("a single telegram after the adapter came back", 60);
   EXPECT_EQ(read1920(), kComValue);
-  EXPECT_EQ(Link.CommStatus, kCommOk);
+  EXPECT_EQ(session->Link.CommStatus, kCommOk);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 
 #include "app/main_window.h"
 #include "app/windows.h"
+#include "drive/drive_session.h"
 #include "frame_dialogs/prompts.h"
 #include "frame_dialogs/setup.h"
 #include "platform/skins.h"
@@ -203,7 +204,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QuietPrompts prompts;
   InstallPromptResponder(&prompts);
-  CreateWindows({"window-shots"});
+  // The window's drive session, made as the program makes its own: the system's clock and the
+  // view the window fills in.
+  SteadyClock clock;
+  DriveView view;
+  DriveSession session(clock, view);
+  CreateWindows(session, {"window-shots"});
   TForm1& f = *Windows.Form1;
   f.show();
   f.FormActivate();
