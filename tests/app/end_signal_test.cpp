@@ -44,12 +44,12 @@ TEST(EndSignalChild, RunsReadAllUntilASignalEndsIt) {
   ResetProgram();
   test::ScriptedPrompts prompts;  // nobody answers: a question would be answered like Enter
   sim::SimHidBus hid;             // no USB adapter of the machine takes the link
-  InstallHidBackend(&hid);
   ResetCOMManager();
   // The program's own session: the system's clock, its own serial component.
   SteadyClock clock;
   DriveView view;
   DriveSession session(clock, view);
+  session.hid = &hid;
   CreateWindows(session, {"prog"});
   WatchEndSignals(qApp);
   Windows.Form1->show();
@@ -58,7 +58,6 @@ TEST(EndSignalChild, RunsReadAllUntilASignalEndsIt) {
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_FALSE(session.SerCom.Active());
   DestroyWindows();
-  InstallHidBackend(nullptr);
 }
 
 // Runs the program's side in a child process, sends SIGNALNUMBER once read all has taken the

@@ -692,7 +692,7 @@ TEST_F(FrameTest, QtsOwnDialogTextsFollowTheLanguageAndTheFilterReadsOnce) {
   EXPECT_EQ(cancel, "Abbrechen");
   EXPECT_EQ(filter, QString::fromStdString(Texts(34)) + " (*.RXP *.rxp)");
   CfgRec.Sprache = 1;
-  ApplyLanguage(Windows.Form1);
+  ApplyLanguage(Windows.Form1, session->info);
   std::tie(look, filter, cancel) = texts();
   EXPECT_EQ(look, "Look in:");
   EXPECT_EQ(cancel, "Cancel");
@@ -756,10 +756,10 @@ TEST_F(FrameTest, AFileWithoutExtensionOpensFromTheDialog) {
 TEST_F(FrameTest, ALanguageSwitchRelabelsTheDriveInformationRows) {
   startWithMaster(1);
   // Read, empty rows and one not read (a new set starts with none read).
-  for (TTyp& t : TypeData) t.NotRead = false;
-  OperatingNotRead.fill(false);
-  TypeData[3].NotRead = true;
-  OperatingNotRead[2] = true;
+  for (TTyp& t : session->info.TypeData) t.NotRead = false;
+  session->info.OperatingNotRead.fill(false);
+  session->info.TypeData[3].NotRead = true;
+  session->info.OperatingNotRead[2] = true;
   auto* type = Windows.Form1->w<QTreeWidget>("LV1");
   const auto shown = [&] {
     std::vector<std::string> v;

@@ -61,7 +61,7 @@ class MeasureChartTest : public MeasurePageTest {
     QObject::connect(&tick, &QTimer::timeout, [&] {
       drive.advanceMs(100);
       if (during) during();
-      if (drive.requests().size() >= requests && Recorder.MessungAktiv) f.w<QPushButton>("BB_Mess")->click();
+      if (drive.requests().size() >= requests && session->Link.MessungAktiv) f.w<QPushButton>("BB_Mess")->click();
     });
     tick.start();
     f.w<QPushButton>("BB_Mess")->click();
@@ -511,7 +511,7 @@ TEST_F(MeasureChartTest, ASampleIsTimedByItsAnswerNotByTheDrawing) {
   chooseChannels(f, 0x01);
   int drawings = 0;
   QObject::connect(f.chart()->plot(), &QCustomPlot::beforeReplot, [&] {
-    if (!Recorder.MessungAktiv) return;
+    if (!session->Link.MessungAktiv) return;
     ++drawings;
     drive.advanceMs(30);
   });

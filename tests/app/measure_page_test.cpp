@@ -103,13 +103,13 @@ TEST_F(MeasurePageTest, RecordingOnTheSimulator) {
     drive.advanceMs(100);
     if (drive.requests().size() >= 6 && !looked) {
       looked = true;
-      sawRecording = Recorder.MessungAktiv && !f.w<QWidget>("GB_Ana")->isEnabled() &&
+      sawRecording = session->Link.MessungAktiv && !f.w<QWidget>("GB_Ana")->isEnabled() &&
                      !f.w<QWidget>("BB_Load")->isEnabled() && !f.w<QWidget>("SB_Load")->isEnabled() &&
                      f.w<QPushButton>("BB_Mess")->text() == QString::fromStdString(Texts(216));
       tabs->setCurrentWidget(f.page("TS_Para"));
       pageKept = tabs->currentWidget() == f.page("TS_Graf");
     }
-    if (drive.requests().size() >= 12 && Recorder.MessungAktiv) {
+    if (drive.requests().size() >= 12 && session->Link.MessungAktiv) {
       f.w<QPushButton>("BB_Mess")->click();
       f.w<QPushButton>("BB_Mess")->click();  // a start before the stopped pass has ended is refused
     }
@@ -120,7 +120,7 @@ TEST_F(MeasurePageTest, RecordingOnTheSimulator) {
 
   EXPECT_TRUE(sawRecording);
   EXPECT_TRUE(pageKept);
-  EXPECT_FALSE(Recorder.MessungAktiv);
+  EXPECT_FALSE(session->Link.MessungAktiv);
   EXPECT_FALSE(f.w<QPushButton>("BB_Mess")->isChecked());
   EXPECT_EQ(f.w<QPushButton>("BB_Mess")->text(), QString::fromStdString(Texts(215)));
   EXPECT_TRUE(f.w<QWidget>("GB_Ana")->isEnabled());
@@ -177,7 +177,7 @@ TEST_F(MeasurePageTest, APulledAdapterEndsTheRecordingOnItsOwnLine) {
   f.w<QPushButton>("BB_Mess")->click();
   tick.stop();
 
-  EXPECT_FALSE(Recorder.MessungAktiv);
+  EXPECT_FALSE(session->Link.MessungAktiv);
   EXPECT_FALSE(f.w<QPushButton>("BB_Mess")->isChecked());
   EXPECT_TRUE(comDrive.requests().empty()) << comDrive.requests().size() << " telegrams to the COM drive";
   ASSERT_GE(Samples.size(), 5u);
@@ -351,7 +351,7 @@ TEST_F(MeasurePageTest, CountAndTimeDescribeTheChartShown) {
   tick.setInterval(0);
   QObject::connect(&tick, &QTimer::timeout, [&] {
     live.drive.advanceMs(100);
-    if (live.drive.requests().size() < 6 || !Recorder.MessungAktiv) return;
+    if (live.drive.requests().size() < 6 || !session->Link.MessungAktiv) return;
     during = text(f, "L_dt");
     f.w<QPushButton>("BB_Mess")->click();
   });
@@ -470,7 +470,7 @@ TEST_F(MeasurePageTest, ClosingTheWindowEndsARecording) {
   QCoreApplication::processEvents();  // the close goes on once the recording has ended
   EXPECT_TRUE(isClosed());
   EXPECT_TRUE(settingsWritten());
-  EXPECT_FALSE(Recorder.MessungAktiv);
+  EXPECT_FALSE(session->Link.MessungAktiv);
   EXPECT_FALSE(f.w<QPushButton>("BB_Mess")->isChecked());
   EXPECT_TRUE(Recorder.ChartBuilt);  // the recording was still redrawn
   EXPECT_LE(drive.requests().size(), 6u);
@@ -503,7 +503,7 @@ TEST_F(MeasurePageTest, AnUnsavedRecordingIsAskedAboutBeforeTheWindowCloses) {
       test::SystemClose(&f);
       closedAt = n;
     }
-    if (closedAt > 0 && n >= closedAt + 10 && Recorder.MessungAktiv) f.w<QPushButton>("BB_Mess")->click();
+    if (closedAt > 0 && n >= closedAt + 10 && session->Link.MessungAktiv) f.w<QPushButton>("BB_Mess")->click();
   });
   tick.start();
   f.w<QPushButton>("BB_Mess")->click();

@@ -457,7 +457,7 @@ TEST_F(PtyRecordingTest, AHungUpLineEndsARecordingAtOnceWithTheMessage) {
   // A spin would take the whole time; the chart drawn while the drive answers takes a share,
   // larger in the sanitizer build.
   EXPECT_LT(cpu, ms / 2) << cpu << " ms of CPU in " << ms << " ms";
-  EXPECT_FALSE(Recorder.MessungAktiv);
+  EXPECT_FALSE(session->Link.MessungAktiv);
   EXPECT_FALSE(f.w<QPushButton>("BB_Mess")->isChecked());
   EXPECT_EQ(f.w<QPushButton>("BB_Mess")->text(), QString::fromStdString(Texts(215)));
   ASSERT_EQ(prompts->messages.size(), 1u);
@@ -480,7 +480,7 @@ TEST_F(PtyRecordingTest, AStopInTheMiddleOfAnAnswerShowsNoNotice) {
   };
   EXPECT_TRUE(record(f, 5000));
   EXPECT_GE(served, 40);
-  EXPECT_FALSE(Recorder.MessungAktiv);
+  EXPECT_FALSE(session->Link.MessungAktiv);
   EXPECT_TRUE(f.chart()->notice().isEmpty()) << f.chart()->notice().toStdString();
   EXPECT_TRUE(prompts->messages.empty());
 
@@ -549,7 +549,7 @@ TEST_F(OperationInputTest, AStopClickEndsARecordingAgainstASilentDrive) {
   tick.stop();
   ASSERT_GE(clickedAt, 0);
   EXPECT_LE(sim->nowMs() - clickedAt, CfgRec.Timeout + 20);
-  EXPECT_FALSE(Recorder.MessungAktiv);
+  EXPECT_FALSE(session->Link.MessungAktiv);
   EXPECT_FALSE(mess->isChecked());
   EXPECT_EQ(mess->text(), QString::fromStdString(Texts(215)));
 }

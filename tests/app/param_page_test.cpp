@@ -397,7 +397,7 @@ TEST_F(ParamPageTest, WithoutASetNoFileIsWrittenAndAFileWithoutParametersIsRefus
   EXPECT_TRUE(prompts->fileRequests.empty());
   // What such a save would have written: a file whose master block names no parameter.
   ParamSet.InfoText = "Info";
-  work.writeLines("empty.RXP", ParameterSetFileLines());
+  work.writeLines("empty.RXP", ParameterSetFileLines(session->info));
   finish();
 
   TForm1& g = startWith("Small.RXV");
@@ -536,9 +536,9 @@ TEST_F(ParamPageTest, FailedLoadsLeaveNoSetBehind) {
     EXPECT_FALSE(f.w<QWidget>("SB_Save")->isEnabled());
     EXPECT_EQ(ParamSet.InfoText, "");
     EXPECT_EQ(ParamSet.SelectedMotorName, "");
-    EXPECT_EQ(TypeData[0].Value, "");
-    EXPECT_EQ(FaultLog[0].Code, 0);
-    EXPECT_EQ(OperatingData[0], 0);
+    EXPECT_EQ(session->info.TypeData[0].Value, "");
+    EXPECT_EQ(session->info.FaultLog[0].Code, 0);
+    EXPECT_EQ(session->info.OperatingData[0], 0);
     EXPECT_EQ(ParamSet.CurrentFile, "");
     EXPECT_EQ(f.windowTitle(), "Orvanta Kembarune RX745  4.2.138 - ");
   }

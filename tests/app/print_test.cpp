@@ -89,7 +89,7 @@ TEST_F(PrintTest, EveryTextEndsInsideThePrintableWidth) {
   writeSettings("[GLOBAL]\r\nSprache=0\r\nMaster=Druck.RXV\r\n");
   start();
   // Drive texts as long as a drive may send them, and a deep folder for the set.
-  for (size_t k = 0; k < TypeData.size(); ++k) TypeData[k].Value = "RX745-11 Sonderausf\xC3\xBChrung Typ " + std::string(40, 'W');
+  for (size_t k = 0; k < session->info.TypeData.size(); ++k) session->info.TypeData[k].Value = "RX745-11 Sonderausf\xC3\xBChrung Typ " + std::string(40, 'W');
   ParamSet.CurrentFile = "/home/techniker/Anlagen/" + std::string(120, 'x') + "/Noname.RXP";
   for (QPageSize::PageSizeId paper : {QPageSize::A4, QPageSize::Letter, QPageSize::A5}) {
     QPrinter printer(QPrinter::HighResolution);
@@ -98,7 +98,7 @@ TEST_F(PrintTest, EveryTextEndsInsideThePrintableWidth) {
     printer.setOutputFileName(QString::fromStdString(work.file("fit.pdf")));
     const PrintSheet sheet = PrinterSheet(printer);
     int texts = 0;
-    for (const PrintPage& page : LayoutPrintout(sheet))
+    for (const PrintPage& page : LayoutPrintout(session->info, sheet))
       for (const PrintOp& op : page) {
         if (op.rule) continue;
         ++texts;

@@ -222,12 +222,12 @@ TEST_F(StartupTest, LanguageCaptionsAndSwitching) {
   auto* pkw = f.w<QComboBox>("CB_PKW");
   pkw->setCurrentIndex(-1);
   CfgRec.Sprache = 1;
-  ApplyLanguage(&f);
+  ApplyLanguage(&f, session->info);
   EXPECT_NE(f.w<QToolButton>("SB_New")->text(), german);
   EXPECT_EQ(f.w<QToolButton>("SB_New")->text(), QString::fromStdString(Texts(0)));
   EXPECT_EQ(pkw->currentIndex(), 0);
   EXPECT_EQ(pkw->itemText(3), QString::fromStdString(Texts(294)));
-  EXPECT_EQ(TypeData[25].Caption, Texts(251));
+  EXPECT_EQ(session->info.TypeData[25].Caption, Texts(251));
 }
 
 TEST_F(StartupTest, UnknownLanguageIndexFallsBackToTheFirst) {
@@ -266,13 +266,13 @@ TEST_F(StartupTest, ClosingStopsRunningLoopsAndWritesSettings) {
   TForm1& f = start();
   session->Link.Polling = true;
   session->Link.DcpPolling = true;
-  Recorder.MessungAktiv = true;
+  session->Link.MessungAktiv = true;
   CfgRec.Port = 5;
   f.SB_EndeClick();
   EXPECT_TRUE(isClosed());
   EXPECT_FALSE(session->Link.Polling);
   EXPECT_FALSE(session->Link.DcpPolling);
-  EXPECT_FALSE(Recorder.MessungAktiv);
+  EXPECT_FALSE(session->Link.MessungAktiv);
   const std::string text = TempDir::readFile(settingsFile());
   EXPECT_NE(text.find("Port=5"), std::string::npos);
   EXPECT_NE(text.find("[Service]\r\nNote=keep"), std::string::npos);

@@ -258,8 +258,8 @@ TEST_F(StatusPagesTest, FaultAndTypeListsShowEveryTextOverItsColumn) {
   for (QLabel* l : f.w<QWidget>("GB_Fehler")->findChildren<QLabel*>())
     for (int n : {58, 59, 60, 61}) EXPECT_NE(l->text().toStdString(), Texts(n)) << l->objectName().toStdString();
 
-  FaultLog[2] = {17, 4400, 65};
-  FaultLog[10 + 5] = {23, 5500, 0};
+  session->info.FaultLog[2] = {17, 4400, 65};
+  session->info.FaultLog[10 + 5] = {23, 5500, 0};
   session->view.showFaultLogs();
   EXPECT_EQ(alarms->topLevelItem(2)->text(1), "17");
   EXPECT_EQ(alarms->topLevelItem(2)->text(2), "65");
@@ -323,7 +323,7 @@ TEST_F(StatusPagesTest, AReadFromAnotherDriveLeavesNoRowOfTheFirst) {
   for (size_t i = 0; i < operB.size(); ++i)
     EXPECT_EQ(operB[i], i < 2 ? std::to_string(100 + i) : Texts(kNotReadText)) << kOper[i];
   // The printout's header names drive B's rows or says they were not read.
-  const PrintHeaderTexts h = BuildPrintHeader(1, "1.1.2027", ".");
+  const PrintHeaderTexts h = BuildPrintHeader(session->info, 1, "1.1.2027", ".");
   for (const auto& line : h.typeData)
     for (const std::string& t : line) EXPECT_EQ(t.find(" : A-"), std::string::npos) << t;
 }

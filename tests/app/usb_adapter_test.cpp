@@ -308,6 +308,7 @@ TEST_F(AdapterAtStartTest, ALockedAdapterIsReportedInTheWindowsLanguageWithItsRe
     // As the program starts: the window shown, its first activation queued after the device
     // check its creation queued.
     session = std::make_unique<DriveSession>(clock, view);  // the program's own, as it makes it
+    session->hid = &hid;
     CreateWindows(*session, {"prog"});
     Windows.Form1->show();
     QTimer::singleShot(0, Windows.Form1, [] { Windows.Form1->FormActivate(); });

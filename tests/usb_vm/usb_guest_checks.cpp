@@ -194,7 +194,7 @@ class GuestAdapterTest : public test::AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    InstallHidBackend(nullptr);  // the machine's own devices, through hidapi and udev
+    machineHid = true;  // the machine's own devices, through hidapi and udev
     master = work.file("RX745_Standard.RXV");
     std::filesystem::copy_file(test::DataFolder() + "/RX745_Standard.RXV", master);
     ASSERT_TRUE(comDrive.start(opt.driveSim, {"--master", master, "--set", "1920=" + std::to_string(kComValue), "--set",
@@ -407,7 +407,7 @@ TEST_F(AdapterInUse, ARecordingOverTheAdapterEndsWithItsPull) {
   tick.stop();
   ASSERT_TRUE(pulled);
   std::printf("the messages:%s\n", messages().c_str());
-  EXPECT_FALSE(Recorder.MessungAktiv);
+  EXPECT_FALSE(session->Link.MessungAktiv);
   ASSERT_GE(Samples.size(), 10u);
   const double usb = Samples.items().front().Value;
   EXPECT_NE(usb, 0);
