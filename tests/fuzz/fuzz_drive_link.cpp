@@ -95,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ParamSet.ValueListMode) {
     ValueListFileLines();
   } else if (ParamSet.ParamSetValid) {
-    fuzz::UseLoadedSet();
-    if (operation >= 1 && operation <= 4) fuzz::SaveAndLoadSet();
+    fuzz::UseLoadedSet(session.info);
+    if (operation >= 1 && operation <= 4) fuzz::SaveAndLoadSet(session.info);
   }
   return 0;
 }

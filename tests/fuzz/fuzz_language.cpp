@@ -17,13 +17,14 @@ using namespace vesk;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::FreshState fresh;
+  DriveInfo info;
   fuzz::WriteInput(kLanguageFileName, data, size);
   Lang.LanguageCount = ReadLanguageNames(fuzz::WorkDir());
   if (Lang.LanguageCount < 0 || Lang.LanguageCount > kLanguageSlots) std::abort();
   for (int index = 0; index < Lang.LanguageCount; ++index) {
     LoadLanguageSection(fuzz::WorkDir(), index);
     FillLanguageTables();
-    for (int k = 0; k < 26; ++k) TypeData[static_cast<size_t>(k)].Caption = Texts(226 + k);
+    info.CaptionsFromLanguage();
     for (const ParamFileFailure& f : kParamFileFailures) ParamFileMessage(f.code, "/x/Set.RXP");
   }
   // The messages of a link of its own; its clock is never asked.
@@ -44,16 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   d.Flags = kFlagPresent;
   d.Divisor = 1;
   d.Max = 10;
-  for (size_t k = 0; k < TypeData.size(); ++k) TypeData[k].Value = "W" + std::to_string(k);
-  for (size_t k = 0; k < OperatingData.size(); ++k) OperatingData[k] = 7000 + static_cast<int32_t>(k);
+  for (size_t k = 0; k < info.TypeData.size(); ++k) info.TypeData[k].Value = "W" + std::to_string(k);
+  for (size_t k = 0; k < info.OperatingData.size(); ++k) info.OperatingData[k] = 7000 + static_cast<int32_t>(k);
   const std::string saved = fuzz::WorkDir() + "/saved.RXP";
-  if (!WriteTextLines(saved, ParameterSetFileLines())) std::abort();
-  TypeData = {};
-  OperatingData = {};
-  if (ReadParameterSetFile(saved) != kFileOk) std::abort();
-  for (size_t k = 0; k < TypeData.size(); ++k)
-    if (TypeData[k].Value != "W" + std::to_string(k)) std::abort();
-  for (size_t k = 0; k < OperatingData.size(); ++k)
-    if (OperatingData[k] != 7000 + static_cast<int32_t>(k)) std::abort();
+  if (!WriteTextLines(saved, ParameterSetFileLines(info))) std::abort();
+  info = DriveInfo();
+  if (ReadParameterSetFile(saved, info) != kFileOk) std::abort();
+  for (size_t k = 0; k < info.TypeData.size(); ++k)
+    if (info.TypeData[k].Value != "W" + std::to_string(k)) std::abort();
+  for (size_t k = 0; k < info.OperatingData.size(); ++k)
+    if (info.OperatingData[k] != 7000 + static_cast<int32_t>(k)) std::abort();
   return 0;
 }

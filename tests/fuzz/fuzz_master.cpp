@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParamSet.MasterLoaded = true;
   MakeSetFromFactory();
   ParamSet.ParamSetValid = true;
-  fuzz::UseLoadedSet();
-  fuzz::SaveAndLoadSet();
+  DriveInfo info;
+  fuzz::UseLoadedSet(info);
+  fuzz::SaveAndLoadSet(info);
   return 0;
 }

@@ -25,7 +25,7 @@ class Host {
   void show(const RecordingSnapshot& s) {
     for (size_t k = 1; k <= 8; ++k)
       if ((s.traced[k] || !s.readouts[k].empty()) && !CfgRec.CH[k].Aktiv) std::abort();
-    if (s.nodeCount >= 0 && s.nodeCount != Recorder.NodeCount) std::abort();
+    if (s.nodeCount >= 0 && s.nodeCount != recording_.NodeCount) std::abort();
     // A missing USB answer: time runs on past the answer's deadline at once.
     if (s.answerAwaited && !drive_.deliver()) drive_.advance(CfgRec.Timeout + 1);
     if (in_.remaining_bytes() == 0 || ++shows_ > 2000) recording_.stop();
@@ -64,9 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Recording& recording = session.recording;
   Host host(in, drive, recording);
-  Recorder.MessungAktiv = true;
+  session.Link.MessungAktiv = true;
   recording.run([&host](const RecordingSnapshot& s) { host.show(s); });
-  Recorder.MessungAktiv = false;
+  session.Link.MessungAktiv = false;
 
   std::array<bool, 9> shown{};
   for (size_t k = 1; k <= 8; ++k) shown[k] = CfgRec.CH[k].Aktiv;

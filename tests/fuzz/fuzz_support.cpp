@@ -55,7 +55,7 @@ std::string WriteText(const std::string& name, const std::string& text) {
 
 void ResetState() { ResetGlobals(); }
 
-void UseLoadedSet() {
+void UseLoadedSet(const DriveInfo& info) {
   const ParamLists lists = BuildParamLists();
   ParamSet.ListHasRows = !lists.main.empty();
   for (TParamDesc& d : Descriptions.items()) {
@@ -74,10 +74,10 @@ void UseLoadedSet() {
   sheet.pageHeight = 6779;
   sheet.ppi = 600;
   sheet.date = "14.12.2026";
-  LayoutPrintout(sheet);
+  LayoutPrintout(info, sheet);
 }
 
-void SaveAndLoadSet() {
+void SaveAndLoadSet(DriveInfo& info) {
   // What must come back: a set with any record to write reads again, and the drive data
   // beside the values stay as they were. Bytes that would end or split a line are written as
   // blanks.
@@ -85,30 +85,28 @@ void SaveAndLoadSet() {
   const bool anyRecord =
       std::any_of(items.begin(), items.end(), [](const TParamDesc& d) { return (d.Flags & kFlagPresent) && d.Number != 0; });
   std::vector<std::string> typeValues;
-  for (const TTyp& t : TypeData) {
+  for (const TTyp& t : info.TypeData) {
     std::string v = t.Value;
     std::replace_if(v.begin(), v.end(), [](char c) { return c == '\r' || c == '\n' || c == '\x1A'; }, ' ');
     typeValues.push_back(v);
   }
-  const auto operating = OperatingData;
-  auto faults = FaultLog;
+  const auto operating = info.OperatingData;
+  auto faults = info.FaultLog;
   for (size_t i = 10; i < faults.size(); ++i) faults[i].Value = 0;  // the ring keeps two numbers
   faults[20] = {};                                                    // and has twenty entries
 
   const std::string path = WorkDir() + "/saved.RXP";
-  if (!WriteTextLines(path, ParameterSetFileLines())) std::abort();
+  if (!WriteTextLines(path, ParameterSetFileLines(info))) std::abort();
   FreeDescriptions();
-  TypeData = {};
-  OperatingData = {};
-  FaultLog = {};
-  const int code = ReadParameterSetFile(path);
+  info = DriveInfo();
+  const int code = ReadParameterSetFile(path, info);
   if (!anyRecord) return;
   if (code != kFileOk) std::abort();
-  for (size_t k = 0; k < TypeData.size(); ++k)
-    if (TypeData[k].Value != typeValues[k]) std::abort();
-  if (OperatingData != operating) std::abort();
+  for (size_t k = 0; k < info.TypeData.size(); ++k)
+    if (info.TypeData[k].Value != typeValues[k]) std::abort();
+  if (info.OperatingData != operating) std::abort();
   for (size_t i = 0; i < faults.size(); ++i)
-    if (FaultLog[i].Code != faults[i].Code || FaultLog[i].Time != faults[i].Time || FaultLog[i].Value != faults[i].Value)
+    if (info.FaultLog[i].Code != faults[i].Code || info.FaultLog[i].Time != faults[i].Time || info.FaultLog[i].Value != faults[i].Value)
       std::abort();
 }
 

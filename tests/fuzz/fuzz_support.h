@@ -30,13 +30,18 @@ struct FreshState {
 
 }  // namespace vesk::fuzz
 
+namespace vesk {
+struct DriveInfo;
+}  // namespace vesk
+
 namespace vesk::fuzz {
 
 // What the program does with a loaded set: its lists and value texts, the choice lists of
 // the edit dialog, the motor speed, the speed clamp and the printout.
-void UseLoadedSet();
+void UseLoadedSet(const DriveInfo& info);
 
-// Saves the set in memory as a parameter-set file and loads that file again.
-void SaveAndLoadSet();
+// Saves the set in memory (with the drive information INFO) as a parameter-set file and loads
+// that file again.
+void SaveAndLoadSet(DriveInfo& info);
 
 }  // namespace vesk::fuzz
