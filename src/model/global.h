@@ -119,7 +119,8 @@ struct LinkState {
 };
 extern LinkState Link;
 
-// Recorder and chart flags.
+// The recording's run state and the channels of the measurement page (what the chart shows
+// and how it is read is the chart's own).
 struct RecorderState {
   bool MessungAktiv = false;
   bool HydModus = false;
@@ -128,7 +129,6 @@ struct RecorderState {
   // Measurement page: channels, recorder and chart (index 1..8 = channel, 1..8 = slot).
   std::vector<TMesswert> Messwerte;           // the active signal list, ListIdx assigned
   std::array<TKanal, 9> DateiKanal{};         // the channels of a loaded measurement file
-  std::array<TKanal, 9> AnzeigeKanal{};       // the channels being drawn
   std::array<bool, 9> ChannelShown{};         // channel k is drawn
   std::array<std::array<uint8_t, 16>, 9> MessTelegramme{};  // one prebuilt request per slot
   std::array<int32_t, 9> MessDivisor{};
@@ -138,13 +138,6 @@ struct RecorderState {
   double CurrentTime = 0;                     // the last receive: time in s and value
   double CurrentValue = 0;
   int64_t NodeCount = 0;                      // samples stored by the current recording
-  bool DateiModus = false;                    // the chart shows a loaded file
-  bool LadeModus = false;                     // a measurement file is being read
-  bool ChartBuilt = false;                    // the last full redraw has finished
-  int64_t DrawnSamples = 0;                   // samples walked by the last full redraw
-  bool TimeCursorMode = false;
-  int CursorClicks = 0;                       // 0..2
-  std::array<double, 2> CursorTimes{};
 };
 extern RecorderState Recorder;
 

@@ -1,0 +1,80 @@
+#include "param/set_load.h"
+
+#include "base/conv.h"
+#include "base/drive_rules.h"
+#include "model/descriptions.h"
+#include "model/global.h"
+#include "model/text_file.h"
+#include "param/param_set.h"
+
+namespace vesk {
+
+namespace {
+
+bool isValueListName(const std::string& path) {
+  const std::string lower = LowerCase(path);
+  return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".olo") == 0;
+}
+
+// What a parameter-set read may change: taken after the set was cleared and put back when the
+// read fails, so a half-read set can be neither saved nor written to a drive.
+struct SetSnapshot {
+  ParamSetState set = ParamSet;
+  CursorList<TParamDesc> descriptions = Descriptions;
+  std::array<TTyp, 26> typeData = TypeData;
+  std::array<TFaultEntry, 21> faultLog = FaultLog;
+  std::array<int32_t, 6> operatingData = OperatingData;
+  std::array<bool, 6> operatingNotRead = OperatingNotRead;
+
+  void restore() {
+    ParamSet = std::move(set);
+    Descriptions = std::move(descriptions);
+    TypeData = std::move(typeData);
+    FaultLog = faultLog;
+    OperatingData = operatingData;
+    OperatingNotRead = operatingNotRead;
+  }
+};
+
+}  // namespace
+
+SetFileLoad LoadSetFile(const std::string& path) {
+  SetFileLoad load;
+  load.file = path;
+  ForgetSetData(true);
+  // A set a file fills has read nothing from a drive yet: each table says so.
+  MarkDriveDataUnread();
+  ParamSet.ChangedOnly = false;
+
+  if (isValueListName(path)) {
+    load.valueList = true;
+    ParamSet.ValueListMode = true;
+    FreeSamples();
+    if (!ReadValueListFile(path, load.rows, &load.report)) load.code = kFileCannotOpen;
+    ParamSet.ParamSetValid = false;
+    // The list shows the value list now: neither the set's file name nor its mark stay.
+    if (load.ok()) load.captionFile = path;
+    return load;
+  }
+
+  ParamSet.ValueListMode = false;
+  // The old set is gone: no list or write all may offer it while the file is read.
+  ParamSet.ParamSetValid = false;
+  ParamSet.ListHasRows = false;
+  SetSnapshot before;
+  load.code = ReadParameterSetFile(path, &load.report);
+  if (load.ok()) {
+    ParamSet.HydMaster = IsHydraulicSet(Descriptions.items());
+    ParamSet.CurrentFile = path;
+    ParamSet.StampedFile = path;
+    ParamSet.StampedAs = StampOf(path);
+    ParamSet.ParamSetValid = true;
+    load.captionFile = path;
+  } else {
+    before.restore();
+  }
+  ParamSet.ParamSetModified = false;
+  return load;
+}
+
+}  // namespace vesk
