@@ -47,13 +47,6 @@ namespace {
 const QColor kLime(0x00, 0xFF, 0x00);
 const QColor kRed(0xFF, 0x00, 0x00);
 
-// The 16 colour labels: per channel the one in the live groups and the one in the file group.
-const char* const kColourLabels[9][2] = {{"", ""},
-                                         {"lab_ma1", "Lab_da1"}, {"lab_ma2", "Lab_da2"},
-                                         {"lab_ma3", "Lab_da3"}, {"lab_ma4", "Lab_da4"},
-                                         {"Lab_Md1", "Lab_dd1"}, {"lab_md2", "Lab_dd2"},
-                                         {"lab_md3", "Lab_dd3"}, {"Lab_md4", "Lab_dd4"}};
-
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -267,11 +260,11 @@ void TForm1::ConnectMeasure() {
 
   auto* colours = new ClickFilter(this, [this](QObject* label) {
     for (int k = 1; k <= 8; ++k)
-      for (const char* name : kColourLabels[k])
+      for (const char* name : kChannelSwatches[k])
         if (label->objectName() == QLatin1String(name)) return Lab_dd1Click(k);
   });
   for (int k = 1; k <= 8; ++k)
-    for (const char* name : kColourLabels[k]) w<QLabel>(name)->installEventFilter(colours);
+    for (const char* name : kChannelSwatches[k]) w<QLabel>(name)->installEventFilter(colours);
 
   // While a recording runs the page stays in front.
   auto* tabs = w<QTabWidget>("Aktuell");

@@ -310,7 +310,7 @@ void TForm1::LVDblClick() {
   FindParamOfSelectedItem();
   TParamDesc* d = Descriptions.current();
   if (!d) return;
-  if (d->Number >= 130 && d->Number <= 136 && !ParamSet.MotorTypeFlag) {
+  if (IsMotorDataParameter(d->Number) && !ParamSet.MotorTypeFlag) {
     ParamSet.MotorChanged = false;
     ShowModal(*Windows.F_motDat);
     if (ParamSet.MotorChanged) FillParamList(false);
