@@ -49,6 +49,7 @@ SetFileLoad LoadSetFile(const std::string& path) {
   if (isValueListName(path)) {
     load.valueList = true;
     ParamSet.ValueListMode = true;
+    ParamSet.ListHasRows = false;  // the list shows the value list's rows, made from no description
     FreeSamples();
     if (!ReadValueListFile(path, load.rows, &load.report)) load.code = kFileCannotOpen;
     ParamSet.ParamSetValid = false;

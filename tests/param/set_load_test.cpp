@@ -210,6 +210,7 @@ TEST_F(SetLoadTest, ValueListTakesThePlaceOfTheSet) {
   EXPECT_EQ(load.rows, (std::vector<std::pair<int32_t, int32_t>>{{300, 5}, {1920, -7}}));
   EXPECT_TRUE(ParamSet.ValueListMode);
   EXPECT_FALSE(ParamSet.ParamSetValid);
+  EXPECT_FALSE(ParamSet.ListHasRows);
   EXPECT_FALSE(ParamSet.ChangedOnly);
   EXPECT_TRUE(ParamSet.CurrentFile.empty());
   EXPECT_EQ(ParamSet.ValueList[1].Number, 1920);
