@@ -15,14 +15,14 @@ namespace {
 
 using test::TempDir;
 
-const std::vector<std::string> kMaster = {
+const std::vector<std::string> kLoadMaster = {
     "**Testsatz", "#300", "Beschleunigung", "0,0,0,0,125", "-50", "1000", "10", "15",
     "#1920", "Nenngeschwindigkeit", "0,0,0,0,1000", "0", "4000", "1", "15",
     "#1922", "V2", "0,0,0,0,800", "0", "4000", "1", "15",
 };
 
 // Every field a set load may touch, named, so a comparison says which one differs.
-std::vector<std::string> differences(const ParamSetState& a, const ParamSetState& b) {
+std::vector<std::string> setDifferences(const ParamSetState& a, const ParamSetState& b) {
   std::vector<std::string> d;
   const auto check = [&d](bool same, const char* name) {
     if (!same) d.push_back(name);
@@ -53,7 +53,7 @@ std::vector<std::string> differences(const ParamSetState& a, const ParamSetState
 }
 
 // The drive information as a load leaves it, in one comparable text.
-std::string driveData() {
+std::string driveDataText() {
   std::string s;
   for (const TTyp& t : TypeData) s += std::to_string(t.Nummer) + t.Caption + "=" + t.Value + (t.NotRead ? "?" : "") + ";";
   for (const TFaultEntry& e : FaultLog)
@@ -67,7 +67,7 @@ class SetLoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGlobals();
-    dir.writeLines("M.RXV", kMaster);
+    dir.writeLines("M.RXV", kLoadMaster);
     ASSERT_TRUE(LoadMasterDescription(dir.path(), "M.RXV").ok());
     MakeSetFromFactory();
     for (int n : {181, 182, 183, 188, 527, 570}) Lang.Texts[n] = "Fehler" + std::to_string(n);
@@ -78,7 +78,7 @@ class SetLoadTest : public ::testing::Test {
   std::vector<std::string> goodLines() {
     std::vector<std::string> l = {"&&", "Aufzug 3", "&&", "!300;200", "!1920;1500", "\xA7" "1547;Typ;RX745",
                                   "%0;11;22;33", "\"1500;Betrieb;4711", "&Motor A", "**Geladener Satz"};
-    l.insert(l.end(), kMaster.begin() + 1, kMaster.end());
+    l.insert(l.end(), kLoadMaster.begin() + 1, kLoadMaster.end());
     return l;
   }
   std::string write(const std::string& name, std::vector<std::string> lines) {
@@ -184,7 +184,7 @@ TEST_F(SetLoadTest, FailedParameterSetLeavesTheClearedSetTable) {
     expected.ParamSetValid = false;
     expected.ListHasRows = false;
     MarkDriveDataUnread();
-    const std::string unread = driveData();
+    const std::string unread = driveDataText();
     setEarlierSet();
 
     const SetFileLoad load = LoadSetFile(c.path);
@@ -193,9 +193,9 @@ TEST_F(SetLoadTest, FailedParameterSetLeavesTheClearedSetTable) {
     EXPECT_EQ(load.messageText(), c.text);
     EXPECT_EQ(load.message().rfind("Fehler" + std::to_string(c.text) + ": " + FileNamePart(c.path), 0), 0u);
     EXPECT_TRUE(load.captionFile.empty());
-    EXPECT_EQ(differences(ParamSet, expected), std::vector<std::string>{});
+    EXPECT_EQ(setDifferences(ParamSet, expected), std::vector<std::string>{});
     EXPECT_TRUE(Descriptions.empty());
-    EXPECT_EQ(driveData(), unread);
+    EXPECT_EQ(driveDataText(), unread);
   }
 }
 
