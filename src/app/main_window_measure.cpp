@@ -770,6 +770,8 @@ void TForm1::BB_LoadClick() {
     if (!load.cancelled) MessageDialog(load.failureMessage(name), mtError, mbOKOnly);
     return;
   }
+  // The list holds the file now: nothing the chart kept of the old content may be drawn.
+  Chart->samplesReplaced();
   Frame.LastFolder = FolderPart(name);
   for (size_t k = 1; k <= 8; ++k) {
     ValueLabels[k] = FileValueLabels[k - 1];
@@ -796,7 +798,6 @@ void TForm1::BB_LoadClick() {
     FileChannelNames[n - 1]->setEnabled(ch.Aktiv);
     ValueLabels[n]->setVisible(ch.Aktiv);
   }
-  Chart->samplesReplaced();
   Chart->view().LadeModus = false;
   Chart->view().DateiModus = true;
   NeuerGraph(true);
