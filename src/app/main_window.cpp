@@ -196,13 +196,8 @@ void TForm1::FitToScreen() {
 }
 
 void TForm1::PaintChannelColours() {
-  static const char* const swatches[9][2] = {{"", ""},
-                                             {"Lab_da1", "lab_ma1"}, {"Lab_da2", "lab_ma2"},
-                                             {"Lab_da3", "lab_ma3"}, {"Lab_da4", "lab_ma4"},
-                                             {"Lab_dd1", "Lab_Md1"}, {"Lab_dd2", "lab_md2"},
-                                             {"Lab_dd3", "lab_md3"}, {"Lab_dd4", "Lab_md4"}};
   for (int k = 1; k <= 8; ++k)
-    for (const char* name : swatches[k]) paintSwatch(w<QLabel>(name), CfgRec.CH[k].Farbe);
+    for (const char* name : kChannelSwatches[k]) paintSwatch(w<QLabel>(name), CfgRec.CH[k].Farbe);
   for (int k = 1; k <= 4; ++k) {
     QCPAxis* y = LayerY[k];
     const QColor c = ColourFromRef(CfgRec.CH[k].Farbe);

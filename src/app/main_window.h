@@ -36,6 +36,14 @@ class LiveValue;
 class HidBackend;
 class HidPort;
 
+// The colour swatches of each measurement channel 1..8: the one in the live channel groups and
+// the one in the file group.
+inline constexpr const char* kChannelSwatches[9][2] = {{"", ""},
+                                                       {"lab_ma1", "Lab_da1"}, {"lab_ma2", "Lab_da2"},
+                                                       {"lab_ma3", "Lab_da3"}, {"lab_ma4", "Lab_da4"},
+                                                       {"Lab_Md1", "Lab_dd1"}, {"lab_md2", "Lab_dd2"},
+                                                       {"lab_md3", "Lab_dd3"}, {"Lab_md4", "Lab_dd4"}};
+
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:

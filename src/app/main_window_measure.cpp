@@ -47,13 +47,6 @@ namespace {
 const QColor kLime(0x00, 0xFF, 0x00);
 const QColor kRed(0xFF, 0x00, 0x00);
 
-// The 16 colour labels: per channel the one in the live groups and the one in the file group.
-const char* const kColourLabels[9][2] = {{"", ""},
-                                         {"lab_ma1", "Lab_da1"}, {"lab_ma2", "Lab_da2"},
-                                         {"lab_ma3", "Lab_da3"}, {"lab_ma4", "Lab_da4"},
-                                         {"Lab_Md1", "Lab_dd1"}, {"lab_md2", "Lab_dd2"},
-                                         {"lab_md3", "Lab_dd3"}, {"Lab_md4", "Lab_dd4"}};
-
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -190,7 +183,7 @@ class TForm1::LivePainter {
   // under the cursor, and the live values wait until the mode is left.
   void flush(const RecordingSnapshot& s) {
     for (size_t k = 1; k <= 8; ++k) {
-      if (Recorder.TimeCursorMode) {
+      if (c_.view().TimeCursorMode) {
         shown_.readouts[k] = "\n";  // no read-out: written anew once the mode is left
         continue;
       }
@@ -267,11 +260,11 @@ void TForm1::ConnectMeasure() {
 
   auto* colours = new ClickFilter(this, [this](QObject* label) {
     for (int k = 1; k <= 8; ++k)
-      for (const char* name : kColourLabels[k])
+      for (const char* name : kChannelSwatches[k])
         if (label->objectName() == QLatin1String(name)) return Lab_dd1Click(k);
   });
   for (int k = 1; k <= 8; ++k)
-    for (const char* name : kColourLabels[k]) w<QLabel>(name)->installEventFilter(colours);
+    for (const char* name : kChannelSwatches[k]) w<QLabel>(name)->installEventFilter(colours);
 
   // While a recording runs the page stays in front.
   auto* tabs = w<QTabWidget>("Aktuell");
@@ -388,7 +381,7 @@ void TForm1::EnableRecordingControls(bool enable) {
 }
 
 bool TForm1::RecordingUnsaved() const {
-  return !Recorder.DateiModus && !Samples.empty() && (session_.Link.MessungAktiv || Samples.size() != savedSamples_);
+  return !Chart->view().DateiModus && !Samples.empty() && (session_.Link.MessungAktiv || Samples.size() != savedSamples_);
 }
 
 bool TForm1::AskSaveRecording() {
@@ -403,7 +396,7 @@ bool TForm1::AskSaveRecording() {
 }
 
 void TForm1::ResetTimeCursor() {
-  Recorder.CursorClicks = 0;
+  Chart->view().CursorClicks = 0;
   w<QLabel>("L_dt")->clear();
 }
 
@@ -449,7 +442,7 @@ void TForm1::RunMeasurement() {
   ResetTimeCursor();  // no distance measured on another chart stands beside this one
   ReadChannelControls();
   // The read-outs under the cursor show the live channels with their decimals.
-  for (size_t k = 1; k <= 8; ++k) Recorder.AnzeigeKanal[k] = CfgRec.CH[k];
+  for (size_t k = 1; k <= 8; ++k) Chart->view().AnzeigeKanal[k] = CfgRec.CH[k];
 
   LivePainter painter(*this);
   painter.setUp(recording_.gaps());
@@ -475,64 +468,62 @@ void TForm1::RunMeasurement() {
 // --- The chart ---
 
 void TForm1::NeuerGraph(bool autoRange) {
-  Recorder.ChartBuilt = false;
-  Recorder.DrawnSamples = 0;
+  ChartView& view = Chart->view();
+  view.ChartBuilt = false;
+  view.DrawnSamples = 0;
   Chart->clearItems();
   Chart->resetReadOut();
   GridRadios[0]->setChecked(true);
   GitterClick();
   if (!Recorder.DatenVorhanden) return;
   for (size_t k = 1; k <= 4; ++k) GridRadios[k]->setEnabled(false);
-  for (size_t k = 1; k <= 8; ++k) {
-    if (Recorder.DateiModus) {
-      Recorder.AnzeigeKanal[k] = Recorder.DateiKanal[k];
-      Recorder.AnzeigeKanal[k].Aktiv = FileChannelChecks[k - 1]->isChecked();
-    } else {
-      Recorder.AnzeigeKanal[k] = CfgRec.CH[k];
-    }
-  }
+  std::array<bool, 9> fileChecked{};
+  for (size_t k = 1; k <= 8; ++k) fileChecked[k] = FileChannelChecks[k - 1]->isChecked();
+  view.AnzeigeKanal = DrawnChannels(view.DateiModus, Recorder.DateiKanal, fileChecked, CfgRec.CH);
   const auto& shown = Recorder.ChannelShown;
-  const auto& anzeige = Recorder.AnzeigeKanal;
+  const auto& anzeige = view.AnzeigeKanal;
 
   Chart->setLayerRange(9, 0, 0, 10, 210);
   Chart->setLayerRange(10, 0, 0, 10, 210);
   Chart->setActiveLayer(10);
+  const ChartExtent extent = Chart->extent(&Samples.items(), anzeige, shown);
+  const ChartPlan plan = PlanChart(anzeige, shown, extent, autoRange);
   for (size_t j = 1; j <= 4; ++j) {
-    const bool active = anzeige[4 + j].Aktiv;
-    if (active) Chart->baseLine(DigitalTrackBase[j]);
-    DigTrackLabels[j - 1]->setVisible(active);
+    const ChartChannelPlan& c = plan.channel[4 + j];
+    if (c.track) Chart->baseLine(c.trackBase);
+    DigTrackLabels[j - 1]->setVisible(c.track);
   }
 
-  const ChartExtent extent = Chart->extent(&Samples.items(), anzeige, shown);
-  Chart->drawFrom(&Samples.items(), Recorder.DateiModus ? nullptr : &recording_.gaps());
+  Chart->drawFrom(&Samples.items(), view.DateiModus ? nullptr : &recording_.gaps());
   Samples.last();
-  Recorder.DrawnSamples = extent.drawn;
+  view.DrawnSamples = plan.drawn;
 
   for (size_t k = 1; k <= 4; ++k) {
-    LayerY[k]->setVisible(anzeige[k].Aktiv);
-    if (!shown[k]) continue;
-    Chart->setActiveLayer(static_cast<int>(k));
-    LayerY[k]->setLabel(qs(anzeige[k].Einheit));
+    const ChartChannelPlan& c = plan.channel[k];
+    LayerY[k]->setVisible(c.scaleShown);
+    if (!c.traced) continue;
+    Chart->setActiveLayer(c.layer);
+    LayerY[k]->setLabel(qs(c.unit));
     GridRadios[k]->setEnabled(true);
-    Chart->addTrace(static_cast<int>(k), channelColour(k), anzeige[k].Bit);
+    Chart->addTrace(static_cast<int>(k), channelColour(k), c.bit);
   }
   Chart->setActiveLayer(9);
   for (size_t k = 5; k <= 8; ++k)
-    if (shown[k]) Chart->addTrace(static_cast<int>(k), channelColour(k), anzeige[k].Bit);
+    if (plan.channel[k].traced) Chart->addTrace(static_cast<int>(k), channelColour(k), plan.channel[k].bit);
 
   for (size_t k = 1; k <= 4; ++k) {
-    if (!anzeige[k].Aktiv) continue;
+    const ChartChannelPlan& c = plan.channel[k];
+    if (!c.scaleShown) continue;
     Chart->letMouseActOn(static_cast<int>(k));
-    Chart->setXRange(static_cast<int>(k), extent.tmin, extent.tmax);
-    const ChannelExtent& s = extent.channel[k];
-    if (autoRange && s.count > 0) Chart->fitY(static_cast<int>(k), s.ymin, s.ymax, 5);
+    Chart->setXRange(static_cast<int>(k), plan.tmin, plan.tmax);
+    if (c.fitted) LayerY[k]->setRange(c.yLow, c.yHigh);
   }
-  Chart->setXRange(9, extent.tmin, extent.tmax);
-  for (size_t k = 1; k <= 4; ++k) Chart->setLayerVisible(static_cast<int>(k), anzeige[k].Aktiv);
+  Chart->setXRange(9, plan.tmin, plan.tmax);
+  for (size_t k = 1; k <= 4; ++k) Chart->setLayerVisible(static_cast<int>(k), plan.channel[k].scaleShown);
 
-  Chart->setCaption(qs(Texts(307) + " " + std::to_string(extent.drawn)));
+  Chart->setCaption(qs(Texts(307) + " " + std::to_string(plan.drawn)));
   Chart->show();
-  Recorder.ChartBuilt = true;
+  view.ChartBuilt = true;
   w<QWidget>("L_dt")->setVisible(false);
   w<QWidget>("L_dt1")->setVisible(false);
 }
@@ -555,50 +546,50 @@ void TForm1::BB_NormClick() {
 }
 
 void TForm1::c1ScalesRendered() {
-  if (!Recorder.ChartBuilt || !Recorder.DatenVorhanden) return;
+  if (!Chart->view().ChartBuilt || !Recorder.DatenVorhanden) return;
   const QCPRange r = LayerX[1]->range();
   if (LayerX[9]->range() != r) LayerX[9]->setRange(r);
 }
 
 void TForm1::RBPANClick() {
-  Recorder.TimeCursorMode = false;
+  Chart->view().TimeCursorMode = false;
   Chart->setCrossHair(false);
   Chart->setMouseAction(MeasureChart::maPan, false);
 }
 
 void TForm1::RBZoomWindPosClick() {
-  Recorder.TimeCursorMode = false;
+  Chart->view().TimeCursorMode = false;
   Chart->setCrossHair(false);
   Chart->setMouseAction(MeasureChart::maZoomWindPos, false);
 }
 
 void TForm1::RBZoomClick() {
-  Recorder.TimeCursorMode = false;
+  Chart->view().TimeCursorMode = false;
   Chart->setCrossHair(false);
   Chart->setMouseAction(MeasureChart::maZoomDrag, false);
 }
 
 void TForm1::RBZoomPanOffClick() {
-  Recorder.TimeCursorMode = false;
+  Chart->view().TimeCursorMode = false;
   Chart->setCrossHair(false);
   Chart->setMouseAction(MeasureChart::maNone, true);
 }
 
 void TForm1::RBMessungClick() {
-  Recorder.TimeCursorMode = true;
+  Chart->view().TimeCursorMode = true;
   Chart->setCrossHair(true);
   Chart->setMouseAction(MeasureChart::maNone, std::nullopt);
   Chart->removeCursorLines();
   w<QWidget>("L_dt")->setVisible(true);
   w<QWidget>("L_dt1")->setVisible(true);
-  Recorder.CursorClicks = 0;
+  Chart->view().CursorClicks = 0;
   Chart->show();
 }
 
 void TForm1::c1MouseDown(double x) {
-  if (!Recorder.TimeCursorMode) return;
-  auto& clicks = Recorder.CursorClicks;
-  auto& times = Recorder.CursorTimes;
+  if (!Chart->view().TimeCursorMode) return;
+  auto& clicks = Chart->view().CursorClicks;
+  auto& times = Chart->view().CursorTimes;
   if (clicks >= 2) {
     clicks = 1;
     times[0] = times[1];
@@ -616,7 +607,7 @@ void TForm1::c1MouseDown(double x) {
 }
 
 void TForm1::c1MouseMoveInChart(double x, double y) {
-  if (!Recorder.TimeCursorMode) return;
+  if (!Chart->view().TimeCursorMode) return;
   Chart->placeCrossHair(x, y);
   const auto values = Chart->readOut(Samples.items(), x);
   Samples.last();
@@ -624,7 +615,7 @@ void TForm1::c1MouseMoveInChart(double x, double y) {
   for (size_t k = 1; k <= 8; ++k) {
     if (!values[k]) continue;
     QLabel* label = ValueLabels[k];
-    const TKanal& ch = Recorder.AnzeigeKanal[k];
+    const TKanal& ch = Chart->view().AnzeigeKanal[k];
     if (k <= 4) {
       label->setText(qs(FormatReadout(*values[k], ch.Flag, sep)));
     } else {
@@ -646,7 +637,7 @@ void TForm1::PlaceTrackLabels() {
 }
 
 void TForm1::AnzeigeClick(int channel) {
-  if (Recorder.LadeModus || channel < 1 || channel > 8) return;
+  if (Chart->view().LadeModus || channel < 1 || channel > 8) return;
   for (size_t k = 1; k <= 4; ++k) {
     const bool on = FileChannelChecks[k - 1]->isChecked();
     Chart->setLayerVisible(static_cast<int>(k), on);
@@ -680,23 +671,26 @@ void TForm1::BB_NewClick() {
   // The empty chart starts where a recording starts: its first 10 s, no cursor standing.
   Chart->removeCursorLines();
   Chart->setCrossHair(false);
-  Chart->setCrossHair(Recorder.TimeCursorMode);
+  Chart->setCrossHair(Chart->view().TimeCursorMode);
   Chart->setXRange(1, 0, 10);
   FreeSamples();
   Recorder.DatenVorhanden = false;
   w<QWidget>("GB_File")->setVisible(false);
   w<QWidget>("GB_Ana")->setVisible(true);
   w<QWidget>("GB_Dig")->setVisible(true);
-  Recorder.DateiModus = false;
+  Chart->view().DateiModus = false;
   CBA_DClick();
 }
 
 namespace {
 void showScaling(TForm1& f) {
   TFrm_skal& d = *Windows.Frm_skal;
-  for (int k = 1; k <= 4; ++k) d.Scales[static_cast<size_t>(k)] = f.chart()->y(k);
+  for (size_t k = 1; k <= 4; ++k) {
+    d.Scales[k] = f.chart()->y(static_cast<int>(k));
+    d.Units[k] = f.chart()->view().DateiModus ? Recorder.DateiKanal[k].Einheit : CfgRec.CH[k].Einheit;
+  }
   ShowModal(d);
-  Recorder.TimeCursorMode = false;
+  f.chart()->view().TimeCursorMode = false;
   f.chart()->show();
 }
 }  // namespace
@@ -746,21 +740,7 @@ void TForm1::BB_LoadClick() {
   if (session_.Link.MessungAktiv) return;  // the recording walks the list
   std::string name;
   if (!ShowFileDialog(this, "MES", mesFilter(), Frame.LastFolder, Texts(kTextMesFiles), name, true)) return;
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos || name.find('/', dot) != std::string::npos || UpperCase(name.substr(dot)) != ".MES")
-    return;
-  std::array<TKanal, 9> base = Recorder.DateiKanal;
-  for (size_t k = 1; k <= 8; ++k) {
-    base[k].Aktiv = false;
-    base[k].PNum = 0;
-    base[k].Adresse = 1;
-    base[k].Typ = "--";
-    base[k].Einheit.clear();
-    base[k].Bit = 0;
-  }
-  MesFileData data;
-  std::string error;
-  bool cancelled = false;
+  if (!IsMesFileName(name)) return;
   // A long file shows how far it has come and can be cancelled; the bar keeps the window
   // alive meanwhile and, being modal, lets nothing else act.
   std::unique_ptr<QProgressDialog> bar;
@@ -782,13 +762,15 @@ void TForm1::BB_LoadClick() {
     bar->setValue(total > 0 ? static_cast<int>(std::min<uint64_t>(done, total) * 1000 / total) : 0);
     return !bar->wasCanceled();
   };
-  const bool read = ReadMesFile(name, base, data, &error, progress, &cancelled, AvailableMemoryBytes());
+  const MesFileLoad load = LoadMesFile(name, progress, AvailableMemoryBytes());
   bar.reset();
-  if (!read) {
+  if (!load.read) {
     // The chart and the list stay as they were; a cancel needs no word.
-    if (!cancelled) MessageDialog(Texts(181) + ": " + name + "\r" + error, mtError, mbOKOnly);
+    if (!load.cancelled) MessageDialog(load.failureMessage(name), mtError, mbOKOnly);
     return;
   }
+  // The list holds the file now: nothing the chart kept of the old content may be drawn.
+  Chart->samplesReplaced();
   Frame.LastFolder = FolderPart(name);
   for (size_t k = 1; k <= 8; ++k) {
     ValueLabels[k] = FileValueLabels[k - 1];
@@ -799,38 +781,27 @@ void TForm1::BB_LoadClick() {
   }
   Chart->setNotice(QString());
   recording_.forgetGaps();
-  FreeSamples();
-  Recorder.LadeModus = true;
+  Chart->view().LadeModus = true;
   for (size_t k = 1; k <= 8; ++k) {
-    Recorder.ChannelShown[k] = false;
     FileChannelChecks[k - 1]->setChecked(false);
     FileChannelNames[k - 1]->clear();
     if (k <= 4) LayerY[k]->setVisible(false);
   }
-  Recorder.DateiKanal = data.channels;
-  // The file keeps no decimals of its channels but in its values: the read-outs show as many.
-  for (size_t k = 1; k <= 4; ++k) SetReadoutDecimals(Recorder.DateiKanal[k].Flag, data.decimals[k]);
   ResetTimeCursor();
   for (size_t n = 1; n <= 8; ++n) {
-    if (!data.hasLine[n]) continue;
+    if (!load.hasLine[n]) continue;
     const TKanal& ch = Recorder.DateiKanal[n];
-    Recorder.ChannelShown[n] = ch.Aktiv;
     FileChannelChecks[n - 1]->setChecked(ch.Aktiv);
     FileChannelChecks[n - 1]->setEnabled(ch.Aktiv);
     FileChannelNames[n - 1]->setText(qs(ch.Typ));
     FileChannelNames[n - 1]->setEnabled(ch.Aktiv);
     ValueLabels[n]->setVisible(ch.Aktiv);
   }
-  const size_t count = data.samples.size();
-  Samples.items() = std::move(data.samples);
-  Samples.last();
-  Chart->samplesReplaced();
-  Recorder.LadeModus = false;
-  Recorder.DatenVorhanden = count > 0;
-  Recorder.DateiModus = true;
+  Chart->view().LadeModus = false;
+  Chart->view().DateiModus = true;
   NeuerGraph(true);
   // An empty file draws nothing, and its count says so.
-  if (count == 0) Chart->setCaption(qs(Texts(307) + " 0"));
+  if (load.count == 0) Chart->setCaption(qs(Texts(307) + " 0"));
   setWindowTitle(qs(Frame.BaseTitle + " - " + FileNamePart(name)));
   // The file group takes the place of the live channel groups.
   w<QWidget>("GB_Ana")->setVisible(false);
@@ -838,8 +809,8 @@ void TForm1::BB_LoadClick() {
   w<QWidget>("GB_File")->setVisible(true);
   w<QWidget>("BB_Save")->setEnabled(false);
   w<QWidget>("BB_Mess")->setEnabled(false);
-  if (data.unusableTimes)
-    MessageDialog(FileNamePart(name) + ": " + Texts(586) + " " + std::to_string(data.unusableTimes), mtWarning, mbOKOnly);
+  if (load.unusableTimes)
+    MessageDialog(FileNamePart(name) + ": " + Texts(586) + " " + std::to_string(load.unusableTimes), mtWarning, mbOKOnly);
 }
 
 }  // namespace vesk

@@ -21,6 +21,7 @@
 #include "frame_dialogs/param_dialogs.h"
 #include "param/param_files.h"
 #include "param/param_set.h"
+#include "param/set_load.h"
 #include "base/paths.h"
 
 namespace vesk {
@@ -309,7 +310,7 @@ void TForm1::LVDblClick() {
   FindParamOfSelectedItem();
   TParamDesc* d = Descriptions.current();
   if (!d) return;
-  if (d->Number >= 130 && d->Number <= 136 && !ParamSet.MotorTypeFlag) {
+  if (IsMotorDataParameter(d->Number) && !ParamSet.MotorTypeFlag) {
     ParamSet.MotorChanged = false;
     ShowModal(*Windows.F_motDat);
     if (ParamSet.MotorChanged) FillParamList(false);
@@ -397,61 +398,40 @@ void TForm1::SB_LoadClick() {
   if (AskSaveIfModified()) return;
   std::string name;
   if (!ShowFileDialog(this, "RXP", Texts(34) + "  (*.RXP)|*.RXP", Frame.LastFolder, Texts(34), name, true)) return;
-  ClearDriveData(true);
-  ParamSet.ChangedOnly = false;
   Frame.LastFolder = FolderPart(name);
+  const SetFileLoad load = LoadSetFile(name, session_.info);
   auto* lv = w<QTreeWidget>("LV");
   auto* tabs = w<QTabWidget>("Aktuell");
-  const std::string lower = LowerCase(name);
-  if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".olo") == 0) {
-    ParamSet.ValueListMode = true;
-    FreeSamples();
-    std::vector<std::pair<int32_t, int32_t>> rows;
-    FileLoadReport report;
-    const bool read = ReadValueListFile(name, rows, &report);
-    if (!read) MessageDialog(ParamFileMessage(kFileCannotOpen, name, report.detail), mtError, mbOKOnly);
-    FillValueListRows(rows);
-    ParamSet.ParamSetValid = false;
+  ShowFaultLogs();
+  ShowTypeData();
+  ShowOperatingData();
+  if (load.valueList) {
+    if (!load.ok()) MessageDialog(load.message(), mtError, mbOKOnly);
+    FillValueListRows(load.rows);
     tabs->setCurrentWidget(page("TS_Para"));
     setPageTabVisible("TS_Para", true);
     w<QWidget>("GB_Liste")->setVisible(false);
     w<QWidget>("P_Balken")->setVisible(false);
     UpdateToolbar();
-    // The list shows the value list now: neither the set's file name nor its mark stay.
-    showFileCaption(*this, read ? name : std::string());
-    if (read) reportLoadNotes(name, report);
+    showFileCaption(*this, load.captionFile);
+    if (load.ok()) reportLoadNotes(name, load.report);
     return;
   }
 
-  ParamSet.ValueListMode = false;
   ShowListMode();
-  FileLoadReport report;
-  const int code = ReadParameterSetFile(name, session_.info, &report);
-  if (code == kFileOk) {
-    ParamSet.HydMaster = IsHydraulicSet(Descriptions.items());
+  if (load.ok()) {
     setPageTabVisible("TS_Para", true);
-    ParamSet.CurrentFile = name;
-    ParamSet.StampedFile = name;
-    ParamSet.StampedAs = StampOf(name);
     FillParamList(true);
-    ParamSet.ParamSetValid = true;
   } else {
-    MessageDialog(ParamFileMessage(code, name, report.detail), mtError, mbOKOnly);
-    // What the passes read before the failure goes too: no half-read set, info text or
-    // drive information may be saved or written to a drive later.
-    ForgetSetData(session_.info, true);
+    MessageDialog(load.message(), mtError, mbOKOnly);
     DropParamSet();
   }
   tabs->setCurrentWidget(page("TS_Para"));
   if (lv->topLevelItemCount() > 0) lv->setFocus();
-  ShowFaultLogs();
-  ShowTypeData();
-  ShowOperatingData();
-  ParamSet.ParamSetModified = false;
   UpdateToolbar();
-  showFileCaption(*this, ParamSet.CurrentFile);
+  showFileCaption(*this, load.captionFile);
   ApplyIoLabels(ParamSet.HydMaster);
-  if (code == kFileOk) reportLoadNotes(name, report);
+  if (load.ok()) reportLoadNotes(name, load.report);
 }
 
 void TForm1::ShowFaultLogs() {

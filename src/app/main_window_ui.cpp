@@ -432,13 +432,11 @@ QGroupBox* fileGroup(QWidget* host) {
   gf->setAutoFillBackground(true);
   auto* fl = new QGridLayout(gf);
   fl->setVerticalSpacing(1);
-  static const char* const fileSwatches[8] = {"Lab_da1", "Lab_da2", "Lab_da3", "Lab_da4",
-                                              "Lab_dd1", "Lab_dd2", "Lab_dd3", "Lab_dd4"};
   // Each channel's row reads swatch, check box, name, read-out; the read-out keeps its room
   // while hidden, so no swatch moves over to the other column's channel.
   for (int k = 0; k < 8; ++k) {
     const int row = k % 4, col = (k / 4) * 5;
-    fl->addWidget(swatch(gf, fileSwatches[k]), row, col);
+    fl->addWidget(swatch(gf, kChannelSwatches[k + 1][1]), row, col);
     fl->addWidget(named(new QCheckBox(gf), QString("CBAA%1").arg(k + 1)), row, col + 1);
     auto* e = named(new QLineEdit(gf), QString("E_%1").arg(k + 1));
     e->setReadOnly(true);

@@ -126,13 +126,8 @@ void MeasureChart::setXRange(int layer, double low, double high) {
 }
 
 void MeasureChart::fitY(int layer, double ymin, double ymax, double marginPercent) {
-  const double span = ymax - ymin;
-  if (span <= 0) {
-    y(layer)->setRange(ymin - 0.5, ymax + 0.5);
-    return;
-  }
-  const double m = span * marginPercent / 100.0;
-  y(layer)->setRange(ymin - m, ymax + m);
+  const auto [low, high] = FittedRange(ymin, ymax, marginPercent);
+  y(layer)->setRange(low, high);
 }
 
 void MeasureChart::baseLine(double level) {

@@ -67,6 +67,19 @@ class LiveRedraw {
   NotBefore next_;
 };
 
+// What the chart shows and how the user reads it; the chart keeps it, the recording knows
+// nothing of it.
+struct ChartView {
+  bool DateiModus = false;         // the chart shows a loaded file
+  bool LadeModus = false;          // a measurement file is being put on the page
+  std::array<TKanal, 9> AnzeigeKanal{};  // the channels being drawn
+  bool ChartBuilt = false;         // the last full redraw has finished
+  int64_t DrawnSamples = 0;        // samples walked by the last full redraw
+  bool TimeCursorMode = false;     // clicks set the time cursor
+  int CursorClicks = 0;            // 0..2
+  std::array<double, 2> CursorTimes{};
+};
+
 class MeasureChart : public QObject {
   Q_OBJECT
  public:
@@ -77,6 +90,8 @@ class MeasureChart : public QObject {
                QObject* parent = nullptr);
 
   QCustomPlot* plot() const { return plot_; }
+  ChartView& view() { return view_; }
+  const ChartView& view() const { return view_; }
   QCPAxis* x(int layer) const { return layerX_[static_cast<size_t>(layer)]; }
   QCPAxis* y(int layer) const { return layerY_[static_cast<size_t>(layer)]; }
 
@@ -173,6 +188,7 @@ class MeasureChart : public QObject {
 
   Clock& clock_;
   QCustomPlot* plot_;
+  ChartView view_;
   std::array<QCPAxis*, 11> layerX_;
   std::array<QCPAxis*, 11> layerY_;
   int active_ = 1;

@@ -184,7 +184,9 @@ bool IsParameterUsable(int32_t number, bool motor110, bool hydMaster) {
   auto in = [number](std::initializer_list<int32_t> l) {
     return std::find(l.begin(), l.end(), number) != l.end();
   };
-  if (motor110 && in({120, 122, 123, 129, 131, 133, 134, 135, 136})) return false;
+  if (motor110 && in({120, 122, 123, 129, kPnuRotorResistance, kPnuStatorLeakage, kPnuRotorLeakage, kPnuMainReactance,
+                      kPnuMagnetisingCurrent}))
+    return false;
   if (!motor110 && in({126, 137, 140, 141})) return false;
   return !IsIndexPageParameter(number, hydMaster);
 }

@@ -3,6 +3,7 @@
 // or shows its values takes them from here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,20 @@ constexpr uint16_t kPnuHydraulicModel = 3209;  // present only in a hydraulic mo
 constexpr uint16_t kPnuMotorType = 110;      // 1: a synchronous motor (the set's motor type flag)
 constexpr uint16_t kPnuMotorPower = 120;     // written from a value list only after kMotorPowerPauseMs
 constexpr uint16_t kPnuSpecialFunction = 1950;  // starts a special function: a set's negative value is not sent
+
+// The motor's equivalent-circuit data. Editing a parameter from 130 to 136 in the list goes to
+// the motor data dialog (132, the drive's moment of inertia, too), whose rows are the six below.
+constexpr uint16_t kPnuStatorResistance = 130;
+constexpr uint16_t kPnuRotorResistance = 131;
+constexpr uint16_t kPnuStatorLeakage = 133;
+constexpr uint16_t kPnuRotorLeakage = 134;
+constexpr uint16_t kPnuMainReactance = 135;
+constexpr uint16_t kPnuMagnetisingCurrent = 136;
+constexpr bool IsMotorDataParameter(int32_t number) {
+  return number >= kPnuStatorResistance && number <= kPnuMagnetisingCurrent;
+}
+inline constexpr std::array<uint16_t, 6> kMotorDataRows = {kPnuStatorResistance, kPnuRotorResistance, kPnuStatorLeakage,
+                                                           kPnuRotorLeakage,     kPnuMainReactance,   kPnuMagnetisingCurrent};
 
 // The fault logs: the alarm log (index 0 to 9), and the ring, whose entry the drive shows at the
 // position written to kPnuRingPosition (1 to 10).

@@ -12,6 +12,7 @@
 
 #include "frame_dialogs/prompts.h"
 #include "base/conv.h"
+#include "base/drive_rules.h"
 #include "model/descriptions.h"
 #include "model/language.h"
 #include "model/reference_files.h"
@@ -187,8 +188,8 @@ TF_motDat::TF_motDat(QWidget* parent) : VeskDialog("F_motDat", "Einstellung", "B
   v->addWidget(gb1);
   auto* g = new QGridLayout(gb1);
   static const char* const maxNames[6] = {"Lmax130", "LMax131", "LMax133", "Lmax134", "LMax135", "Lmax136"};
-  for (size_t k = 0; k < kNumbers.size(); ++k) {
-    const QString n = QString::number(kNumbers[k]);
+  for (size_t k = 0; k < kMotorDataRows.size(); ++k) {
+    const QString n = QString::number(kMotorDataRows[k]);
     E[k] = Named(new QLineEdit(n, gb1), "E_" + n);
     E[k]->setReadOnly(true);
     E[k]->setFocusPolicy(Qt::NoFocus);  // a caption: the Tab key goes from value to value
@@ -215,9 +216,9 @@ TF_motDat::TF_motDat(QWidget* parent) : VeskDialog("F_motDat", "Einstellung", "B
 
 void TF_motDat::FormActivate() {
   for (const TParamDesc& d : Descriptions.items()) {
-    const auto it = std::find(kNumbers.begin(), kNumbers.end(), d.Number);
-    if (it == kNumbers.end()) continue;
-    const size_t k = static_cast<size_t>(it - kNumbers.begin());
+    const auto it = std::find(kMotorDataRows.begin(), kMotorDataRows.end(), d.Number);
+    if (it == kMotorDataRows.end()) continue;
+    const size_t k = static_cast<size_t>(it - kMotorDataRows.begin());
     E[k]->setText(QString::fromStdString(IntToText(d.Number) + " -- " + d.Name));
     Lmax[k]->setText(QString::fromStdString("max: " + FormatParameterValue(d, true, double(d.Max))));
     Lmin[k]->setText(QString::fromStdString("min: " + FormatParameterValue(d, true, double(d.Min))));
@@ -231,9 +232,9 @@ void TF_motDat::B_OkClick() {
   // Every field is checked before anything is stored, so a typing error changes nothing.
   std::vector<std::pair<TParamDesc*, int32_t>> values;
   for (TParamDesc& d : Descriptions.items()) {
-    const auto it = std::find(kNumbers.begin(), kNumbers.end(), d.Number);
-    if (it == kNumbers.end()) continue;
-    const size_t k = static_cast<size_t>(it - kNumbers.begin());
+    const auto it = std::find(kMotorDataRows.begin(), kMotorDataRows.end(), d.Number);
+    if (it == kMotorDataRows.end()) continue;
+    const size_t k = static_cast<size_t>(it - kMotorDataRows.begin());
     const QString text = EW[k]->text();
     int32_t raw = d.Value1;
     if (text == shown_[k]) {

@@ -57,7 +57,6 @@ class TF_motDat : public VeskDialog {
   void FormActivate() override;
   void B_OkClick();
   void B_rechneClick();
-  static constexpr std::array<int, 6> kNumbers{130, 131, 133, 134, 135, 136};
   QGroupBox* gb1;
   std::array<QLineEdit*, 6> E{};     // E_130 ...: "n -- Name"
   std::array<QLineEdit*, 6> EW{};    // EW_130 ...: values

@@ -60,7 +60,7 @@ void TFrm_skal::FormActivate() {
     // The names follow the channel titles in the language in use.
     SkalMinFields[k]->setAccessibleName(ChannelTitles[k]->text() + " min.");
     SkalMaxFields[k]->setAccessibleName(ChannelTitles[k]->text() + " max.");
-    const std::string& unit = Recorder.DateiModus ? Recorder.DateiKanal[k].Einheit : CfgRec.CH[k].Einheit;
+    const std::string& unit = Units[k];
     UnitMin[k]->setText(QString::fromStdString(unit));
     UnitMax[k]->setText(QString::fromStdString(unit));
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "frame_dialogs/dialog_base.h"
 
@@ -23,6 +24,8 @@ class TFrm_skal : public VeskDialog {
 
   // The y scales of the chart's analog layers 1..4, which the dialog edits.
   std::array<QCPAxis*, 5> Scales{};
+  // The unit of each scale's channel, as the chart shows it (a loaded file's or the live one).
+  std::array<std::string, 5> Units{};
   QGroupBox* GB1;
   std::array<QLabel*, 5> ChannelTitles{};   // l1..l4 (index 1..4)
   std::array<TNumIO*, 5> SkalMinFields{};   // N1, N3, N5, N7

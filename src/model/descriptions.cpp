@@ -83,7 +83,7 @@ class RecordParser {
       default: {
         int64_t v;
         if (!StrToIntStrict(line, v) || v < 0 || v > 256) return false;
-        list_.current()->Flags = (v & 1) ? static_cast<uint8_t>(v | extraFlags_) : 0;
+        list_.current()->Flags = (v & kFlagPresent) ? static_cast<uint8_t>(v | extraFlags_) : 0;
         state_ = 0;
         completed_ = true;
         return true;

@@ -93,5 +93,9 @@ enum : uint8_t {
   kFlagOneValue = 64,
   kFlagStandard = 128,
 };
+// A description the lists show and print: present and visible.
+constexpr uint8_t kFlagsListed = kFlagPresent | kFlagVisible;
+// Whether D has every bit of FLAGS.
+inline bool HasFlags(const TParamDesc& d, uint8_t flags) { return (d.Flags & flags) == flags; }
 
 }  // namespace vesk

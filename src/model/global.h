@@ -97,7 +97,8 @@ struct ParamSetState {
 };
 extern ParamSetState ParamSet;
 
-// Recorder and chart flags.
+// The channels of the measurement page (what the chart shows and how it is read is the
+// chart's own; the recording's run state is the recording's).
 struct RecorderState {
   bool HydModus = false;
   bool DatenVorhanden = false;
@@ -105,15 +106,7 @@ struct RecorderState {
   // Measurement page: channels, recorder and chart (index 1..8 = channel, 1..8 = slot).
   std::vector<TMesswert> Messwerte;           // the active signal list, ListIdx assigned
   std::array<TKanal, 9> DateiKanal{};         // the channels of a loaded measurement file
-  std::array<TKanal, 9> AnzeigeKanal{};       // the channels being drawn
   std::array<bool, 9> ChannelShown{};         // channel k is drawn
-  bool DateiModus = false;                    // the chart shows a loaded file
-  bool LadeModus = false;                     // a measurement file is being read
-  bool ChartBuilt = false;                    // the last full redraw has finished
-  int64_t DrawnSamples = 0;                   // samples walked by the last full redraw
-  bool TimeCursorMode = false;
-  int CursorClicks = 0;                       // 0..2
-  std::array<double, 2> CursorTimes{};
 };
 extern RecorderState Recorder;
 

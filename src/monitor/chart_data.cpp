@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <tuple>
 
 #include "monitor/channels.h"
 
@@ -500,6 +501,48 @@ std::array<std::optional<double>, 9> ReadOutIndex::query(const std::vector<TMess
     stop = lowestMissing();
   }
   return out;
+}
+
+std::array<TKanal, 9> DrawnChannels(bool fileMode, const std::array<TKanal, 9>& fileChannels,
+                                    const std::array<bool, 9>& fileChecked, const std::array<TKanal, 9>& liveChannels) {
+  std::array<TKanal, 9> drawn = fileMode ? fileChannels : liveChannels;
+  if (fileMode)
+    for (size_t k = 1; k <= 8; ++k) drawn[k].Aktiv = fileChecked[k];
+  return drawn;
+}
+
+std::pair<double, double> FittedRange(double ymin, double ymax, double marginPercent) {
+  const double span = ymax - ymin;
+  if (span <= 0) return {ymin - 0.5, ymax + 0.5};
+  const double m = span * marginPercent / 100.0;
+  return {ymin - m, ymax + m};
+}
+
+ChartPlan PlanChart(const std::array<TKanal, 9>& channels, const std::array<bool, 9>& shown, const ChartExtent& extent,
+                    bool autoRange) {
+  ChartPlan plan;
+  plan.tmin = extent.tmin;
+  plan.tmax = extent.tmax;
+  plan.drawn = extent.drawn;
+  for (size_t k = 1; k <= 8; ++k) {
+    ChartChannelPlan& c = plan.channel[k];
+    const TKanal& ch = channels[k];
+    c.traced = shown[k];
+    c.bit = ch.Bit;
+    if (k <= 4) {
+      c.layer = static_cast<int>(k);
+      c.scaleShown = ch.Aktiv;
+      if (c.traced) c.unit = ch.Einheit;
+      const ChannelExtent& e = extent.channel[k];
+      c.fitted = ch.Aktiv && autoRange && e.count > 0;
+      if (c.fitted) std::tie(c.yLow, c.yHigh) = FittedRange(e.ymin, e.ymax, kFitMarginPercent);
+    } else {
+      c.layer = 9;
+      c.track = ch.Aktiv;
+      c.trackBase = DigitalTrackBase[k - 4];
+    }
+  }
+  return plan;
 }
 
 }  // namespace vesk

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "model/global.h"
@@ -43,6 +45,41 @@ double TraceValue(const TMessPunkt& p, int bit);
 // Nodes of channels outside 1..8 count for the time range only.
 ChartExtent BuildChartExtent(const std::vector<TMessPunkt>& samples, const std::array<TKanal, 9>& channels,
                              const std::array<bool, 9>& shown);
+
+// --- The full redraw's channel choice ---
+
+// The channels a full redraw draws: in file mode a loaded file's channels, each active as its
+// check box FILECHECKED[k] says; otherwise the live channels.
+std::array<TKanal, 9> DrawnChannels(bool fileMode, const std::array<TKanal, 9>& fileChannels,
+                                    const std::array<bool, 9>& fileChecked, const std::array<TKanal, 9>& liveChannels);
+
+// The y range that shows YMIN..YMAX with MARGINPERCENT of the span added at each end; a span
+// of nothing gets half a unit either way.
+std::pair<double, double> FittedRange(double ymin, double ymax, double marginPercent);
+// The margin of a y scale fitted to its data, per cent of the span at each end.
+constexpr double kFitMarginPercent = 5;
+
+// How the full redraw shows channel k.
+struct ChartChannelPlan {
+  int layer = 0;            // the layer of its trace: its own (1..4) or the digital one (9)
+  bool scaleShown = false;  // analog: the channel is active, its layer and scale are shown
+  bool traced = false;      // its trace is drawn (and an analog scale gets its unit and grid)
+  int bit = 0;              // digital: the bit its track follows
+  std::string unit;         // analog: the scale's label
+  bool fitted = false;      // analog: its y scale is set to yLow..yHigh
+  double yLow = 0, yHigh = 0;
+  bool track = false;       // digital: the channel is active, its base line and label are shown
+  double trackBase = 0;     // digital: its base line's level on the digital layer
+};
+struct ChartPlan {
+  std::array<ChartChannelPlan, 9> channel;  // 1..8
+  double tmin = 0, tmax = 0;                // the time range of every layer
+  int64_t drawn = 0;                        // the count the caption shows
+};
+// The full redraw of CHANNELS, channel k drawn when SHOWN[k]: EXTENT of their samples gives the
+// time range and, with AUTORANGE, each active analog channel with samples its fitted y scale.
+ChartPlan PlanChart(const std::array<TKanal, 9>& channels, const std::array<bool, 9>& shown, const ChartExtent& extent,
+                    bool autoRange);
 
 // The traces of the sample list as the screen can show them. The time range shown is cut into
 // columns (one a pixel); in each column a channel's samples come down to its first, lowest,

@@ -531,4 +531,41 @@ bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, Mes
   return true;
 }
 
+bool IsMesFileName(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  return dot != std::string::npos && path.find('/', dot) == std::string::npos && UpperCase(path.substr(dot)) == ".MES";
+}
+
+std::string MesFileLoad::failureMessage(const std::string& path) const {
+  return Texts(kFailureText) + ": " + path + "\r" + error;
+}
+
+MesFileLoad LoadMesFile(const std::string& path, const MesProgress& progress, int64_t availableMemory) {
+  MesFileLoad load;
+  std::array<TKanal, 9> base = Recorder.DateiKanal;
+  for (size_t k = 1; k <= 8; ++k) {
+    base[k].Aktiv = false;
+    base[k].PNum = 0;
+    base[k].Adresse = 1;
+    base[k].Typ = "--";
+    base[k].Einheit.clear();
+    base[k].Bit = 0;
+  }
+  MesFileData data;
+  if (!ReadMesFile(path, base, data, &load.error, progress, &load.cancelled, availableMemory)) return load;
+  load.read = true;
+  load.hasLine = data.hasLine;
+  load.count = data.samples.size();
+  load.unusableTimes = data.unusableTimes;
+  Recorder.DateiKanal = data.channels;
+  // The file keeps no decimals of its channels but in its values: the read-outs show as many.
+  for (size_t k = 1; k <= 4; ++k) SetReadoutDecimals(Recorder.DateiKanal[k].Flag, data.decimals[k]);
+  for (size_t k = 1; k <= 8; ++k) Recorder.ChannelShown[k] = data.hasLine[k] && Recorder.DateiKanal[k].Aktiv;
+  FreeSamples();
+  Samples.items() = std::move(data.samples);
+  Samples.last();
+  Recorder.DatenVorhanden = load.count > 0;
+  return load;
+}
+
 }  // namespace vesk

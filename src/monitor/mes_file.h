@@ -79,4 +79,28 @@ bool ReadMesFile(const std::string& path, const std::array<TKanal, 9>& base, Mes
                  std::string* error = nullptr, const MesProgress& progress = {}, bool* cancelled = nullptr,
                  int64_t availableMemory = -1);
 
+// Whether PATH names a measurement file: its extension, in any letter case, is ".MES".
+bool IsMesFileName(const std::string& path);
+
+// What loading a measurement file did, for the window to show.
+struct MesFileLoad {
+  bool read = false;        // the file is in the sample list and the file channel table now
+  bool cancelled = false;   // PROGRESS cancelled the read: nothing to say
+  std::string error;        // why the file was not read
+  size_t count = 0;         // samples read
+  size_t unusableTimes = 0; // of them, samples whose time no recording can have
+  std::array<bool, 9> hasLine{};  // channel k had a channel line: its controls show it
+  // The message of a read that failed (not cancelled) for PATH: its language text, the path
+  // and the reason.
+  static constexpr int kFailureText = 181;
+  std::string failureMessage(const std::string& path) const;
+};
+// Reads the measurement file PATH (see ReadMesFile) into Recorder.DateiKanal and the sample
+// list. The channels start from the file channel table with every field a channel line names
+// reset; an analog channel's read-out keeps as many decimals as its values in the file carry.
+// Recorder.ChannelShown[k] is the file's activity of channel k (false without a line), and
+// Recorder.DatenVorhanden says whether any sample was read. A file that is not read, or whose
+// read is cancelled, changes nothing.
+MesFileLoad LoadMesFile(const std::string& path, const MesProgress& progress = {}, int64_t availableMemory = -1);
+
 }  // namespace vesk

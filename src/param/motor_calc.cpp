@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/conv.h"
+#include "base/drive_rules.h"
 #include "model/global.h"
 
 namespace vesk {
@@ -60,10 +61,10 @@ MotorInputs CollectMotorInputs() {
       case 124: in.I = d.Value1; break;
       case 125: in.n = d.Value1; break;
       case 139: in.z = d.Value1; break;
-      case 130: in.d130 = d.Divisor; break;
-      case 131: in.d131 = d.Divisor; break;
-      case 133: in.d133 = d.Divisor; break;
-      case 135: in.d135 = d.Divisor; break;
+      case kPnuStatorResistance: in.d130 = d.Divisor; break;
+      case kPnuRotorResistance: in.d131 = d.Divisor; break;
+      case kPnuStatorLeakage: in.d133 = d.Divisor; break;
+      case kPnuMainReactance: in.d135 = d.Divisor; break;
       default: break;
     }
   }
@@ -118,9 +119,9 @@ MotorResult ComputeMotorData(const std::string& cosText, bool computeRs, const s
       Rs = trunc32(div(A - B, div(mul(mul(9, in.I), in.I, {kCurrent}), 10000, kCurrent), kCurrent),
                    {kPower, kVoltage, kCurrent});
       r.rsComputed = true;
-      r.ew130 = MotorValueText(div(Rs, in.d130, 130));
+      r.ew130 = MotorValueText(div(Rs, in.d130, kPnuStatorResistance));
     } else {
-      Rs = trunc32(static_cast<ext>(StrToFloatComma(ew130)) * in.d130, {130});
+      Rs = trunc32(static_cast<ext>(StrToFloatComma(ew130)) * in.d130, {kPnuStatorResistance});
     }
     const int32_t S = trunc32(static_cast<ext>(mul(mul(2, in.f), 314159)) -
                                   div(mul(in.z, in.n), 10, 0) * 314159 / 6,
@@ -131,17 +132,17 @@ MotorResult ComputeMotorData(const std::string& cosText, bool computeRs, const s
     if (k < 0) k = 0;
     const int32_t Is = trunc32(static_cast<ext>(SinPhiTable[static_cast<size_t>(k)]) / 100 * in.I / 100, {kCurrent});
     const int32_t Ic = trunc32(static_cast<ext>(c) * 100 * in.I / 100, {kCurrent});
-    const int32_t E = trunc32(div(mul(in.U, 1000000), 173, 0) * 100 - mul(Rs, in.I), {kVoltage, kCurrent, 130});
+    const int32_t E = trunc32(div(mul(in.U, 1000000), 173, 0) * 100 - mul(Rs, in.I), {kVoltage, kCurrent, kPnuStatorResistance});
     const int32_t X = trunc32(div(E, Is, kCurrent) * 1100, {kVoltage, kCurrent});
     const int32_t V135 = trunc32(div(mul(X, 97), 100, 0), {kVoltage, kCurrent});
     const int32_t V133 = trunc32(div(mul(X, 35), 1000, 0), {kVoltage, kCurrent});
     const int64_t sum = int64_t{V133} + V135;
     const int32_t V131 = trunc32(div(div(div(div(S, Ic, kCurrent), 2, 0), in.f, kFrequency) * sum, 314159, 0) * Is / 1000,
                                  {kVoltage, kFrequency, kCurrent, kSpeed, kPoles});
-    r.ew131 = MotorValueText(div(V131, in.d131, 131));
-    r.ew133 = MotorValueText(div(V133, in.d133, 133));
+    r.ew131 = MotorValueText(div(V131, in.d131, kPnuRotorResistance));
+    r.ew133 = MotorValueText(div(V133, in.d133, kPnuStatorLeakage));
     r.ew134 = r.ew133;
-    r.ew135 = MotorValueText(div(V135, in.d135, 135));
+    r.ew135 = MotorValueText(div(V135, in.d135, kPnuMainReactance));
   } catch (const MathFault& f) {
     r.status = MotorResult::MathError;
     r.zeroParam = f.zeroParam;

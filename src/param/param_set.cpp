@@ -17,7 +17,7 @@
 namespace vesk {
 
 namespace {
-bool listed(const TParamDesc& d) { return d.Number != 0 && (d.Flags & 3) == 3; }
+bool listed(const TParamDesc& d) { return d.Number != 0 && HasFlags(d, kFlagsListed); }
 }  // namespace
 
 void MakeSetFromFactory() {

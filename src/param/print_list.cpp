@@ -39,7 +39,7 @@ std::string padRight(const std::string& s, int width) {
 }
 
 bool printable(const TParamDesc& d) {
-  return (d.Flags & 3) == 3 && (!ParamSet.ChangedOnly || d.Value1 != d.FactoryValue);
+  return HasFlags(d, kFlagsListed) && (!ParamSet.ChangedOnly || d.Value1 != d.FactoryValue);
 }
 
 std::string valueText(const TParamDesc& d) {

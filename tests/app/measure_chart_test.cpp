@@ -111,7 +111,7 @@ TEST_F(MeasureChartTest, EveryLoadedChannelCombinationStandsUnderTheTimeAxis) {
   TForm1& f = open();
   for (unsigned mask = 1; mask < 256; ++mask) {
     load(f, fileOf(mask));
-    ASSERT_TRUE(Recorder.DateiModus);
+    ASSERT_TRUE(f.chart()->view().DateiModus);
     int lowest = 1;
     while (!(mask & (1u << (lowest - 1)))) ++lowest;
     // The earliest sample is the lowest channel's start, the latest its end.
@@ -375,7 +375,7 @@ TEST_F(MeasureChartTest, TheReadOutWhileRecordingIsTheSampleUnderTheCursor) {
         test::SystemClick(f.w<QRadioButton>("RBMessung"));
         break;
       case 1: {
-        ASSERT_TRUE(Recorder.TimeCursorMode);
+        ASSERT_TRUE(f.chart()->view().TimeCursorMode);
         const QRect area = plot->axisRect()->rect();
         at = QPoint(area.left() + area.width() * 2 / 5, area.center().y());
         test::SystemMove(plot, at);
@@ -471,7 +471,7 @@ TEST_F(MeasureChartTest, NewMeasureStartsFromACleanView) {
   f.w<QCheckBox>("CBA1")->click();
   f.w<QCheckBox>("CBD1")->click();
   load(f);
-  ASSERT_TRUE(Recorder.DateiModus);
+  ASSERT_TRUE(f.chart()->view().DateiModus);
   test::SystemClick(f.w<QRadioButton>("RBMessung"));
   QCoreApplication::processEvents();
   QCustomPlot* plot = f.chart()->plot();
@@ -491,7 +491,7 @@ TEST_F(MeasureChartTest, NewMeasureStartsFromACleanView) {
 
   test::SystemClick(f.w<QWidget>("BB_New"));
   QCoreApplication::processEvents();
-  EXPECT_FALSE(Recorder.DateiModus);
+  EXPECT_FALSE(f.chart()->view().DateiModus);
   EXPECT_EQ(f.chart()->x(1)->range(), QCPRange(0, 10));
   EXPECT_EQ(f.chart()->cursorLineCount(), 0);
   EXPECT_TRUE(std::isnan(f.chart()->crossHairPixel()));

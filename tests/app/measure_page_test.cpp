@@ -127,7 +127,7 @@ TEST_F(MeasurePageTest, RecordingOnTheSimulator) {
   EXPECT_TRUE(f.w<QWidget>("SB_Load")->isEnabled());
   EXPECT_TRUE(f.w<QWidget>("BB_Save")->isEnabled());
   EXPECT_TRUE(Recorder.DatenVorhanden);
-  EXPECT_TRUE(Recorder.ChartBuilt);
+  EXPECT_TRUE(f.chart()->view().ChartBuilt);
 
   // Two slots sent in turn; every node is drawn and counted.
   int analog = 0, digital = 0;
@@ -220,7 +220,7 @@ TEST_F(MeasurePageTest, SaveAskBeforeOverwriteAndLoadIntoFileMode) {
   EXPECT_EQ(prompts->messages.back().type, mtWarning);
 
   load(f);
-  EXPECT_TRUE(Recorder.DateiModus);
+  EXPECT_TRUE(f.chart()->view().DateiModus);
   EXPECT_TRUE(f.w<QWidget>("GB_File")->isVisibleTo(&f));
   EXPECT_FALSE(f.w<QWidget>("BB_Save")->isEnabled());
   EXPECT_FALSE(f.w<QWidget>("BB_Mess")->isEnabled());
@@ -250,7 +250,7 @@ TEST_F(MeasurePageTest, SaveAskBeforeOverwriteAndLoadIntoFileMode) {
   EXPECT_TRUE(f.windowTitle().endsWith(" - run.MES"));
 
   f.w<QPushButton>("BB_New")->click();
-  EXPECT_FALSE(Recorder.DateiModus);
+  EXPECT_FALSE(f.chart()->view().DateiModus);
   EXPECT_FALSE(Recorder.DatenVorhanden);
   EXPECT_TRUE(Samples.empty());
   EXPECT_FALSE(f.w<QWidget>("GB_File")->isVisibleTo(&f));
@@ -267,7 +267,7 @@ TEST_F(MeasurePageTest, TimeCursorAndReadOut) {
   EXPECT_EQ(f.chart()->cursorLineCount(), 0);
 
   f.w<QRadioButton>("RBMessung")->click();
-  EXPECT_TRUE(Recorder.TimeCursorMode);
+  EXPECT_TRUE(f.chart()->view().TimeCursorMode);
   EXPECT_TRUE(f.w<QWidget>("L_dt")->isVisibleTo(&f));
   const int traces = f.chart()->traceCount();
   f.c1MouseDown(0.5);
@@ -293,7 +293,7 @@ TEST_F(MeasurePageTest, TimeCursorAndReadOut) {
   f.w<QRadioButton>("RBMessung")->click();
   EXPECT_EQ(f.chart()->cursorLineCount(), 0);
   EXPECT_EQ(f.chart()->traceCount(), traces);
-  EXPECT_EQ(Recorder.CursorClicks, 0);
+  EXPECT_EQ(f.chart()->view().CursorClicks, 0);
 
   // A real click on the plot lands at the time under the mouse.
   f.chart()->plot()->replot();
@@ -303,7 +303,7 @@ TEST_F(MeasurePageTest, TimeCursorAndReadOut) {
   EXPECT_NEAR(f.chart()->cursorLineTimes()[0], 1.5, 0.05);
 
   f.w<QRadioButton>("RBPAN")->click();
-  EXPECT_FALSE(Recorder.TimeCursorMode);
+  EXPECT_FALSE(f.chart()->view().TimeCursorMode);
   EXPECT_EQ(f.chart()->mouseAction(), MeasureChart::maPan);
 }
 
@@ -416,7 +416,7 @@ TEST_F(MeasurePageTest, ScalingDialogRoundTrip) {
   EXPECT_EQ(yRange(f, 2), QCPRange(0.123, 7));  // written back at three decimals
   EXPECT_EQ(yRange(f, 3), QCPRange(-2, 3));
   EXPECT_EQ(yRange(f, 4).lower, 0);  // not a number: 0
-  EXPECT_FALSE(Recorder.TimeCursorMode);
+  EXPECT_FALSE(f.chart()->view().TimeCursorMode);
 
   // Closing without OK keeps the ranges; the live button shows the live units.
   f.w<QPushButton>("BB_New")->click();
@@ -472,7 +472,7 @@ TEST_F(MeasurePageTest, ClosingTheWindowEndsARecording) {
   EXPECT_TRUE(settingsWritten());
   EXPECT_FALSE(session->Link.MessungAktiv);
   EXPECT_FALSE(f.w<QPushButton>("BB_Mess")->isChecked());
-  EXPECT_TRUE(Recorder.ChartBuilt);  // the recording was still redrawn
+  EXPECT_TRUE(f.chart()->view().ChartBuilt);  // the recording was still redrawn
   EXPECT_LE(drive.requests().size(), 6u);
   // Asked once, while it ran.
   EXPECT_EQ(std::count_if(prompts->messages.begin(), prompts->messages.end(),
@@ -631,7 +631,7 @@ TEST_F(MeasurePageTest, MouseModes) {
   for (const Case& c : cases) {
     f.w<QRadioButton>(c.radio)->click();
     EXPECT_EQ(f.chart()->mouseAction(), c.action) << c.radio;
-    EXPECT_EQ(Recorder.TimeCursorMode, c.cursorMode) << c.radio;
+    EXPECT_EQ(f.chart()->view().TimeCursorMode, c.cursorMode) << c.radio;
     EXPECT_EQ(f.chart()->crossHairOn(), c.cursorMode) << c.radio;
     EXPECT_EQ(f.chart()->plot()->interactions(), c.interactions) << c.radio;
     EXPECT_EQ(f.chart()->plot()->selectionRectMode(), c.action == MeasureChart::maZoomWindPos ? QCP::srmZoom : QCP::srmNone);

@@ -539,6 +539,10 @@ TEST_F(ParamPageTest, FailedLoadsLeaveNoSetBehind) {
     EXPECT_EQ(session->info.TypeData[0].Value, "");
     EXPECT_EQ(session->info.FaultLog[0].Code, 0);
     EXPECT_EQ(session->info.OperatingData[0], 0);
+    // The drive information says it was not read, as after any clearing; nothing of the file
+    // shows there.
+    EXPECT_EQ(f.w<QLineEdit>("E_Betr")->text(), QString::fromStdString(Texts(kNotReadText)));
+    EXPECT_EQ(f.w<QTreeWidget>("LV_ERR1")->topLevelItem(0)->text(1), QString::fromStdString(Texts(kNotReadText)));
     EXPECT_EQ(ParamSet.CurrentFile, "");
     EXPECT_EQ(f.windowTitle(), "Orvanta Kembarune RX745  4.2.138 - ");
   }

@@ -44,5 +44,11 @@ TEST(DriveRules, DivisorToDecimals) {
   for (const auto& c : cases) EXPECT_EQ(DecimalsOfDivisor(c.divisor), c.decimals) << c.divisor;
 }
 
+// The list sends 130 to 136 to the motor data dialog; the dialog has rows for six of them.
+TEST(DriveRules, MotorDataParameters) {
+  for (int32_t n : {129, 130, 132, 136, 137}) EXPECT_EQ(IsMotorDataParameter(n), n >= 130 && n <= 136) << n;
+  EXPECT_EQ(kMotorDataRows, (std::array<uint16_t, 6>{130, 131, 133, 134, 135, 136}));
+}
+
 }  // namespace
 }  // namespace vesk

@@ -458,5 +458,81 @@ TEST(ChartSeriesTest, MemoryRunsLowBeforeTheListCanNoLongerGrow) {
     EXPECT_EQ(RecordingMemoryLow(c.available, c.samples), c.low) << c.available << " " << c.samples;
 }
 
+// The full redraw's choice: each channel's own layer and scale, the digital tracks in their
+// order, the file's check boxes in file mode, a fitted scale only for an active analog channel
+// with samples.
+TEST(ChartPlanTest, ChannelsLayersScalesAndTracks) {
+  std::array<TKanal, 9> live{}, file{};
+  for (size_t k = 1; k <= 8; ++k) {
+    live[k].Einheit = "L" + std::to_string(k);
+    live[k].Bit = static_cast<uint8_t>(k);
+    live[k].Aktiv = k % 2 == 1;  // 1, 3, 5, 7
+    file[k].Einheit = "F" + std::to_string(k);
+    file[k].Bit = static_cast<uint8_t>(10 + k);
+    file[k].Aktiv = true;
+  }
+  std::array<bool, 9> checked{};
+  checked[2] = checked[6] = true;
+  // Live: the live channels as they are; file mode: the file's, active as checked.
+  const std::array<TKanal, 9> drawnLive = DrawnChannels(false, file, checked, live);
+  const std::array<TKanal, 9> drawnFile = DrawnChannels(true, file, checked, live);
+  for (size_t k = 1; k <= 8; ++k) {
+    EXPECT_EQ(drawnLive[k].Einheit, live[k].Einheit);
+    EXPECT_EQ(drawnLive[k].Aktiv, live[k].Aktiv) << k;
+    EXPECT_EQ(drawnFile[k].Einheit, file[k].Einheit);
+    EXPECT_EQ(drawnFile[k].Aktiv, k == 2 || k == 6) << k;
+  }
+
+  ChartExtent e;
+  e.tmin = 2, e.tmax = 9, e.drawn = 42;
+  e.channel[1] = {3, 10, 30};   // span 20: 1 of margin each way
+  e.channel[2] = {0, 0, 0};     // no samples: not fitted
+  e.channel[3] = {1, 7, 7};     // no span: half a unit each way
+  e.channel[4] = {5, -4, 6};    // inactive: not fitted
+  std::array<bool, 9> shown{};
+  shown[1] = shown[4] = shown[5] = shown[8] = true;
+  const ChartPlan plan = PlanChart(drawnLive, shown, e, true);
+  EXPECT_EQ(plan.tmin, 2);
+  EXPECT_EQ(plan.tmax, 9);
+  EXPECT_EQ(plan.drawn, 42);
+  const struct {
+    size_t k;
+    int layer;
+    bool scale, traced, fitted;
+    double low, high;
+    std::string unit;
+    bool track;
+    double base;
+  } cases[] = {
+      {1, 1, true, true, true, 9, 31, "L1", false, 0},
+      {2, 2, false, false, false, 0, 0, "", false, 0},
+      {3, 3, true, false, true, 6.5, 7.5, "", false, 0},
+      {4, 4, false, true, false, 0, 0, "L4", false, 0},
+      {5, 9, false, true, false, 0, 0, "", true, 47},
+      {6, 9, false, false, false, 0, 0, "", false, 33},
+      {7, 9, false, false, false, 0, 0, "", true, 19},
+      {8, 9, false, true, false, 0, 0, "", false, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.k);
+    const ChartChannelPlan& p = plan.channel[c.k];
+    EXPECT_EQ(p.layer, c.layer);
+    EXPECT_EQ(p.scaleShown, c.scale);
+    EXPECT_EQ(p.traced, c.traced);
+    EXPECT_EQ(p.bit, static_cast<int>(c.k));
+    EXPECT_EQ(p.unit, c.unit);
+    EXPECT_EQ(p.fitted, c.fitted);
+    if (c.fitted) {
+      EXPECT_DOUBLE_EQ(p.yLow, c.low);
+      EXPECT_DOUBLE_EQ(p.yHigh, c.high);
+    }
+    EXPECT_EQ(p.track, c.track);
+    if (c.k >= 5) EXPECT_EQ(p.trackBase, c.base);
+  }
+  // Without the automatic range no scale is fitted.
+  const ChartPlan kept = PlanChart(drawnLive, shown, e, false);
+  for (size_t k = 1; k <= 4; ++k) EXPECT_FALSE(kept.channel[k].fitted) << k;
+}
+
 }  // namespace
 }  // namespace vesk

@@ -406,5 +406,115 @@ TEST_F(MesFile, SampleLinesAsTheTextRoutinesWriteThem) {
   EXPECT_EQ(FormatRounded(9.5, 0, 0, '.'), "10");
 }
 
+// Every field of the channels 1..8, in one comparable text.
+std::string channelText(const std::array<TKanal, 9>& ch) {
+  std::string s;
+  for (size_t k = 1; k <= 8; ++k)
+    s += std::to_string(k) + ":" + std::to_string(ch[k].Aktiv) + "," + std::to_string(ch[k].PNum) + "," +
+         std::to_string(ch[k].Adresse) + "," + ch[k].Typ + "," + ch[k].Einheit + "," + std::to_string(ch[k].Idx) + "," +
+         std::to_string(ch[k].Divisor) + "," + std::to_string(ch[k].Flag) + "," + std::to_string(ch[k].Bit) + "," +
+         std::to_string(ch[k].Slot) + "," + std::to_string(ch[k].Farbe) + ";";
+  return s;
+}
+
+TEST_F(MesFile, LoadFillsTheFileChannelsAndTheList) {
+  for (size_t k = 1; k <= 8; ++k) channels[k].Typ = "Kanal " + std::to_string(k);
+  channels[1].Flag = 0x10;  // written with one decimal, two below
+  channels[4] = {true, 1614, 3, "Strom", "A", 0, 100, 0x20, 0, 0, 0};
+  channels[7] = {true, 3440, 1, "Eingang", "", 0, 1, 0, 6, 0, 0};
+  const std::vector<TMessPunkt> samples = {{0, 12.5, 1}, {0.5, 1.25, 4}, {1, 64, 7}, {1.5, 3, 5}};
+  ASSERT_TRUE(WriteMesFile(dir.file("a.MES"), channels, samples, '.'));
+  // What an earlier file left: fields a channel line names are reset, the others stay.
+  for (size_t k = 1; k <= 8; ++k) {
+    Recorder.DateiKanal[k] = {true, 99, 9, "alt", "alt", 7, 8, 0x05, 3, 4, 0x123456};
+    Recorder.ChannelShown[k] = true;
+  }
+  Samples.append({9, 9, 2});
+
+  const MesFileLoad load = LoadMesFile(dir.file("a.MES"));
+  ASSERT_TRUE(load.read);
+  EXPECT_FALSE(load.cancelled);
+  EXPECT_EQ(load.count, samples.size());
+  EXPECT_TRUE(Recorder.DatenVorhanden);
+  ASSERT_EQ(Samples.size(), samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) {
+    EXPECT_EQ(Samples.items()[i].Kanal, samples[i].Kanal);
+    EXPECT_DOUBLE_EQ(Samples.items()[i].Value, samples[i].Value);
+  }
+  for (size_t k = 1; k <= 8; ++k) {
+    SCOPED_TRACE(k);
+    const TKanal& c = Recorder.DateiKanal[k];
+    EXPECT_TRUE(load.hasLine[k]);
+    EXPECT_EQ(c.Typ, channels[k].Typ);
+    EXPECT_EQ(c.PNum, channels[k].PNum);
+    EXPECT_EQ(c.Adresse, channels[k].Adresse);
+    EXPECT_EQ(c.Einheit, channels[k].Einheit);
+    EXPECT_EQ(c.Bit, channels[k].Bit);
+    EXPECT_EQ(c.Aktiv, channels[k].Aktiv);
+    EXPECT_EQ(Recorder.ChannelShown[k], channels[k].Aktiv);
+    EXPECT_EQ(c.Farbe, 0x123456);  // no channel line names it
+  }
+  // The read-outs keep the decimals the values carry: 12.5 one, 1.25 two (the low nibble stays).
+  EXPECT_EQ(Recorder.DateiKanal[1].Flag, 0x15);
+  EXPECT_EQ(Recorder.DateiKanal[4].Flag, 0x25);
+
+  // Four channel lines: the channels without a line are not shown.
+  dir.write("four.MES", "@1;1;1;a;;0\r\n@1;2;1;b;;0\r\n@0;3;1;c;;0\r\n@1;4;1;d;;0\r\n");
+  const MesFileLoad four = LoadMesFile(dir.file("four.MES"));
+  ASSERT_TRUE(four.read);
+  EXPECT_EQ(four.count, 0u);
+  EXPECT_FALSE(Recorder.DatenVorhanden);
+  for (size_t k = 1; k <= 8; ++k) {
+    EXPECT_EQ(four.hasLine[k], k <= 4) << k;
+    EXPECT_EQ(Recorder.ChannelShown[k], k <= 4 && k != 3) << k;
+  }
+  EXPECT_EQ(Recorder.DateiKanal[5].Typ, "--");
+}
+
+// A file that is not read, or whose read is cancelled, changes nothing: not the list, not the
+// file channels, not what is shown.
+TEST_F(MesFile, FailedOrCancelledLoadChangesNothing) {
+  Lang.Texts[181] = "Datei nicht lesbar";
+  ASSERT_TRUE(WriteMesFile(dir.file("good.MES"), channels, {{0, 1, 1}, {1, 2, 5}}, '.'));
+  dir.write("bad.MES", "@1;1;1;a;;0\r\nkein Messwert\r\n");
+  for (size_t k = 1; k <= 8; ++k) {
+    Recorder.DateiKanal[k] = {k % 2 == 0, static_cast<int32_t>(k), 2, "alt", "m", 7, 8, 0x05, 3, 4, 0x123456};
+    Recorder.ChannelShown[k] = k % 3 == 0;
+  }
+  Recorder.DatenVorhanden = true;
+  Samples.append({9, 9, 2});
+  const std::string before = channelText(Recorder.DateiKanal);
+  const std::array<bool, 9> shownBefore = Recorder.ChannelShown;
+
+  const struct {
+    std::string path;
+    bool cancel;
+  } cases[] = {{dir.file("missing.MES"), false}, {dir.file("bad.MES"), false}, {dir.file("good.MES"), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const MesFileLoad load = LoadMesFile(c.path, [&c](uint64_t, uint64_t) { return !c.cancel; });
+    EXPECT_FALSE(load.read);
+    EXPECT_EQ(load.cancelled, c.cancel);
+    if (!c.cancel) {
+      EXPECT_FALSE(load.error.empty());
+      EXPECT_EQ(load.failureMessage(c.path), "Datei nicht lesbar: " + c.path + "\r" + load.error);
+    }
+    EXPECT_EQ(channelText(Recorder.DateiKanal), before);
+    EXPECT_EQ(Recorder.ChannelShown, shownBefore);
+    EXPECT_TRUE(Recorder.DatenVorhanden);
+    ASSERT_EQ(Samples.size(), 1u);
+    EXPECT_EQ(Samples.items()[0].Kanal, 2);
+  }
+}
+
+TEST(MesFileName, ExtensionInAnyCase) {
+  const struct {
+    const char* path;
+    bool mes;
+  } cases[] = {{"/a/b.MES", true}, {"/a/b.mes", true}, {"b.Mes", true}, {"/a/b.MESS", false},
+               {"/a.MES/b", false}, {"/a/b", false},   {"/a/b.ME", false}, {".MES", true}};
+  for (const auto& c : cases) EXPECT_EQ(IsMesFileName(c.path), c.mes) << c.path;
+}
+
 }  // namespace
 }  // namespace vesk

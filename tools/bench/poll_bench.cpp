@@ -41,6 +41,7 @@
 #include "drive/session.h"
 #include "drive/transfer.h"
 #include "app/main_window.h"
+#include "app/measure_chart.h"
 #include "app/windows.h"
 #include "frame_dialogs/prompts.h"
 #include "bench_clock.h"
@@ -413,7 +414,7 @@ double ZoomAllMs(size_t samples, int rounds) {
     CfgRec.CH[k].Bit = static_cast<uint8_t>(k <= 4 ? 0 : k - 4);
     Recorder.ChannelShown[k] = true;
   }
-  Recorder.DateiModus = false;
+  form.chart()->view().DateiModus = false;
   Recorder.DatenVorhanden = true;
   auto* plot = form.findChild<QCustomPlot*>("c1");
   int painted = 0;
