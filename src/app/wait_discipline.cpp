@@ -58,6 +58,11 @@ WaitDiscipline::~WaitDiscipline() { qApp->removeEventFilter(this); }
 // replayed after the operation, the window manager's close held back to its end). What may not
 // act is dropped by the filter instead.
 void WaitDiscipline::pump() {
+  // An operation serves the window after each answer, and the next request's wait serves it
+  // again while the line carries the request, where it costs the exchange nothing; between the
+  // two it only delays the request. Left out while a wait served the window a moment ago: what
+  // came in is taken at the next wait within the moment, and a repaint never goes here anyway.
+  if (ServingAfterAnswer() && waitServedAt_ >= 0 && NowMs() - waitServedAt_ < kAfterAnswerServeMs) return;
   if (ServingWhileWaiting()) {
     // Repaints held for a wait go now, within it.
     if (!held_.empty() && nextPaint_.passed()) releaseRepaints();
@@ -73,6 +78,7 @@ void WaitDiscipline::pump() {
   skipped_ = false;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   servedAt_ = NowMs();
+  if (ServingWhileWaiting()) waitServedAt_ = servedAt_;
 }
 
 bool WaitDiscipline::refused(QObject* watched, QEvent* e) const {
@@ -87,7 +93,14 @@ bool WaitDiscipline::refused(QObject* watched, QEvent* e) const {
 }
 
 bool WaitDiscipline::eventFilter(QObject* watched, QEvent* e) {
-  if (RunningOperations() == 0) return false;
+  if (RunningOperations() == 0) {
+    // A repaint let go near an operation's end may be shown by another one after it: the window
+    // painted, nothing of the release may let the next operation's first repaint through
+    // between an answer and the next request.
+    if (e->type() == QEvent::UpdateRequest && !released_.empty())
+      released_.erase(std::remove(released_.begin(), released_.end(), watched), released_.end());
+    return false;
+  }
   if (refused(watched, e)) {
     e->accept();  // dropped for good: nothing passes it on to a parent or keeps it for later
     return true;

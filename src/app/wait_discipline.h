@@ -37,6 +37,10 @@ class WaitDiscipline : public QObject {
   // A live number's text changes at most this often: faster than that no one reads it, and each
   // new text is laid out and drawn anew with the field and the group under it.
   static constexpr int kLiveTextMs = 2 * kRepaintMs;
+  // The serve after an answer is left out when a wait served the window less than this long ago
+  // (a request and its answer take a few ms at the fast lines, and a wait serves every slice of
+  // a slow one): no click waits longer than half a repaint's period for it.
+  static constexpr int kAfterAnswerServeMs = kRepaintMs / 2;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -51,6 +55,7 @@ class WaitDiscipline : public QObject {
   NotBefore nextPaint_;
   QTimer tick_;  // lets the held repaints go when the clock allows
   int64_t servedAt_ = -1;  // the clock's millisecond in which the window was last served
+  int64_t waitServedAt_ = -1;  // the same, by a wait of the exchange
   bool skipped_ = false;  // the last serve was left out
   bool waitedOnce_ = false;  // the tick found no wait to repaint in and gave the operation another
   std::vector<QPointer<QWidget>> held_;  // windows whose repaint waits for the clock

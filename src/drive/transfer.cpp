@@ -23,7 +23,7 @@ namespace vesk {
 
 namespace {
 
-void pump() { ServeWindow(); }
+void pump() { ServeWindowAfterAnswer(); }
 RunningOperation& op() { return Drive().operation; }
 
 int message(const std::string& text, TMsgDlgType type, unsigned buttons) {

@@ -21,15 +21,16 @@ void SleepUs(int64_t us) {
 
 namespace {
 // The window is served from a wait now (a handler run in it that serves the window from its own
-// loop is not).
+// loop is not), or between an answer and the operation's next request.
 bool whileWaiting = false;
+bool afterAnswer = false;
 
 template <class Serve>
-void serveAs(bool waiting, const Serve& serve) {
+void serveAs(bool waiting, const Serve& serve, bool betweenExchanges = false) {
   struct Restore {
-    bool before;
-    ~Restore() { whileWaiting = before; }
-  } restore{std::exchange(whileWaiting, waiting)};
+    bool before, beforeAfterAnswer;
+    ~Restore() { whileWaiting = before, afterAnswer = beforeAfterAnswer; }
+  } restore{std::exchange(whileWaiting, waiting), std::exchange(afterAnswer, betweenExchanges)};
   serve();
 }
 
@@ -43,6 +44,10 @@ void ServeWindow() { serveAs(false, pumpView); }
 void ServeWindowWhileWaiting() { serveAs(true, pumpView); }
 
 bool ServingWhileWaiting() { return whileWaiting; }
+
+void ServeWindowAfterAnswer() { serveAs(false, pumpView, true); }
+
+bool ServingAfterAnswer() { return afterAnswer; }
 
 WaitEnd WaitUntil(int64_t deadline, const WaitFor& w) {
   const int most = std::max(w.sliceMs, 1);

@@ -50,5 +50,11 @@ void ServeWindow();
 void ServeWindowWhileWaiting();
 // Whether the window is served from such a wait now.
 bool ServingWhileWaiting();
+// Serves the window between an answer and the operation's next request (after a poll's pass, a
+// step of a transfer): the next request's wait serves it again where that costs the exchange
+// nothing, so the window may leave this serve out when such a wait served it a moment ago.
+void ServeWindowAfterAnswer();
+// Whether the window is served so now.
+bool ServingAfterAnswer();
 
 }  // namespace vesk

@@ -643,6 +643,23 @@ struct RepaintClockTest : ::testing::Test {
   }
   // Past the clock's tick, and the one more it gives an operation to reach a wait.
   static void pastTheTick() { QTest::qWait(4 * WaitDiscipline::kRepaintMs); }
+
+  // Each step posts an event, then serves the window as it says; the events handled in all by
+  // then are counted.
+  struct ServeStep {
+    const char* what;
+    std::function<void()> serve;
+    int handledAfter;
+  };
+  static void expectServes(std::initializer_list<ServeStep> steps) {
+    int handled = 0;
+    for (const ServeStep& step : steps) {
+      QMetaObject::invokeMethod(qApp, [&handled] { ++handled; }, Qt::QueuedConnection);
+      step.serve();
+      EXPECT_EQ(handled, step.handledAfter) << step.what;
+    }
+    ServeWindow();  // nothing left to touch HANDLED
+  }
 };
 
 // A repaint that the clock lets through shows all the window had waiting: the clock's tick after
@@ -688,27 +705,14 @@ TEST_F(RepaintClockTest, ARepaintWaitsForTheExchangesWait) {
 // what came in meanwhile is taken at the next serve, never later, and a clock that stands still
 // cannot hold input off.
 TEST_F(RepaintClockTest, AWaitRightAfterAServeLeavesItOutOnceOnly) {
-  int handled = 0;
-  const auto post = [&handled] { QMetaObject::invokeMethod(qApp, [&handled] { ++handled; }, Qt::QueuedConnection); };
-  struct Step {
-    const char* what;
-    std::function<void()> serve;
-    int handledAfter;
-  };
-  const Step steps[] = {
+  expectServes({
       {"a pass's serve takes what came", [] { ServeWindow(); }, 1},
       {"the wait begun at once leaves it out", [] { ServeWindowWhileWaiting(); }, 1},
       {"but not twice in a row: it takes both", [] { ServeWindowWhileWaiting(); }, 3},
       {"a wait's serve after that one, still at once", [] { ServeWindowWhileWaiting(); }, 3},
       {"a millisecond later it serves", [this] { ++clock.now, ServeWindowWhileWaiting(); }, 5},
       {"a handler's own serve is never left out", [] { ServeWindow(); }, 6},
-  };
-  for (const Step& step : steps) {
-    post();
-    step.serve();
-    EXPECT_EQ(handled, step.handledAfter) << step.what;
-  }
-  ServeWindow();
+  });
 
   // A repaint the clock allows goes at once, right after a serve as well.
   clock.now += WaitDiscipline::kRepaintMs;
@@ -717,6 +721,44 @@ TEST_F(RepaintClockTest, AWaitRightAfterAServeLeavesItOutOnceOnly) {
   ServeWindow();
   ServeWindowWhileWaiting();
   EXPECT_EQ(repaints.count, before + 1);
+}
+
+// The serve after an answer is left out while a wait of the exchange served the window less than
+// kAfterAnswerServeMs ago (the next request's wait serves it again where that costs nothing);
+// with no such wait, or an older one, it serves. A clock standing still cannot hold input off:
+// the waits still take it.
+TEST_F(RepaintClockTest, AServeAfterAnAnswerIsLeftOutRightAfterAWaitsServe) {
+  expectServes({
+      {"no wait has served yet: it serves", [] { ServeWindowAfterAnswer(); }, 1},
+      {"a wait's serve", [this] { ++clock.now, ServeWindowWhileWaiting(); }, 2},
+      {"the answer right after it leaves it out", [] { ServeWindowAfterAnswer(); }, 2},
+      {"still within the moment", [this] { clock.now += WaitDiscipline::kAfterAnswerServeMs - 1, ServeWindowAfterAnswer(); },
+       2},
+      {"the moment past, it serves", [this] { ++clock.now, ServeWindowAfterAnswer(); }, 5},
+      {"a wait's serve again", [this] { ++clock.now, ServeWindowWhileWaiting(); }, 6},
+      {"a handler's own serve is never left out", [] { ServeWindow(); }, 7},
+      {"standing clock: left out after the wait", [] { ServeWindowAfterAnswer(); }, 7},
+      {"standing clock: a wait right after a serve leaves it out once", [] { ServeWindowWhileWaiting(); }, 7},
+      {"standing clock: the next wait takes it all", [] { ServeWindowWhileWaiting(); }, 10},
+  });
+}
+
+// A repaint the clock's tick let go after an operation ended is shown with no operation running;
+// it lets nothing of the next operation through between an answer and the next request.
+TEST_F(RepaintClockTest, ARepaintLetGoAfterAnOperationHoldsNothingOfTheNext) {
+  window.update();
+  ServeWindow();
+  EXPECT_EQ(repaints.count, 0);  // held for the exchange's wait
+  operation.reset();              // the operation ends with it held
+  pastTheTick();
+  EXPECT_EQ(repaints.count, 1);  // shown by the tick
+  operation.emplace();
+  clock.now += WaitDiscipline::kRepaintMs;
+  window.update();
+  ServeWindow();
+  EXPECT_EQ(repaints.count, 1);  // between an answer and the next request: held
+  ServeWindowWhileWaiting();
+  EXPECT_EQ(repaints.count, 2);
 }
 
 // A live text set with every answer reaches its field at most once per kLiveTextMs; what is
