@@ -52,7 +52,10 @@ WaitDiscipline::WaitDiscipline(std::function<bool(QWidget*)> mayAct, QObject* pa
   qApp->installEventFilter(this);
 }
 
-WaitDiscipline::~WaitDiscipline() { qApp->removeEventFilter(this); }
+WaitDiscipline::~WaitDiscipline() {
+  qApp->removeEventFilter(this);
+  repaintAllSlices();
+}
 
 // No flags: input excluded here would only be kept and handed out at a later pump (a click
 // replayed after the operation, the window manager's close held back to its end). What may not
@@ -76,9 +79,34 @@ void WaitDiscipline::pump() {
     }
   }
   skipped_ = false;
+  repainted_ = false;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   servedAt_ = NowMs();
   if (ServingWhileWaiting()) waitServedAt_ = servedAt_;
+  // The next slice waits for the clock's next repaint, in a wait of its own.
+  if (repainted_ && ServingWhileWaiting()) repaintNextSlice();
+}
+
+void WaitDiscipline::repaintInSlices(const std::vector<std::vector<QWidget*>>& slices) {
+  if (RunningOperations() == 0) return;
+  for (const std::vector<QWidget*>& slice : slices) {
+    std::vector<QPointer<QWidget>> off;
+    for (QWidget* w : slice)
+      if (w && w->isVisible() && w->updatesEnabled()) w->setUpdatesEnabled(false), off.emplace_back(w);
+    if (!off.empty()) slices_.push_back(std::move(off));
+  }
+}
+
+void WaitDiscipline::repaintNextSlice() {
+  if (slices_.empty()) return;
+  const std::vector<QPointer<QWidget>> slice = std::move(slices_.front());
+  slices_.erase(slices_.begin());
+  for (const QPointer<QWidget>& w : slice)
+    if (w) w->setUpdatesEnabled(true);  // repaints it whole
+}
+
+void WaitDiscipline::repaintAllSlices() {
+  while (!slices_.empty()) repaintNextSlice();
 }
 
 bool WaitDiscipline::refused(QObject* watched, QEvent* e) const {
@@ -94,6 +122,7 @@ bool WaitDiscipline::refused(QObject* watched, QEvent* e) const {
 
 bool WaitDiscipline::eventFilter(QObject* watched, QEvent* e) {
   if (RunningOperations() == 0) {
+    repaintAllSlices();
     // A repaint let go near an operation's end may be shown by another one after it: the window
     // painted, nothing of the release may let the next operation's first repaint through
     // between an answer and the next request.
@@ -118,11 +147,15 @@ bool WaitDiscipline::holdRepaint(QWidget* window) {
   // have moved since).
   if (const auto it = std::find(released_.begin(), released_.end(), window); it != released_.end()) {
     released_.erase(it);
+    // Outside a wait no exchange waits for the rest either.
+    if (ServingWhileWaiting()) repainted_ = true;
+    else repaintAllSlices();
     return false;
   }
   const auto heldAt = std::find(held_.begin(), held_.end(), window);
   if (nextPaint_.passed() && ServingWhileWaiting()) {
     nextPaint_.set(kRepaintMs);
+    repainted_ = true;
     // This repaint shows all the window had waiting: the tick has nothing left to show, and
     // a second repaint right after this one would only cost the next request its time.
     if (heldAt != held_.end()) held_.erase(heldAt);

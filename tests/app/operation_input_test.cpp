@@ -761,6 +761,52 @@ TEST_F(RepaintClockTest, ARepaintLetGoAfterAnOperationHoldsNothingOfTheNext) {
   EXPECT_EQ(repaints.count, 2);
 }
 
+// A busy switch's repaint in slices: the window's own first, then one slice at each repaint the
+// clock lets through in a wait, in their order; the rest all at once when a repaint comes
+// outside a wait or the operation ends. With no operation running nothing is put off.
+TEST_F(RepaintClockTest, ABusySwitchRepaintsItsSlicesOneWaitAfterAnother) {
+  QWidget rows(&window), bar(&window), bars(&window);
+  for (QWidget* w : {&rows, &bar, &bars}) w->show();
+  QCoreApplication::processEvents();
+  const auto on = [&] { return std::vector<bool>{rows.updatesEnabled(), bar.updatesEnabled(), bars.updatesEnabled()}; };
+  using On = std::vector<bool>;
+
+  waits->repaintInSlices({{&rows}, {&bar, &bars}});
+  EXPECT_EQ(on(), (On{false, false, false}));
+  window.update();
+  ServeWindow();
+  EXPECT_EQ(on(), (On{false, false, false})) << "no repaint yet: nothing more";
+  ServeWindowWhileWaiting();
+  EXPECT_EQ(repaints.count, 1);
+  EXPECT_EQ(on(), (On{true, false, false})) << "the first slice, for the next repaint";
+  ServeWindowWhileWaiting();
+  EXPECT_EQ(repaints.count, 1) << "it waits for the clock";
+  clock.now += WaitDiscipline::kRepaintMs;
+  ServeWindowWhileWaiting();
+  EXPECT_EQ(repaints.count, 2);
+  EXPECT_EQ(on(), (On{true, true, true})) << "the second slice, both of it";
+
+  // A repaint that the tick lets go outside a wait takes the rest at once.
+  waits->repaintInSlices({{&rows}, {&bar}});
+  window.update();
+  pastTheTick();
+  EXPECT_EQ(on(), (On{true, true, true}));
+
+  // So does the end of the operation: the window says so, and any event after it does too.
+  waits->repaintInSlices({{&rows}, {&bar}});
+  operation.reset();
+  waits->repaintAllSlices();
+  EXPECT_EQ(on(), (On{true, true, true}));
+  operation.emplace();
+  waits->repaintInSlices({{&rows}, {&bar}});
+  operation.reset();
+  window.update();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(on(), (On{true, true, true}));
+  waits->repaintInSlices({{&rows}, {&bar}});
+  EXPECT_EQ(on(), (On{true, true, true})) << "no operation: nothing is put off";
+}
+
 // A live text set with every answer reaches its field at most once per kLiveTextMs; what is
 // held back goes at the next change the clock lets through, or when the poll ends (flush).
 TEST_F(RepaintClockTest, LiveTextsReachTheirFieldOnTheClock) {
