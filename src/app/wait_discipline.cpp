@@ -61,9 +61,9 @@ WaitDiscipline::~WaitDiscipline() {
 // replayed after the operation, the window manager's close held back to its end). What may not
 // act is dropped by the filter instead.
 void WaitDiscipline::pump() {
-  // An operation serves the window after each answer, and the next request's wait serves it
-  // again while the line carries the request, where it costs the exchange nothing; between the
-  // two it only delays the request. Left out while a wait served the window a moment ago: what
+  // A transfer serves the window after each answer, and the next request's wait serves it again
+  // while the line carries the request, where it costs the exchange nothing; between the two it
+  // only delays the request. Left out while a wait served the window a moment ago: what
   // came in is taken at the next wait within the moment, and a repaint never goes here anyway.
   if (ServingAfterAnswer() && waitServedAt_ >= 0 && NowMs() - waitServedAt_ < kAfterAnswerServeMs) return;
   if (ServingWhileWaiting()) {

@@ -50,9 +50,10 @@ void ServeWindow();
 void ServeWindowWhileWaiting();
 // Whether the window is served from such a wait now.
 bool ServingWhileWaiting();
-// Serves the window between an answer and the operation's next request (after a poll's pass, a
-// step of a transfer): the next request's wait serves it again where that costs the exchange
-// nothing, so the window may leave this serve out when such a wait served it a moment ago.
+// Serves the window between an answer and a transfer's next request: the next request's wait
+// serves it again where that costs the exchange nothing, so the window may leave this serve out
+// when such a wait served it a moment ago. (A poll serves the window with ServeWindow after each
+// pass: its stop click must be seen before the next request goes out.)
 void ServeWindowAfterAnswer();
 // Whether the window is served so now.
 bool ServingAfterAnswer();
