@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -499,7 +500,17 @@ void TForm1::ShowTransferBar() {
 }
 
 void TForm1::SetUiEnabled(bool enable) {
-  w<QWidget>("Aktuell")->setEnabled(enable);
+  auto* pages = w<QTabWidget>("Aktuell");
+  if (!enable && pages->currentWidget()) {
+    // The rows of the shown page's lists and the tool bar take most of the repaint that shows
+    // the window busy: each goes in a repaint of its own, so that no piece outlasts a request's
+    // way to the drive and back. (A list's scroll bars go with its frame, which paints over them.)
+    std::vector<std::vector<QWidget*>> slices;
+    for (auto* area : pages->currentWidget()->findChildren<QAbstractScrollArea*>()) slices.push_back({area->viewport()});
+    slices.push_back({w<QWidget>("sToolBar1")});
+    waits_->repaintInSlices(slices);
+  }
+  pages->setEnabled(enable);
   ShowTransferBar();
   w<QProgressBar>("PB")->setValue(0);
   w<QWidget>("P_Balken")->setVisible(!enable);

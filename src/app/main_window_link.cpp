@@ -68,6 +68,7 @@ void TForm1::ConnectLink() {
     ProcessMessages();
   };
   h.operationsEnded = [this] {
+    waits_->repaintAllSlices();
     ShowTransferBar();
     OperationsEnded();
   };

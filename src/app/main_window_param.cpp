@@ -28,8 +28,8 @@ namespace vesk {
 
 namespace {
 
-QTreeWidgetItem* addRow(QTreeWidget* lv, const ListRow& r, bool indexed) {
-  auto* item = new QTreeWidgetItem(lv);
+QTreeWidgetItem* makeRow(const ListRow& r, bool indexed) {
+  auto* item = new QTreeWidgetItem;
   int col = 0;
   item->setText(col++, QString::fromStdString(r.number));
   if (indexed) item->setText(col++, QString::fromStdString(r.index));
@@ -44,6 +44,15 @@ QTreeWidgetItem* addRow(QTreeWidget* lv, const ListRow& r, bool indexed) {
     }
   }
   return item;
+}
+
+// The rows of a list, made apart and handed to the list in one insertion: a row inserted into
+// the list and then filled in is a change the list lays out and records for each text.
+void addRows(QTreeWidget* lv, const std::vector<ListRow>& rows, bool indexed) {
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(rows.size()));
+  for (const ListRow& r : rows) items.append(makeRow(r, indexed));
+  lv->addTopLevelItems(items);
 }
 
 // The value column is the last one in every parameter list.
@@ -255,7 +264,7 @@ void TForm1::FillParamList(bool selectFirst) {
   const ParamLists lists = BuildParamLists();
   setPageTabVisible("TS_SBU", lists.showSbu);
   setPageTabVisible("TS_Hydr", lists.showHydr);
-  for (const ListRow& r : lists.main) addRow(lv, r, false);
+  addRows(lv, lists.main, false);
   lv->setUpdatesEnabled(true);
   if (lv->topLevelItemCount() > 0) {
     ParamSet.ListHasRows = true;
@@ -268,7 +277,7 @@ void TForm1::FillParamList(bool selectFirst) {
   motor->setVisible(!ParamSet.SelectedMotorName.empty());
   if (lists.showSbu || lists.showHydr) {
     auto* indexed = w<QTreeWidget>(lists.showSbu ? "LV_SBU" : "LV_Hydr");
-    for (const ListRow& r : lists.indexed) addRow(indexed, r, true);
+    addRows(indexed, lists.indexed, true);
     if (indexed->topLevelItemCount() > 0) indexed->setCurrentItem(indexed->topLevelItem(0));
   }
 }
@@ -278,8 +287,10 @@ void TForm1::ShowMotorSpeed() {
   const MotorSpeed m = ComputeMotorSpeed();
   field->setVisible(m.shown);
   if (!m.shown) return;
-  field->setStyleSheet(m.tooHigh ? "QLineEdit { background: rgb(255,0,0); color: white; }"
-                                 : "QLineEdit { background: rgb(0,128,0); color: white; }");
+  const QString sheet = m.tooHigh ? "QLineEdit { background: rgb(255,0,0); color: white; }"
+                                  : "QLineEdit { background: rgb(0,128,0); color: white; }";
+  // A sheet set again polishes the field anew, though nothing changed.
+  if (field->styleSheet() != sheet) field->setStyleSheet(sheet);
   field->setText(QString::fromStdString(Texts(457) + IntToText(m.rpm) + " Umin"));
 }
 

@@ -52,12 +52,20 @@ WaitDiscipline::WaitDiscipline(WaitHost& host, std::function<bool(QWidget*)> may
   qApp->installEventFilter(this);
 }
 
-WaitDiscipline::~WaitDiscipline() { qApp->removeEventFilter(this); }
+WaitDiscipline::~WaitDiscipline() {
+  qApp->removeEventFilter(this);
+  repaintAllSlices();
+}
 
 // No flags: input excluded here would only be kept and handed out at a later pump (a click
 // replayed after the operation, the window manager's close held back to its end). What may not
 // act is dropped by the filter instead.
 void WaitDiscipline::pump() {
+  // A transfer serves the window after each answer, and the next request's wait serves it again
+  // while the line carries the request, where it costs the exchange nothing; between the two it
+  // only delays the request. Left out while a wait served the window a moment ago: what
+  // came in is taken at the next wait within the moment, and a repaint never goes here anyway.
+  if (host_.ServingAfterAnswer() && waitServedAt_ >= 0 && host_.NowMs() - waitServedAt_ < kAfterAnswerServeMs) return;
   if (host_.ServingWhileWaiting()) {
     // Repaints held for a wait go now, within it.
     if (!held_.empty() && nextPaint_.passed()) releaseRepaints();
@@ -71,8 +79,34 @@ void WaitDiscipline::pump() {
     }
   }
   skipped_ = false;
+  repainted_ = false;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   servedAt_ = host_.NowMs();
+  if (host_.ServingWhileWaiting()) waitServedAt_ = servedAt_;
+  // The next slice waits for the clock's next repaint, in a wait of its own.
+  if (repainted_ && host_.ServingWhileWaiting()) repaintNextSlice();
+}
+
+void WaitDiscipline::repaintInSlices(const std::vector<std::vector<QWidget*>>& slices) {
+  if (host_.RunningOperations() == 0) return;
+  for (const std::vector<QWidget*>& slice : slices) {
+    std::vector<QPointer<QWidget>> off;
+    for (QWidget* w : slice)
+      if (w && w->isVisible() && w->updatesEnabled()) w->setUpdatesEnabled(false), off.emplace_back(w);
+    if (!off.empty()) slices_.push_back(std::move(off));
+  }
+}
+
+void WaitDiscipline::repaintNextSlice() {
+  if (slices_.empty()) return;
+  const std::vector<QPointer<QWidget>> slice = std::move(slices_.front());
+  slices_.erase(slices_.begin());
+  for (const QPointer<QWidget>& w : slice)
+    if (w) w->setUpdatesEnabled(true);  // repaints it whole
+}
+
+void WaitDiscipline::repaintAllSlices() {
+  while (!slices_.empty()) repaintNextSlice();
 }
 
 bool WaitDiscipline::refused(QObject* watched, QEvent* e) const {
@@ -87,7 +121,15 @@ bool WaitDiscipline::refused(QObject* watched, QEvent* e) const {
 }
 
 bool WaitDiscipline::eventFilter(QObject* watched, QEvent* e) {
-  if (host_.RunningOperations() == 0) return false;
+  if (host_.RunningOperations() == 0) {
+    repaintAllSlices();
+    // A repaint let go near an operation's end may be shown by another one after it: the window
+    // painted, nothing of the release may let the next operation's first repaint through
+    // between an answer and the next request.
+    if (e->type() == QEvent::UpdateRequest && !released_.empty())
+      released_.erase(std::remove(released_.begin(), released_.end(), watched), released_.end());
+    return false;
+  }
   if (refused(watched, e)) {
     e->accept();  // dropped for good: nothing passes it on to a parent or keeps it for later
     return true;
@@ -105,11 +147,15 @@ bool WaitDiscipline::holdRepaint(QWidget* window) {
   // have moved since).
   if (const auto it = std::find(released_.begin(), released_.end(), window); it != released_.end()) {
     released_.erase(it);
+    // Outside a wait no exchange waits for the rest either.
+    if (host_.ServingWhileWaiting()) repainted_ = true;
+    else repaintAllSlices();
     return false;
   }
   const auto heldAt = std::find(held_.begin(), held_.end(), window);
   if (nextPaint_.passed() && host_.ServingWhileWaiting()) {
     nextPaint_.set(host_.clock(), kRepaintMs);
+    repainted_ = true;
     // This repaint shows all the window had waiting: the tick has nothing left to show, and
     // a second repaint right after this one would only cost the next request its time.
     if (heldAt != held_.end()) held_.erase(heldAt);

@@ -31,6 +31,15 @@ class WaitDiscipline : public QObject {
   // The pump of every wait: handles every pending event once.
   void pump();
 
+  // A change of the whole window's look while an operation runs (its busy switch) is repainted in
+  // one piece otherwise, longer than a request and its answer take on the fastest line. The
+  // widgets of each of SLICES are repainted later instead, one slice at each repaint after the
+  // window's own, each in a wait of the exchange. Nothing is put off while no operation runs,
+  // and whatever is left goes at once when the operation ends or a repaint comes outside a wait.
+  void repaintInSlices(const std::vector<std::vector<QWidget*>>& slices);
+  // What is left of the slices, repainted now (the operation has ended).
+  void repaintAllSlices();
+
   // Live values are repainted at most this often while an operation runs (20 times a second:
   // as often as the eye follows a needle, and every repaint costs the next request its time).
   static constexpr int kRepaintMs = 50;
@@ -39,6 +48,10 @@ class WaitDiscipline : public QObject {
   // A live number's text changes at most this often: faster than that no one reads it, and each
   // new text is laid out and drawn anew with the field and the group under it.
   static constexpr int kLiveTextMs = 2 * kRepaintMs;
+  // The serve after an answer is left out when a wait served the window less than this long ago
+  // (a request and its answer take a few ms at the fast lines, and a wait serves every slice of
+  // a slow one): no click waits longer than half a repaint's period for it.
+  static constexpr int kAfterAnswerServeMs = kRepaintMs / 2;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -48,16 +61,20 @@ class WaitDiscipline : public QObject {
   bool holdRepaint(QWidget* window);
   void tick();
   void releaseRepaints();
+  void repaintNextSlice();
 
   WaitHost& host_;
   std::function<bool(QWidget*)> mayAct_;
   NotBefore nextPaint_;
   QTimer tick_;  // lets the held repaints go when the clock allows
   int64_t servedAt_ = -1;  // the clock's millisecond in which the window was last served
+  int64_t waitServedAt_ = -1;  // the same, by a wait of the exchange
   bool skipped_ = false;  // the last serve was left out
   bool waitedOnce_ = false;  // the tick found no wait to repaint in and gave the operation another
   std::vector<QPointer<QWidget>> held_;  // windows whose repaint waits for the clock
   std::vector<QPointer<QWidget>> released_;  // windows whose repaint the clock's tick let go
+  std::vector<std::vector<QPointer<QWidget>>> slices_;  // put off, with their updates off
+  bool repainted_ = false;  // a window repainted while the window was served
 };
 
 // A value that changes with the answers, put on its widget at most once per EVERYMS: a widget

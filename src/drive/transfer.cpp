@@ -188,7 +188,7 @@ void DriveSession::WriteIndexedPara() {
         break;
     }
     DelayMs(300);
-    ServeWindow();
+    ServeWindowAfterAnswer();
   }
   endElement(done);
 }
@@ -242,7 +242,7 @@ void DriveSession::WriteAll() {
   while (!Link.BusyFlag && !confirmed && !operation.timedOut(NowMs()) && !aborted()) {
     if (read(kPnuStatus, &v)) confirmed = (v & kStatusTransferRunning) != 0;
     else ShowCommError();
-    ServeWindow();
+    ServeWindowAfterAnswer();
   }
   operation.disarm();
   Link.TelegramCounter = 0;
@@ -264,7 +264,7 @@ void DriveSession::WriteAll() {
           Link.BuildSendTelegram(writeCommand(e.Number), 1, static_cast<uint16_t>(e.Number), 0, e.Value);
           again = TransferRetry().status == kCommRetry;
         }
-        ServeWindow();
+        ServeWindowAfterAnswer();
         if (!again) ++i;
       }
     } else {
@@ -287,7 +287,7 @@ void DriveSession::WriteAll() {
             again = TransferRetry().status == kCommRetry;
           }
         }
-        ServeWindow();
+        ServeWindowAfterAnswer();
         if (!again) ++i;
       }
     }
@@ -328,7 +328,7 @@ void DriveSession::WriteAll() {
   while (!Link.BusyFlag && !finished && !operation.TransferTimeout && !aborted()) {
     if (read(kPnuStatus, &v)) finished = (v & kStatusTransferRunning) == 0;
     else ShowCommError();
-    ServeWindow();
+    ServeWindowAfterAnswer();
     // Once every value is in the drive, only the end is unconfirmed: the user must not think
     // the transfer failed.
     if (!finished && operation.timedOut(NowMs()))
@@ -365,7 +365,7 @@ void DriveSession::ReadIndexedPara() {
         done = true;
       }
     }
-    ServeWindow();
+    ServeWindowAfterAnswer();
   }
   endElement(done);
 }
@@ -414,7 +414,7 @@ void DriveSession::ReadAll() {
       return giveUp();
     }
     if (!(v & kInputEnable)) break;
-    ServeWindow();
+    ServeWindowAfterAnswer();
     if (operation.timedOut(NowMs())) {
       message(joined(43, 44), mtError, mbOKOnly);
       return giveUp();
@@ -424,7 +424,7 @@ void DriveSession::ReadAll() {
   call(view.setStatusText, 46);
   Link.TelegramCounter = 0;
   call(view.hourglass, false);
-  ServeWindow();
+  ServeWindowAfterAnswer();
 
   auto& items = Descriptions.items();
   int max = 98;
@@ -468,7 +468,7 @@ void DriveSession::ReadAll() {
         }
       }
     }
-    ServeWindow();
+    ServeWindowAfterAnswer();
     if (!retry) ++i;
   }
   const int32_t stoppedAt = items.empty() ? 0 : items[last].Number;
@@ -567,7 +567,7 @@ void DriveSession::ReadTypeData() {
   {
     Running running{*this};
     ReaderFrame frame(*this, 27);
-    ServeWindow();
+    ServeWindowAfterAnswer();
     // The rows show one drive only: the first telegram marks every row as not read, and each
     // answer fills its own row. Nothing of an earlier drive or file survives a read that
     // fails part-way (the printout's header takes its serial number from here).
@@ -596,7 +596,7 @@ void DriveSession::ReadTypeData() {
           ShowCommError();
         }
       }
-      ServeWindow();
+      ServeWindowAfterAnswer();
     }
   }
   call(view.showTypeData);
@@ -633,7 +633,7 @@ void DriveSession::ReadFaultLogs() {
     // bound covers the reader's telegrams and the ring's polls at the line's speed.
     operation.arm(NowMs(), LineScaledMs(8000, 2 * kFaultLogTelegrams));
     ReaderFrame frame(*this, kFaultLogTelegrams);
-    ServeWindow();
+    ServeWindowAfterAnswer();
     // The log shows one drive only: the first answer empties it, so entries this read does not
     // reach stay empty instead of showing what an earlier read or file left there. A read
     // that gets no answer at all keeps the table as it was.
@@ -655,7 +655,7 @@ void DriveSession::ReadFaultLogs() {
       if (!Link.BusyFlag && read(kPnuAlarmValue, &v, static_cast<uint8_t>(i))) entry(i, kValueNotRead).Value = v;
       if (!Link.BusyFlag && read(kPnuAlarmTime, &v, static_cast<uint8_t>(i))) entry(i, kTimeNotRead).Time = v;
       if (Link.BusyFlag) ShowCommError();
-      ServeWindow();
+      ServeWindowAfterAnswer();
     }
     int state = 0;
     int32_t toggle = 0, p = 0, start = 0, v = 0;
@@ -705,7 +705,7 @@ void DriveSession::ReadFaultLogs() {
         }
       }
       if (Link.BusyFlag) ShowCommError();
-      ServeWindow();
+      ServeWindowAfterAnswer();
     }
     // A reader that got no answer at all has said why with the link error and changed nothing.
     if (fresh && !operation.cancelled()) {

@@ -20,12 +20,15 @@ void SleepUs(int64_t us) {
 }
 
 template <class Serve>
-void WaitHost::serveAs(bool waiting, const Serve& serve) {
+void WaitHost::serveAs(bool waiting, const Serve& serve, bool betweenExchanges) {
   struct Restore {
     bool& flag;
     bool before;
-    ~Restore() { flag = before; }
-  } restore{whileWaiting_, std::exchange(whileWaiting_, waiting)};
+    bool& afterFlag;
+    bool beforeAfterAnswer;
+    ~Restore() { flag = before, afterFlag = beforeAfterAnswer; }
+  } restore{whileWaiting_, std::exchange(whileWaiting_, waiting), afterAnswer_,
+            std::exchange(afterAnswer_, betweenExchanges)};
   serve();
 }
 
@@ -36,6 +39,8 @@ void WaitHost::pumpView() {
 void WaitHost::ServeWindow() { serveAs(false, [this] { pumpView(); }); }
 
 void WaitHost::ServeWindowWhileWaiting() { serveAs(true, [this] { pumpView(); }); }
+
+void WaitHost::ServeWindowAfterAnswer() { serveAs(false, [this] { pumpView(); }, true); }
 
 WaitEnd WaitHost::WaitUntil(int64_t deadline, const WaitFor& w) {
   const int most = std::max(w.sliceMs, 1);

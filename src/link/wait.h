@@ -62,18 +62,26 @@ class WaitHost {
   void ServeWindowWhileWaiting();
   // Whether the window is served from such a wait now.
   bool ServingWhileWaiting() const { return whileWaiting_; }
+  // Serves the window between an answer and a transfer's next request: the next request's wait
+  // serves it again where that costs the exchange nothing, so the window may leave this serve
+  // out when such a wait served it a moment ago. (A poll serves the window with ServeWindow
+  // after each pass: its stop click must be seen before the next request goes out.)
+  void ServeWindowAfterAnswer();
+  // Whether the window is served so now.
+  bool ServingAfterAnswer() const { return afterAnswer_; }
   // How many operations are running, nested ones included.
   int RunningOperations() const { return operation.depth(); }
 
  private:
   template <class Serve>
-  void serveAs(bool waiting, const Serve& serve);
+  void serveAs(bool waiting, const Serve& serve, bool betweenExchanges = false);
   void pumpView();
 
   Clock* clock_;
   // The window is served from a wait now (a handler run in it that serves the window from its
-  // own loop is not).
+  // own loop is not), or between an answer and the operation's next request.
   bool whileWaiting_ = false;
+  bool afterAnswer_ = false;
 };
 
 // One operation on the drive for its whole length. While one runs, the window refuses the input

@@ -652,6 +652,23 @@ struct RepaintClockTest : ::testing::Test {
   }
   // Past the clock's tick, and the one more it gives an operation to reach a wait.
   static void pastTheTick() { QTest::qWait(4 * WaitDiscipline::kRepaintMs); }
+
+  // Each step posts an event, then serves the window as it says; the events handled in all by
+  // then are counted.
+  struct ServeStep {
+    const char* what;
+    std::function<void()> serve;
+    int handledAfter;
+  };
+  void expectServes(std::initializer_list<ServeStep> steps) {
+    int handled = 0;
+    for (const ServeStep& step : steps) {
+      QMetaObject::invokeMethod(qApp, [&handled] { ++handled; }, Qt::QueuedConnection);
+      step.serve();
+      EXPECT_EQ(handled, step.handledAfter) << step.what;
+    }
+    host.ServeWindow();  // nothing left to touch HANDLED
+  }
 };
 
 // A repaint that the clock lets through shows all the window had waiting: the clock's tick after
@@ -697,27 +714,14 @@ TEST_F(RepaintClockTest, ARepaintWaitsForTheExchangesWait) {
 // what came in meanwhile is taken at the next serve, never later, and a clock that stands still
 // cannot hold input off.
 TEST_F(RepaintClockTest, AWaitRightAfterAServeLeavesItOutOnceOnly) {
-  int handled = 0;
-  const auto post = [&handled] { QMetaObject::invokeMethod(qApp, [&handled] { ++handled; }, Qt::QueuedConnection); };
-  struct Step {
-    const char* what;
-    std::function<void()> serve;
-    int handledAfter;
-  };
-  const Step steps[] = {
+  expectServes({
       {"a pass's serve takes what came", [this] { host.ServeWindow(); }, 1},
       {"the wait begun at once leaves it out", [this] { host.ServeWindowWhileWaiting(); }, 1},
       {"but not twice in a row: it takes both", [this] { host.ServeWindowWhileWaiting(); }, 3},
       {"a wait's serve after that one, still at once", [this] { host.ServeWindowWhileWaiting(); }, 3},
       {"a millisecond later it serves", [this] { ++clock.now, host.ServeWindowWhileWaiting(); }, 5},
       {"a handler's own serve is never left out", [this] { host.ServeWindow(); }, 6},
-  };
-  for (const Step& step : steps) {
-    post();
-    step.serve();
-    EXPECT_EQ(handled, step.handledAfter) << step.what;
-  }
-  host.ServeWindow();
+  });
 
   // A repaint the clock allows goes at once, right after a serve as well.
   clock.now += WaitDiscipline::kRepaintMs;
@@ -726,6 +730,90 @@ TEST_F(RepaintClockTest, AWaitRightAfterAServeLeavesItOutOnceOnly) {
   host.ServeWindow();
   host.ServeWindowWhileWaiting();
   EXPECT_EQ(repaints.count, before + 1);
+}
+
+// The serve after an answer is left out while a wait of the exchange served the window less than
+// kAfterAnswerServeMs ago (the next request's wait serves it again where that costs nothing);
+// with no such wait, or an older one, it serves. A clock standing still cannot hold input off:
+// the waits still take it.
+TEST_F(RepaintClockTest, AServeAfterAnAnswerIsLeftOutRightAfterAWaitsServe) {
+  expectServes({
+      {"no wait has served yet: it serves", [this] { host.ServeWindowAfterAnswer(); }, 1},
+      {"a wait's serve", [this] { ++clock.now, host.ServeWindowWhileWaiting(); }, 2},
+      {"the answer right after it leaves it out", [this] { host.ServeWindowAfterAnswer(); }, 2},
+      {"still within the moment", [this] { clock.now += WaitDiscipline::kAfterAnswerServeMs - 1, host.ServeWindowAfterAnswer(); },
+       2},
+      {"the moment past, it serves", [this] { ++clock.now, host.ServeWindowAfterAnswer(); }, 5},
+      {"a wait's serve again", [this] { ++clock.now, host.ServeWindowWhileWaiting(); }, 6},
+      {"a handler's own serve is never left out", [this] { host.ServeWindow(); }, 7},
+      {"standing clock: left out after the wait", [this] { host.ServeWindowAfterAnswer(); }, 7},
+      {"standing clock: a wait right after a serve leaves it out once", [this] { host.ServeWindowWhileWaiting(); }, 7},
+      {"standing clock: the next wait takes it all", [this] { host.ServeWindowWhileWaiting(); }, 10},
+  });
+}
+
+// A repaint the clock's tick let go after an operation ended is shown with no operation running;
+// it lets nothing of the next operation through between an answer and the next request.
+TEST_F(RepaintClockTest, ARepaintLetGoAfterAnOperationHoldsNothingOfTheNext) {
+  window.update();
+  host.ServeWindow();
+  EXPECT_EQ(repaints.count, 0);  // held for the exchange's wait
+  operation.reset();              // the operation ends with it held
+  pastTheTick();
+  EXPECT_EQ(repaints.count, 1);  // shown by the tick
+  operation.emplace(host);
+  clock.now += WaitDiscipline::kRepaintMs;
+  window.update();
+  host.ServeWindow();
+  EXPECT_EQ(repaints.count, 1);  // between an answer and the next request: held
+  host.ServeWindowWhileWaiting();
+  EXPECT_EQ(repaints.count, 2);
+}
+
+// A busy switch's repaint in slices: the window's own first, then one slice at each repaint the
+// clock lets through in a wait, in their order; the rest all at once when a repaint comes
+// outside a wait or the operation ends. With no operation running nothing is put off.
+TEST_F(RepaintClockTest, ABusySwitchRepaintsItsSlicesOneWaitAfterAnother) {
+  QWidget rows(&window), bar(&window), bars(&window);
+  for (QWidget* w : {&rows, &bar, &bars}) w->show();
+  QCoreApplication::processEvents();
+  const auto on = [&] { return std::vector<bool>{rows.updatesEnabled(), bar.updatesEnabled(), bars.updatesEnabled()}; };
+  using On = std::vector<bool>;
+
+  waits->repaintInSlices({{&rows}, {&bar, &bars}});
+  EXPECT_EQ(on(), (On{false, false, false}));
+  window.update();
+  host.ServeWindow();
+  EXPECT_EQ(on(), (On{false, false, false})) << "no repaint yet: nothing more";
+  host.ServeWindowWhileWaiting();
+  EXPECT_EQ(repaints.count, 1);
+  EXPECT_EQ(on(), (On{true, false, false})) << "the first slice, for the next repaint";
+  host.ServeWindowWhileWaiting();
+  EXPECT_EQ(repaints.count, 1) << "it waits for the clock";
+  clock.now += WaitDiscipline::kRepaintMs;
+  host.ServeWindowWhileWaiting();
+  EXPECT_EQ(repaints.count, 2);
+  EXPECT_EQ(on(), (On{true, true, true})) << "the second slice, both of it";
+
+  // A repaint that the tick lets go outside a wait takes the rest at once.
+  waits->repaintInSlices({{&rows}, {&bar}});
+  window.update();
+  pastTheTick();
+  EXPECT_EQ(on(), (On{true, true, true}));
+
+  // So does the end of the operation: the window says so, and any event after it does too.
+  waits->repaintInSlices({{&rows}, {&bar}});
+  operation.reset();
+  waits->repaintAllSlices();
+  EXPECT_EQ(on(), (On{true, true, true}));
+  operation.emplace(host);
+  waits->repaintInSlices({{&rows}, {&bar}});
+  operation.reset();
+  window.update();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(on(), (On{true, true, true}));
+  waits->repaintInSlices({{&rows}, {&bar}});
+  EXPECT_EQ(on(), (On{true, true, true})) << "no operation: nothing is put off";
 }
 
 // A live text set with every answer reaches its field at most once per kLiveTextMs; what is

@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QEventLoop>
 #include <qcustomplot.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -90,6 +91,14 @@ PrintedPrompts prompts;
 // The program's drive session, made in main as the program makes it; the window holds it.
 DriveSession* session = nullptr;
 DriveSession& S() { return *session; }
+
+// Lets the window finish what it had pending (the repaint after the last run, a page shown)
+// before a timed run: a technician clicks in a window that is painted and idle.
+void Settle() {
+  QEventLoop idle;
+  QTimer::singleShot(100, &idle, &QEventLoop::quit);
+  idle.exec();
+}
 
 // What one run measured.
 struct Figures {
@@ -171,6 +180,7 @@ Figures RunWindow(const Poll& poll, const Line& line, double seconds) {
   RepaintCounter repaints;
   form.installEventFilter(&repaints);
   auto* button = form.w<QPushButton>(poll.button);
+  Settle();
   QTimer::singleShot(static_cast<int>(seconds * 1000), button, &QPushButton::click);  // the stop click
   const double w0 = WallSec(), c0 = CpuSec(), s0 = bench::SystemSec();
   button->click();  // runs until the stop
@@ -207,18 +217,27 @@ Figures RunBare(const Poll& poll, const Line& line, double seconds) {
 }
 
 // The window's run and the bare client's, taken in turns ROUNDS times, on one line.
+// The lowest and highest of the rounds' ratios: how far the machine's load moved single rounds.
+struct Spread {
+  double low = 1e9, high = 0;
+  void add(double ratio) { low = std::min(low, ratio), high = std::max(high, ratio); }
+};
+
 bool Compare(const Poll& poll, const Line& line, double seconds, int rounds) {
   Figures window, bare;
+  Spread spread;
   for (int r = 0; r < rounds; ++r) {
-    window.add(RunWindow(poll, line, seconds));
-    bare.add(RunBare(poll, line, seconds));
+    const Figures w = RunWindow(poll, line, seconds), b = RunBare(poll, line, seconds);
+    if (b.msPerExchange() > 0) spread.add(w.msPerExchange() / b.msPerExchange());
+    window.add(w);
+    bare.add(b);
   }
-  const double longer = bare.msPerExchange() > 0 ? 100.0 * (window.msPerExchange() / bare.msPerExchange() - 1) : 0;
+  const double ratio = bare.msPerExchange() > 0 ? window.msPerExchange() / bare.msPerExchange() : 0;
   const bool ok = window.ok && bare.ok;
-  std::printf("%-16s %7d %6d %10.3f %10.3f %+8.1f%% %11.1f %8.1f%% %8.1f%% %10.1f%%%s\n", poll.name, line.baud,
-              line.pauseMs, window.msPerExchange(), bare.msPerExchange(), longer, window.repaints / window.wall,
-              100.0 * window.cpu / window.wall, 100.0 * window.sys / window.wall, 100.0 * bare.cpu / bare.wall,
-              ok ? "" : "  (failed)");
+  std::printf("%-16s %7d %6d %10.3f %10.3f %8.4f %7s %6.3f..%-6.3f %11.1f %8.1f%% %8.1f%% %10.1f%%%s\n", poll.name,
+              line.baud, line.pauseMs, window.msPerExchange(), bare.msPerExchange(), ratio, "<=1.02", spread.low,
+              spread.high, window.repaints / window.wall, 100.0 * window.cpu / window.wall,
+              100.0 * window.sys / window.wall, 100.0 * bare.cpu / bare.wall, ok ? "" : "  (failed)");
   std::fflush(stdout);
   return ok;
 }
@@ -272,6 +291,7 @@ Figures RunTransfer(const TransferOp& t, const Line& line, bool window) {
   timed(S().view.showFaultLogs);
   timed(S().view.showOperatingData);
   const int failuresBefore = prompts.failures;
+  if (window) Settle();
   pausedSec = 0;
   const double w0 = WallSec(), c0 = CpuSec(), s0 = bench::SystemSec();
   if (window) Windows.Form1->w<QPushButton>(t.button)->click();  // runs to its end
@@ -287,15 +307,19 @@ Figures RunTransfer(const TransferOp& t, const Line& line, bool window) {
 
 bool CompareTransfer(const TransferOp& t, const Line& line, int rounds) {
   Figures window, bare;
+  Spread spread;
   for (int r = 0; r < rounds; ++r) {
-    window.add(RunTransfer(t, line, true));
-    bare.add(RunTransfer(t, line, false));
+    const Figures w = RunTransfer(t, line, true), b = RunTransfer(t, line, false);
+    if (b.wall > 0) spread.add(w.wall / b.wall);
+    window.add(w);
+    bare.add(b);
   }
   const bool ok = window.ok && bare.ok && window.telegrams == bare.telegrams;
   const double busyWindow = window.wall - window.paused, busyBare = bare.wall - bare.paused;
-  std::printf("%-10s %7d %6d %8d %9.3f %9.3f %8.4f %9.3f %9.3f %8.4f %8.3f %8.4f %7.1f%% %7.1f%%%s\n", t.name,
-              line.baud, line.pauseMs, window.telegrams / rounds, window.wall / rounds, bare.wall / rounds,
-              bare.wall > 0 ? window.wall / bare.wall : 0, window.paused / rounds, busyBare / rounds,
+  std::printf("%-10s %7d %6d %8d %9.3f %9.3f %8.4f %7s %6.3f..%-6.3f %9.3f %9.3f %8.4f %8.3f %8.4f %7.1f%% %7.1f%%%s\n",
+              t.name, line.baud, line.pauseMs, window.telegrams / rounds, window.wall / rounds, bare.wall / rounds,
+              bare.wall > 0 ? window.wall / bare.wall : 0, "<=1.01", spread.low, spread.high, window.paused / rounds,
+              busyBare / rounds,
               busyBare > 0 ? busyWindow / busyBare : 0, window.shown / rounds,
               bare.wall > 0 ? (window.wall - window.shown) / bare.wall : 0, 100.0 * window.cpu / window.wall,
               100.0 * bare.cpu / bare.wall, ok ? "" : "  (failed)");
@@ -330,6 +354,7 @@ RecorderFigures RunRecorder(const Line& line, double seconds, bool window) {
   TForm1& form = *Windows.Form1;
   Recording& bareRecording = S().recording;
   const DriveView kept = window ? S().view : std::exchange(S().view, DriveView{});
+  if (window) Settle();
   const double w0 = WallSec(), c0 = CpuSec();
   if (window) {
     auto* button = form.w<QPushButton>("BB_Mess");
@@ -385,8 +410,9 @@ bool CompareRecorder(const Line& line, double seconds, int rounds) {
     bare.stampMax = std::max(bare.stampMax, b.stampMax), bare.stampMin = std::min(bare.stampMin, b.stampMin);
     bare.stampsOver += b.stampsOver;
   }
-  std::printf("%-9s %7d %10.1f %10.1f %8.4f %9lld..%-4lld %9lld..%-4lld %9lld %5d/%-5d %7.1f%% %7.1f%%%s\n", "recorder",
+  std::printf("%-9s %7d %10.1f %10.1f %8.4f %7s %9lld..%-4lld %9lld..%-4lld %9lld %5d/%-5d %7.1f%% %7.1f%%%s\n", "recorder",
               line.baud, window.perSecond(), bare.perSecond(), bare.perSecond() > 0 ? window.perSecond() / bare.perSecond() : 0,
+              ">=0.98",
               static_cast<long long>(window.stampMin), static_cast<long long>(window.stampMax),
               static_cast<long long>(bare.stampMin), static_cast<long long>(bare.stampMax),
               static_cast<long long>(window.readMax), window.stampsOver, bare.stampsOver, 100.0 * window.cpu / window.wall,
@@ -500,31 +526,33 @@ int main(int argc, char** argv) {
     std::printf("Live pages against the paced simulator on %s, %.0f s each, %d round(s): the window's poll\n"
                 "beside a bare client's (the same telegrams, no window)\n",
                 QGuiApplication::platformName().toUtf8().constData(), seconds, rounds);
-    std::printf("%-16s %7s %6s %10s %10s %9s %11s %9s %9s %11s\n", "poll", "baud", "pause", "ms/exch.", "bare",
-                "longer", "repaints/s", "CPU", "kernel", "bare CPU");
+    std::printf("%-16s %7s %6s %10s %10s %8s %7s %14s %11s %9s %9s %11s\n", "poll", "baud", "pause", "ms/exch.", "bare",
+                "ratio", "target", "rounds' ratios", "repaints/s", "CPU", "kernel", "bare CPU");
     const Poll pollList[] = {{"status monitor", "TS_Anzeige", "B_Abfrage", &S().Link.Polling, BareStatusMonitor},
                              {"DCP query", "TS_DCP", "B_DCP_Abfrage", &S().Link.DcpPolling, BareDcpQuery}};
     for (const Line& line : lines)
       if (chosen(line))
         for (const Poll& p : pollList) ok &= Compare(p, line, seconds, rounds);
-    std::printf("(ms/exch.: wall time per exchange, the window's and the bare client's; longer: how much the\n"
-                " window's takes over the bare one's; pause: the settings' minimum delay before a request, in ms;\n"
+    std::printf("(ms/exch.: wall time per exchange, the window's and the bare client's; ratio: the window's over the\n"
+                " bare one's, with its target and the lowest..highest of the single rounds; pause: the settings'\n"
+                " minimum delay before a request, in ms;\n"
                 " CPU: the program's share of one core with the window, kernel: of it system time)\n");
   }
   if (transfers) {
     std::printf("\nRead all and write all of RX745_Standard.RXV against the paced simulator on %s, %d round(s):\n"
                 "the window's button beside the same operation run bare (no window), the drive's prescribed pauses kept\n",
                 QGuiApplication::platformName().toUtf8().constData(), rounds);
-    std::printf("%-10s %7s %6s %8s %9s %9s %8s %9s %9s %8s %8s %8s %8s %8s\n", "operation", "baud", "pause",
-                "telegr.", "window s", "bare s", "ratio", "pauses s", "bare-p s", "ratio-p", "shown s", "ratio-s", "CPU",
-                "bare CPU");
+    std::printf("%-10s %7s %6s %8s %9s %9s %8s %7s %14s %9s %9s %8s %8s %8s %8s %8s\n", "operation", "baud", "pause",
+                "telegr.", "window s", "bare s", "ratio", "target", "rounds' ratios", "pauses s", "bare-p s", "ratio-p",
+                "shown s", "ratio-s", "CPU", "bare CPU");
     const TransferOp transferList[] = {{"read all", "BB_Readall", &DriveSession::ReadAll},
                                        {"write all", "BB_Writeall", &DriveSession::WriteAll}};
     for (const Line& line : lines)
       if (chosen(line))
         for (const TransferOp& t : transferList)
           if (onlyTransfer.empty() || onlyTransfer == t.name) ok &= CompareTransfer(t, line, rounds);
-    std::printf("(window s, bare s: wall time of one run; ratio: window / bare, the figure that counts;\n"
+    std::printf("(window s, bare s: wall time of one run; ratio: window / bare, the figure that counts, with its\n"
+                " target and the lowest..highest of the single rounds;\n"
                 " pauses s: of it slept in the pauses the drive's handshakes prescribe (write all's element handshakes, the\n"
                 " pause before each request); bare-p s, ratio-p: the bare run and the ratio without them;\n"
                 " shown s: of the window's time its one-off work at the start and the end (busy switch, the\n"
@@ -534,8 +562,8 @@ int main(int argc, char** argv) {
     std::printf("\nThe recorder, one channel, against the paced simulator on %s, %.0f s each, %d round(s): the\n"
                 "page's recording (its live chart drawn) beside the same recording with no window\n",
                 QGuiApplication::platformName().toUtf8().constData(), seconds, rounds);
-    std::printf("%-9s %7s %10s %10s %8s %15s %15s %9s %11s %8s %8s\n", "", "baud", "exch./s", "bare /s", "ratio",
-                "stamp ms", "bare stamp ms", "read ms", "late/bare", "CPU", "bare CPU");
+    std::printf("%-9s %7s %10s %10s %8s %7s %15s %15s %9s %11s %8s %8s\n", "", "baud", "exch./s", "bare /s", "ratio",
+                "target", "stamp ms", "bare stamp ms", "read ms", "late/bare", "CPU", "bare CPU");
     for (const Line& line : lines)
       if (chosen(line) && line.pauseMs == 0) ok &= CompareRecorder(line, seconds, rounds);
     for (const int baud : {38400}) {
@@ -554,7 +582,7 @@ int main(int argc, char** argv) {
     const double ms = ZoomAllMs(1000000, 5);
     const QSize window = Windows.Form1->size(), chart = Windows.Form1->findChild<QCustomPlot*>("c1")->size();
     std::printf("\nZoom all of 1000000 samples on eight channels through the window on %s (window %dx%d, chart"
-                " %dx%d): %.1f ms (best of 5)\n",
+                " %dx%d): %.1f ms (best of 5; target: at most 30 ms)\n",
                 QGuiApplication::platformName().toUtf8().constData(), window.width(), window.height(), chart.width(),
                 chart.height(), ms);
   }
