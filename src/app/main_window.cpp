@@ -146,7 +146,7 @@ void TForm1::FormCreate(const QStringList& args) {
   Frame.SettingsFolder = GetSettingsFolder();
   Frame.LastFolder = Frame.WorkFolder;
 
-  COMManager().EnumerateComPorts(kOfferedPorts);
+  session_.SerCom.Registry().EnumerateComPorts(kOfferedPorts);
   LoadSettings(Frame.SettingsFolder);
   ApplyDefaultChannelColours(CfgRec);
   PaintChannelColours();
@@ -360,7 +360,7 @@ void TForm1::FormActivate() {
 
 void TForm1::ReportUnnumberedPorts() {
   std::string text;
-  for (const std::string& device : TakeUnnumberedPorts()) text += "\r" + device;
+  for (const std::string& device : session_.SerCom.Registry().TakeUnnumberedPorts()) text += "\r" + device;
   if (!text.empty()) MessageDialog(Texts(560) + text, mtWarning, mbOKOnly);
 }
 
@@ -374,7 +374,7 @@ void TForm1::FormClose() {
   // Without a settings file the disclaimer would come back at every start, though it was
   // accepted: the acceptance is kept aside then.
   if (SaveSettingsOrReport())
-    RecordPortNumbers();  // numbers given before the file existed
+    session_.SerCom.Registry().RecordPortNumbers();  // numbers given before the file existed
   else if (Frame.SettingsFolder.empty() || !ExistsNoCase(Frame.SettingsFolder, kSettingsFileName))
     RecordAcceptanceAside(SettingsFolderKey());
   session_.CloseTrace();

@@ -98,7 +98,7 @@ void TForm1::ConnectLink() {
 
   auto* tty = new UdevMonitor("tty", this);
   connect(tty, &UdevMonitor::deviceChanged, this, [this](bool arrival) {
-    COMManager().DeviceChange(arrival);
+    session_.SerCom.Registry().DeviceChange(arrival);
     ReportUnnumberedPorts();
   });
   hid_ = session_.hid;

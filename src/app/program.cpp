@@ -41,7 +41,7 @@ void CreateWindows(DriveSession& session, const QStringList& args) {
   Windows.Form1 = new TForm1(session);
   Windows.Form1->FormCreate(args);
   QWidget* owner = Windows.Form1;
-  Windows.Frm_Setup = new TFrm_Setup(owner);
+  Windows.Frm_Setup = new TFrm_Setup(session.SerCom.Registry(), owner);
   Windows.Form_Edit = new TForm_Edit(owner);
   Windows.Form2 = new TForm2(owner);
   Windows.F_motDat = new TF_motDat(owner);
@@ -85,11 +85,12 @@ int ProgramMain(int argc, char** argv) {
   ReturnLargeBlocksToSystem();
   QApplication app(argc, argv);
   app.setApplicationName("Orvanta Kembarune");
-  // The drive session lives as long as the program: made here with the system's clock and the
-  // view the main window fills in, and handed to the window.
+  // The drive session lives as long as the program: made here with the system's clock, the view
+  // the main window fills in and the machine's COM port registry, and handed to the window.
   SteadyClock clock;
   DriveView view;
-  DriveSession session(clock, view);
+  TCOMManager ports = MachineCOMManager();
+  DriveSession session(clock, view, ports);
   CreateWindows(session, QCoreApplication::arguments());
   WatchEndSignals(&app);
   Windows.Form1->show();

@@ -11,7 +11,8 @@
 
 namespace vesk {
 
-DriveSession::DriveSession(Clock& clock, DriveView& view) : DriveLink(clock, view), recording(*this) {}
+DriveSession::DriveSession(Clock& clock, DriveView& view, TCOMManager& ports)
+    : DriveLink(clock, view, ports), recording(*this) {}
 
 DriveSession::DriveSession(ByteTransport& line, Clock& clock, DriveView& view)
     : DriveLink(line, clock, view), recording(*this) {}

@@ -24,8 +24,9 @@ class HidPort;
 
 class DriveSession : public DriveLink {
  public:
-  // The program's session: its own serial component carries the serial tries.
-  DriveSession(Clock& clock, DriveView& view);
+  // The program's session: its own serial component carries the serial tries, on the ports of
+  // the registry PORTS (the machine's, or a test's).
+  DriveSession(Clock& clock, DriveView& view, TCOMManager& ports);
   // A session whose serial tries go over LINE (a test's simulator, a benchmark's line).
   DriveSession(ByteTransport& line, Clock& clock, DriveView& view);
   DriveSession(const DriveSession&) = delete;

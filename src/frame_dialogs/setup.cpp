@@ -24,8 +24,8 @@ class PortCombo : public QComboBox {
 };
 }  // namespace
 
-TFrm_Setup::TFrm_Setup(QWidget* parent)
-    : VeskDialog("Frm_Setup", "Programm-Einstellungen", "B_Ok", parent) {
+TFrm_Setup::TFrm_Setup(TCOMManager& ports, QWidget* parent)
+    : VeskDialog("Frm_Setup", "Programm-Einstellungen", "B_Ok", parent), ports_(ports) {
   auto* v = new QVBoxLayout(body());
   GB1 = Named(new QGroupBox(" Allgemein ", body()), "GB1");
   auto* g1 = new QGridLayout(GB1);
@@ -124,11 +124,11 @@ void TFrm_Setup::FormActivate() {
 }
 
 void TFrm_Setup::FillPortList(int32_t chosen) {
-  COMManager().RescanComPorts();  // the devices as they are now
-  const std::vector<std::string> names = GetComPortNames();
+  ports_.RescanComPorts();  // the devices as they are now
+  const std::vector<std::string> names = GetComPortNames(ports_);
   const QSignalBlocker quiet(Combo_Port);
   Combo_Port->clear();
-  const auto& ports = COMManager().Ports;
+  const auto& ports = ports_.Ports;
   NoComPorts = ports.empty();
   if (NoComPorts) Combo_Port->addItem(kNoPorts, 0);
   // Each item carries its port number: OK stores the port shown, whatever the list held then.
@@ -142,7 +142,7 @@ void TFrm_Setup::FillPortList(int32_t chosen) {
   }
   // A chosen port that is not present is shown as itself and kept, never silently replaced
   // by another: opening it says that it is missing.
-  if (chosen > 0 && !COMManager().PortExists(chosen))
+  if (chosen > 0 && !ports_.PortExists(chosen))
     Combo_Port->addItem(QString::fromStdString("COM" + IntToText(chosen) + " " + Texts(561)), chosen);
   const int at = Combo_Port->findData(chosen);
   Combo_Port->setCurrentIndex(at >= 0 ? at : 0);
@@ -217,9 +217,9 @@ void TFrm_Setup::keyPressEvent(QKeyEvent* e) {
   VeskDialog::keyPressEvent(e);
 }
 
-std::vector<std::string> GetComPortNames() {
+std::vector<std::string> GetComPortNames(const TCOMManager& ports) {
   std::vector<std::string> out;
-  for (const auto& [name, entry] : COMManager().Ports) {
+  for (const auto& [name, entry] : ports.Ports) {
     const std::string friendly = PortFriendlyName(entry.Device);
     const std::string bus = PortBusName(entry.Device);
     out.push_back(PadString(name, 6, false, " ") + " " + (friendly.empty() ? entry.Device : friendly) +

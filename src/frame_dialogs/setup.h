@@ -15,10 +15,13 @@ class QKeyEvent;
 
 namespace vesk {
 
+class TCOMManager;
+
 class TFrm_Setup : public VeskDialog {
   Q_OBJECT
  public:
-  explicit TFrm_Setup(QWidget* parent = nullptr);
+  // PORTS: the registry whose ports the dialog lists (the one the drive session opens them in).
+  explicit TFrm_Setup(TCOMManager& ports, QWidget* parent = nullptr);
 
   // Fills the dialog from the settings each time it is shown.
   void FormActivate() override;
@@ -47,13 +50,15 @@ class TFrm_Setup : public VeskDialog {
   QLineEdit* E_USB;
 
  protected:
+  TCOMManager& ports_;
+
   // The service key "h" on a check box shows or hides the service fields.
   void keyPressEvent(QKeyEvent* e) override;
 };
 
 // The serial ports known to the port registry as "COMn  " + " " + friendly name + " " + bus,
 // sorted without regard to case.
-std::vector<std::string> GetComPortNames();
+std::vector<std::string> GetComPortNames(const TCOMManager& ports);
 
 // The desktop entry that starts PROGRAM in WORKFOLDER.
 std::string DesktopLauncherText(const std::string& program, const std::string& workFolder);

@@ -10,19 +10,10 @@
 namespace vesk {
 
 namespace {
-std::unique_ptr<TCOMManager> manager;
-// The numbering behind the machine's registry; none while a test's probe is installed.
-std::shared_ptr<PortNumbering> numbering;
-
 std::string settingsFolder() {
   // The registry is made before the main window knows the settings folder; it finds the
   // folder itself then.
   return Frame.SettingsFolder.empty() ? GetSettingsFolder() : Frame.SettingsFolder;
-}
-
-std::unique_ptr<TCOMManager> machineManager(const PortRoots& roots = {}) {
-  numbering = std::make_shared<PortNumbering>(roots);
-  return std::make_unique<TCOMManager>(numbering, settingsFolder);
 }
 }  // namespace
 
@@ -35,7 +26,8 @@ TCOMManager::TCOMManager(std::shared_ptr<PortNumbering> numbering, std::function
     : probe_([numbering](int n) { return numbering->Probe(n); }),
       // Each walk over the numbers starts from one look at [PORTS] and the devices present.
       beginScan_([numbering, folder] { numbering->Scan(folder()); }),
-      numbering_(std::move(numbering)) {
+      numbering_(std::move(numbering)),
+      folder_(std::move(folder)) {
   EnumerateComPorts(4);
 }
 
@@ -113,27 +105,16 @@ void TCOMManager::DeviceChange(bool arrival) {
   notify();
 }
 
-TCOMManager& COMManager() {
-  if (!manager) manager = machineManager();
-  return *manager;
+void TCOMManager::RecordPortNumbers() {
+  if (numbering_) numbering_->Record(folder_());
 }
 
-void ResetCOMManager(TCOMManager::Probe probe) {
-  manager.reset();
-  numbering.reset();
-  manager = probe ? std::make_unique<TCOMManager>(std::move(probe)) : machineManager();
+std::vector<std::string> TCOMManager::TakeUnnumberedPorts() {
+  return numbering_ ? numbering_->TakeUnnumbered() : std::vector<std::string>{};
 }
 
-void ResetCOMManagerOn(const PortRoots& roots) {
-  manager.reset();
-  numbering.reset();
-  manager = machineManager(roots);
+TCOMManager MachineCOMManager(const PortRoots& roots) {
+  return TCOMManager(std::make_shared<PortNumbering>(roots), settingsFolder);
 }
-
-void RecordPortNumbers() {
-  if (numbering) numbering->Record(settingsFolder());
-}
-
-std::vector<std::string> TakeUnnumberedPorts() { return numbering ? numbering->TakeUnnumbered() : std::vector<std::string>{}; }
 
 }  // namespace vesk

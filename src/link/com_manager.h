@@ -1,6 +1,7 @@
-// The process-wide registry of the COM ports present on the machine. The serial component
-// takes only port numbers it knows and records itself as the owner of the port it opened;
-// when a port's device goes away, its owner is told.
+// The registry of the COM ports present on the machine. Whoever builds the program (or a test)
+// makes one and hands it to the serial component and to the windows that list ports. The serial
+// component takes only port numbers it knows and records itself as the owner of the port it
+// opened; when a port's device goes away, its owner is told.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +32,9 @@ class TCOMManager {
   // Probe: the device of port N, empty when it is not present.
   using Probe = std::function<std::string(int)>;
 
-  // BEGINSCAN runs before each walk over the numbers (a rescan is one walk).
-  explicit TCOMManager(Probe probe, std::function<void()> beginScan = {});
+  // BEGINSCAN runs before each walk over the numbers (a rescan is one walk). Without PROBE no
+  // port is present.
+  explicit TCOMManager(Probe probe = {}, std::function<void()> beginScan = {});
   // The machine's numbering in SETTINGSFOLDER (a function: the folder is known late).
   TCOMManager(std::shared_ptr<PortNumbering> numbering, std::function<std::string()> settingsFolder);
 
@@ -54,26 +56,23 @@ class TCOMManager {
   void UpdatePortOwner(int comPort, PortOwner* owner);
   // A serial device was added (ARRIVAL) or removed.
   void DeviceChange(bool arrival);
+  // Writes the port numbers given to new devices this run into the settings file, once it
+  // exists (nothing without the machine's numbering).
+  void RecordPortNumbers();
+  // The serial devices present that got no number because none was free, each named once per
+  // run (stable names; empty without the machine's numbering).
+  std::vector<std::string> TakeUnnumberedPorts();
 
  private:
   void notify();
   Probe probe_;
   std::function<void()> beginScan_;
   std::shared_ptr<PortNumbering> numbering_;
+  std::function<std::string()> folder_;
 };
 
-// The registry of this process, created on first use (which probes COM1 to COM4) with the
-// machine's own probe.
-TCOMManager& COMManager();
-// Replaces the registry, with PROBE instead of the machine's (tests, simulator ports).
-void ResetCOMManager(TCOMManager::Probe probe = {});
-// Replaces the registry with the machine's numbering looking at the tree under ROOTS.
-void ResetCOMManagerOn(const PortRoots& roots);
-// Writes the port numbers given to new devices this run into the settings file, once it
-// exists (nothing while a test's probe is installed).
-void RecordPortNumbers();
-// The serial devices present that got no number because none was free, each named once per
-// run (stable names; empty while a test's probe is installed).
-std::vector<std::string> TakeUnnumberedPorts();
+// The machine's registry: its numbering looks at the tree under ROOTS (the system's by default)
+// and keeps [PORTS] in the settings folder. Making it probes COM1 to COM4.
+TCOMManager MachineCOMManager(const PortRoots& roots = {});
 
 }  // namespace vesk

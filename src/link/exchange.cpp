@@ -83,11 +83,19 @@ void DriveLink::telegramDone() {
   if (view.telegramDone) view.telegramDone();
 }
 
-DriveLink::DriveLink(Clock& clock, DriveView& view) : WaitHost(clock, view), SerCom(this), serial(&SerCom) {
+DriveLink::DriveLink(Clock& clock, DriveView& view, TCOMManager* ports)
+    : WaitHost(clock, view),
+      ownPorts_(ports ? nullptr : std::make_unique<TCOMManager>()),
+      SerCom(ports ? *ports : *ownPorts_, this),
+      serial(&SerCom) {
   SerCom.SetCOMPort(0);
 }
 
-DriveLink::DriveLink(ByteTransport& line, Clock& clock, DriveView& view) : DriveLink(clock, view) { serial = &line; }
+DriveLink::DriveLink(Clock& clock, DriveView& view, TCOMManager& ports) : DriveLink(clock, view, &ports) {}
+
+DriveLink::DriveLink(ByteTransport& line, Clock& clock, DriveView& view) : DriveLink(clock, view, nullptr) {
+  serial = &line;
+}
 
 DriveLink::~DriveLink() {
   SerCom.SetActive(false);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "link/operation.h"
@@ -40,8 +41,13 @@ struct ExchangeResult {
 };
 
 class DriveLink : public WaitHost {
+  // The registry of a link made on a line of its own: no port is present for its COM component.
+  std::unique_ptr<TCOMManager> ownPorts_;
+
  public:
-  DriveLink(Clock& clock, DriveView& view);
+  // PORTS: the machine's registry (or a test's), whose ports the COM component opens.
+  DriveLink(Clock& clock, DriveView& view, TCOMManager& ports);
+  // A link whose serial tries go over LINE; its COM component sees no ports.
   DriveLink(ByteTransport& line, Clock& clock, DriveView& view);
   ~DriveLink();
 
@@ -157,6 +163,7 @@ class DriveLink : public WaitHost {
   void CloseTrace();
 
  private:
+  DriveLink(Clock& clock, DriveView& view, TCOMManager* ports);
   ExchangeResult result() const;
   void oneTry();
   void runTries(int tries);

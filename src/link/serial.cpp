@@ -26,16 +26,16 @@ std::string portName(int32_t port) { return "COM" + std::to_string(port); }
 }  // namespace
 
 
-TCustomSerial::TCustomSerial() { SelectPortByIndex(0); }
+TCustomSerial::TCustomSerial(TCOMManager& ports) : ports_(ports) { SelectPortByIndex(0); }
 
 void TCustomSerial::SetCOMPort(int32_t port) {
   // A port the registry does not list yet may have come since its last look: one fresh look.
-  if (port == 0 || COMManager().PortExists(port) || (COMManager().RescanComPorts(), COMManager().PortExists(port)))
+  if (port == 0 || ports_.PortExists(port) || (ports_.RescanComPorts(), ports_.PortExists(port)))
     comPort_ = port;
 }
 
 void TCustomSerial::SelectPortByIndex(int index) {
-  auto& ports = COMManager().Ports;
+  auto& ports = ports_.Ports;
   if (index >= 0 && index < static_cast<int>(ports.size())) comPort_ = ports[static_cast<size_t>(index)].second.PortNumber;
 }
 
@@ -44,7 +44,7 @@ void TCustomSerial::COMRemoved() {
   if (OnCOMRemoved) OnCOMRemoved(*this);
 }
 
-TSerial::TSerial(WaitHost* host) : host_(host) {
+TSerial::TSerial(TCOMManager& ports, WaitHost* host) : TCustomSerial(ports), host_(host) {
   if (!host_) {
     own_ = std::make_unique<WaitHost>(SystemClock(), ownView_);
     host_ = own_.get();
@@ -97,8 +97,8 @@ bool TSerial::OpenPort() {
   if (comPort_ < 1) return false;
   // A fresh look at the devices: the number may lead elsewhere since the last one (an adapter
   // plugged out and in again gets another node).
-  COMManager().RescanComPorts();
-  const std::string device = COMManager().DevicePath(comPort_);
+  ports_.RescanComPorts();
+  const std::string device = ports_.DevicePath(comPort_);
   if (device.empty()) {
     NotePortAbsent(comPort_);
     return false;
@@ -126,7 +126,7 @@ bool TSerial::OpenPort() {
   }
   active_ = true;
   if (eventMask() != 0) startEvents();
-  COMManager().UpdatePortOwner(comPort_, this);
+  ports_.UpdatePortOwner(comPort_, this);
   return true;
 }
 
@@ -136,7 +136,7 @@ void TSerial::ClosePort() {
   arrivals_.stop();  // its copy of the descriptor would hold the port
   port_.close();
   active_ = false;
-  COMManager().UpdatePortOwner(comPort_, nullptr);
+  ports_.UpdatePortOwner(comPort_, nullptr);
 }
 
 void TSerial::COMRemoved() {

@@ -25,8 +25,11 @@ class TCustomSerial : public PortOwner {
  public:
   using Event = std::function<void(TCustomSerial&)>;
 
-  TCustomSerial();
+  // PORTS: the registry whose ports the component takes and whose owner records it keeps.
+  explicit TCustomSerial(TCOMManager& ports);
   virtual ~TCustomSerial() = default;
+
+  TCOMManager& Registry() const { return ports_; }
 
   bool Active() const { return active_; }
   int32_t COMPort() const { return comPort_; }
@@ -43,6 +46,7 @@ class TCustomSerial : public PortOwner {
   void COMRemoved() override;
 
  protected:
+  TCOMManager& ports_;
   bool active_ = false;
   int32_t comPort_ = 0;
   int32_t bufSizeTrm_ = 16384;
@@ -54,9 +58,10 @@ class WaitHost;
 
 class TSerial : public TCustomSerial, public ByteTransport {
  public:
-  // HOST: the drive link whose waits (its clock, window and running operation) the component's
-  // waiting reads and writes join; without one they wait on the system's clock and serve nothing.
-  explicit TSerial(WaitHost* host = nullptr);
+  // PORTS: the registry of the ports it may open. HOST: the drive link whose waits (its clock,
+  // window and running operation) the component's waiting reads and writes join; without one
+  // they wait on the system's clock and serve nothing.
+  explicit TSerial(TCOMManager& ports, WaitHost* host = nullptr);
   ~TSerial() override;
 
   // Opening may fail silently: the component then stays closed.

@@ -44,11 +44,12 @@ TEST(EndSignalChild, RunsReadAllUntilASignalEndsIt) {
   ResetProgram();
   test::ScriptedPrompts prompts;  // nobody answers: a question would be answered like Enter
   sim::SimHidBus hid;             // no USB adapter of the machine takes the link
-  ResetCOMManager();
-  // The program's own session: the system's clock, its own serial component.
+  // The program's own session: the system's clock, its own serial component on the machine's
+  // registry.
   SteadyClock clock;
   DriveView view;
-  DriveSession session(clock, view);
+  TCOMManager ports = MachineCOMManager();
+  DriveSession session(clock, view, ports);
   session.hid = &hid;
   CreateWindows(session, {"prog"});
   WatchEndSignals(qApp);

@@ -536,11 +536,11 @@ TEST_F(FrameTest, TheWindowKeepsItsDesignWidthInEverySkinAndPage) {
 }
 
 TEST_F(FrameTest, ThePortListShowsItsLongestEntryWhole) {
-  ResetCOMManager([](int n) {
+  ports = TCOMManager([](int n) {
     return n == 1 ? std::string("/dev/ttyS0")
                   : n == 5 ? std::string("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0") : std::string();
   });
-  COMManager().EnumerateComPorts(20);
+  ports.EnumerateComPorts(20);
   startWithMaster();
   auto* s = Windows.Frm_Setup;
   s->FormActivate();
@@ -551,7 +551,6 @@ TEST_F(FrameTest, ThePortListShowsItsLongestEntryWhole) {
     EXPECT_GE(s->Combo_Port->width(), s->Combo_Port->fontMetrics().horizontalAdvance(s->Combo_Port->itemText(i)) + 16)
         << s->Combo_Port->itemText(i).toStdString();
   s->hide();
-  ResetCOMManager([](int) { return std::string(); });
 }
 
 TEST_F(FrameTest, TheLauncherStartsTheProgramInTheWorkFolder) {

@@ -50,14 +50,13 @@ class LinkPageTest : public test::AppFixture {
     ASSERT_EQ(::symlink(drive.path().c_str(), link().c_str()), 0);
     writeSettings("[GLOBAL]\r\nSprache=1\r\nStatus=1\r\nEinzel=1\r\n[COM]\r\nPort=7\r\nBaudrate=8\r\nTimeout=1000\r\n[PORTS]\r\nCOM7=" +
                   link() + "\r\n");
-    ResetCOMManager();  // a fresh registry that reads the map of this settings folder
+    ports = MachineCOMManager();  // a fresh registry that reads the map of this settings folder
     start({"prog", "D"});
     prompts->messages.clear();
   }
   void TearDown() override {
     AppFixture::TearDown();
     drive.stop();
-    ResetCOMManager([](int) { return std::string(); });
   }
 
   std::string link() const { return work.file("ttyDrive"); }
@@ -77,7 +76,7 @@ class LinkPageTest : public test::AppFixture {
 
 TEST_F(LinkPageTest, ReadsAndWritesThroughTheMappedPortAndTraces) {
   TForm1& f = *Windows.Form1;
-  ASSERT_GE(COMManager().IndexOfPort(7), 0);
+  ASSERT_GE(ports.IndexOfPort(7), 0);
 
   send(1, 1922, 0, 750);  // Write_Para
   EXPECT_EQ(session->Link.CommStatus, kCommOk) << (prompts->messages.empty() ? "" : prompts->messages[0].text);
@@ -179,11 +178,11 @@ TEST_F(AbsentPortTest, NothingIsSentAnywhereAndThePortIsReportedNotOpen) {
   // COM1 is present (the registry's first port); COM7, the chosen one, points nowhere.
   writeSettings("[GLOBAL]\r\nSprache=1\r\nEinzel=1\r\n[COM]\r\nPort=7\r\nTimeout=200\r\n[PORTS]\r\nCOM1=" +
                 std::string(name) + "\r\nCOM7=" + work.file("gone/ttyUSB9") + "\r\n");
-  ResetCOMManager();
+  ports = MachineCOMManager();
   start();
   prompts->messages.clear();
-  ASSERT_TRUE(COMManager().PortExists(1));
-  ASSERT_FALSE(COMManager().PortExists(7));
+  ASSERT_TRUE(ports.PortExists(1));
+  ASSERT_FALSE(ports.PortExists(7));
   TForm1& f = *Windows.Form1;
   for (int round = 0; round < 2; ++round) {  // also after the component has had a port once
     f.w<QComboBox>("CB_PKW")->setCurrentIndex(2);  // write and store
@@ -207,7 +206,6 @@ TEST_F(AbsentPortTest, NothingIsSentAnywhereAndThePortIsReportedNotOpen) {
   ::close(master);
   ::close(slave);
   finish();
-  ResetCOMManager([](int) { return std::string(); });
 }
 
 // On the first start, before the licence is accepted, there is no settings file: the numbers
@@ -224,20 +222,19 @@ TEST_F(PortRecordTest, FirstStartRecordsTheNumbersWithTheSettings) {
   const std::string byId = roots.dev + "/serial/by-id/usb-Orvanta_Cable_0042-if00-port0";
   std::filesystem::create_symlink("../../ttyUSB0", byId);
 
-  ResetCOMManagerOn(roots);
+  ports = MachineCOMManager(roots);
   acceptDisclaimer();
   start();
-  EXPECT_EQ(COMManager().DevicePath(5), std::filesystem::canonical(roots.dev + "/ttyUSB0").string());
+  EXPECT_EQ(ports.DevicePath(5), std::filesystem::canonical(roots.dev + "/ttyUSB0").string());
   EXPECT_FALSE(settingsWritten());
   finish();
   ASSERT_TRUE(settingsWritten());
   EXPECT_EQ(IniFile(settingsFile()).readString("PORTS", "COM5", ""), byId);
 
-  ResetCOMManagerOn(roots);  // the next start, a new process
+  ports = MachineCOMManager(roots);  // the next start, a new process
   start();
-  EXPECT_EQ(COMManager().DevicePath(5), std::filesystem::canonical(roots.dev + "/ttyUSB0").string());
+  EXPECT_EQ(ports.DevicePath(5), std::filesystem::canonical(roots.dev + "/ttyUSB0").string());
   finish();
-  ResetCOMManager([](int) { return std::string(); });
 }
 
 // The page's number fields, typed through the window system: anything but a whole number in

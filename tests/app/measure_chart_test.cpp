@@ -677,7 +677,7 @@ TEST_F(MeasureChartTest, ALongFileKeepsEverySpike) {
 // program's clock, which the test moves.
 TEST_F(MeasureChartTest, CursorMovesRepaintOnlyTheirLayer) {
   MovedClock& clock = movedClock;
-  session = std::make_unique<DriveSession>(clock, view);  // the window runs on it
+  session = std::make_unique<DriveSession>(clock, view, ports);  // the window runs on it
   constexpr int64_t kFrameMs = 16;
   TForm1& f = open();
   load(f);

@@ -257,8 +257,8 @@ TEST_F(OperationInputTest, ANestedStatusMonitorLeavesTheDcpQueryRunningOnAnOpenP
   std::string error;
   ASSERT_TRUE(pty.start(error)) << error;
   const std::string path = pty.path();
-  ResetCOMManager([path](int n) { return n == 9 ? path : std::string(); });
-  COMManager().EnumerateComPorts(20);
+  ports = TCOMManager([path](int n) { return n == 9 ? path : std::string(); });
+  ports.EnumerateComPorts(20);
   CfgRec.Port = 9;
   CfgRec.Baudrate = 8;
   session->view.sleep = {};
@@ -300,7 +300,6 @@ TEST_F(OperationInputTest, ANestedStatusMonitorLeavesTheDcpQueryRunningOnAnOpenP
   ASSERT_GT(lastMonitor, 0u);
   EXPECT_GE(requests.size() - lastMonitor - 1, 10u);
   pty.stop();
-  ResetCOMManager([](int) { return std::string(); });
 }
 
 
@@ -402,8 +401,8 @@ class PtyRecordingTest : public OperationInputTest {
     std::string error;
     EXPECT_TRUE(pty->start(error)) << error;
     const std::string path = pty->path();
-    ResetCOMManager([path](int n) { return n == 9 ? path : std::string(); });
-    COMManager().EnumerateComPorts(20);
+    ports = TCOMManager([path](int n) { return n == 9 ? path : std::string(); });
+    ports.EnumerateComPorts(20);
     CfgRec.Port = 9;
     CfgRec.Baudrate = 8;
     session->view.sleep = {};
@@ -415,7 +414,6 @@ class PtyRecordingTest : public OperationInputTest {
     endRun();
     pty.reset();
     drive.reset();
-    ResetCOMManager([](int) { return std::string(); });
     OperationInputTest::TearDown();
   }
   // Runs the recording started by a click on its button; GUARDMS later the test stops it

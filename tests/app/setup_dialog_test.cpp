@@ -26,12 +26,8 @@ class SetupDialogTest : public test::AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    ResetCOMManager([](int n) { return n == 2 || n == 7 ? "/dev/fake" + std::to_string(n) : std::string(); });
-    COMManager().EnumerateComPorts(20);
-  }
-  void TearDown() override {
-    ResetCOMManager([](int) { return std::string(); });
-    AppFixture::TearDown();
+    ports = TCOMManager([](int n) { return n == 2 || n == 7 ? "/dev/fake" + std::to_string(n) : std::string(); });
+    ports.EnumerateComPorts(20);
   }
   // Runs the settings dialog with SCRIPT acting on it before OK or close.
   void runSetup(std::function<void(TFrm_Setup&)> script, bool ok = true) {
@@ -100,7 +96,7 @@ TEST_F(SetupDialogTest, ServiceKeyOnACheckBoxShowsTheServiceFields) {
 
 TEST_F(SetupDialogTest, NoPortsStoresPortZeroAndTheLauncherIsWritten) {
   writeSettings("[GLOBAL]\r\nSprache=1\r\n[COM]\r\nPort=2\r\n");
-  ResetCOMManager([](int) { return std::string(); });
+  ports = TCOMManager();
   start();
   test::TempDir home;
   {
@@ -173,7 +169,7 @@ TEST_F(SetupPortTest, DevicesPluggedInAfterTheStartAreOffered) {
   std::filesystem::create_directories(roots.dev);
   plugIn("ttyUSB0");
   writeSettings("[GLOBAL]\r\nSprache=1\r\n[COM]\r\nPort=5\r\n");
-  ResetCOMManagerOn(roots);
+  ports = MachineCOMManager(roots);
   start();
   plugIn("ttyUSB1");
   QStringList later;
@@ -204,7 +200,7 @@ TEST_F(SetupPortTest, ADeviceWithoutAFreeNumberIsNamedOnce) {
     std::filesystem::create_symlink("../../" + name, seventeenth);
   }
   writeSettings("[GLOBAL]\r\nSprache=1\r\n[COM]\r\nPort=5\r\n");
-  ResetCOMManagerOn(roots);
+  ports = MachineCOMManager(roots);
   prompts->messages.clear();
   start();
   std::vector<std::string> named;

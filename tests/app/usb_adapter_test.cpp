@@ -307,7 +307,7 @@ TEST_F(AdapterAtStartTest, ALockedAdapterIsReportedInTheWindowsLanguageWithItsRe
     locked.access = c.access;
     // As the program starts: the window shown, its first activation queued after the device
     // check its creation queued.
-    session = std::make_unique<DriveSession>(clock, view);  // the program's own, as it makes it
+    session = std::make_unique<DriveSession>(clock, view, ports);  // the program's own, as it makes it
     session->hid = &hid;
     CreateWindows(*session, {"prog"});
     Windows.Form1->show();

@@ -120,7 +120,8 @@ TEST(AdapterChoiceTest, TheAdapterInUseStaysWhileItIsListed) {
 
 TEST(AdapterChoiceTest, TheAdapterInUseCarriesTheExchange) {
   DriveView view;
-  DriveSession session(SystemClock(), view);
+  TCOMManager ports;  // no port is present
+  DriveSession session(SystemClock(), view, ports);
   FakePort port("a");
   session.UseAdapter(&port);
   EXPECT_TRUE(session.Link.UsbMode);
@@ -136,7 +137,8 @@ TEST(AdapterChoiceTest, AnOperationOpensOnTheLineInUse) {
   for (const bool adapter : {true, false}) {
     SCOPED_TRACE(adapter);
     DriveView view;
-    DriveSession session(SystemClock(), view);
+    TCOMManager ports;  // no port is present
+    DriveSession session(SystemClock(), view, ports);
     FakePort port("a");
     if (adapter) session.UseAdapter(&port, "G1");
     DriveOperation op(session);

@@ -27,7 +27,8 @@ struct MovedClock : Clock {
 TEST(DriveSessionTest, ExchangesGoOverItsLineAndALineLentIsGivenBack) {
   test::TestClock clock;
   DriveView view;
-  DriveSession program(clock, view);
+  TCOMManager ports;  // no port is present
+  DriveSession program(clock, view, ports);
   EXPECT_EQ(program.serial, &program.SerCom);
   {
     DriveSim s;
@@ -60,7 +61,8 @@ TEST(DriveSessionTest, ExchangesGoOverItsLineAndALineLentIsGivenBack) {
 struct OnMovedClock {
   MovedClock clock;
   DriveView view;
-  DriveSession session{clock, view};
+  TCOMManager ports;  // no port is present
+  DriveSession session{clock, view, ports};
 };
 
 // A wait asks the running operation before every slice: what it waits on ends it within that

@@ -51,7 +51,6 @@ class TransferPtyTest : public ::testing::Test {
     ResetGlobals();
     session_.reset();
     view_ = {};
-    session_ = std::make_unique<DriveSession>(clock_, view_);
     clock_.step = 0;
     messages.clear();
     errors.clear();
@@ -64,8 +63,9 @@ class TransferPtyTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(pty_->start(error)) << error;
     const std::string path = pty_->path();
-    ResetCOMManager([path](int n) { return n == 9 ? path : std::string(); });
-    COMManager().EnumerateComPorts(20);
+    ports_ = std::make_unique<TCOMManager>([path](int n) { return n == 9 ? path : std::string(); });
+    ports_->EnumerateComPorts(20);
+    session_ = std::make_unique<DriveSession>(clock_, view_, *ports_);
     CfgRec.Port = 9;
     CfgRec.Baudrate = 8;
     CfgRec.Timeout = 150;  // a lost answer costs little; the simulator answers within a millisecond
@@ -94,9 +94,9 @@ class TransferPtyTest : public ::testing::Test {
       session().SerCom.SetActive(false);
     }
     session_.reset();
+    ports_.reset();
     pty_.reset();
     sim_.reset();
-    ResetCOMManager([](int) { return std::string(); });
     ResetGlobals();
   }
   // The program's kind of session: its own serial component, on the test's clock.
@@ -159,6 +159,7 @@ class TransferPtyTest : public ::testing::Test {
 
   MovableClock clock_;
   DriveView view_;
+  std::unique_ptr<TCOMManager> ports_;  // the registry listing the simulator's COM9
   std::unique_ptr<DriveSession> session_;
   std::unique_ptr<DriveSim> sim_;
   std::unique_ptr<sim::PtyDriveThread> pty_;

@@ -3,7 +3,6 @@
 // with what it read: the lists and value texts, the printout, and the set saved and loaded.
 #include "fake_drive.h"
 #include "fuzz_support.h"
-#include "link/com_manager.h"
 #include "model/descriptions.h"
 #include "model/global.h"
 #include "model/message_types.h"
@@ -50,7 +49,7 @@ const int kAnswers[] = {mrCancel, mrOk, mrRetry, mrIgnore, mrYes, mrNo};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::vector<TParamDesc> standard = (ResetCOMManager({}), loadSet("Std.RXV", kStandard));
+  static const std::vector<TParamDesc> standard = loadSet("Std.RXV", kStandard);
   static const std::vector<TParamDesc> hydraulic = loadSet("Hyd.RXV", kHydraulic);
   const fuzz::FreshState fresh;
   FuzzedDataProvider in(data, size);

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const HidReportLayout layout = ParseReportDescriptor(descriptor);
   Adapter adapter(layout);
   DriveView view;
-  DriveLink link(SystemClock(), view);
+  TCOMManager ports;  // no port is present
+  DriveLink link(SystemClock(), view, ports);
   link.usb = &adapter;
   link.Link.UsbMode = true;
   while (in.remaining_bytes() > 0) {

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // The messages of a link of its own; its clock is never asked.
   DriveView view;
-  DriveLink link(SystemClock(), view);
+  TCOMManager ports;  // no port is present
+  DriveLink link(SystemClock(), view, ports);
   for (int status : {kCommTimeout, kCommBcc, kCommEcho, kCommErrorAnswer, kCommUsbWrite, kCommPortClosed, kCommLineLost}) {
     link.Link.CommStatus = status;
     for (uint8_t error : {0, 5, 17, 131, 200}) {

@@ -5,7 +5,6 @@
 #include "drive/recording.h"
 #include "fake_drive.h"
 #include "fuzz_support.h"
-#include "link/com_manager.h"
 #include "model/global.h"
 #include "monitor/channels.h"
 #include "monitor/chart_data.h"
@@ -41,8 +40,6 @@ class Host {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registry = (ResetCOMManager({}), true);
-  (void)registry;
   const fuzz::FreshState fresh;
   FuzzedDataProvider in(data, size);
   CfgRec.Min_Delay = 0;

@@ -11,14 +11,10 @@
 using namespace vesk;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registry = [] {
-    ResetCOMManager([](int n) { return n == 3 ? std::string("/dev/null") : std::string(); });
-    return true;
-  }();
-  (void)registry;
+  static TCOMManager registry([](int n) { return n == 3 ? std::string("/dev/null") : std::string(); });
   const std::string line(reinterpret_cast<const char*>(data), size);
   const TSerialSettings read = StringToSettings(line, TSerialSettings{});
-  TSerial port;
+  TSerial port(registry);
   port.SetSettings(read);
   const TSerialSettings applied = port.GetSettings();
   for (const TSerialSettings& s : {read, applied}) {

@@ -192,12 +192,12 @@ TEST(SerialPortAccess, ATtyHeldElsewhereOpensClosesAndReopensAsANormalUser) {
   ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
   const std::string path = name;
   ::chmod(path.c_str(), 0666);  // the normal user may open it, as a dialout member could
-  ResetCOMManager([&](int n) { return n == 3 ? path : std::string(); });
+  TCOMManager ports([&](int n) { return n == 3 ? path : std::string(); });
 
   std::string why;
   const std::optional<int> code = runAsNormalUser(
       [&] {
-        TSerial s;
+        TSerial s(ports);
         s.SetCOMPort(3);
         s.SetActive(true);
         if (!s.Active()) return 1;
@@ -215,7 +215,6 @@ TEST(SerialPortAccess, ATtyHeldElsewhereOpensClosesAndReopensAsANormalUser) {
   if (!code) {
     ::close(master);
     ::close(slave);
-    ResetCOMManager([](int) { return std::string(); });
     GTEST_SKIP() << "no unprivileged user for this test: " << why;
   }
   EXPECT_EQ(*code, 0) << "1: first open failed, 2: shared while open, 3: reopen failed, 4: write failed";
@@ -226,7 +225,6 @@ TEST(SerialPortAccess, ATtyHeldElsewhereOpensClosesAndReopensAsANormalUser) {
   EXPECT_STREQ(buf, "abc");
   ::close(master);
   ::close(slave);
-  ResetCOMManager([](int) { return std::string(); });
 }
 
 // COM numbers the program gives stay among those it offers, and every recorded device present
@@ -258,11 +256,11 @@ TEST(PortNumbering, NumbersStayWithinTheOfferedPortsAndEveryRecordedDeviceIsList
       m.tty(name, true);
       m.byId("usb-Adapter_" + std::string(k < 10 ? "0" : "") + std::to_string(k) + "-if00-port0", name);
     }
-    ResetCOMManagerOn(m.roots);
-    COMManager().EnumerateComPorts(kOfferedPorts);
-    EXPECT_EQ(COMManager().LastScannedPort, c.last) << c.what;
+    TCOMManager registry = MachineCOMManager(m.roots);
+    registry.EnumerateComPorts(kOfferedPorts);
+    EXPECT_EQ(registry.LastScannedPort, c.last) << c.what;
     std::vector<int> listed, expected;
-    for (const auto& [name, entry] : COMManager().Ports) listed.push_back(entry.PortNumber);
+    for (const auto& [name, entry] : registry.Ports) listed.push_back(entry.PortNumber);
     for (int n = 5; n <= 20; ++n) expected.push_back(n);
     expected.insert(expected.end(), c.extra.begin(), c.extra.end());
     EXPECT_EQ(listed, expected) << c.what;
@@ -271,27 +269,26 @@ TEST(PortNumbering, NumbersStayWithinTheOfferedPortsAndEveryRecordedDeviceIsList
     for (const auto& [key, device] : ini.entries("PORTS")) {
       int64_t n = 0;
       ASSERT_TRUE(StrToIntStrict(key.substr(3), n)) << key;
-      EXPECT_LE(n, COMManager().LastScannedPort) << c.what << ": " << key;
+      EXPECT_LE(n, registry.LastScannedPort) << c.what << ": " << key;
     }
     const std::string seventeenth = m.dev("serial/by-id/usb-Adapter_16-if00-port0");
-    EXPECT_EQ(TakeUnnumberedPorts(), c.seventeenthLeft ? std::vector<std::string>{seventeenth} : std::vector<std::string>{})
+    EXPECT_EQ(registry.TakeUnnumberedPorts(), c.seventeenthLeft ? std::vector<std::string>{seventeenth} : std::vector<std::string>{})
         << c.what;
-    COMManager().RescanComPorts();
-    EXPECT_TRUE(TakeUnnumberedPorts().empty()) << c.what << ": said once";
+    registry.RescanComPorts();
+    EXPECT_TRUE(registry.TakeUnnumberedPorts().empty()) << c.what << ": said once";
     if (c.handWritten) {
       // The device behind COM25 is there: the port is taken, never called missing.
-      TSerial s;
+      TSerial s(registry);
       s.SetCOMPort(25);
       EXPECT_EQ(s.COMPort(), 25);
       CfgRec.Port = 25;
       DriveView view;
-      DriveLink S(SystemClock(), view);
+      DriveLink S(SystemClock(), view, registry);
       S.OpenSerialPort();
       EXPECT_EQ(S.SerCom.LastError().find(std::strerror(ENODEV)), std::string::npos) << S.SerCom.LastError();
       S.SerCom.SetActive(false);
     }
   }
-  ResetCOMManager([](int) { return std::string(); });
   ResetGlobals();
 }
 
@@ -304,23 +301,22 @@ TEST(PortNumbering, ADeviceThatComesAfterTheStartIsTakenAndOneThatWentIsMissing)
   Frame.SettingsFolder = config.path() + "/";
   TempDir::writeFile(SettingsFilePath(Frame.SettingsFolder), "[GLOBAL]\r\nSprache=1\r\n");
   m.tty("ttyUSB0", true);
-  ResetCOMManagerOn(m.roots);
-  COMManager().EnumerateComPorts(kOfferedPorts);
-  ASSERT_TRUE(COMManager().PortExists(5));
-  ASSERT_FALSE(COMManager().PortExists(6));
+  TCOMManager ports = MachineCOMManager(m.roots);
+  ports.EnumerateComPorts(kOfferedPorts);
+  ASSERT_TRUE(ports.PortExists(5));
+  ASSERT_FALSE(ports.PortExists(6));
 
   m.tty("ttyACM0", true);  // plugged in; no device-change message reached the program
-  TSerial s;
+  TSerial s(ports);
   s.SetCOMPort(6);
   EXPECT_EQ(s.COMPort(), 6);
-  EXPECT_EQ(COMManager().DevicePath(6), fs::canonical(m.dev("ttyACM0")).string());
+  EXPECT_EQ(ports.DevicePath(6), fs::canonical(m.dev("ttyACM0")).string());
   EXPECT_EQ(IniFile(SettingsFilePath(Frame.SettingsFolder)).readString("PORTS", "COM6", ""), m.dev("ttyACM0"));
 
   m.remove("ttyACM0");  // and out again
   s.SetActive(true);
   EXPECT_FALSE(s.Active());
   EXPECT_EQ(s.LastError(), "COM6: " + SystemReasonText(ENODEV));  // in the window's language
-  ResetCOMManager([](int) { return std::string(); });
   ResetGlobals();
 }
 
@@ -335,13 +331,13 @@ TEST(SerialPortAccess, APortHeldElsewhereIsReportedInUse) {
   ::chmod(path.c_str(), 0666);
   ResetGlobals();
   Lang.Texts[562] = "in use by another program";
-  ResetCOMManager([&](int n) { return n == 3 ? path : std::string(); });
+  TCOMManager ports([&](int n) { return n == 3 ? path : std::string(); });
   const std::string inUse = "COM3 (" + path + "): in use by another program";
 
   const int other = ::open(path.c_str(), O_RDWR | O_NOCTTY);  // a terminal program
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  TSerial first;
+  TSerial first(ports);
   first.SetCOMPort(3);
   first.SetActive(true);
   EXPECT_FALSE(first.Active());
@@ -350,7 +346,7 @@ TEST(SerialPortAccess, APortHeldElsewhereIsReportedInUse) {
 
   first.SetActive(true);
   ASSERT_TRUE(first.Active()) << first.LastError();
-  TSerial second;  // another instance of the program
+  TSerial second(ports);  // another instance of the program
   second.SetCOMPort(3);
   second.SetActive(true);
   EXPECT_FALSE(second.Active());
@@ -379,7 +375,6 @@ TEST(SerialPortAccess, APortHeldElsewhereIsReportedInUse) {
   }
   ::close(master);
   ::close(slave);
-  ResetCOMManager([](int) { return std::string(); });
   ResetGlobals();
 }
 
@@ -541,13 +536,13 @@ TEST(TraceFile, HoldsWhatWentOverTheWire) {
   ASSERT_FALSE(drive.path.empty());
   drive.sim.setText(1990, 6, "RX745 wire");
   ResetGlobals();
-  ResetCOMManager([&](int n) { return n == 9 ? drive.path : std::string(); });
-  COMManager().EnumerateComPorts(20);
+  TCOMManager ports([&](int n) { return n == 9 ? drive.path : std::string(); });
+  ports.EnumerateComPorts(20);
   CfgRec.Port = 9;
   CfgRec.Baudrate = 8;
   CfgRec.Timeout = 1000;
   DriveView view;
-  DriveLink S(SystemClock(), view);
+  DriveLink S(SystemClock(), view, ports);
   TempDir dir;
   S.DumpOn = true;
   S.OpenTrace(dir.file("Dump.txt"));
@@ -588,7 +583,6 @@ TEST(TraceFile, HoldsWhatWentOverTheWire) {
   }
   EXPECT_EQ(covered, trace.size()) << trace;  // nothing in the trace but these lines
   EXPECT_EQ(traced, wire) << trace;
-  ResetCOMManager([](int) { return std::string(); });
   ResetGlobals();
 }
 
@@ -597,7 +591,8 @@ TEST(TraceFile, HoldsWhatWentOverTheWire) {
 TEST(TraceFile, ATraceThatCannotBeWrittenIsReportedOnce) {
   ResetGlobals();
   DriveView view;
-  DriveLink S(SystemClock(), view);
+  TCOMManager ports;  // no port is present
+  DriveLink S(SystemClock(), view, ports);
   Lang.Texts[462] = "Die Datei kann nicht geschrieben werden.";
   Lang.Texts[269] = "Datei: ";
   std::vector<std::string> shown;

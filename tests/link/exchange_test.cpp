@@ -35,10 +35,13 @@ struct Trace {
   }
 };
 
-// A link of its own on the system's clock and its own serial component.
+// A link of its own on the system's clock and its own serial component, whose registry lists
+// the ports PROBE gives (none by default).
 struct OwnLink {
+  explicit OwnLink(TCOMManager::Probe probe = {}) : ports(std::move(probe)) {}
   DriveView view;
-  DriveLink link{SystemClock(), view};
+  TCOMManager ports;
+  DriveLink link{SystemClock(), view, ports};
 };
 
 int count(const std::string& s, const std::string& part) {
@@ -53,7 +56,7 @@ int count(const std::string& s, const std::string& part) {
 TEST(Exchange, ALinksStateIsItsOwn) {
   OwnLink first;
   DriveLink& A = first.link;
-  TSerial other;
+  TSerial other(first.ports);
   A.state.tracePath = "elsewhere.txt";
   A.state.traceOpenError = 13;
   A.state.owed.live = true;
@@ -260,7 +263,6 @@ TEST(Exchange, UsbTries) {
 // The outermost operation takes the line in use when it opens the link, and keeps it: the
 // adapter only when USB is switched on and an adapter is known, else the COM port.
 TEST(Exchange, AnOperationTakesTheLineInUseWhenItOpens) {
-  ResetCOMManager([](int) { return std::string(); });
   FakeAdapter adapter;
   const struct { const char* name; bool usbMode; bool adapterKnown; bool overUsb; } cases[] = {
       {"adapter in use", true, true, true},
@@ -287,7 +289,6 @@ TEST(Exchange, AnOperationTakesTheLineInUseWhenItOpens) {
       EXPECT_EQ(S.operation.line.usb, c.overUsb) << c.name;
     }
   }
-  ResetCOMManager([](int) { return std::string(); });
 }
 
 // The pause before a send (up to a second) serves the window like every other wait: a window
@@ -370,12 +371,11 @@ TEST(Exchange, EndToEndOverAPseudoTerminal) {
   const std::string path = drive.path();
 
   ResetGlobals();
-  ResetCOMManager([&](int n) { return n == 9 ? path : std::string(); });
-  COMManager().EnumerateComPorts(20);
+  OwnLink own([&](int n) { return n == 9 ? path : std::string(); });
+  own.ports.EnumerateComPorts(20);
   CfgRec.Port = 9;
   CfgRec.Baudrate = 8;
   CfgRec.Timeout = 2000;
-  OwnLink own;
   DriveLink& S = own.link;
   S.OpenSerialPort();
   ASSERT_TRUE(S.SerCom.Active()) << S.SerCom.LastError();
@@ -389,7 +389,6 @@ TEST(Exchange, EndToEndOverAPseudoTerminal) {
   S.SerCom.SetActive(false);
 
   drive.stop();
-  ResetCOMManager([](int) { return std::string(); });
   ResetGlobals();
 }
 
@@ -424,13 +423,12 @@ TEST(Exchange, WaitsOnAPseudoTerminalSleepAndEndAtOnceWhenTheLineIsGone) {
     const std::string path = name;
     ResetGlobals();
     for (int n = 0; n < 1000; ++n) Lang.Texts[n] = "T" + std::to_string(n);
-    ResetCOMManager([&](int n) { return n == 9 ? path : std::string(); });
-    COMManager().EnumerateComPorts(20);
+    OwnLink own([&](int n) { return n == 9 ? path : std::string(); });
+    own.ports.EnumerateComPorts(20);
     CfgRec.Port = 9;
     CfgRec.Baudrate = 8;
     CfgRec.Timeout = 600;
     CfgRec.Min_Delay = 0;
-    OwnLink own;
     DriveLink& S = own.link;
     S.OpenSerialPort();
     ASSERT_TRUE(S.SerCom.Active()) << S.SerCom.LastError();
@@ -461,7 +459,6 @@ TEST(Exchange, WaitsOnAPseudoTerminalSleepAndEndAtOnceWhenTheLineIsGone) {
     S.SerCom.SetActive(false);
     if (!c.hangUp) ::close(master);
   }
-  ResetCOMManager([](int) { return std::string(); });
   ResetGlobals();
 }
 

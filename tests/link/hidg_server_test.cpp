@@ -97,7 +97,8 @@ class HidgServerTest : public ::testing::Test {
   int stop_[2] = {-1, -1};
   // The program's link on the system's time: the server answers from its own thread.
   DriveView view;
-  DriveLink link{SystemClock(), view};
+  TCOMManager ports;  // no port is present
+  DriveLink link{SystemClock(), view, ports};
   HostEnd host;
   DriveSim drive;
   HidgServer server{drive};

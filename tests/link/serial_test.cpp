@@ -51,8 +51,8 @@ struct Pty {
 };
 
 TEST(SerialComponent, SetterRules) {
-  ResetCOMManager([](int) { return std::string(); });
-  TSerial s;
+  TCOMManager ports;  // no port is present
+  TSerial s(ports);
   const struct { int32_t in, out; } bauds[] = {{115200, 115200}, {250000, 256000}, {40, 50}, {2000000, 921600}, {9600, 9600}};
   for (const auto& b : bauds) {
     s.SetBaudrate(b.in);
@@ -64,7 +64,7 @@ TEST(SerialComponent, SetterRules) {
   s.SetXOffLimit(512);
   EXPECT_EQ(s.XOnLimit(), 2048);
   EXPECT_EQ(s.XOffLimit(), 2049);
-  TSerial t;
+  TSerial t(ports);
   t.SetBufSizeRec(1000);
   EXPECT_EQ(t.BufSizeRec(), 4096);
   EXPECT_EQ(t.XOffLimit(), 4096);
@@ -84,18 +84,18 @@ TEST(SerialComponent, OpensAPortMovesBytesAndFollowsTheRegistry) {
   ASSERT_FALSE(pty.path.empty());
   std::string present = pty.path;
   std::set<int> probed;
-  ResetCOMManager([&](int n) {
+  TCOMManager ports([&](int n) {
     probed.insert(n);
     return n == 3 ? present : std::string();
   });
   EXPECT_EQ(probed, (std::set<int>{1, 2, 3, 4}));  // creation probes COM1 to COM4
-  TSerial s;
+  TSerial s(ports);
   EXPECT_EQ(s.COMPort(), 3);  // the first listed port
   s.SetParityBit(even);
   s.SetBaudrate(115200);
   ASSERT_TRUE(s.Open()) << s.LastError();
   EXPECT_FALSE(s.Open());  // already open
-  EXPECT_EQ(COMManager().Ports[0].second.Owner, &s);
+  EXPECT_EQ(ports.Ports[0].second.Owner, &s);
 
   const uint8_t req[3] = {0x02, 0x0E, 0x01};
   EXPECT_EQ(s.WriteBuf(req, 3), 3);
@@ -115,11 +115,10 @@ TEST(SerialComponent, OpensAPortMovesBytesAndFollowsTheRegistry) {
   bool removed = false;
   s.OnCOMRemoved = [&](TCustomSerial&) { removed = true; };
   present.clear();  // the device goes away
-  COMManager().DeviceChange(false);
+  ports.DeviceChange(false);
   EXPECT_TRUE(removed);
   EXPECT_FALSE(s.Active());
-  EXPECT_TRUE(COMManager().Ports.empty());
-  ResetCOMManager([](int) { return std::string(); });
+  EXPECT_TRUE(ports.Ports.empty());
 }
 
 // While its reader is busy elsewhere (the window drawing), the component notes when an answer
@@ -128,8 +127,8 @@ TEST(SerialComponent, OpensAPortMovesBytesAndFollowsTheRegistry) {
 TEST(SerialComponent, NotesWhenAnAnswerCameWhileItsReaderWasBusy) {
   Pty pty;
   ASSERT_FALSE(pty.path.empty());
-  ResetCOMManager([&](int n) { return n == 3 ? pty.path : std::string(); });
-  TSerial s;
+  TCOMManager ports([&](int n) { return n == 3 ? pty.path : std::string(); });
+  TSerial s(ports);
   s.SetBaudrate(115200);
   ASSERT_TRUE(s.Open()) << s.LastError();
   const std::string answer(16, '\x55');
@@ -155,10 +154,9 @@ TEST(SerialComponent, NotesWhenAnAnswerCameWhileItsReaderWasBusy) {
   EXPECT_EQ(s.arrivalMs(), -1);              // asked once per watch
 
   s.Close();
-  TSerial again;
+  TSerial again(ports);
   EXPECT_TRUE(again.Open()) << again.LastError();  // nothing of the watch holds the port
   again.Close();
-  ResetCOMManager([](int) { return std::string(); });
 }
 
 // The line each setting asks for. The component's settings become LineSettings; the bits are
@@ -210,11 +208,11 @@ TEST(SerialComponent, LineSettingsBecomeTermios) {
 TEST(SerialComponent, OpenPortReadsBackItsLine) {
   Pty pty;
   ASSERT_FALSE(pty.path.empty());
-  ResetCOMManager([&](int n) { return n == 2 ? pty.path : std::string(); });
+  TCOMManager ports([&](int n) { return n == 2 ? pty.path : std::string(); });
   const struct { int32_t baud; speed_t speed; TStopBits stop; bool rtsCts; } cases[] = {
       {115200, B115200, sb_1, false}, {9600, B9600, sb_2, true}, {38400, B38400, sb_1, false}};
   for (const auto& c : cases) {
-    TSerial s;
+    TSerial s(ports);
     s.SetBaudrate(c.baud);
     s.SetParityBit(even);
     s.StopBits = c.stop;
@@ -230,7 +228,6 @@ TEST(SerialComponent, OpenPortReadsBackItsLine) {
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u) << c.baud;
     s.Close();
   }
-  ResetCOMManager([](int) { return std::string(); });
 }
 
 // A port that takes nothing for a while (the line's buffer full, flow control held) is waited
@@ -243,11 +240,11 @@ TEST(SerialComponent, AWriteThePortHoldsUpServesTheWindow) {
     SCOPED_TRACE(event);
     Pty pty;
     ASSERT_FALSE(pty.path.empty());
-    ResetCOMManager([&](int n) { return n == 1 ? pty.path : std::string(); });
+    TCOMManager ports([&](int n) { return n == 1 ? pty.path : std::string(); });
     // The component's waits join its host's: the window the host serves, the operation it asks.
     DriveView view;
     WaitHost host(SystemClock(), view);
-    TSerial s(&host);
+    TSerial s(ports, &host);
     ASSERT_TRUE(s.Open()) << s.LastError();
     const uint8_t nested[3] = {0x02, 0x01, 0xAA};
     std::string drained;
@@ -277,7 +274,6 @@ TEST(SerialComponent, AWriteThePortHoldsUpServesTheWindow) {
     }
     s.Close();
     ResetGlobals();
-    ResetCOMManager([](int) { return std::string(); });
   }
 }
 
@@ -291,24 +287,22 @@ TEST(SerialComponent, WriteToAHungUpLineEndsAtOnce) {
   WaitHost host(frozen, view);
   auto pty = std::make_unique<Pty>();
   const std::string path = pty->path;
-  ResetCOMManager([&](int n) { return n == 1 ? path : std::string(); });
-  TSerial s(&host);
+  TCOMManager ports([&](int n) { return n == 1 ? path : std::string(); });
+  TSerial s(ports, &host);
   ASSERT_TRUE(s.Open()) << s.LastError();
   pty.reset();  // both ends of the drive's side close: the line hangs up
   const uint8_t req[16] = {0x02, 0x0E};
   EXPECT_EQ(s.WriteBuf(req, 16), 0);
   s.Close();
-  ResetCOMManager([](int) { return std::string(); });
 }
 
 TEST(ComRegistry, ProbesAndRescans) {
   std::set<int> present = {2, 12};
   int probes = 0, notes = 0;
-  ResetCOMManager([&](int n) {
+  TCOMManager m([&](int n) {
     ++probes;
     return present.count(n) ? "/dev/fake" + std::to_string(n) : std::string();
   });
-  TCOMManager& m = COMManager();
   m.NotifyList.push_back([&] { ++notes; });
   m.EnumerateComPorts(20);
   EXPECT_EQ(m.Ports.size(), 2u);
@@ -327,7 +321,6 @@ TEST(ComRegistry, ProbesAndRescans) {
   EXPECT_TRUE(m.PortExists(5));
   m.EnumerateComPorts(120);
   EXPECT_EQ(m.LastScannedPort, 99);
-  ResetCOMManager([](int) { return std::string(); });
 }
 
 }  // namespace

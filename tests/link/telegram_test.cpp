@@ -18,7 +18,8 @@ struct TestLink {
     int64_t nowMs() override { return 1000; }
   } clock;
   DriveView view;
-  DriveLink link{clock, view};
+  TCOMManager ports;  // no port is present
+  DriveLink link{clock, view, ports};
 };
 
 std::vector<uint8_t> sent(const LinkState& Link) { return {Link.SendBuf.begin(), Link.SendBuf.begin() + 16}; }

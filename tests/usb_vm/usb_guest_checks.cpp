@@ -202,12 +202,11 @@ class GuestAdapterTest : public test::AppFixture {
     ASSERT_TRUE(gadget.unplugSecond());  // a second adapter only where a check plugs it
     writeSettings("[GLOBAL]\r\nSprache=1\r\nEinzel=1\r\nMaster=RX745_Standard.RXV\r\n[COM]\r\nPort=7\r\nBaudrate=8\r\n"
                   "Timeout=2000\r\n[PORTS]\r\nCOM7=" + comDrive.path() + "\r\n");
-    ResetCOMManager();  // a fresh registry that reads the map of this settings folder
+    ports = MachineCOMManager();  // a fresh registry that reads the map of this settings folder
   }
   void TearDown() override {
     AppFixture::TearDown();
     comDrive.stop();
-    ResetCOMManager([](int) { return std::string(); });
   }
 
   // The messages that say the adapter cannot be used.
@@ -255,7 +254,7 @@ class GuestAdapterTest : public test::AppFixture {
   // Starts the program in the order it starts itself: the window shown, its first activation
   // (which loads the language) queued behind the device check that its creation queued.
   TForm1& startAsTheProgramDoes() {
-    if (!session) session = std::make_unique<DriveSession>(clock, view);  // as the program makes its own
+    if (!session) session = std::make_unique<DriveSession>(clock, view, ports);  // as the program makes its own
     CreateWindows(*session, {"prog"});
     Windows.Form1->show();
     QTimer::singleShot(0, Windows.Form1, [] { Windows.Form1->FormActivate(); });

@@ -322,7 +322,8 @@ struct RateRun {
 bool RecordAt(int baud, double seconds, Chart* chart, RateRun& out) {
   sim::SimProcess drive;
   DriveView view;
-  DriveSession session(SystemClock(), view);
+  TCOMManager ports;  // the simulator's port is put in by Connect
+  DriveSession session(SystemClock(), view, ports);
   if (!bench::Connect(session, drive, DRIVE_SIM_PATH, baud)) return false;
   RecorderChannels();
   vesk::Recording& recording = session.recording;

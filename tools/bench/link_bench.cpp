@@ -82,7 +82,8 @@ struct CountedSession {
   CountedSession() { CountSleeps(view); }
   SteadyClock clock;
   DriveView view;
-  DriveSession session{clock, view};
+  TCOMManager ports;  // the simulator's port is put in when a run connects
+  DriveSession session{clock, view, ports};
   CountingLine line{session.SerCom};
   DriveSession& count() {
     session.serial = &line;
@@ -170,6 +171,5 @@ int main(int argc, char** argv) {
     }
     std::printf("(pauses: the waits the handshakes themselves ask for; tool: wall - pauses - wire)\n");
   }
-  ResetCOMManager([](int) { return std::string(); });
   return ok ? 0 : 1;
 }

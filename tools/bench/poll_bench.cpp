@@ -510,7 +510,8 @@ int main(int argc, char** argv) {
   ResetGlobals();
   SteadyClock clock;
   DriveView view;
-  DriveSession programSession(clock, view);
+  TCOMManager ports;  // the simulator's port is put in when a run connects
+  DriveSession programSession(clock, view, ports);
   session = &programSession;
   CreateWindows(programSession, {"poll-bench"});
   Windows.Form1->show();
@@ -590,6 +591,5 @@ int main(int argc, char** argv) {
   if (!Samples.empty()) FreeSamples();  // nor for the recordings
   Windows.Form1->close();
   DestroyWindows();
-  ResetCOMManager([](int) { return std::string(); });
   return ok ? 0 : 1;
 }

@@ -23,15 +23,17 @@ constexpr int kComNumber = 9;
 inline double CharSec(int baud) { return 11.0 / baud; }
 
 // Starts the simulator PROGRAM (paced at BAUD, 0: unpaced) and opens the port to it.
-// SESSION's own serial component is the one opened.
+// SESSION's own serial component is the one opened: the registry the session was given lists
+// the simulator's port from now on, and no other.
 inline bool Connect(DriveSession& session, sim::SimProcess& drive, const char* program, int baud,
                     const std::vector<std::string>& extra = {}) {
   std::vector<std::string> args = extra;
   if (baud > 0) args.insert(args.end(), {"--pace-baud", std::to_string(baud)});
   if (!drive.start(program, args)) return false;
   const std::string path = drive.path();
-  ResetCOMManager([path](int n) { return n == kComNumber ? path : std::string(); });
-  COMManager().EnumerateComPorts(kComNumber);
+  TCOMManager& ports = session.SerCom.Registry();
+  ports = TCOMManager([path](int n) { return n == kComNumber ? path : std::string(); });
+  ports.EnumerateComPorts(kComNumber);
   CfgRec.Port = kComNumber;
   CfgRec.Baudrate = 8;
   CfgRec.Timeout = 1000;

@@ -204,11 +204,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QuietPrompts prompts;
   InstallPromptResponder(&prompts);
-  // The window's drive session, made as the program makes its own: the system's clock and the
-  // view the window fills in.
+  // The window's drive session, made as the program makes its own: the system's clock, the
+  // view the window fills in and the machine's COM port registry.
   SteadyClock clock;
   DriveView view;
-  DriveSession session(clock, view);
+  TCOMManager ports = MachineCOMManager();
+  DriveSession session(clock, view, ports);
   CreateWindows(session, {"window-shots"});
   TForm1& f = *Windows.Form1;
   f.show();
