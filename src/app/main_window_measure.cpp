@@ -446,7 +446,7 @@ void TForm1::RunMeasurement() {
 
   LivePainter painter(*this);
   painter.setUp(recording_.gaps());
-  const RecordingEnd end = recording_.run([&painter](const RecordingSnapshot& s) { painter.paint(s); });
+  const RecordingEnd end = recording_.run(Samples, [&painter](const RecordingSnapshot& s) { painter.paint(s); });
   painter.finish(recording_.snapshot());
   Samples.last();
 

@@ -114,8 +114,8 @@ bool TForm1::MayActDuringOperation(QWidget* widget) const {
          within(w<QWidget>("B_DCP_Abfrage"));
 }
 
-void TForm1::BB_WriteallClick() { session_.WriteAll(); }
-void TForm1::BB_ReadallClick() { session_.ReadAll(); }
+void TForm1::BB_WriteallClick() { session_.WriteAll(ParamSet, Descriptions); }
+void TForm1::BB_ReadallClick() { session_.ReadAll(ParamSet, Descriptions); }
 void TForm1::BB_TypClick() { session_.ReadTypeData(); }
 void TForm1::B_FehlerClick() { session_.ReadFaultLogs(); }
 void TForm1::B_BetriebClick() { session_.ReadOperatingData(); }

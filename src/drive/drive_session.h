@@ -45,16 +45,21 @@ class DriveSession : public DriveLink {
   void DelayMs(int ms);
   // Reads the drive's type text and sets HydDrive; false (and no change) when the exchange fails.
   bool DriveTypeTest();
-  // Opens the link and checks that the drive is of the set's model; tells the user why not.
-  bool OpenAndMatchDrive();
-  void WriteAll();
-  void ReadAll();
-  // The indexed parameter's handshakes; each step's bound is the running operation's deadline.
-  void WriteIndexedParas();
-  void WriteIndexedPara();
+  // Opens the link and checks that the drive is of SET's model; tells the user why not.
+  bool OpenAndMatchDrive(const ParamSetState& set);
+  // Writes SET (its DESCRIPTIONS, or in value-list mode its value list) to the drive.
+  void WriteAll(const ParamSetState& set, CursorList<TParamDesc>& descriptions);
+  // Reads the drive's values into SET and its DESCRIPTIONS (the loaded master's), and the drive
+  // information into info.
+  void ReadAll(ParamSetState& set, CursorList<TParamDesc>& descriptions);
+  // The indexed parameter's handshakes, on the element the cursor of DESCRIPTIONS is on; each
+  // step's bound is the running operation's deadline.
+  void WriteIndexedParas(const ParamSetState& set, CursorList<TParamDesc>& descriptions);
+  void WriteIndexedPara(CursorList<TParamDesc>& descriptions);
   // ONREAD, when given, hears the position of each element read.
-  void ReadIndexedParas(const std::function<void(size_t)>& onRead = {});
-  void ReadIndexedPara();
+  void ReadIndexedParas(const ParamSetState& set, CursorList<TParamDesc>& descriptions,
+                        const std::function<void(size_t)>& onRead = {});
+  void ReadIndexedPara(CursorList<TParamDesc>& descriptions);
   // The drive-information readers; in BatchMode they use the open link and leave the tool bar.
   void ReadTypeData();
   void ReadFaultLogs();
@@ -108,7 +113,7 @@ class DriveSession : public DriveLink {
   bool releaseFraming();
   void reportWalkEnd();
   template <class Keep, class Element>
-  void forEachElement(Keep keep, Element element);
+  void forEachElement(CursorList<TParamDesc>& descriptions, Keep keep, Element element);
   template <class Snapshot, class Begin, class Next>
   void runPoll(bool& running, Begin begin, Next next, const PollView<Snapshot>& view);
 

@@ -26,7 +26,7 @@ constexpr int64_t kMemoryLookMs = 1000;
 
 TMessPunkt& Recording::appendSample(uint8_t kanal) {
   ++NodeCount;
-  return Samples.append({CurrentTime, CurrentValue, kanal});
+  return samples_->append({CurrentTime, CurrentValue, kanal});
 }
 
 bool Recording::MeasureDeadlinePassed() const { return s_.NowMs() > MessDeadline; }
@@ -127,7 +127,7 @@ void Recording::breakTraces(double t) {
 void Recording::watchMemory() {
   if (snap_.memoryLow || !nextMemoryLook_.passed()) return;
   nextMemoryLook_.set(s_.clock(), kMemoryLookMs);
-  snap_.memoryLow = RecordingMemoryLow(AvailableMemoryBytes(), Samples.size());
+  snap_.memoryLow = RecordingMemoryLow(AvailableMemoryBytes(), samples_->size());
 }
 
 bool Recording::serve(bool answerOnItsWay) {
@@ -137,13 +137,13 @@ bool Recording::serve(bool answerOnItsWay) {
   s_.ServeWindow();
   // The pause lies after the newest answer, which may not be stored yet (it is stored in the
   // next pass): the traces break after it, whatever the number of slots.
-  const bool stalled = s_.NowMs() - before >= kStallMs && !Samples.empty();
+  const bool stalled = s_.NowMs() - before >= kStallMs && !samples_->empty();
   if (stalled && !answerOnItsWay) breakTraces(newestAnswerTime());
   watchMemory();
   return stalled;
 }
 
-double Recording::newestAnswerTime() const { return std::max(Samples.items().back().Time, CurrentTime); }
+double Recording::newestAnswerTime() const { return std::max(samples_->items().back().Time, CurrentTime); }
 
 // Why SLOT's answer failed, naming the recorded parameter (SendBuf holds the last request of
 // another operation, not the recorder's).
@@ -187,38 +187,39 @@ void Recording::answered(bool ok, int slot) {
     s_.Link.MessungAktiv = false;
     lineGone_ = true;
     snap_.noAnswer = s_.CommErrorMessage();  // the line, not a parameter, failed
-    if (!Samples.empty()) breakTraces(Samples.items().back().Time);
+    if (!samples_->empty()) breakTraces(samples_->items().back().Time);
     return;
   }
   if (ok == snap_.noAnswer.empty()) return;
   snap_.noAnswer = ok ? std::string() : slotFailure(slot);
   // Nothing is known of the time without answers: the traces do not bridge it.
-  if (!ok && !Samples.empty()) breakTraces(Samples.items().back().Time);
+  if (!ok && !samples_->empty()) breakTraces(samples_->items().back().Time);
 }
 
-RecordingEnd Recording::run(const Show& show) {
+RecordingEnd Recording::run(CursorList<TMessPunkt>& samples, const Show& show) {
   // The recording is one operation for its whole length (the window refuses what may not act
   // meanwhile); its line is released once the loop has returned.
   DriveOperation operation(s_);
   struct OnStack {
     Recording& r;
-    explicit OnStack(Recording& rec, const Show& s) : r(rec) {
+    OnStack(Recording& rec, CursorList<TMessPunkt>& samples, const Show& s) : r(rec) {
       r.running_ = true;
       r.show_ = &s;
+      r.samples_ = &samples;
     }
     ~OnStack() {
       r.running_ = false;
       r.show_ = nullptr;
       if (r.releaseAfterRun_) r.releaseLine();
     }
-  } onStack(*this, show);
+  } onStack(*this, samples, show);
   snap_ = {};
   gaps_.clear();
   lineGone_ = false;
   releaseAfterRun_ = false;
   nextMemoryLook_.clear();
 
-  if (!Samples.empty()) FreeSamples();
+  if (!samples_->empty()) samples_->clear();
   NodeCount = 0;
   plan = AssignSlots();
   const int n = plan.SlotCount;
@@ -249,7 +250,7 @@ RecordingEnd Recording::run(const Show& show) {
   // Stores the answer of the previous slot for channel K, drawn on K's trace; its value.
   auto loopSample = [&](size_t k) {
     TMessPunkt* node = nullptr;
-    if (reuse && !Samples.empty()) node = &Samples.items().back();
+    if (reuse && !samples_->empty()) node = &samples_->items().back();
     else node = &appendSample(static_cast<uint8_t>(k));
     reuse = false;
     node->Kanal = static_cast<uint8_t>(k);
@@ -281,7 +282,7 @@ RecordingEnd Recording::run(const Show& show) {
     // The list holds data to draw (zoom all) and to save, while the recording goes on.
     if (NodeCount > 0) Recorder.DatenVorhanden = true;
     // The window follows by one step of 10 s a pass at most.
-    if (!Samples.empty() && Samples.items().back().Time > snap_.window) snap_.window += 10;
+    if (!samples_->empty() && samples_->items().back().Time > snap_.window) snap_.window += 10;
     // On the serial line the window is served while the drive answers; the adapter's answer
     // wait serves it by itself, and the pass ends with a serve as before.
     const bool overUsb = s_.LineOfTry() != TryLine::Com;

@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "link/clock.h"
+#include "model/cursor_list.h"
+#include "model/global.h"
 #include "monitor/recorder.h"
 
 namespace vesk {
 
-struct TMessPunkt;
 
 // What a recording has to show, as it stands.
 struct RecordingSnapshot {
@@ -58,12 +59,12 @@ class Recording {
   // applies the settings afterwards). False, with nothing changed, while the loop of a stopped
   // recording has not returned yet: no recording starts inside another.
   bool start();
-  // The recording itself, as one operation, from the slot assignment to the stop: the sample
-  // list is refilled and the loop runs while Link.MessungAktiv is set (checked once per pass).
-  // Between passes, and while an answer over the adapter is awaited, SHOW gets the snapshot and
-  // the window is served through the drive view. The caller prepares the live chart before and redraws after;
-  // what the last pass found (a notice of the line lost) is in snapshot() then.
-  RecordingEnd run(const Show& show);
+  // The recording itself, as one operation, from the slot assignment to the stop: SAMPLES is
+  // refilled and the loop runs while Link.MessungAktiv is set (checked once per pass). Between
+  // passes, and while an answer over the adapter is awaited, SHOW gets the snapshot and the
+  // window is served through the drive view. The caller prepares the live chart before and
+  // redraws after; what the last pass found (a notice of the line lost) is in snapshot() then.
+  RecordingEnd run(CursorList<TMessPunkt>& samples, const Show& show);
   // Ends the running recording after its current pass.
   void stop();
   // Closes the COM port the start opened; while the loop runs, once its pass is over.
@@ -122,6 +123,7 @@ class Recording {
   bool lineGone_ = false;
   bool releaseAfterRun_ = false;  // the line is closed once the loop returns
   const Show* show_ = nullptr;
+  CursorList<TMessPunkt>* samples_ = nullptr;  // the list the running recording fills
   RecordingSnapshot snap_;
   std::vector<double> gaps_;
   NotBefore nextMemoryLook_;

@@ -29,15 +29,14 @@ void call(const std::function<void()>& f) { if (f) f(); }
 template <class T>
 void call(const std::function<void(T)>& f, T v) { if (f) f(v); }
 
-uint16_t indexedParameter() { return IndexedParameter(ParamSet.HydMaster); }
+uint16_t indexedParameter(const ParamSetState& set) { return IndexedParameter(set.HydMaster); }
 // A description the transfers write (and read all reads) is present, visible and writable; an
 // element read all reads is present and visible.
 constexpr int kWrittenFlags = kFlagPresent | kFlagVisible | kFlagReadWrite;
 constexpr int kShownFlags = kFlagPresent | kFlagVisible;
 bool hasFlags(const TParamDesc& d, int flags) { return (d.Flags & flags) == flags; }
-bool writable(const TParamDesc& d) {
-  return hasFlags(d, kWrittenFlags) && d.Number != 0 &&
-         IsParameterUsable(d.Number, ParamSet.MotorTypeFlag, ParamSet.HydMaster);
+bool writable(const ParamSetState& set, const TParamDesc& d) {
+  return hasFlags(d, kWrittenFlags) && d.Number != 0 && IsParameterUsable(d.Number, set.MotorTypeFlag, set.HydMaster);
 }
 uint8_t writeCommand(int32_t number) { return IsWrittenWithoutStoring(number) ? kCmdWritePara : kCmdWriteStore; }
 
@@ -63,7 +62,9 @@ std::optional<int32_t> elementValue(int32_t answer, const TParamDesc& d) {
 }
 
 // An element of the indexed parameter that read all fetches.
-bool readElement(const TParamDesc& d) { return d.Number == indexedParameter() && hasFlags(d, kShownFlags); }
+bool readElement(const ParamSetState& set, const TParamDesc& d) {
+  return d.Number == indexedParameter(set) && hasFlags(d, kShownFlags);
+}
 
 }  // namespace
 
@@ -73,10 +74,10 @@ int DriveSession::message(const std::string& text, TMsgDlgType type, unsigned bu
 
 // Runs ELEMENT with the description cursor on every description KEEP accepts, until a failure.
 template <class Keep, class Element>
-void DriveSession::forEachElement(Keep keep, Element element) {
-  for (size_t i = 0; i < Descriptions.size() && !Link.BusyFlag; ++i) {
-    if (!keep(Descriptions.items()[i])) continue;
-    Descriptions.select(i);
+void DriveSession::forEachElement(CursorList<TParamDesc>& descriptions, Keep keep, Element element) {
+  for (size_t i = 0; i < descriptions.size() && !Link.BusyFlag; ++i) {
+    if (!keep(descriptions.items()[i])) continue;
+    descriptions.select(i);
     element();
   }
 }
@@ -135,13 +136,13 @@ bool DriveSession::DriveTypeTest() {
 }
 
 // Opens the link and checks that the drive is of the set's model; tells the user why not.
-bool DriveSession::OpenAndMatchDrive() {
+bool DriveSession::OpenAndMatchDrive(const ParamSetState& set) {
   OpenSerialPort();
   if (!DriveTypeTest()) {
     ShowCommError();
     return false;
   }
-  if (ParamSet.HydMaster != Link.HydDrive) {
+  if (set.HydMaster != Link.HydDrive) {
     if (view.plainMessage) view.plainMessage(Texts(449));
     return false;
   }
@@ -150,8 +151,8 @@ bool DriveSession::OpenAndMatchDrive() {
 
 // --- Write all ---
 
-void DriveSession::WriteIndexedPara() {
-  TParamDesc& d = *Descriptions.current();
+void DriveSession::WriteIndexedPara(CursorList<TParamDesc>& descriptions) {
+  TParamDesc& d = *descriptions.current();
   enum { Select, ConfirmSelection, WriteValue, ConfirmValue } state = Select;
   bool done = false;
   int32_t counter = 0;
@@ -193,20 +194,23 @@ void DriveSession::WriteIndexedPara() {
   endElement(done);
 }
 
-void DriveSession::WriteIndexedParas() {
-  const uint16_t n = indexedParameter();
+void DriveSession::WriteIndexedParas(const ParamSetState& set, CursorList<TParamDesc>& descriptions) {
+  const uint16_t n = indexedParameter(set);
   // A hydraulic set writes its writable elements only; a standard set writes every element.
-  forEachElement([n](const TParamDesc& d) { return d.Number == n && (!ParamSet.HydMaster || hasFlags(d, kWrittenFlags)); },
-                 [this] { WriteIndexedPara(); });
+  forEachElement(
+      descriptions, [n, &set](const TParamDesc& d) { return d.Number == n && (!set.HydMaster || hasFlags(d, kWrittenFlags)); },
+      [this, &descriptions] { WriteIndexedPara(descriptions); });
 }
 
 // A set to send: the described set, or in value-list mode the value list.
-bool HaveSetToWrite() { return ParamSet.ValueListMode || (ParamSet.ParamSetValid && !Descriptions.empty()); }
+bool HaveSetToWrite(const ParamSetState& set, const CursorList<TParamDesc>& descriptions) {
+  return set.ValueListMode || (set.ParamSetValid && !descriptions.empty());
+}
 
-void DriveSession::WriteAll() {
-  if (!HaveSetToWrite()) return;
+void DriveSession::WriteAll(const ParamSetState& set, CursorList<TParamDesc>& descriptions) {
+  if (!HaveSetToWrite(set, descriptions)) return;
   Running running{*this};
-  if (!OpenAndMatchDrive()) return;
+  if (!OpenAndMatchDrive(set)) return;
   Link.StartTime = NowMs();
   int32_t saved1401 = -1;
   int32_t v;
@@ -253,9 +257,9 @@ void DriveSession::WriteAll() {
   if (!Link.BusyFlag && !operation.TransferTimeout) {
     walked = true;
     int32_t saved1989 = 0;
-    if (ParamSet.ValueListMode) {
-      for (size_t i = 0; i < ParamSet.ValueList.size() && !operation.TransferTimeout && !Link.BusyFlag && !aborted();) {
-        const TValueEntry e = ParamSet.ValueList[i];
+    if (set.ValueListMode) {
+      for (size_t i = 0; i < set.ValueList.size() && !operation.TransferTimeout && !Link.BusyFlag && !aborted();) {
+        const TValueEntry e = set.ValueList[i];
         bool again = false;  // the user asked for this value once more
         if (e.Number == kPnuTransfer) {
           saved1989 = static_cast<int32_t>(static_cast<uint32_t>(e.Value) << 16);
@@ -269,16 +273,16 @@ void DriveSession::WriteAll() {
       }
     } else {
       int max = 0;
-      for (const TParamDesc& d : Descriptions.items()) {
-        if (writable(d)) ++max;
-        if (d.Number == indexedParameter()) max += 4;
+      for (const TParamDesc& d : descriptions.items()) {
+        if (writable(set, d)) ++max;
+        if (d.Number == indexedParameter(set)) max += 4;
       }
       call(view.setProgressMax, max);
-      auto& items = Descriptions.items();
+      auto& items = descriptions.items();
       for (size_t i = 0; i < items.size() && !Link.BusyFlag && !aborted();) {
         const TParamDesc& d = items[i];
         bool again = false;  // the user asked for this value once more
-        if (writable(d)) {
+        if (writable(set, d)) {
           if (d.Number == kPnuActiveSet) saved1401 = -1;  // the set's own value stands
           if (d.Number == kPnuTransfer) {
             saved1989 = static_cast<int32_t>(static_cast<uint32_t>(d.Value1) << 16);
@@ -291,7 +295,7 @@ void DriveSession::WriteAll() {
         if (!again) ++i;
       }
     }
-    if (!Link.BusyFlag) WriteIndexedParas();
+    if (!Link.BusyFlag) WriteIndexedParas(set, descriptions);
     if (Link.BusyFlag) {
       // The user has already seen why after Cancel; the window closing needs no word.
       if (Link.CommStatus != kCommCancelled) walkEnd = CommErrorMessage();
@@ -341,8 +345,8 @@ void DriveSession::WriteAll() {
 
 // --- Read all ---
 
-void DriveSession::ReadIndexedPara() {
-  TParamDesc& d = *Descriptions.current();
+void DriveSession::ReadIndexedPara(CursorList<TParamDesc>& descriptions) {
+  TParamDesc& d = *descriptions.current();
   bool selected = false, done = false;
   int32_t counter = 0;
   operation.TransferTimeout = false;
@@ -370,21 +374,22 @@ void DriveSession::ReadIndexedPara() {
   endElement(done);
 }
 
-void DriveSession::ReadIndexedParas(const std::function<void(size_t)>& onRead) {
-  forEachElement(readElement, [&] {
-    ReadIndexedPara();
-    if (!Link.BusyFlag && onRead) onRead(static_cast<size_t>(Descriptions.cursor()));
+void DriveSession::ReadIndexedParas(const ParamSetState& set, CursorList<TParamDesc>& descriptions,
+                                    const std::function<void(size_t)>& onRead) {
+  forEachElement(descriptions, [&set](const TParamDesc& d) { return readElement(set, d); }, [&] {
+    ReadIndexedPara(descriptions);
+    if (!Link.BusyFlag && onRead) onRead(static_cast<size_t>(descriptions.cursor()));
   });
 }
 
-void DriveSession::ReadAll() {
-  if (ParamSet.ValueListMode) return call(view.newSet);
+void DriveSession::ReadAll(ParamSetState& set, CursorList<TParamDesc>& descriptions) {
+  if (set.ValueListMode) return call(view.newSet);
   Link.StartTime = NowMs();
   // The drive's values go into the loaded master's descriptions; without them there is no set.
-  if (!ParamSet.ParamSetValid || Descriptions.empty()) return;
+  if (!set.ParamSetValid || descriptions.empty()) return;
   if (view.askSaveIfModified && view.askSaveIfModified()) return;
   Running running{*this};
-  if (!OpenAndMatchDrive()) return;
+  if (!OpenAndMatchDrive(set)) return;
   int32_t v;
   if (!read(kPnuStatus, &v)) return ShowCommError();
   if (v & kStatusTransferRefused) {
@@ -394,7 +399,7 @@ void DriveSession::ReadAll() {
   if (!exchange(kCmdWritePara, kPnuTransfer, 0, kTransferStart)) ShowCommError();
   call(view.setStatusText, 454);
   call(view.setUiEnabled, false);
-  ForgetSetData(info, false);
+  ForgetSetFile(set, info);
   call(view.showTypeData);
   call(view.showFaultLogs);
   call(view.showOperatingData);
@@ -426,11 +431,11 @@ void DriveSession::ReadAll() {
   call(view.hourglass, false);
   ServeWindowAfterAnswer();
 
-  auto& items = Descriptions.items();
+  auto& items = descriptions.items();
   int max = 98;
   for (const TParamDesc& d : items) {
-    if (writable(d)) ++max;
-    if (d.Number == indexedParameter()) ++max;
+    if (writable(set, d)) ++max;
+    if (d.Number == indexedParameter(set)) ++max;
   }
   call(view.setProgressMax, max);
 
@@ -443,14 +448,14 @@ void DriveSession::ReadAll() {
     if (hasFlags(d, kWrittenFlags)) {
       if (d.Number == kPnuTransfer) {
         d.Value1 = 0;
-      } else if (d.Number != 0 && IsParameterUsable(d.Number, ParamSet.MotorTypeFlag, ParamSet.HydMaster)) {
+      } else if (d.Number != 0 && IsParameterUsable(d.Number, set.MotorTypeFlag, set.HydMaster)) {
         if (!read(d.Number, &v)) {
           ShowCommError();
         } else {
           d.Value1 = v;
           fromDrive[i] = 1;
-          if (d.Number == kPnuMotorType) ParamSet.MotorTypeFlag = v == 1;
-          if (IsSpeedLimited(d.Number)) d.Max = ParamSet.MaxSpeedValue;
+          if (d.Number == kPnuMotorType) set.MotorTypeFlag = v == 1;
+          if (IsSpeedLimited(d.Number)) d.Max = set.MaxSpeedValue;
           // The limits as the file reader takes them: above 2^31 - 1 the values are unsigned.
           if (LimitValue(d, v) > d.Max || LimitValue(d, v) < d.Min) {
             const int r = message(Texts(334) + "\rParameter: " + IntToText(d.Number), mtError, mbCancelRetryIgnore);
@@ -463,7 +468,7 @@ void DriveSession::ReadAll() {
               limitStop = true;
             }
           } else if (d.Number == kPnuMaxSpeed) {
-            ParamSet.MaxSpeedValue = v;
+            set.MaxSpeedValue = v;
           }
         }
       }
@@ -478,11 +483,11 @@ void DriveSession::ReadAll() {
       message(joined(313, 314), mtConfirmation, mbYesNo) == mrYes) {
     rawList = true;
     limitStop = false;  // what the raw reads leave behind is news to the user
-    for (TValueEntry& e : ParamSet.ValueList) e.Number = 0;
+    for (TValueEntry& e : set.ValueList) e.Number = 0;
     size_t slot = 0;
     int leftOut = 0;  // entries beyond the list's last slot
     const auto store = [&](int32_t number, int32_t value) {
-      if (slot < ParamSet.ValueList.size()) ParamSet.ValueList[slot++] = {number, value};
+      if (slot < set.ValueList.size()) set.ValueList[slot++] = {number, value};
       else ++leftOut;
     };
     for (const TParamDesc& d : items) {
@@ -493,13 +498,13 @@ void DriveSession::ReadAll() {
     call(view.setProgressMax, 89);
     for (uint16_t n = 1900; n <= 1988 && !aborted(); ++n)
       if (read(n, &v)) store(n, v);
-    ParamSet.ParamSetValid = false;
-    ParamSet.ValueListMode = true;
+    set.ParamSetValid = false;
+    set.ValueListMode = true;
     call(view.showRawList);
     if (leftOut > 0) message(Texts(482) + " " + IntToText(leftOut), mtWarning, mbOKOnly);
   }
 
-  if (!Link.BusyFlag) ReadIndexedParas([&fromDrive](size_t k) { fromDrive[k] = 1; });
+  if (!Link.BusyFlag) ReadIndexedParas(set, descriptions, [&fromDrive](size_t k) { fromDrive[k] = 1; });
   const bool endedEarly = Link.BusyFlag;
   if (!Link.BusyFlag) {
     if (!exchange(kCmdWritePara, kPnuTransfer, 0, 0)) ShowCommError();
@@ -510,30 +515,30 @@ void DriveSession::ReadAll() {
   }
 
   if (!rawList) {
-    ParamSet.ValueListMode = false;
+    set.ValueListMode = false;
     Link.BatchMode = true;
     ReadTypeData();
     ReadFaultLogs();
     ReadOperatingData();
     Link.BatchMode = false;
-    ParamSet.CurrentFile = JoinPath(Frame.WorkFolder, "Noname.RXP");
-    ParamSet.ChangedOnly = false;
-    ParamSet.ParamSetValid = true;
+    set.CurrentFile = JoinPath(Frame.WorkFolder, "Noname.RXP");
+    set.ChangedOnly = false;
+    set.ParamSetValid = true;
     // After an early end the set mixes the drive's values with earlier ones: the lists mark
     // the values that did not come from the drive.
     int toRead = 0, got = 0;
     if (endedEarly) {
-      ParamSet.NotFromDrive.assign(items.size(), 0);
+      set.NotFromDrive.assign(items.size(), 0);
       for (size_t k = 0; k < items.size(); ++k) {
         const TParamDesc& d = items[k];
-        if (!(writable(d) && d.Number != kPnuTransfer) && !readElement(d)) continue;
+        if (!(writable(set, d) && d.Number != kPnuTransfer) && !readElement(set, d)) continue;
         ++toRead;
         got += fromDrive[k];
-        ParamSet.NotFromDrive[k] = !fromDrive[k];
+        set.NotFromDrive[k] = !fromDrive[k];
       }
     }
     call(view.showReadSet);
-    ParamSet.ParamSetModified = true;
+    set.ParamSetModified = true;
     call(view.setUiEnabled, true);
     if (endedEarly && !operation.cancelled())
       message(Texts(480) + " " + IntToText(got) + " / " + IntToText(toRead) + "\r" + Texts(481), mtWarning,

@@ -31,14 +31,18 @@ void MakeSetFromFactory() {
   Descriptions.last();
 }
 
-void ForgetSetData(DriveInfo& info, bool freeDescriptions) {
-  ParamSet.CurrentFile.clear();
-  if (freeDescriptions) FreeDescriptions();
-  ParamSet.InfoText.clear();
+void ForgetSetFile(ParamSetState& set, DriveInfo& info) {
+  set.CurrentFile.clear();
+  set.InfoText.clear();
   info.Forget();
-  ParamSet.NotFromDrive.clear();
-  ParamSet.ParamSetModified = false;
-  ParamSet.SelectedMotorName.clear();
+  set.NotFromDrive.clear();
+  set.ParamSetModified = false;
+  set.SelectedMotorName.clear();
+}
+
+void ForgetSetData(DriveInfo& info, bool freeDescriptions) {
+  if (freeDescriptions) FreeDescriptions();
+  ForgetSetFile(ParamSet, info);
 }
 
 std::vector<MasterEntry> ListMasterFiles(const std::string& folder, const std::string& configured,

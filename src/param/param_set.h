@@ -20,6 +20,10 @@ void MakeSetFromFactory();
 // Forgets the file name, info text and drive information of the previous set; with
 // FREEDESCRIPTIONS also the description list.
 void ForgetSetData(DriveInfo& info, bool freeDescriptions);
+// What of SET and INFO belongs to the set's file and to one drive goes: the file name, the info
+// text, the motor name, the marks of values not from the drive and the drive information; the
+// set counts as unchanged. Its descriptions stay.
+void ForgetSetFile(ParamSetState& set, DriveInfo& info);
 
 struct MasterEntry {
   std::string text;      // title line, " [", file name, "]"

@@ -100,7 +100,7 @@ class RecordingTest : public ::testing::Test {
   }
   RecordingEnd record() {
     EXPECT_TRUE(recording.start());
-    return recording.run([this](const RecordingSnapshot& s) {
+    return recording.run(Samples, [this](const RecordingSnapshot& s) {
       shown.push_back(s);
       if (s.answerAwaited) return;  // the adapter's answer is on its way: no pass has ended
       ++passes;

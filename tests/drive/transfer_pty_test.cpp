@@ -187,7 +187,7 @@ TEST_F(TransferPtyTest, ReadAllFillsTheSetAndTheDriveInformation) {
     });
     const bool negativeElement = model == DriveModel::Standard;
     if (negativeElement) drive([](DriveSim& s) { s.setValue(1978, 11, -7); return 0; });
-    session().ReadAll();
+    session().ReadAll(ParamSet, Descriptions);
     EXPECT_TRUE(errors.empty()) << name << ": " << errors.front();
     EXPECT_TRUE(messages.empty()) << name << ": " << messages.front();
 
@@ -271,7 +271,7 @@ TEST_F(TransferPtyTest, ReadAllOnASlowLineReadsTheWholeRingWithoutATimeOut) {
     s.setFaultRing(3, ring);
     return 0;
   });
-  session().ReadAll();
+  session().ReadAll(ParamSet, Descriptions);
   EXPECT_TRUE(messages.empty()) << messages.front();
   EXPECT_TRUE(errors.empty()) << errors.front();
   for (int p = 1; p <= 10; ++p) {
@@ -306,7 +306,7 @@ TEST_F(TransferPtyTest, ReadAllEndsTheFramingOnEveryWayOut) {
     start();
     drive([&](DriveSim& s) { c.setup(s); return 0; });
     answers = c.answers;
-    session().ReadAll();
+    session().ReadAll(ParamSet, Descriptions);
     EXPECT_TRUE(uiEnabled || c.rawList) << c.name;  // the raw list's view switches the tool bar on
     EXPECT_FALSE(session().operation.transferRunning()) << c.name;
     EXPECT_EQ(ParamSet.ValueListMode, c.rawList) << c.name;
@@ -326,7 +326,7 @@ TEST_F(TransferPtyTest, ReadAllRawListStopsAtTheFailedParameter) {
   start();
   drive([](DriveSim& s) { s.addFault({.kind = FaultKind::ErrorAnswer, .param = 302, .times = 2}); return 0; });
   answers = {mrYes};
-  session().ReadAll();
+  session().ReadAll(ParamSet, Descriptions);
   ASSERT_TRUE(ParamSet.ValueListMode);
   int lastBelow1900 = 0;
   for (const TValueEntry& e : ParamSet.ValueList)
@@ -342,7 +342,7 @@ TEST_F(TransferPtyTest, WriteAllSendsEveryValueWithItsCommandAndTheHandshakesInO
   desc(1978, 2).Value1 = 4321;
   desc(1978, 11).Value1 = -9;  // an element below zero, where the drive holds one as well
   drive([](DriveSim& s) { s.setValue(1978, 11, -5); return 0; });
-  session().WriteAll();
+  session().WriteAll(ParamSet, Descriptions);
   EXPECT_TRUE(errors.empty()) << errors.front();
   EXPECT_TRUE(messages.empty()) << messages.front();
 
@@ -408,7 +408,7 @@ TEST_F(TransferPtyTest, WriteAllFromAValueList) {
   for (size_t k = 0; k < std::size(list); ++k) ParamSet.ValueList[k * 2] = list[k];  // free slots between
   drive([](DriveSim& s) { s.setValue(1401, 0, 1); return 0; });
   retryAnswers = {mrIgnore};  // the drive refuses 1950 = -1
-  session().WriteAll();
+  session().WriteAll(ParamSet, Descriptions);
   const auto log = requests();
   std::vector<std::pair<int, int>> writes;  // code, number of the list's writes
   for (const Request& r : log)
@@ -450,7 +450,7 @@ TEST_F(TransferPtyTest, WriteAllGivesBack1401AndEndsTheFramingOnEveryWayOut) {
       return 0;
     });
     retryAnswers = c.retry;
-    session().WriteAll();
+    session().WriteAll(ParamSet, Descriptions);
     if (c.hangsUp) {
       EXPECT_TRUE(uiEnabled) << c.name;
       EXPECT_FALSE(session().SerCom.Active()) << c.name;
@@ -475,7 +475,7 @@ TEST_F(TransferPtyTest, ALineLostInTheWalkEndsWriteAllWithOneMessage) {
   });
   int questions = 0;
   session().view.askRetry = [&questions](const std::string&) { return ++questions, mrIgnore; };
-  session().WriteAll();
+  session().WriteAll(ParamSet, Descriptions);
   EXPECT_EQ(questions, 0);
   ASSERT_EQ(errors.size(), 1u) << errors.back();
   EXPECT_TRUE(messages.empty()) << messages.front();
@@ -497,7 +497,7 @@ TEST_F(TransferPtyTest, ACancelledWriteAllSaysTheDriveMayHoldAPartlyWrittenSet) 
     return 0;
   });
   retryAnswers = {mrCancel};
-  session().WriteAll();
+  session().WriteAll(ParamSet, Descriptions);
   EXPECT_TRUE(errors.empty()) << errors.front();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "T651");  // the release went through: the drive left its transfer state
@@ -508,8 +508,8 @@ TEST_F(TransferPtyTest, NeitherRunsWithoutASet) {
   start();
   FreeDescriptions();
   ParamSet.ParamSetValid = false;
-  session().WriteAll();
-  session().ReadAll();
+  session().WriteAll(ParamSet, Descriptions);
+  session().ReadAll(ParamSet, Descriptions);
   EXPECT_TRUE(requests().empty());
   EXPECT_TRUE(messages.empty());
 }
@@ -525,6 +525,8 @@ TEST_F(TransferPtyTest, WatchdogsEndTheWaits) {
     s.handle(q, 16);
     s.setReactionReads(1000000);
   };
+  const auto writeAll = [](DriveSession& s) { s.WriteAll(ParamSet, Descriptions); };
+  const auto readAll = [](DriveSession& s) { s.ReadAll(ParamSet, Descriptions); };
   struct Case {
     const char* name;
     std::function<void(sim::PtyDriveThread&, DriveSession&)> arrange;
@@ -536,27 +538,27 @@ TEST_F(TransferPtyTest, WatchdogsEndTheWaits) {
   const Case cases[] = {
       {"write all: start never confirmed",
        [](sim::PtyDriveThread& t, DriveSession&) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); },
-       &DriveSession::WriteAll, "T39\rT40", ""},
+       writeAll, "T39\rT40", ""},
       {"write all: element never selected",
        [](sim::PtyDriveThread& t, DriveSession& session) {
          session.view.setProgressMax = [&t](int) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); };
        },
-       &DriveSession::WriteAll, "", "T268\rT256\r\rT651"},  // and what that leaves in the drive
+       writeAll, "", "T268\rT256\r\rT651"},  // and what that leaves in the drive
       {"write all: drive never ends storing",
        [restartTransfer](sim::PtyDriveThread& t, DriveSession& session) {
          session.view.setStatusText = [&t, restartTransfer](int n) {
            if (n == 45) t.with([&](DriveSim& s) { restartTransfer(s); return 0; });
          };
        },
-       &DriveSession::WriteAll, "T39\rT485", "", false},  // every value is in: only the end is unconfirmed
+       writeAll, "T39\rT485", "", false},  // every value is in: only the end is unconfirmed
       {"read all: element never selected",
        [](sim::PtyDriveThread& t, DriveSession& session) {
          session.view.setProgressMax = [&t](int) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); };
        },
-       &DriveSession::ReadAll, "T480 242 / 253\rT481", "T268\rT256"},  // how much of the set is the drive's
+       readAll, "T480 242 / 253\rT481", "T268\rT256"},  // how much of the set is the drive's
       {"read all: enable never off",
        [](sim::PtyDriveThread& t, DriveSession&) { t.with([](DriveSim& s) { s.setEnable(true); return 0; }); },
-       &DriveSession::ReadAll, "T43\rT44", "", true, true},
+       readAll, "T43\rT44", "", true, true},
       {"fault logs: ring never moves",
        [](sim::PtyDriveThread& t, DriveSession&) { t.with([](DriveSim& s) { s.setReactionReads(1000000); return 0; }); },
        &DriveSession::ReadFaultLogs, "T551\rT484 1 / 10", ""},

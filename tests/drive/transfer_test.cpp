@@ -81,7 +81,7 @@ TEST_F(TransferTest, WriteAllStoresTheSetAndFramesIt) {
   desc(302).Value1 = desc(302).FactoryValue + 1;  // a writable parameter of the sample master
   desc(1978, 2).Value1 = 4321;
   sim_->setValue(1401, 0, 77);
-  session().WriteAll();
+  session().WriteAll(ParamSet, Descriptions);
   EXPECT_TRUE(messages.empty()) << messages.front();
   EXPECT_TRUE(errors.empty()) << errors.front();
   EXPECT_EQ(sim_->storedValue(302), desc(302).Value1);
@@ -106,7 +106,7 @@ TEST_F(TransferTest, AValueListWritesNoNumberATelegramCannotCarry) {
   ParamSet.ValueList[1] = {-3794, 8};  // and so is this one
   ParamSet.ValueList[2] = {303, 5};
   const int32_t stored302 = sim_->storedValue(302);
-  session().WriteAll();
+  session().WriteAll(ParamSet, Descriptions);
   EXPECT_EQ(sim_->storedValue(302), stored302);
   EXPECT_EQ(sim_->storedValue(303), 5);
   for (int code : {2, 14})
@@ -123,7 +123,7 @@ TEST_F(TransferTest, WriteAllRefusals) {
   for (const Case& c : cases) {
     start();
     c.setup(*sim_);
-    session().WriteAll();
+    session().WriteAll(ParamSet, Descriptions);
     ASSERT_FALSE(messages.empty()) << c.name;
     EXPECT_EQ(messages.front(), c.message) << c.name;
     EXPECT_TRUE(requested(14).empty() || requested(14) == std::vector<int>{1401}) << c.name;
@@ -131,7 +131,7 @@ TEST_F(TransferTest, WriteAllRefusals) {
     messages.clear();
   }
   start(DriveModel::Standard, DriveModel::Hydraulic);  // a hydraulic drive on a standard set
-  session().WriteAll();
+  session().WriteAll(ParamSet, Descriptions);
   EXPECT_EQ(messages.back(), "T449");
 }
 
@@ -139,7 +139,7 @@ TEST_F(TransferTest, ReadAllFetchesTheDrivesSet) {
   start();
   sim_->setValue(302, 0, desc(302).FactoryValue + 3);
   sim_->setValue(1978, 2, 55);
-  session().ReadAll();
+  session().ReadAll(ParamSet, Descriptions);
   EXPECT_TRUE(errors.empty()) << errors.front();
   EXPECT_EQ(desc(302).Value1, desc(302).FactoryValue + 3);
   EXPECT_EQ(desc(1978, 2).Value1, 55);
@@ -158,7 +158,7 @@ TEST_F(TransferTest, ReadAllOutlastsItsReadyWaitsBound) {
   start();
   CfgRec.Min_Delay = 1000;
   sim_->setValue(1978, 2, 55);
-  session().ReadAll();
+  session().ReadAll(ParamSet, Descriptions);
   EXPECT_GT(sim_->nowMs(), kReadyWaitMs);
   EXPECT_TRUE(messages.empty()) << messages.front();
   EXPECT_TRUE(errors.empty()) << errors.front();
@@ -170,7 +170,7 @@ TEST_F(TransferTest, ReadAllOutOfRangeAndRawFallBack) {
   start();
   sim_->setValue(302, 0, desc(302).Max + 5);  // beyond the master's limit
   answers = {mrIgnore, mrYes};              // ignore it, then take the raw list
-  session().ReadAll();
+  session().ReadAll(ParamSet, Descriptions);
   ASSERT_GE(messages.size(), 2u);
   EXPECT_EQ(messages[0], "T334\rParameter: 302");
   EXPECT_EQ(messages[1], "T313\rT314");
@@ -186,7 +186,7 @@ TEST_F(TransferTest, ReadAllTakesUnsignedValuesWithinUnsignedLimits) {
   dir.writeLines("Wide.RXV", {"**Weiter Satz", "#100", "Zaehler", "0,0,0,0,1", "0", "4294967295", "1", "15"});
   startWith(dir.path(), "Wide.RXV");
   sim_->setValue(100, 0, 4000000000LL);
-  session().ReadAll();
+  session().ReadAll(ParamSet, Descriptions);
   EXPECT_TRUE(messages.empty()) << messages.front();
   EXPECT_EQ(static_cast<uint32_t>(desc(100).Value1), 4000000000u);
   EXPECT_TRUE(ParamSet.ParamSetValid);
@@ -195,12 +195,12 @@ TEST_F(TransferTest, ReadAllTakesUnsignedValuesWithinUnsignedLimits) {
 TEST_F(TransferTest, ReadAllWaitsForTheEnableWithABound) {
   start();
   sim_->setEnable(true, 3);  // goes off after three reads
-  session().ReadAll();
+  session().ReadAll(ParamSet, Descriptions);
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(ParamSet.ParamSetValid);
   start();
   sim_->setEnable(true);  // stays on
-  session().ReadAll();
+  session().ReadAll(ParamSet, Descriptions);
   EXPECT_EQ(messages.back(), "T43\rT44");
   EXPECT_GE(sim_->nowMs(), kReadyWaitMs);
 }
@@ -278,7 +278,7 @@ TEST_F(TransferTest, ReadAllShowsTheEmptiedDriveDataWhenItStopsEarly) {
   int shown = 0;
   session().view.showTypeData = [&] { shown += session().info.TypeData[0].Value.empty(); };
   sim_->addFault({.kind = FaultKind::NoAnswer, .param = 3440, .times = 2});
-  session().ReadAll();
+  session().ReadAll(ParamSet, Descriptions);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(sim_->value(1989), 0);  // and the framing ends
 }
@@ -335,7 +335,7 @@ TEST_F(TransferTest, ReadAllThatEndsEarlySaysHowMuchCameFromTheDrive) {
     sim_->setValue(1978, 1, 17);
     c.arrange(*sim_);
     answers = c.answers;
-    session().ReadAll();
+    session().ReadAll(ParamSet, Descriptions);
     EXPECT_EQ(messages, c.messages) << c.name;
     EXPECT_EQ(ParamSet.NotFromDrive, c.notFromDrive) << c.name;
     std::vector<int32_t> values;
@@ -367,7 +367,7 @@ TEST_F(TransferTest, RawFallBackSaysWhatDidNotFitTheList) {
   for (uint16_t n = 1900; n <= 1988; ++n) wanted += sim_->has(n) ? 1 : 0;  // the reads the drive answers
   ASSERT_GT(wanted, 201);
   answers = {mrYes};
-  session().ReadAll();
+  session().ReadAll(ParamSet, Descriptions);
   ASSERT_TRUE(ParamSet.ValueListMode);
   EXPECT_NE(ParamSet.ValueList[200].Number, 0);  // full to the last slot
   ASSERT_EQ(messages.size(), 2u);
@@ -377,7 +377,7 @@ TEST_F(TransferTest, RawFallBackSaysWhatDidNotFitTheList) {
   start();  // a list that fits says nothing more
   sim_->setValue(302, 0, desc(302).Max + 5);
   answers = {mrIgnore, mrYes};
-  session().ReadAll();
+  session().ReadAll(ParamSet, Descriptions);
   for (const std::string& m : messages) EXPECT_EQ(m.rfind("T482", 0), std::string::npos) << m;
 }
 
@@ -509,7 +509,7 @@ TEST_F(TransferTest, WriteAllTellsAnUnconfirmedEndFromAFailedTransfer) {
       sim_->addFault({.kind = FaultKind::NoAnswer, .param = 302, .times = 5});
       session().view.askRetry = [](const std::string&) { return mrCancel; };
     }
-    session().WriteAll();
+    session().WriteAll(ParamSet, Descriptions);
     ASSERT_FALSE(messages.empty()) << c.name;
     EXPECT_EQ(messages.back(), c.message) << c.name;
     EXPECT_EQ(sim_->storedValue(302) == desc(302).Value1, !c.cancel) << c.name;

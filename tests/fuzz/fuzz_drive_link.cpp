@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   session.view.message = [&in](const std::string&, TMsgDlgType, unsigned) { return in.PickValueInArray(kAnswers); };
 
   switch (operation) {
-    case 0: case 6: session.WriteAll(); break;
-    case 1: session.ReadAll(); break;
+    case 0: case 6: session.WriteAll(ParamSet, Descriptions); break;
+    case 1: session.ReadAll(ParamSet, Descriptions); break;
     case 2: session.ReadTypeData(); break;
     case 3: session.ReadFaultLogs(); break;
     case 4: session.ReadOperatingData(); break;

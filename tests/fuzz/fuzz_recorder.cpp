@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Recording& recording = session.recording;
   Host host(in, drive, recording);
   session.Link.MessungAktiv = true;
-  recording.run([&host](const RecordingSnapshot& s) { host.show(s); });
+  recording.run(Samples, [&host](const RecordingSnapshot& s) { host.show(s); });
   session.Link.MessungAktiv = false;
 
   std::array<bool, 9> shown{};

@@ -332,7 +332,7 @@ bool RecordAt(int baud, double seconds, Chart* chart, RateRun& out) {
   view.pump = [&host] { host.serve(); };
   recording.start();
   const auto start = Clock::now();
-  recording.run([&host](const RecordingSnapshot& s) { host.show(s); });
+  recording.run(Samples, [&host](const RecordingSnapshot& s) { host.show(s); });
   view.pump = {};
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   bench::Disconnect(session, drive);

@@ -112,7 +112,7 @@ bool Exchanges(int baud, int count) {
   return failed == 0;
 }
 
-bool Operation(const char* name, int baud, void (DriveSession::*op)()) {
+bool Operation(const char* name, int baud, void (*op)(DriveSession&)) {
   sim::SimProcess drive;
   CountedSession c;
   if (!Connect(c.session, drive, baud, {"--master", VESK_DATA_DIR "/RX745_Standard.RXV"})) return false;
@@ -131,7 +131,7 @@ bool Operation(const char* name, int baud, void (DriveSession::*op)()) {
   };
   v.plainMessage = [&](const std::string& t) { v.message(t, mtInformation, 0); };
   v.showError = [&](const std::string& t) { v.message(t, mtError, 0); };
-  const Run r = Measure(c.line, [&] { (s.*op)(); });
+  const Run r = Measure(c.line, [&] { op(s); });
   Disconnect(s, drive);
   const double wire = static_cast<double>(r.bytes) * CharSec(baud);
   const double busy = r.wall - r.sleeps;  // the protocol's own pauses are not the tool's time
@@ -166,8 +166,8 @@ int main(int argc, char** argv) {
     std::printf("%-10s %8s %8s %8s %10s %10s %10s %10s %9s %8s\n", "operation", "baud", "telegr.", "chars", "wall s",
                 "pauses s", "wire s", "tool s", "tool/wire", "CPU s");
     for (int baud : {38400, 115200}) {
-      ok &= Operation("write all", baud, &DriveSession::WriteAll);
-      ok &= Operation("read all", baud, &DriveSession::ReadAll);
+      ok &= Operation("write all", baud, [](DriveSession& s) { s.WriteAll(ParamSet, Descriptions); });
+      ok &= Operation("read all", baud, [](DriveSession& s) { s.ReadAll(ParamSet, Descriptions); });
     }
     std::printf("(pauses: the waits the handshakes themselves ask for; tool: wall - pauses - wire)\n");
   }

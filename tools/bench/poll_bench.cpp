@@ -248,7 +248,7 @@ bool Compare(const Poll& poll, const Line& line, double seconds, int rounds) {
 struct TransferOp {
   const char* name;
   const char* button;
-  void (DriveSession::*bare)();
+  void (*bare)(DriveSession&);
 };
 
 // The pauses the operation asks for, slept and counted.
@@ -295,7 +295,7 @@ Figures RunTransfer(const TransferOp& t, const Line& line, bool window) {
   pausedSec = 0;
   const double w0 = WallSec(), c0 = CpuSec(), s0 = bench::SystemSec();
   if (window) Windows.Form1->w<QPushButton>(t.button)->click();  // runs to its end
-  else (S().*t.bare)();
+  else t.bare(S());
   f.wall = WallSec() - w0, f.cpu = CpuSec() - c0, f.sys = bench::SystemSec() - s0;
   f.paused = pausedSec;
   f.shown = shownSec;
@@ -366,7 +366,7 @@ RecorderFigures RunRecorder(const Line& line, double seconds, bool window) {
       if (WallSec() >= until) bareRecording.stop();
     };
     bareRecording.start();
-    bareRecording.run({});
+    bareRecording.run(Samples, {});
     bareRecording.releaseLine();
   }
   f.wall = WallSec() - w0, f.cpu = CpuSec() - c0;
@@ -546,8 +546,9 @@ int main(int argc, char** argv) {
     std::printf("%-10s %7s %6s %8s %9s %9s %8s %7s %14s %9s %9s %8s %8s %8s %8s %8s\n", "operation", "baud", "pause",
                 "telegr.", "window s", "bare s", "ratio", "target", "rounds' ratios", "pauses s", "bare-p s", "ratio-p",
                 "shown s", "ratio-s", "CPU", "bare CPU");
-    const TransferOp transferList[] = {{"read all", "BB_Readall", &DriveSession::ReadAll},
-                                       {"write all", "BB_Writeall", &DriveSession::WriteAll}};
+    const TransferOp transferList[] = {
+        {"read all", "BB_Readall", [](DriveSession& s) { s.ReadAll(ParamSet, Descriptions); }},
+        {"write all", "BB_Writeall", [](DriveSession& s) { s.WriteAll(ParamSet, Descriptions); }}};
     for (const Line& line : lines)
       if (chosen(line))
         for (const TransferOp& t : transferList)

@@ -130,7 +130,7 @@ bool RecordingMemory(size_t points, bool drawn) {
   host.setUp();
   session.Link.MessungAktiv = true;
   const auto start = Wall::now();
-  recording.run([&host](const RecordingSnapshot& s) { host.show(s); });
+  recording.run(Samples, [&host](const RecordingSnapshot& s) { host.show(s); });
   const double recorded = bench::ResidentBytes();
   const double took = Seconds(start);
   Redraw(chart);
