@@ -66,8 +66,8 @@ TEST(EndSignalChild, RunsReadAllUntilASignalEndsIt) {
 void EndDuringReadAll(int signalNumber) {
   test::TempDir work, config, state;
   const std::string master = test::DataFolder() + "/RX745_Standard.RXV";
-  std::filesystem::copy_file(test::DataFolder() + "/Sprachen.LNG", work.file("Sprachen.LNG"));
-  std::filesystem::copy_file(master, work.file("RX745_Standard.RXV"));
+  work.copyIn(test::DataFolder() + "/Sprachen.LNG");
+  work.copyIn(master);
   sim::DriveSim drive(sim::DriveModel::Standard, master);
   // Each answer takes a while, so the signal comes in the middle of the walk.
   drive.addFault({.kind = sim::FaultKind::Late, .times = 0, .delayMs = 20});

@@ -144,9 +144,7 @@ void clickAt(QWidget* target) {
 class FrameTest : public test::AppFixture {
  protected:
   void copyData(std::initializer_list<const char*> names) {
-    for (const char* n : names)
-      std::filesystem::copy_file(test::DataFolder() + "/" + n, work.file(n),
-                                 std::filesystem::copy_options::overwrite_existing);
+    for (const char* n : names) work.copyIn(test::DataFolder() + "/" + n);
   }
   TForm1& startWithMaster(int sprache = 1) {
     work.writeLines("Frame.RXV", kMaster);

@@ -46,7 +46,7 @@ const char* const kFile =
 class MeasurePageTest : public test::AppFixture {
  protected:
   TForm1& open() {
-    std::filesystem::copy_file(test::DataFolder() + "/_Messdata.csv", work.file("_Messdata.csv"));
+    work.copyIn(test::DataFolder() + "/_Messdata.csv");
     writeSettings("[GLOBAL]\r\nSprache=1\r\n");
     TForm1& f = start();
     f.w<QTabWidget>("Aktuell")->setCurrentWidget(f.page("TS_Graf"));

@@ -42,7 +42,7 @@ class OperationInputTest : public test::AppFixture {
   void SetUp() override {
     AppFixture::SetUp();
     for (const char* file : {"RX745_Standard.RXV", "_Messdata.csv"})
-      std::filesystem::copy_file(test::DataFolder() + "/" + file, work.file(file));
+      work.copyIn(test::DataFolder() + "/" + file);
   }
   void TearDown() override {
     endRun();

@@ -550,7 +550,7 @@ TEST_F(ParamPageTest, FailedLoadsLeaveNoSetBehind) {
 
 TEST_F(ParamPageTest, ReferenceSetShowsInEveryView) {
   TForm1& f = startWith("Small.RXV");
-  std::filesystem::copy_file(test::GoldenFile("set.RXP"), work.file("set.RXP"));
+  work.copyIn(test::GoldenFile("set.RXP"));
   prompts->files = {work.file("set.RXP")};
   f.SB_LoadClick();
   ASSERT_TRUE(ParamSet.ParamSetValid);
@@ -602,7 +602,7 @@ TEST_F(ParamPageTest, ValueListLoadAndSave) {
   EXPECT_NE(test::TempDir::readFile(work.file("copy.olo")).find("#1920;800\r\n"), std::string::npos);
 
   // The reference list loads and saves again byte for byte.
-  std::filesystem::copy_file(test::GoldenFile("values.olo"), work.file("values.olo"));
+  work.copyIn(test::GoldenFile("values.olo"));
   prompts->files = {work.file("values.olo")};
   f.SB_LoadClick();
   ASSERT_EQ(lv()->topLevelItemCount(), 4);

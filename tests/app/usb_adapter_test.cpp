@@ -28,8 +28,7 @@ class UsbAdapterTest : public test::AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    const std::string master = work.file("RX745_Standard.RXV");
-    std::filesystem::copy_file(test::DataFolder() + "/RX745_Standard.RXV", master);
+    const std::string master = work.copyIn(test::DataFolder() + "/RX745_Standard.RXV");
     writeSettings("[GLOBAL]\r\nSprache=1\r\nMaster=RX745_Standard.RXV\r\n");
     start();
     QCoreApplication::processEvents();  // the first device change, once the loop runs
@@ -287,8 +286,7 @@ TEST_F(UsbAdapterTest, AnAdapterPulledInWriteAllEndsItWithOneMessage) {
 class AdapterAtStartTest : public test::AppFixture {};
 
 TEST_F(AdapterAtStartTest, ALockedAdapterIsReportedInTheWindowsLanguageWithItsRemedy) {
-  const std::string master = work.file("RX745_Standard.RXV");
-  std::filesystem::copy_file(test::DataFolder() + "/RX745_Standard.RXV", master);
+  const std::string master = work.copyIn(test::DataFolder() + "/RX745_Standard.RXV");
   DriveSim drive(DriveModel::Standard, master);
   const struct {
     const char* name;

@@ -69,7 +69,7 @@ class XcbCloseTest : public test::AppFixture {
  protected:
   // The program on the simulator in-process, on the real clock: the X server takes its time.
   TForm1& begin() {
-    std::filesystem::copy_file(test::DataFolder() + "/RX745_Standard.RXV", work.file("RX745_Standard.RXV"));
+    work.copyIn(test::DataFolder() + "/RX745_Standard.RXV");
     writeSettings("[GLOBAL]\r\nSprache=1\r\nMaster=RX745_Standard.RXV\r\n");
     TForm1& f = start();
     prompts->messages.clear();

@@ -165,7 +165,7 @@ class GoldenTest : public DriveWindowTest {
 
   void SetUp() override {
     // The recorder's signal list.
-    std::filesystem::copy_file(DataFolder() + "/_Messdata.csv", work.file("_Messdata.csv"));
+    work.copyIn(DataFolder() + "/_Messdata.csv");
     DriveWindowTest::SetUp();
     CfgRec.Min_Delay = kPauseMs;
     sim->setTimeMs(1000);

@@ -196,7 +196,7 @@ class GuestAdapterTest : public test::AppFixture {
     AppFixture::SetUp();
     machineHid = true;  // the machine's own devices, through hidapi and udev
     master = work.file("RX745_Standard.RXV");
-    std::filesystem::copy_file(test::DataFolder() + "/RX745_Standard.RXV", master);
+    work.copyIn(test::DataFolder() + "/RX745_Standard.RXV");
     ASSERT_TRUE(comDrive.start(opt.driveSim, {"--master", master, "--set", "1920=" + std::to_string(kComValue), "--set",
                                               "1612=" + std::to_string(kComVoltage)}));
     ASSERT_TRUE(gadget.unplugSecond());  // a second adapter only where a check plugs it
@@ -384,7 +384,7 @@ TEST_F(AdapterInUse, ARecordingOverTheAdapterEndsWithItsPull) {
   Step("starting with the adapter out", 60);
   ASSERT_TRUE(gadget.unplug());
   ASSERT_TRUE(PumpUntil([] { return !AdapterListed(); }, 45000));
-  std::filesystem::copy_file(test::DataFolder() + "/_Messdata.csv", work.file("_Messdata.csv"));
+  work.copyIn(test::DataFolder() + "/_Messdata.csv");
   TForm1& f = start();
   Step("a single telegram on the COM port", 60);
   EXPECT_EQ(read1920(), kComValue);
