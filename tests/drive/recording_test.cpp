@@ -512,10 +512,6 @@ TEST(RecordingWaits, StuckPortEndsAtTheDeadline) {
     int writeBuf(const uint8_t*, int count) override { return count; }
     bool waitReadable(int) override { return true; }
   } port;
-  struct Guard {
-    ~Guard() { ResetGlobals(); }
-  } guard;
-  ResetGlobals();
   DriveView view;
   DriveSession session(port, clock, view);
   CfgRec.Timeout = 30;

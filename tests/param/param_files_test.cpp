@@ -840,7 +840,6 @@ class GoldenFilesTest : public ::testing::Test {
   DriveInfo drive;  // what a drive told, read or loaded
   void SetUp() override {
     ResetGlobals();
-    drive = DriveInfo();  // as a new run of the program has it
     const std::pair<int, const char*> texts[] = {
         {35, "Aktuelle Parameter"}, {36, "Umrichtertypdaten"}, {53, "Fehlerspeicher"},
         {50, "Betriebsdaten"},      {116, "Motor aus Datenbank"}, {65, "Betriebsstunden"},

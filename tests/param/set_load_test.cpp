@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "drive/reset.h"
 #include "fixtures/temp_dir.h"
 #include "model/descriptions.h"
 #include "model/global.h"
@@ -67,13 +66,11 @@ class SetLoadTest : public ::testing::Test {
  protected:
   DriveInfo drive;  // what a drive told, read or loaded
   void SetUp() override {
-    ResetGlobals();
     dir.writeLines("M.RXV", kLoadMaster);
     ASSERT_TRUE(LoadMasterDescription(dir.path(), "M.RXV").ok());
     MakeSetFromFactory();
     for (int n : {181, 182, 183, 188, 527, 570}) Lang.Texts[n] = "Fehler" + std::to_string(n);
   }
-  void TearDown() override { ResetGlobals(); }
 
   // A good set file: info text, values, drive information and a motor.
   std::vector<std::string> goodLines() {

@@ -21,7 +21,6 @@ using namespace vesk;
 // The simulator in process behind a link of its own, on the system's clock.
 struct SimLink {
   SimLink() {
-    ResetGlobals();
     CfgRec.Timeout = 1200;
     CfgRec.Min_Delay = 0;
   }
