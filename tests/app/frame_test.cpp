@@ -592,6 +592,7 @@ TEST_F(FrameTest, TheLauncherStartsTheProgramInTheWorkFolder) {
   run.setProcessEnvironment(env);
   run.setWorkingDirectory(path);
   run.setProgram(program);
+  run.setProcessChannelMode(QProcess::MergedChannels);
   run.start();
   ASSERT_TRUE(run.waitForStarted(10000));
   const std::string title = "Orvanta Kembarune RX745  4.2.138";
@@ -600,17 +601,27 @@ TEST_F(FrameTest, TheLauncherStartsTheProgramInTheWorkFolder) {
   std::vector<std::string> titles;
   auto othersShown = [&] { return std::any_of(titles.begin(), titles.end(), [&](auto& t) { return t != title; }); };
   auto mainShown = [&] { return std::find(titles.begin(), titles.end(), title) != titles.end(); };
+  std::string seen;  // what the screen showed on the way, for a failure's message
   for (int waited = 0; waited < 60000 && !othersShown() && run.state() == QProcess::Running &&
                        !(std::filesystem::exists(started) && mainShown());
        waited += 50) {
     run.waitForFinished(50);
     titles = xvfb::MappedWindowTitles(x.display());
+    std::string now;
+    for (const auto& t : titles) now += "\"" + t + "\" ";
+    if (seen.empty() || seen.substr(seen.rfind('|') + 1) != now) seen += "|" + now;
   }
-  EXPECT_TRUE(std::filesystem::exists(started)) << "start-up not over";
+  const bool ended = run.state() != QProcess::Running;
+  const std::string why = "program " + std::string(ended ? "ended" : "running") +
+                          (ended ? ", exit code " + std::to_string(run.exitCode()) +
+                                       (run.exitStatus() == QProcess::CrashExit ? " (crashed)" : "")
+                                 : std::string()) +
+                          "; windows seen " + seen + "; output:\n" + run.readAll().toStdString();
+  EXPECT_TRUE(std::filesystem::exists(started)) << "start-up not over: " << why;
   titles = xvfb::MappedWindowTitles(x.display());
   run.kill();
   run.waitForFinished(5000);
-  EXPECT_EQ(titles, std::vector<std::string>{title}) << "only the main window, no \"No Language-Files!!\"";
+  EXPECT_EQ(titles, std::vector<std::string>{title}) << "only the main window, no \"No Language-Files!!\": " << why;
 }
 
 TEST_F(FrameTest, ASettingsFolderThatCannotBeMadeIsNamedAndTheDisclaimerIsNotAskedAgain) {

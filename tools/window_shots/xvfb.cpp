@@ -39,8 +39,10 @@ bool Server::start(std::string* error, const std::string& size) {
     }
     const std::string fd = std::to_string(fds[1]);
     const std::string screen = size + "x24";
+    // -noreset: the server would otherwise reset whenever its last client leaves (a look at
+    // its windows does that), and a client connecting during the reset is refused.
     ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+             "-noreset", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(fds[1]);
