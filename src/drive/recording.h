@@ -78,7 +78,7 @@ class Recording {
   const std::vector<double>& gaps() const { return gaps_; }
   void forgetGaps() { gaps_.clear(); }
 
- // The steps of a pass, on one slot.
+  // The steps of a pass, on one slot.
   // Sends the telegram of SLOT over the USB adapter or the COM port and sets the deadline.
   void SendMeasureTelegram(int slot);
   // Receives the answer to SLOT into RecvBuf, checks it, and sets the current sample: the value

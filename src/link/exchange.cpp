@@ -22,17 +22,6 @@ namespace {
 constexpr int kUsbReportBuffer = 65;
 constexpr int kPollSliceMs = 10;  // how long one wait may block before the window is served
 
-// A clock set back (another line's time) owes nothing either. An owed answer of another kind
-// (a read's, before a write) is never taken for REQUEST's: it need not be waited for.
-}  // namespace
-
-bool DriveLink::owes(const uint8_t* request) {
-  const int64_t now = NowMs();
-  return state.owed.live && state.owed.from <= now && now <= state.owed.until && SameAnswer(state.owed.request.data(), request);
-}
-
-namespace {
-
 std::string hexByte(uint8_t b) {
   char s[4];
   std::snprintf(s, sizeof s, "%02X", b);
@@ -42,6 +31,14 @@ std::string hexByte(uint8_t b) {
 std::string traceTime(int64_t ms) { return PadString(std::to_string(ms), 5, true, " "); }
 
 }  // namespace
+
+// Whether an answer is still owed that would be taken for REQUEST's. A clock set back (another
+// line's time) owes nothing either. An owed answer of another kind (a read's, before a write) is
+// never taken for REQUEST's: it need not be waited for.
+bool DriveLink::owes(const uint8_t* request) {
+  const int64_t now = NowMs();
+  return state.owed.live && state.owed.from <= now && now <= state.owed.until && SameAnswer(state.owed.request.data(), request);
+}
 
 // A trace that cannot be written is switched off and reported once; the exchange goes on.
 void DriveLink::traceFailed(int error) {
@@ -103,11 +100,10 @@ DriveLink::~DriveLink() {
 }
 
 void DriveLink::SetAdapter(UsbReportPort* port, const std::string& name) {
-  DriveLink& d = *this;
-  d.usb = port;
-  ++d.adapterCount;
-  d.adapterName = port ? name : std::string();
-  if (port) d.lastAdapterName = name;
+  usb = port;
+  ++adapterCount;
+  adapterName = port ? name : std::string();
+  if (port) lastAdapterName = name;
   Link.UsbMode = port != nullptr;
 }
 

@@ -17,11 +17,6 @@
 
 namespace vesk {
 
-// The link to the drive and everything that lives as long as it: the line (the serial component
-// and the transport the exchange uses), the adapter, the clock, the window the operations report
-// to (view), the running operation (operation), the exchange's state (Link), the answer still owed
-// and the trace. The drive session is one; it is made with its clock and view, and with the
-// transport when that is not its own serial component (a test's simulator line).
 // Where a try goes (see DriveLink::LineOfTry).
 enum class TryLine { Com, Usb, AdapterGone };
 // What ReceiveAnswer found (see there).
@@ -40,6 +35,11 @@ struct ExchangeResult {
   explicit operator bool() const { return answered; }
 };
 
+// The link to the drive and everything that lives as long as it: the line (the serial component
+// and the transport the exchange uses), the adapter, the clock, the window the operations report
+// to (view), the running operation (operation), the exchange's state (Link), the answer still owed
+// and the trace. The drive session is one; it is made with its clock and view, and with the
+// transport when that is not its own serial component (a test's simulator line).
 class DriveLink : public WaitHost {
   // The registry of a link made on a line of its own: no port is present for its COM component.
   std::unique_ptr<TCOMManager> ownPorts_;

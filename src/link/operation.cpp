@@ -1,6 +1,5 @@
 #include "link/operation.h"
 
-
 namespace vesk {
 
 void RunningOperation::arm(int64_t now, int ms) {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-
 namespace vesk {
 
 // What ends a wait besides its own condition and its time.
